@@ -1,5 +1,8 @@
 #include "engine/platform/linux/EngAccelerometerDispatcher.h"
 
+#include "engine/foundation/Director.h"
+#include "engine/foundation/EventDispatcher.h"
+
 #include "engine/foundation/Log.h"
 
 namespace engine {
@@ -44,6 +47,9 @@ void EngAccelerometerDispatcher::accelerometer(double x, double y, double z, dou
         log("unknown orientation");
         break;
     }
+
+    EventAcceleration event(_acceleration);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
 }
 
 } // namespace engine

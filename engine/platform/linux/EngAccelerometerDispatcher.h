@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/foundation/EventAcceleration.h"
+
 namespace engine {
 
 // The accelerometer service. A desktop has no motion sensor, so enabling it
@@ -16,13 +18,6 @@ public:
         LANDSCAPE_LEFT = 4,
     };
 
-    // x, y, z in g and the sample's time in seconds.
-    struct Acceleration {
-        double x = 0.0;
-        double y = 0.0;
-        double z = 0.0;
-        double timestamp = 0.0;
-    };
 
     // The one dispatcher, created on first use.
     static EngAccelerometerDispatcher* sharedAccelerometerDispatcher();
@@ -37,8 +32,9 @@ public:
     void setInterfaceOrientation(int orientation) { _orientation = orientation; }
     int getInterfaceOrientation() const { return _orientation; }
 
-    // Takes one raw sample and maps its axes to the interface orientation.
-    // An unknown orientation is logged and leaves the axes as they came.
+    // Takes one raw sample, maps its axes to the interface orientation and
+    // dispatches it as an acceleration event through the director's event
+    // dispatcher. An unknown orientation is logged and leaves the axes as they came.
     void accelerometer(double x, double y, double z, double timestamp);
     // The last sample, after mapping.
     const Acceleration& getAcceleration() const { return _acceleration; }

@@ -1,3 +1,9 @@
+#include "engine/foundation/AutoreleasePool.h"
+#include "engine/foundation/Director.h"
+#include "engine/foundation/EventDispatcher.h"
+#include "engine/foundation/EventListenerAcceleration.h"
+
+#include <vector>
 #include "engine/platform/Device.h"
 #include "engine/platform/linux/DeviceProfile.h"
 #include "engine/platform/linux/EngAccelerometerDispatcher.h"
@@ -10,6 +16,7 @@
 using engine::Device;
 using engine::DeviceProfile;
 using engine::EngAccelerometerDispatcher;
+using namespace engine;
 
 namespace {
 
@@ -97,10 +104,17 @@ TEST(DeviceAccelerometer, SwitchAndRateAreRecorded) {
     Device::setAccelerometerInterval(0.02f);
 }
 
-TEST(DeviceAccelerometer, SamplesFollowTheInterfaceOrientation) {
+TEST(DeviceAccelerometer, SamplesFollowTheInterfaceOrientationAndReachListeners) {
     EngAccelerometerDispatcher* d = EngAccelerometerDispatcher::sharedAccelerometerDispatcher();
     const int saved = d->getInterfaceOrientation();
     EXPECT_EQ(saved, EngAccelerometerDispatcher::LANDSCAPE_RIGHT);
+
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    dispatcher->setEnabled(true);
+    std::vector<Acceleration> heard;
+    auto* listener = EventListenerAcceleration::create([&heard](Acceleration* a, Event*) { heard.push_back(*a); });
+    dispatcher->addEventListenerWithFixedPriority(listener, 1);
+
     struct Case {
         int orientation;
         double x, y;
@@ -116,12 +130,20 @@ TEST(DeviceAccelerometer, SamplesFollowTheInterfaceOrientation) {
     };
     for (const Case& c : cases) {
         d->setInterfaceOrientation(c.orientation);
+        heard.clear();
         d->accelerometer(0.1, 0.2, -0.98, 12.5);
-        const EngAccelerometerDispatcher::Acceleration& a = d->getAcceleration();
+        const Acceleration& a = d->getAcceleration();
         EXPECT_DOUBLE_EQ(a.x, c.x) << c.orientation;
         EXPECT_DOUBLE_EQ(a.y, c.y) << c.orientation;
         EXPECT_DOUBLE_EQ(a.z, -0.98) << c.orientation;
         EXPECT_DOUBLE_EQ(a.timestamp, 12.5) << c.orientation;
+        ASSERT_EQ(heard.size(), 1u) << c.orientation;
+        EXPECT_DOUBLE_EQ(heard[0].x, c.x) << c.orientation;
+        EXPECT_DOUBLE_EQ(heard[0].y, c.y) << c.orientation;
     }
     d->setInterfaceOrientation(saved);
+    dispatcher->removeEventListener(listener);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    Director::getInstance()->purgeDirector();
+    PoolManager::getInstance()->getCurrentPool()->clear();
 }
