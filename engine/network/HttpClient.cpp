@@ -187,6 +187,7 @@ void HttpClient::send(HttpRequest* request) {
 }
 
 void HttpClient::workerLoop() {
+    internal::blockBrokenPipeSignal();
     for (;;) {
         std::unique_ptr<Job> job;
         {

@@ -2,6 +2,9 @@
 
 #include "engine/foundation/Base64.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -21,6 +24,13 @@ constexpr long kMaxCertificateBytes = 64 * 1024;
 void ensureCurlGlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+void blockBrokenPipeSignal() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 }
 
 void applyTransferDefaults(CURL* easy) {

@@ -12,6 +12,10 @@ namespace internal {
 // Initialises libcurl once per process, from whichever thread comes first.
 void ensureCurlGlobalInit();
 
+// Blocks SIGPIPE on the calling thread: a peer that hangs up must fail the
+// transfer, not end the process. Called first thing on each worker thread.
+void blockBrokenPipeSignal();
+
 // Settings every transfer of the engine shares: only http and https, for the
 // first URL and for every redirect, a bounded number of redirects, peer and
 // host verification on, no signals.

@@ -442,6 +442,7 @@ struct DownloaderLinuxImpl::Core {
 // ---- worker thread ---------------------------------------------------------
 
 void TransferWorker::run() {
+    internal::blockBrokenPipeSignal();
     if (!_multi) return;
     for (;;) {
         std::deque<std::shared_ptr<SessionTask>> starting;
