@@ -1,6 +1,7 @@
 #include "engine/network/Downloader.h"
 
 #include "engine/network/linux/DownloaderLinuxImpl.h"
+#include "engine/platform/FileUtils.h"
 
 namespace engine {
 namespace network {
@@ -13,11 +14,12 @@ Downloader::~Downloader() {
 
 void Downloader::setWritableFolder(const std::string& folder) {
     _writableFolder = folder;
-    _impl->setWritableFolder(folder);
 }
 
-const std::string& Downloader::getWritableFolder() const {
-    return _writableFolder;
+std::string Downloader::getWritableFolder() const {
+    if (!_writableFolder.empty()) return _writableFolder;
+    FileUtils* files = FileUtils::getInstance();
+    return files ? files->getWritablePath() : std::string();
 }
 
 std::shared_ptr<const DownloadTask> Downloader::createDownloadDataTask(const std::string& srcUrl) {
@@ -29,6 +31,7 @@ std::shared_ptr<const DownloadTask> Downloader::createDownloadDataTask(const std
 std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std::string& srcUrl,
                                                                        const std::string& storagePath) {
     auto task = std::make_shared<const DownloadTask>(srcUrl, storagePath);
+    _impl->setWritableFolder(getWritableFolder());
     _impl->createFileTask(task);
     return task;
 }

@@ -55,10 +55,10 @@ public:
     Downloader(const Downloader&) = delete;
     Downloader& operator=(const Downloader&) = delete;
 
-    // The folder that file tasks' storage paths must stay inside. File tasks
-    // fail with ERROR_FILE_OP_FAILED while none is set.
+    // The folder that file tasks' storage paths must stay inside. Until one
+    // is set, the file utilities' writable folder is used.
     void setWritableFolder(const std::string& folder);
-    const std::string& getWritableFolder() const;
+    std::string getWritableFolder() const;
 
     std::shared_ptr<const DownloadTask> createDownloadDataTask(const std::string& srcUrl);
     std::shared_ptr<const DownloadTask> createDownloadFileTask(const std::string& srcUrl,

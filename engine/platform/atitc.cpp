@@ -64,31 +64,19 @@ void buildPalette(const uint8_t* colourBlock, bool hasAlphaWord, uint8_t palette
 
 void atitc_decode(const uint8_t* encodeData, uint8_t* decodeData, int width, int height, int flag,
                   size_t encodeDataLen) {
+    BlockAlpha alphaKind;
     switch (flag) {
     case ATC_RGB:
-        decodeBlocks(encodeData, encodeDataLen, decodeData, width, height, 8,
-                     [](const uint8_t* block, uint8_t tile[64]) {
-                         uint8_t palette[4][4];
-                         buildPalette(block, false, palette);
-                         paletteTile(palette, readLE32(block + 4), nullptr, tile);
-                     });
+        alphaKind = BlockAlpha::None;
         break;
     case ATC_EXPLICIT_ALPHA:
+        alphaKind = BlockAlpha::Explicit;
+        break;
     case ATC_INTERPOLATED_ALPHA:
-        decodeBlocks(encodeData, encodeDataLen, decodeData, width, height, 16,
-                     [flag](const uint8_t* block, uint8_t tile[64]) {
-                         uint8_t alpha[16];
-                         if (flag == ATC_EXPLICIT_ALPHA) {
-                             explicitAlpha(readLE64(block), alpha);
-                         } else {
-                             interpolatedAlpha(readLE64(block), alpha);
-                         }
-                         uint8_t palette[4][4];
-                         buildPalette(block + 8, true, palette);
-                         paletteTile(palette, readLE32(block + 12), alpha, tile);
-                     });
+        alphaKind = BlockAlpha::Interpolated;
         break;
     default:
-        break;
+        return;
     }
+    decodePaletteBlocks(encodeData, encodeDataLen, decodeData, width, height, alphaKind, buildPalette);
 }

@@ -43,31 +43,19 @@ void buildPalette(const uint8_t* colourBlock, bool hasAlphaWord, uint8_t palette
 
 void s3tc_decode(const uint8_t* encodeData, uint8_t* decodeData, int width, int height, int flag,
                  size_t encodeDataLen) {
+    BlockAlpha alphaKind;
     switch (flag) {
     case DXT1:
-        decodeBlocks(encodeData, encodeDataLen, decodeData, width, height, 8,
-                     [](const uint8_t* block, uint8_t tile[64]) {
-                         uint8_t palette[4][4];
-                         buildPalette(block, false, palette);
-                         paletteTile(palette, readLE32(block + 4), nullptr, tile);
-                     });
+        alphaKind = BlockAlpha::None;
         break;
     case DXT3:
+        alphaKind = BlockAlpha::Explicit;
+        break;
     case DXT5:
-        decodeBlocks(encodeData, encodeDataLen, decodeData, width, height, 16,
-                     [flag](const uint8_t* block, uint8_t tile[64]) {
-                         uint8_t alpha[16];
-                         if (flag == DXT3) {
-                             explicitAlpha(readLE64(block), alpha);
-                         } else {
-                             interpolatedAlpha(readLE64(block), alpha);
-                         }
-                         uint8_t palette[4][4];
-                         buildPalette(block + 8, true, palette);
-                         paletteTile(palette, readLE32(block + 12), alpha, tile);
-                     });
+        alphaKind = BlockAlpha::Interpolated;
         break;
     default:
-        break;
+        return;
     }
+    decodePaletteBlocks(encodeData, encodeDataLen, decodeData, width, height, alphaKind, buildPalette);
 }

@@ -101,5 +101,34 @@ void decodeBlocks(const uint8_t* in, size_t inLen, uint8_t* out, int width, int 
     }
 }
 
+// The two block families share one layout: an optional 8-byte alpha word
+// (explicit 4-bit or interpolated 3-bit) followed by an 8-byte colour block.
+// `buildPalette` turns the colour block into four RGBA entries.
+enum class BlockAlpha { None, Explicit, Interpolated };
+
+template <typename BuildPalette>
+void decodePaletteBlocks(const uint8_t* in, size_t inLen, uint8_t* out, int width, int height,
+                         BlockAlpha alphaKind, BuildPalette buildPalette) {
+    if (alphaKind == BlockAlpha::None) {
+        decodeBlocks(in, inLen, out, width, height, 8, [&](const uint8_t* block, uint8_t tile[64]) {
+            uint8_t palette[4][4];
+            buildPalette(block, false, palette);
+            paletteTile(palette, readLE32(block + 4), nullptr, tile);
+        });
+        return;
+    }
+    decodeBlocks(in, inLen, out, width, height, 16, [&](const uint8_t* block, uint8_t tile[64]) {
+        uint8_t alpha[16];
+        if (alphaKind == BlockAlpha::Explicit) {
+            explicitAlpha(readLE64(block), alpha);
+        } else {
+            interpolatedAlpha(readLE64(block), alpha);
+        }
+        uint8_t palette[4][4];
+        buildPalette(block + 8, true, palette);
+        paletteTile(palette, readLE32(block + 12), alpha, tile);
+    });
+}
+
 } // namespace texblock
 } // namespace engine

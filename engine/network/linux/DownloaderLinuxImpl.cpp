@@ -78,7 +78,7 @@ bool isInside(const std::string& path, const std::string& folder) {
 bool resolveStoragePath(const std::string& writableFolder, const std::string& storagePath, std::string* out,
                         std::string* error) {
     if (writableFolder.empty() || writableFolder[0] != '/') {
-        *error = "Downloader: no writable folder is set";
+        *error = "Downloader: the writable folder is not an absolute path";
         return false;
     }
     std::string path = storagePath;

@@ -1,6 +1,7 @@
 #include "engine/network/Downloader.h"
 
 #include "engine/network/linux/DownloaderLinuxImpl.h"
+#include "engine/platform/FileUtils.h"
 
 #include "LoopbackServer.h"
 
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -339,12 +341,38 @@ TEST(Downloader, RefusedConnectionCarriesTheTransportCode) {
     EXPECT_FALSE(recorder.finishes[0].text.empty());
 }
 
-TEST(Downloader, FileTasksNeedAWritableFolder) {
-    Recorder recorder;
-    recorder.downloader->createDownloadFileTask("http://127.0.0.1:9/", "x.bin");
-    ASSERT_TRUE(recorder.waitFor(1));
-    EXPECT_EQ(recorder.finishes[0].code, Downloader::ERROR_FILE_OP_FAILED);
-    EXPECT_NE(recorder.finishes[0].text.find("no writable folder"), std::string::npos);
+TEST(Downloader, FileTasksDefaultToTheWritableFolderOfTheFileUtilities) {
+    testnet::TempFolder folder;
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    const std::string saved = previous ? previous : "";
+    ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
+    engine::FileUtils::destroyInstance();
+    LoopbackServer server([](const Request&) {
+        Reply reply;
+        reply.body = "default folder";
+        return reply;
+    });
+    {
+        Recorder recorder;
+        const std::string writable = recorder.downloader->getWritableFolder();
+        EXPECT_EQ(writable.rfind(folder.path() + "/", 0), 0u) << writable;
+        recorder.downloader->createDownloadFileTask(server.url("/d"), "fromdefault.bin");
+        ASSERT_TRUE(recorder.waitFor(1));
+        EXPECT_EQ(recorder.finishes[0].code, Downloader::ERROR_NO_ERROR) << recorder.finishes[0].text;
+        EXPECT_EQ(readFile(writable + "/fromdefault.bin"), "default folder");
+    }
+    {
+        Recorder recorder(DownloaderHints(), "not/absolute");
+        recorder.downloader->createDownloadFileTask(server.url("/d"), "x.bin");
+        ASSERT_TRUE(recorder.waitFor(1));
+        EXPECT_EQ(recorder.finishes[0].code, Downloader::ERROR_FILE_OP_FAILED);
+    }
+    engine::FileUtils::destroyInstance();
+    if (previous) {
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
 }
 
 TEST(Downloader, ResumesFromItsRecordWithARangeRequest) {

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+namespace engine {
+namespace experimental {
+
+// Called when a sound finishes: its audio id and its file path.
+using FinishCallback = std::function<void(int, const std::string&)>;
+
+// One playing sound of the platform implementation.
+struct AudioPlayer {
+    FinishCallback _finishCallback;
+};
+
+// The platform audio implementation behind the id-based audio front end.
+class AudioEngineImpl {
+public:
+    // Gives the player of this id a copy of the callback, replacing any
+    // earlier one. An id without a player is ignored.
+    void setFinishCallback(int audioID, const FinishCallback& callback);
+
+private:
+    std::unordered_map<int, AudioPlayer> _audioPlayers;
+};
+
+} // namespace experimental
+} // namespace engine

@@ -1,0 +1,222 @@
+#pragma once
+
+#include "engine/foundation/Data.h"
+#include "engine/foundation/Value.h"
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+// Output of a whole-file read: the reader sizes the buffer once and fills it.
+class ResizableBuffer {
+public:
+    virtual ~ResizableBuffer() = default;
+    // Makes the buffer exactly `size` bytes long. Returns false, leaving the
+    // buffer as it was, when it cannot be made that long.
+    virtual bool resize(size_t size) = 0;
+    // The first byte, or null when the buffer is empty.
+    virtual void* buffer() const = 0;
+};
+
+template <typename T> class ResizableBufferAdapter;
+
+// Fills a caller's string; new bytes are zero.
+template <> class ResizableBufferAdapter<std::string> : public ResizableBuffer {
+public:
+    explicit ResizableBufferAdapter(std::string* string) : _string(string) {}
+    bool resize(size_t size) override;
+    void* buffer() const override { return _string->empty() ? nullptr : &(*_string)[0]; }
+
+private:
+    std::string* _string;
+};
+
+// Fills a caller's Data by reallocating its own block (no second copy).
+template <> class ResizableBufferAdapter<Data> : public ResizableBuffer {
+public:
+    explicit ResizableBufferAdapter(Data* data) : _data(data) {}
+    bool resize(size_t size) override;
+    void* buffer() const override { return _data->getBytes(); }
+
+private:
+    Data* _data;
+};
+
+// The one entry through which the engine locates, reads and writes files.
+//
+// A relative name is looked up through an ordered list of search paths, each
+// tried with an ordered list of resolution directories. A search path whose
+// last folder carries a device tag ("ipadhd", "iphonehd", "hd", ...) makes the
+// lookup try "<base>-<tag><ext>" and "<base>~<tag><ext>" next to the file
+// itself. Successful answers are cached under the requested name.
+//
+// Relative names end up in the resource folder (see setResourceRootPath);
+// names that climb out of it with ".." are never found there.
+class FileUtils {
+public:
+    enum class Status {
+        OK = 0,
+        NotExists = 1,  // empty name, or it does not resolve
+        OpenFailed = 2, // the resolved file cannot be opened for reading
+        ReadFailed = 3, // size unknown, too large, buffer cannot hold it, or short read
+    };
+
+    // Largest file a whole-file read accepts.
+    static constexpr size_t kMaxReadSize = size_t(1) << 30;
+    // Largest uncompressed zip entry read into memory.
+    static constexpr size_t kMaxZipEntrySize = size_t(256) * 1024 * 1024;
+
+    // The singleton: the platform's subclass, created and initialised on first use.
+    static FileUtils* getInstance();
+    static void destroyInstance();
+
+    // Folder where relative names resolve (an option, the ENGINE_RESOURCE_ROOT
+    // environment variable, or "Resources" next to the executable, in that
+    // order). Setting it applies to the live instance too and empties the
+    // full-path cache; an empty path goes back to the environment or default.
+    static void setResourceRootPath(const std::string& path);
+    // The resource folder in use, ending with "/".
+    static std::string getResourceRootPath();
+
+    // Name of the application's per-user folders (default "orrinvale").
+    // Setting it moves the live instance's default writable folder.
+    static void setApplicationName(const std::string& name);
+    static std::string getApplicationName();
+
+    // Callers that expect a lookup to fail save, clear and restore this flag.
+    static void setPopupNotify(bool notify);
+    static bool isPopupNotify();
+
+    virtual ~FileUtils();
+
+    // Empties the full-path cache; lists and dictionary stay.
+    virtual void purgeCachedEntries();
+
+    // Whole-file reads. The results are empty when nothing could be read and
+    // hold the bytes read after a short read.
+    virtual std::string getStringFromFile(const std::string& filename);
+    virtual Data getDataFromFile(const std::string& filename);
+
+    virtual Status getContents(const std::string& filename, ResizableBuffer* buffer);
+    // Older form: malloc'ed bytes owned by the caller, or null with *size 0 on any failure.
+    virtual unsigned char* getFileData(const std::string& filename, const char* mode, ssize_t* size);
+    // One entry of a zip archive (the archive path is not looked up through the
+    // search paths); malloc'ed bytes owned by the caller, or null with *size 0.
+    virtual unsigned char* getFileDataFromZip(const std::string& zipFilePath, const std::string& filename,
+                                              ssize_t* size);
+
+    // The full path of a name, or "" when nothing is found. Absolute names come
+    // back unchanged without a test.
+    virtual std::string fullPathForFilename(const std::string& filename) const;
+    virtual void loadFilenameLookupDictionaryFromFile(const std::string& filename);
+    virtual void setFilenameLookupDictionary(const ValueMap& filenameLookupDict);
+    // The folder part of relativeFile (through its last "/") followed by the
+    // looked-up form of filename; no existence test.
+    virtual std::string fullPathFromRelativeFile(const std::string& filename,
+                                                 const std::string& relativeFile);
+
+    virtual void setSearchResolutionsOrder(const std::vector<std::string>& searchResolutionsOrder);
+    virtual void addSearchResolutionsOrder(const std::string& order, bool front = false);
+    virtual const std::vector<std::string>& getSearchResolutionsOrder() const;
+    virtual void setSearchPaths(const std::vector<std::string>& searchPaths);
+    void addSearchPath(const std::string& path, bool front = false);
+    virtual const std::vector<std::string>& getSearchPaths() const;
+    virtual const std::vector<std::string>& getOriginalSearchPaths() const;
+
+    virtual std::string getWritablePath() const = 0;
+    virtual void setWritablePath(const std::string& writablePath);
+
+    // Property lists (XML form). The base class has none: its readers give an
+    // empty result, writeToFile is false and compaction does nothing.
+    virtual ValueMap getValueMapFromFile(const std::string& filename);
+    virtual ValueMap getValueMapFromData(const char* filedata, int filesize);
+    virtual bool writeToFile(const ValueMap& dict, const std::string& fullPath);
+
+    // Both writers replace the target atomically and report failure as false.
+    virtual bool writeStringToFile(const std::string& dataStr, const std::string& fullPath);
+    virtual bool writeDataToFile(const Data& data, const std::string& fullPath);
+    // Removes NONE values from `dict` in place at every depth before writing,
+    // although it is passed as a constant reference: never pass a const object.
+    // A value that has no property-list form (INT_KEY_MAP) makes it fail.
+    virtual bool writeValueMapToFile(const ValueMap& dict, const std::string& fullPath);
+    // No compaction: a NONE or INT_KEY_MAP element makes it fail.
+    virtual bool writeValueVectorToFile(const ValueVector& vecData, const std::string& fullPath);
+
+    // The form of a path to hand to the C library; the path unchanged here.
+    virtual std::string getSuitableFOpen(const std::string& filenameUtf8) const;
+
+    virtual ValueVector getValueVectorFromFile(const std::string& filename);
+
+    virtual bool isFileExist(const std::string& filename) const;
+    // From the last "." of the whole path, lower-cased; "" without a dot.
+    virtual std::string getFileExtension(const std::string& filePath) const;
+    virtual bool isAbsolutePath(const std::string& path) const;
+
+    virtual bool isDirectoryExist(const std::string& dirPath) const;
+    virtual bool createDirectory(const std::string& dirPath);
+    virtual bool removeDirectory(const std::string& dirPath);
+    virtual bool removeFile(const std::string& filepath);
+    // Joins dirPath and each name without a separator: give dirPath its trailing "/".
+    virtual bool renameFile(const std::string& dirPath, const std::string& oldname, const std::string& name);
+    virtual bool renameFile(const std::string& oldfullpath, const std::string& newfullpath);
+
+    // -1 when the file cannot be measured; 0 when a relative name does not resolve.
+    virtual long getFileSize(const std::string& filepath);
+    // Entries in file-system order, "." and ".." included; folders end with "/".
+    virtual std::vector<std::string> listFiles(const std::string& dirPath) const;
+    // Files and folders below dirPath, each folder before its contents.
+    virtual void listFilesRecursively(const std::string& dirPath, std::vector<std::string>* files) const;
+
+    // The requested name's replacement from the lookup dictionary, or the name itself.
+    virtual std::string getNewFilename(const std::string& filename) const;
+    virtual bool init();
+
+    // Diagnostics: requested name to full path. Read it on the main thread only.
+    const std::unordered_map<std::string, std::string>& getFullPathCache() const { return _fullPathCache; }
+
+protected:
+    FileUtils();
+
+    virtual bool isFileExistInternal(const std::string& filePath) const = 0;
+    virtual bool isDirectoryExistInternal(const std::string& dirPath) const;
+    // One combination of search path and resolution directory, device tags included.
+    virtual std::string getPathForFilename(const std::string& filename,
+                                           const std::string& resolutionDirectory,
+                                           const std::string& searchPath) const;
+    // The test of one candidate: its full path, or "" when it does not exist.
+    virtual std::string getFullPathForDirectoryAndFilename(const std::string& directory,
+                                                           const std::string& filename) const;
+
+    virtual void compactValueMap(ValueMap& valueMap) const;
+    virtual void compactValueVector(ValueVector& valueVector) const;
+
+    // Called with the new folder when setResourceRootPath changes it.
+    virtual void onResourceRootChanged() {}
+    // Called when setApplicationName changes the name.
+    virtual void onApplicationNameChanged() {}
+
+    std::string cachedFullPath(const std::string& name) const;
+    void storeCachedFullPath(const std::string& name, const std::string& fullPath) const;
+    void clearFullPathCache() const;
+
+    ValueMap _filenameLookupDict;
+    std::vector<std::string> _searchResolutionsOrderArray;
+    std::vector<std::string> _searchPathArray;
+    std::vector<std::string> _originalSearchPaths;
+    // Prefix of relative search paths; empty, so that relative search paths
+    // stay relative and resolve in the resource folder.
+    std::string _defaultResRootPath;
+    // Worker threads resolve relative names too, so the cache has its own lock.
+    mutable std::mutex _fullPathCacheMutex;
+    mutable std::unordered_map<std::string, std::string> _fullPathCache;
+    std::string _writablePath;
+
+    static FileUtils* s_sharedFileUtils;
+};
+
+} // namespace engine

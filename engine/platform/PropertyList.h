@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/foundation/Value.h"
+
+#include <cstddef>
+#include <string>
+
+namespace engine {
+
+// The XML property-list format: a <plist> root holding one <dict>, <array>,
+// <string>, <integer>, <real>, <true/>, <false/>, <date> or <data> element.
+//
+// Reading: integers become INTEGER (the low 32 bits of the value, as a signed
+// int), reals DOUBLE, true and false BOOLEAN, dates and data NONE. Writing:
+// BYTE, INTEGER and UNSIGNED become integers, FLOAT and DOUBLE reals; NONE and
+// INT_KEY_MAP have no form and make the write fail.
+class PropertyList {
+public:
+    // Deepest nesting of dictionaries and arrays read or written.
+    static constexpr int kMaxDepth = 512;
+
+    // Parses `size` bytes. False, with *root NONE, when they are not a
+    // well-formed XML property list (the compact binary form is refused with
+    // a log line).
+    static bool readXml(const char* bytes, size_t size, Value* root);
+
+    // Serialises a dictionary or an array as a whole XML property list.
+    // False when a value has no property-list form or nests too deep.
+    static bool writeXml(const ValueMap& dict, std::string* out);
+    static bool writeXml(const ValueVector& array, std::string* out);
+};
+
+} // namespace engine
