@@ -5,6 +5,7 @@
 #include "engine/network/internal/MainThread.h"
 #include "engine/network/internal/Url.h"
 #include "engine/network/linux/HttpAsynConnection.h"
+#include "engine/platform/FileUtils.h"
 
 #include <cctype>
 #include <cstdio>
@@ -22,6 +23,8 @@ struct HttpClient::Job {
     std::string url;
     std::vector<char> data;
     std::vector<std::string> headers;
+    // The trust anchor's file, found on the engine thread; empty for none.
+    std::string certificatePath;
 };
 
 struct HttpClient::Finished {
@@ -180,6 +183,20 @@ void HttpClient::send(HttpRequest* request) {
     job->data = request->getRequestData();
     job->headers = request->getHeaders();
     {
+        std::lock_guard<std::mutex> lock(_certificateMutex);
+        if (!_certificateFileName.empty()) {
+            // The certificate is a resource: "name.anything" names "name.der".
+            const std::string name = certificateBaseName(_certificateFileName) + ".der";
+            std::string path = name;
+            if (name[0] != '/') {
+                FileUtils* files = FileUtils::getInstance();
+                if (files) path = files->fullPathForFilename(name);
+                if (path.empty()) path = name;
+            }
+            job->certificatePath = path;
+        }
+    }
+    {
         std::lock_guard<std::mutex> lock(_requestMutex);
         _requestQueue.push_back(std::move(job));
     }
@@ -288,10 +305,7 @@ void HttpClient::perform(Job& job, Finished& finished) {
 
     HttpAsynConnection connection;
     connection.srcURL = job.url;
-    {
-        std::lock_guard<std::mutex> lock(_certificateMutex);
-        if (!_certificateFileName.empty()) connection.sslFile = certificateBaseName(_certificateFileName);
-    }
+    connection.sslFile = job.certificatePath;
 
     if (refusal.empty()) {
         connection.startRequest(platform, &_stopping);

@@ -43,9 +43,11 @@ public:
     void setCookieFileName(const std::string& fileName);
     std::string getCookieFileName();
 
-    // A DER certificate ("name.der"; the part after the last dot is replaced
-    // by "der") that becomes the only trust anchor for https. Verification of
-    // the peer and the host name stays on. Empty: the system's anchors.
+    // A DER certificate that becomes the only trust anchor for https: the
+    // name's extension is replaced by "der" and a relative name is looked up
+    // among the resources. Verification of the peer and the host name stays
+    // on, and a certificate that cannot be read fails every https request.
+    // Empty: the system's anchors. Applies to requests sent afterwards.
     void setCertificateFileName(const std::string& fileName);
     std::string getCertificateFileName();
 

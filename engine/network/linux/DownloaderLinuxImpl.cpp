@@ -792,17 +792,17 @@ void DownloaderLinuxImpl::Core::onComplete(uint64_t id, const Completion& comple
     std::shared_ptr<const DownloadTask> task = session.task;
 
     // Partial data of a failed file task is kept only while the resume record
-    // still describes it.
-    auto dropPartial = [&session] {
-        if (session.partialPath.empty() || !session.touchedPartial) return;
-        if (session.resumed && !session.restarted) return;
+    // still describes it; `stale` says the server refused that record.
+    auto dropPartial = [&session](bool stale) {
+        if (session.partialPath.empty()) return;
+        if (!stale && (!session.touchedPartial || (session.resumed && !session.restarted))) return;
         ::unlink(session.partialPath.c_str());
         if (session.resumed) ::unlink(session.recordPath.c_str());
     };
 
     std::vector<unsigned char> none;
     if (completion.fileError) {
-        dropPartial();
+        dropPartial(false);
         std::string text = completion.errorText;
         if (completion.fileErrno != 0) {
             text = "Downloader: cannot write " + session.partialPath + ": " +
@@ -810,15 +810,15 @@ void DownloaderLinuxImpl::Core::onComplete(uint64_t id, const Completion& comple
         }
         reportFinish(*task, Downloader::ERROR_FILE_OP_FAILED, completion.fileErrno, text, none);
     } else if (completion.rangeMismatch) {
-        dropPartial();
+        dropPartial(true);
         reportFinish(*task, Downloader::ERROR_IMPL_INTERNAL, 0,
                      "Downloader: the server resumed " + session.url + " at another offset", none);
     } else if (completion.result != CURLE_OK) {
-        dropPartial();
+        dropPartial(false);
         reportFinish(*task, Downloader::ERROR_IMPL_INTERNAL, static_cast<int>(completion.result),
                      completion.errorText, none);
     } else if (completion.status >= 400) {
-        dropPartial();
+        dropPartial(session.resumed && completion.status == 416);
         char text[512];
         std::snprintf(text, sizeof text, "Downloader: Failed to download %s with status code (%d)",
                       session.url.c_str(), static_cast<int>(completion.status));

@@ -142,7 +142,7 @@ void HttpAsynConnection::startRequest(const PlatformHttpRequest& request, const 
     if (request.collectCookies) curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     if (!sslFile.empty()) {
         std::string reason;
-        if (internal::loadDerCertificateAsPem(sslFile + ".der", &anchorPem, &reason)) {
+        if (internal::loadDerCertificateAsPem(sslFile, &anchorPem, &reason)) {
             curl_blob blob;
             blob.data = &anchorPem[0];
             blob.len = anchorPem.size();

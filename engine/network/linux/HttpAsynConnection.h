@@ -30,8 +30,9 @@ struct PlatformHttpRequest {
 class HttpAsynConnection {
 public:
     std::string srcURL;
-    // Path of a DER certificate without its ".der" extension; when set it is
-    // the only trust anchor of the transfer. Verification stays on.
+    // Path of a DER certificate file; when set it is the only trust anchor
+    // of the transfer, and a file that cannot be read fails the transfer.
+    // Verification of the peer and the host stays on either way.
     std::string sslFile;
     // Header fields of the final response in order of arrival; repeated
     // fields are joined with ", ".

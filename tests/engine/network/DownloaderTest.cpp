@@ -33,7 +33,8 @@ namespace {
 
 std::string pattern(size_t size) {
     std::string text(size, '\0');
-    for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+    for (size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
     return text;
 }
 
@@ -72,7 +73,8 @@ struct Finish {
 
 // A downloader whose reports are recorded.
 struct Recorder {
-    explicit Recorder(const DownloaderHints& hints = DownloaderHints(), const std::string& folder = std::string())
+    explicit Recorder(const DownloaderHints& hints = DownloaderHints(),
+                      const std::string& folder = std::string())
         : downloader(new Downloader(hints)) {
         if (!folder.empty()) downloader->setWritableFolder(folder);
         downloader->onTaskProgress = [this](const DownloadTask& task, int64_t received, int64_t total,
@@ -219,7 +221,8 @@ TEST(Downloader, NoMoreThanTheTaskLimitRunAtOnce) {
     EXPECT_EQ(server.maxBusy(), 2);
     EXPECT_EQ(server.connectionsAccepted(), 4);
     std::vector<std::string> targets;
-    for (const auto& r : server.requests()) targets.push_back(r.target);
+    for (const auto& r : server.requests())
+        targets.push_back(r.target);
     // The first two made ran first; the waiting ones came after.
     std::sort(targets.begin(), targets.begin() + 2);
     std::sort(targets.begin() + 2, targets.end());
@@ -242,9 +245,11 @@ TEST(Downloader, FileTaskWritesInsideTheWritableFolderWithProgress) {
     EXPECT_EQ(recorder.downloader->getWritableFolder(), folder.path());
     const std::string paths[] = {"sub/dir/relative.bin", folder.path() + "/absolute.bin",
                                  "file://" + folder.path() + "/as-url.bin", "./dot/./x.bin"};
-    for (const std::string& path : paths) recorder.downloader->createDownloadFileTask(server.url("/f"), path);
+    for (const std::string& path : paths)
+        recorder.downloader->createDownloadFileTask(server.url("/f"), path);
     ASSERT_TRUE(recorder.waitFor(std::size(paths)));
-    for (const Finish& f : recorder.finishes) EXPECT_EQ(f.code, Downloader::ERROR_NO_ERROR) << f.text;
+    for (const Finish& f : recorder.finishes)
+        EXPECT_EQ(f.code, Downloader::ERROR_NO_ERROR) << f.text;
     for (const char* name : {"/sub/dir/relative.bin", "/absolute.bin", "/as-url.bin", "/dot/x.bin"}) {
         const std::string path = folder.path() + name;
         EXPECT_EQ(readFile(path), content) << name;
@@ -298,9 +303,12 @@ TEST(Downloader, FailuresReportTheirCodeAndKeepThePreviousFile) {
         {refused, "keep.bin", Downloader::ERROR_IMPL_INTERNAL, ""},
         {server.url("/cut"), "keep.bin", Downloader::ERROR_IMPL_INTERNAL, ""},
         {server.url("/ok"), "../escape.bin", Downloader::ERROR_FILE_OP_FAILED, "leaves the writable folder"},
-        {server.url("/ok"), "sub/../../escape.bin", Downloader::ERROR_FILE_OP_FAILED, "leaves the writable folder"},
-        {server.url("/ok"), outside.path() + "/abs.bin", Downloader::ERROR_FILE_OP_FAILED, "leaves the writable"},
-        {server.url("/ok"), "link/through.bin", Downloader::ERROR_FILE_OP_FAILED, "leaves the writable folder"},
+        {server.url("/ok"), "sub/../../escape.bin", Downloader::ERROR_FILE_OP_FAILED,
+         "leaves the writable folder"},
+        {server.url("/ok"), outside.path() + "/abs.bin", Downloader::ERROR_FILE_OP_FAILED,
+         "leaves the writable"},
+        {server.url("/ok"), "link/through.bin", Downloader::ERROR_FILE_OP_FAILED,
+         "leaves the writable folder"},
         {server.url("/ok"), "keep.bin/", Downloader::ERROR_FILE_OP_FAILED, "names no file"},
         {server.url("/ok"), "keep.bin/inside", Downloader::ERROR_FILE_OP_FAILED, "cannot create the folder"},
         {"ftp://127.0.0.1/x", "keep.bin", Downloader::ERROR_IMPL_INTERNAL, "only http and https"},
@@ -428,6 +436,47 @@ TEST(Downloader, ResumesFromItsRecordWithARangeRequest) {
     }
 }
 
+TEST(Downloader, ARecordOutlivesATransportFailureButNotARefusedRange) {
+    testnet::TempFolder folder;
+    const std::string content = pattern(5000);
+    const std::string etag = "\"v1\"";
+    LoopbackServer server([&content, &etag](const Request& request) {
+        Reply reply;
+        if (request.target == "/cut") {
+            reply.raw = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 1000-4999/5000\r\n"
+                        "Content-Length: 4000\r\nETag: " +
+                        etag + "\r\nConnection: close\r\n\r\n" + content.substr(1000, 500);
+        } else {
+            reply.status = 416;
+            reply.reason = "Range Not Satisfiable";
+        }
+        return reply;
+    });
+    struct Case {
+        const char* path;
+        bool keeps;
+    };
+    for (const Case& c : {Case{"/cut", true}, Case{"/refuse", false}}) {
+        SCOPED_TRACE(c.path);
+        const std::string dest = folder.path() + "/r.bin";
+        const std::string url = server.url(c.path);
+        writeFile(dest + ".tmp", content.substr(0, 1000));
+        writeFile(dest + ".tmp.resume", recordText(url, 1000, etag));
+        Recorder recorder(DownloaderHints(), folder.path());
+        recorder.downloader->createDownloadFileTask(url, "r.bin");
+        ASSERT_TRUE(recorder.waitFor(1));
+        EXPECT_EQ(recorder.finishes[0].code, Downloader::ERROR_IMPL_INTERNAL);
+        EXPECT_EQ(server.requests().back().header("Range"), "bytes=1000-");
+        EXPECT_FALSE(exists(dest));
+        EXPECT_EQ(exists(dest + ".tmp"), c.keeps);
+        EXPECT_EQ(exists(dest + ".tmp.resume"), c.keeps);
+        if (c.keeps) {
+            EXPECT_EQ(readFile(dest + ".tmp").substr(0, 1000), content.substr(0, 1000));
+            EXPECT_EQ(readFile(dest + ".tmp.resume"), recordText(url, 1000, etag));
+        }
+    }
+}
+
 TEST(Downloader, DestroyMidTransferKeepsAResumableRecord) {
     testnet::TempFolder folder;
     const std::string content = pattern(8000);
@@ -443,9 +492,8 @@ TEST(Downloader, DestroyMidTransferKeepsAResumableRecord) {
     {
         Recorder recorder(DownloaderHints(), folder.path());
         recorder.downloader->createDownloadFileTask(url, "big.bin");
-        ASSERT_TRUE(testnet::pumpUntil([&recorder] {
-            return !recorder.progress.empty() && recorder.progress.back().total == 3000;
-        }));
+        ASSERT_TRUE(testnet::pumpUntil(
+            [&recorder] { return !recorder.progress.empty() && recorder.progress.back().total == 3000; }));
         recorder.downloader.reset();
         testnet::pumpFor(0.05);
         EXPECT_TRUE(recorder.finishes.empty());

@@ -1,6 +1,7 @@
 #include "engine/network/HttpClient.h"
 
 #include "engine/network/internal/Curl.h"
+#include "engine/platform/FileUtils.h"
 
 #include "LoopbackServer.h"
 
@@ -310,7 +311,11 @@ TEST_F(HttpClientTest, TlsNeedsTheConfiguredAnchorAndTheRightHost) {
         // The extension is replaced by "der".
         {folder.path() + "/anchor.pem", server.url("/anchor-named-pem"), true},
         {folder.path() + "/wronghost.der", misnamed.url("/host"), false},
+        // A relative name is a resource.
+        {"anchor.cer", server.url("/anchor-as-resource"), true},
+        {"absent.der", server.url("/absent-resource"), false},
     };
+    engine::FileUtils::setResourceRootPath(folder.path());
     for (const Case& c : cases) {
         HttpClient::getInstance()->setCertificateFileName(c.certificate);
         send(HttpRequest::Type::GET, c.url, c.certificate);
@@ -325,11 +330,13 @@ TEST_F(HttpClientTest, TlsNeedsTheConfiguredAnchorAndTheRightHost) {
             EXPECT_FALSE(s.error.empty());
         }
     }
+    engine::FileUtils::setResourceRootPath("");
+    engine::FileUtils::destroyInstance();
     size_t served = 0;
     for (const auto& r : server.requests())
         served += r.target.rfind("/anchor", 0) == 0;
-    EXPECT_EQ(served, 2u);
-    EXPECT_EQ(server.requestCount(), 2u);
+    EXPECT_EQ(served, 3u);
+    EXPECT_EQ(server.requestCount(), 3u);
     EXPECT_EQ(misnamed.requestCount(), 0u);
 }
 
