@@ -2,7 +2,9 @@
 // 127.0.0.1, until its callback has run during the engine thread's next tick.
 
 #include "engine/network/HttpClient.h"
-#include "engine/network/internal/MainThread.h"
+#include "engine/foundation/Director.h"
+#include "engine/foundation/Scheduler.h"
+#include "engine/network/HttpRequest.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,6 +78,7 @@ private:
 void BM_HttpLoopbackRoundTrip(benchmark::State& state) {
     TinyServer server;
     const std::string url = server.url();
+    engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
     bool done = false;
     for (auto _ : state) {
         done = false;
@@ -90,7 +93,7 @@ void BM_HttpLoopbackRoundTrip(benchmark::State& state) {
         request->release();
         // The engine thread's ticks: run what the worker handed over.
         while (!done) {
-            engine::network::internal::drainMainThreadQueue();
+            scheduler->update(1.0f / 60.0f);
             if (!done) std::this_thread::yield();
         }
     }

@@ -107,6 +107,55 @@ public:
         }
     }
 
+    // Inserts and retains at index (clamped to [0, size]); null is ignored.
+    void insert(ssize_t index, T object) {
+        if (!object) {
+            return;
+        }
+        const ssize_t at = std::max<ssize_t>(0, std::min(index, size()));
+        _data.insert(_data.begin() + at, object);
+        object->retain();
+    }
+
+    // Removes and releases the last element; nothing on an empty vector.
+    void popBack() {
+        if (!_data.empty()) {
+            T last = _data.back();
+            _data.pop_back();
+            last->release();
+        }
+    }
+
+    // Removes the element at index, releasing it, and closes the gap. Returns
+    // the iterator to the element that followed it; an index outside
+    // [0, size) changes nothing and returns end().
+    iterator erase(ssize_t index) {
+        if (index < 0 || index >= size()) {
+            return _data.end();
+        }
+        auto it = _data.begin() + index;
+        T object = *it;
+        it = _data.erase(it);
+        object->release();
+        return it;
+    }
+
+    // Iterator form of erase at an index; `position` must point into this vector.
+    iterator erase(iterator position) { return erase(static_cast<ssize_t>(position - _data.begin())); }
+
+    // Stores object at index in place of the element there, which is released
+    // after the new one is retained. An index outside [0, size) or a null
+    // object changes nothing.
+    void replace(ssize_t index, T object) {
+        if (!object || index < 0 || index >= size()) {
+            return;
+        }
+        object->retain();
+        T old = _data[static_cast<size_t>(index)];
+        _data[static_cast<size_t>(index)] = object;
+        old->release();
+    }
+
     // Removes the first occurrence (or every one, with removeAll), releasing
     // once per removed slot.
     void eraseObject(T object, bool removeAll = false) {

@@ -110,7 +110,9 @@ void HttpClient::destroyInstance() {
     delete client;
 }
 
-HttpClient::HttpClient() : _alive(std::make_shared<HttpClient*>(this)) {}
+HttpClient::HttpClient() : _alive(std::make_shared<HttpClient*>(this)) {
+    internal::attachEngineScheduler();
+}
 
 HttpClient::~HttpClient() {
     stopWorker();
@@ -172,6 +174,8 @@ void HttpClient::stopWorker() {
 }
 
 void HttpClient::send(HttpRequest* request) {
+    // Answers go to the scheduler of the director that runs now.
+    internal::attachEngineScheduler();
     startWorker();
     if (!request) return;
 

@@ -1,5 +1,8 @@
 #include "engine/network/internal/MainThread.h"
 
+#include "engine/foundation/Director.h"
+#include "engine/foundation/Scheduler.h"
+
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -10,32 +13,54 @@ namespace internal {
 
 namespace {
 
-struct FunctionQueue {
+struct Route {
     std::mutex mutex;
-    std::deque<std::function<void()>> functions;
+    // Retained while attached, so a worker never posts into a freed scheduler.
+    Scheduler* scheduler = nullptr;
+    std::deque<std::function<void()>> waiting;
 };
 
-FunctionQueue& queue() {
+Route& route() {
     // Never destroyed: worker threads may still post while the process exits.
-    static FunctionQueue* instance = new FunctionQueue;
+    static Route* instance = new Route;
     return *instance;
 }
 
 } // namespace
 
+void attachEngineScheduler() {
+    Director* director = Director::getInstance();
+    Scheduler* current = director ? director->getScheduler() : nullptr;
+    if (!current) return;
+    Route& r = route();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.scheduler == current) return;
+    current->retain();
+    // Released under the lock: no worker is inside the old scheduler's queue.
+    if (r.scheduler) r.scheduler->release();
+    r.scheduler = current;
+    for (auto& function : r.waiting)
+        current->performFunctionInEngineThread(std::move(function));
+    r.waiting.clear();
+}
+
 void postToMainThread(std::function<void()> function) {
     if (!function) return;
-    FunctionQueue& q = queue();
-    std::lock_guard<std::mutex> lock(q.mutex);
-    q.functions.push_back(std::move(function));
+    Route& r = route();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.scheduler) {
+        r.scheduler->performFunctionInEngineThread(std::move(function));
+    } else {
+        r.waiting.push_back(std::move(function));
+    }
 }
 
 size_t drainMainThreadQueue() {
-    FunctionQueue& q = queue();
+    Route& r = route();
     std::deque<std::function<void()>> ready;
     {
-        std::lock_guard<std::mutex> lock(q.mutex);
-        ready.swap(q.functions);
+        std::lock_guard<std::mutex> lock(r.mutex);
+        ready.swap(r.waiting);
     }
     for (auto& function : ready)
         function();

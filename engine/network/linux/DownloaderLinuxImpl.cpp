@@ -667,6 +667,7 @@ void TransferWorker::finish(const std::shared_ptr<SessionTask>& task, CURLcode r
 uint64_t DownloaderLinuxImpl::Core::create(const std::shared_ptr<const DownloadTask>& task, bool isFile) {
     const uint64_t id = nextId++;
     if (destroyed || !task) return id;
+    internal::attachEngineScheduler();
 
     auto session = std::make_shared<SessionTask>();
     session->id = id;

@@ -468,3 +468,23 @@ TEST(HttpErrorText, IsCutToTheBufferAtACharacterBoundary) {
         EXPECT_EQ(std::string(buffer), c.expected);
     }
 }
+
+TEST_F(HttpClientTest, AnswersReachTheSchedulerOfTheDirectorThatRunsNow) {
+    LoopbackServer server(echoPath);
+    send(HttpRequest::Type::GET, server.url("/before"), "before");
+    ASSERT_TRUE(waitFor(1));
+
+    // A reset director comes back with a new scheduler; answers follow it.
+    engine::Director::getInstance()->purgeDirector();
+    engine::Scheduler* fresh = engine::Director::getInstance()->getScheduler();
+    send(HttpRequest::Type::GET, server.url("/after"), "after");
+    ASSERT_TRUE(testnet::pumpUntil([&server] { return server.requestCount() == 2; }));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (seen.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        fresh->update(1.0f / 60.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].tag, "after");
+    EXPECT_TRUE(seen[1].succeed);
+}

@@ -4,6 +4,8 @@
 // system picks, answers each connection once (optionally over TLS) and
 // records what it was asked.
 
+#include "engine/foundation/Director.h"
+#include "engine/foundation/Scheduler.h"
 #include "engine/network/internal/MainThread.h"
 
 #include <arpa/inet.h>
@@ -389,6 +391,8 @@ private:
 template <typename Condition> bool pumpUntil(Condition condition, double seconds = 10.0) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
+        // One engine tick, then anything posted before a scheduler was attached.
+        engine::Director::getInstance()->getScheduler()->update(1.0f / 60.0f);
         engine::network::internal::drainMainThreadQueue();
         if (condition()) return true;
         if (std::chrono::steady_clock::now() > deadline) return false;
