@@ -1,0 +1,390 @@
+#include "engine/network/HttpClient.h"
+
+#include "engine/network/HttpCookie.h"
+#include "engine/network/internal/Curl.h"
+#include "engine/network/internal/MainThread.h"
+#include "engine/network/internal/Url.h"
+#include "engine/network/linux/HttpAsynConnection.h"
+#include "engine/platform/FileUtils.h"
+
+#include <cctype>
+#include <cstdio>
+#include <new>
+
+namespace engine {
+namespace network {
+
+// One queued request: the response that will carry the answer, and a copy of
+// what the worker needs, taken on the engine thread so that the worker never
+// reads the caller's objects or touches reference counts.
+struct HttpClient::Job {
+    HttpResponse* response = nullptr;
+    HttpRequest::Type type = HttpRequest::Type::UNKNOWN;
+    std::string url;
+    std::vector<char> data;
+    std::vector<std::string> headers;
+    // The trust anchor's file, found on the engine thread; empty for none.
+    std::string certificatePath;
+};
+
+struct HttpClient::Finished {
+    HttpResponse* response = nullptr;
+    bool succeed = false;
+    int64_t code = -1;
+    std::vector<char> header;
+    std::vector<char> data;
+    std::string error;
+};
+
+namespace {
+
+HttpClient* s_sharedHttpClient = nullptr;
+
+// Stops the worker when the process ends, so that no thread outlives the
+// objects it uses.
+struct ExitReaper {
+    ~ExitReaper() { HttpClient::destroyInstance(); }
+};
+
+bool lowerEquals(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
+    }
+    return i == a.size() && b[i] == '\0';
+}
+
+std::string certificateBaseName(const std::string& fileName) {
+    const size_t slash = fileName.rfind('/');
+    const size_t dot = fileName.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return fileName;
+    return fileName.substr(0, dot);
+}
+
+// Turns one cookie-file line from the transport into a cookie record.
+bool parseCookieLine(const std::string& line, CookiesInfo* cookie) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (fields.size() < 6) {
+        const size_t tab = line.find('\t', start);
+        if (tab == std::string::npos) return false;
+        fields.push_back(line.substr(start, tab - start));
+        start = tab + 1;
+    }
+    fields.push_back(line.substr(start));
+    std::string domain = fields[0];
+    static const std::string httpOnly = "#HttpOnly_";
+    if (domain.compare(0, httpOnly.size(), httpOnly) == 0) domain.erase(0, httpOnly.size());
+    cookie->domain = domain;
+    cookie->tailmatch = fields[1] == "TRUE";
+    cookie->path = fields[2];
+    cookie->secure = fields[3] == "TRUE";
+    cookie->expires = fields[4];
+    cookie->name = fields[5];
+    cookie->value = fields[6];
+    return true;
+}
+
+bool cookieTextFits(const std::string& text) {
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f || c == ';') return false;
+    }
+    return true;
+}
+
+} // namespace
+
+HttpClient* HttpClient::getInstance() {
+    if (!s_sharedHttpClient) {
+        static ExitReaper reaper;
+        s_sharedHttpClient = new (std::nothrow) HttpClient();
+    }
+    return s_sharedHttpClient;
+}
+
+void HttpClient::destroyInstance() {
+    HttpClient* client = s_sharedHttpClient;
+    if (!client) return;
+    s_sharedHttpClient = nullptr;
+    client->stopWorker();
+    delete client;
+}
+
+HttpClient::HttpClient() : _alive(std::make_shared<HttpClient*>(this)) {
+    internal::attachEngineScheduler();
+}
+
+HttpClient::~HttpClient() {
+    stopWorker();
+    _alive.reset();
+    for (auto& job : _requestQueue) {
+        HttpRequest* request = job->response->getHttpRequest();
+        job->response->release();
+        request->release();
+    }
+    _requestQueue.clear();
+    for (auto& finished : _responseQueue) {
+        HttpRequest* request = finished->response->getHttpRequest();
+        finished->response->release();
+        request->release();
+    }
+    _responseQueue.clear();
+    if (_cookie && !_cookieFileName.empty()) _cookie->writeFile();
+}
+
+void HttpClient::setCookieFileName(const std::string& fileName) {
+    std::lock_guard<std::mutex> lock(_cookieMutex);
+    _cookieFileName = fileName;
+    if (fileName.empty()) {
+        _cookie.reset();
+        return;
+    }
+    if (!_cookie) _cookie.reset(new HttpCookie());
+    _cookie->setCookieFileName(fileName);
+}
+
+std::string HttpClient::getCookieFileName() {
+    std::lock_guard<std::mutex> lock(_cookieMutex);
+    return _cookieFileName;
+}
+
+void HttpClient::setCertificateFileName(const std::string& fileName) {
+    std::lock_guard<std::mutex> lock(_certificateMutex);
+    _certificateFileName = fileName;
+}
+
+std::string HttpClient::getCertificateFileName() {
+    std::lock_guard<std::mutex> lock(_certificateMutex);
+    return _certificateFileName;
+}
+
+void HttpClient::startWorker() {
+    if (_workerStarted) return;
+    _workerStarted = true;
+    _worker = std::thread(&HttpClient::workerLoop, this);
+}
+
+void HttpClient::stopWorker() {
+    {
+        std::lock_guard<std::mutex> lock(_requestMutex);
+        _stopping = true;
+    }
+    _sleepCondition.notify_all();
+    if (_worker.joinable()) _worker.join();
+}
+
+void HttpClient::send(HttpRequest* request) {
+    // Answers go to the scheduler of the director that runs now.
+    internal::attachEngineScheduler();
+    startWorker();
+    if (!request) return;
+
+    request->retain();
+    auto job = std::make_unique<Job>();
+    job->response = new HttpResponse(request);
+    job->type = request->getRequestType();
+    job->url = request->getUrl();
+    job->data = request->getRequestData();
+    job->headers = request->getHeaders();
+    {
+        std::lock_guard<std::mutex> lock(_certificateMutex);
+        if (!_certificateFileName.empty()) {
+            // The certificate is a resource: "name.anything" names "name.der".
+            const std::string name = certificateBaseName(_certificateFileName) + ".der";
+            std::string path = name;
+            if (name[0] != '/') {
+                FileUtils* files = FileUtils::getInstance();
+                if (files) path = files->fullPathForFilename(name);
+                if (path.empty()) path = name;
+            }
+            job->certificatePath = path;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(_requestMutex);
+        _requestQueue.push_back(std::move(job));
+    }
+    _sleepCondition.notify_one();
+}
+
+void HttpClient::workerLoop() {
+    internal::blockBrokenPipeSignal();
+    for (;;) {
+        std::unique_ptr<Job> job;
+        {
+            std::unique_lock<std::mutex> lock(_requestMutex);
+            _sleepCondition.wait(lock, [this] { return _stopping || !_requestQueue.empty(); });
+            if (_stopping) break;
+            job = std::move(_requestQueue.front());
+            _requestQueue.pop_front();
+        }
+
+        auto finished = std::make_unique<Finished>();
+        finished->response = job->response;
+        perform(*job, *finished);
+        {
+            std::lock_guard<std::mutex> lock(_responseMutex);
+            _responseQueue.push_back(std::move(finished));
+        }
+        std::weak_ptr<HttpClient*> alive = _alive;
+        internal::postToMainThread([alive] {
+            if (auto client = alive.lock()) (*client)->dispatchResponseCallbacks();
+        });
+    }
+}
+
+void HttpClient::perform(Job& job, Finished& finished) {
+    PlatformHttpRequest platform;
+    std::string refusal;
+
+    switch (job.type) {
+    case HttpRequest::Type::GET:
+        platform.method = "GET";
+        break;
+    case HttpRequest::Type::POST:
+        platform.method = "POST";
+        break;
+    case HttpRequest::Type::PUT:
+        platform.method = "PUT";
+        break;
+    case HttpRequest::Type::DELETE:
+        platform.method = "DELETE";
+        break;
+    case HttpRequest::Type::UNKNOWN:
+        break;
+    }
+
+    platform.url = job.url;
+    if (!internal::isHttpUrl(job.url)) refusal = "unsupported URL: only http and https URLs are loaded";
+
+    {
+        std::lock_guard<std::mutex> lock(_timeoutMutex);
+        platform.timeoutSeconds = _timeoutForConnect;
+    }
+
+    bool hasContentType = false;
+    bool hasExpect = false;
+    for (const std::string& header : job.headers) {
+        if (!refusal.empty()) break;
+        if (!internal::isCleanHeaderText(header)) {
+            refusal = "refused header: a header holds a line break or NUL";
+            break;
+        }
+        const size_t colon = header.find(':');
+        const std::string name = colon == std::string::npos ? header : header.substr(0, colon);
+        const std::string value = colon == std::string::npos ? header : header.substr(colon + 1);
+        if (!internal::isHeaderName(name)) {
+            refusal = "refused header: bad field name";
+            break;
+        }
+        if (lowerEquals(name, "content-type")) hasContentType = true;
+        if (lowerEquals(name, "expect")) hasExpect = true;
+        // A field with nothing after the colon is sent empty rather than dropped.
+        platform.headerLines.push_back(
+            value.find_first_not_of(" \t") == std::string::npos ? name + ";" : name + ":" + value);
+    }
+
+    const bool mayHaveBody = job.type == HttpRequest::Type::POST || job.type == HttpRequest::Type::PUT;
+    if (mayHaveBody && !job.data.empty()) {
+        platform.hasBody = true;
+        platform.body = std::move(job.data);
+        // The body goes out exactly as given: no content type of our own and
+        // no wait for an interim answer.
+        if (!hasContentType) platform.headerLines.push_back("Content-Type:");
+        if (!hasExpect) platform.headerLines.push_back("Expect:");
+    }
+
+    {
+        std::lock_guard<std::mutex> lock(_cookieMutex);
+        if (_cookie && !_cookieFileName.empty()) {
+            platform.collectCookies = true;
+            if (const CookiesInfo* match = _cookie->getMatchCookie(job.url)) {
+                if (cookieTextFits(match->name) && cookieTextFits(match->value) &&
+                    match->name.find('=') == std::string::npos) {
+                    platform.cookie = match->name + "=" + match->value;
+                }
+            }
+        }
+    }
+
+    HttpAsynConnection connection;
+    connection.srcURL = job.url;
+    connection.sslFile = job.certificatePath;
+
+    if (refusal.empty()) {
+        connection.startRequest(platform, &_stopping);
+    } else {
+        connection.connError = refusal;
+        connection.finish = true;
+    }
+
+    if (!connection.connError.empty()) {
+        internal::copyBounded(_responseMessage, sizeof _responseMessage, connection.connError);
+        finished.succeed = false;
+        finished.code = -1;
+        finished.error = _responseMessage;
+        return;
+    }
+    if (!connection.responseError.empty()) {
+        internal::copyBounded(_responseMessage, sizeof _responseMessage, connection.responseError);
+    }
+
+    finished.code = connection.responseCode;
+
+    if (platform.collectCookies && !connection.receivedCookies.empty()) {
+        std::lock_guard<std::mutex> lock(_cookieMutex);
+        if (_cookie) {
+            for (const std::string& line : connection.receivedCookies) {
+                CookiesInfo cookie;
+                if (parseCookieLine(line, &cookie)) _cookie->updateOrAddCookie(cookie);
+            }
+        }
+    }
+
+    char statusLine[64];
+    std::snprintf(statusLine, sizeof statusLine, "HTTP/1.1 %ld ", static_cast<long>(connection.responseCode));
+    std::string header = statusLine;
+    header += connection.statusString;
+    header += '\n';
+    for (const auto& field : connection.responseHeader) {
+        header += field.first;
+        header += ": ";
+        header += field.second;
+        header += '\n';
+    }
+    header.pop_back();
+    finished.header.assign(header.begin(), header.end());
+    finished.data = std::move(connection.responseData);
+    finished.succeed = true;
+}
+
+void HttpClient::dispatchResponseCallbacks() {
+    std::unique_ptr<Finished> finished;
+    {
+        std::lock_guard<std::mutex> lock(_responseMutex);
+        if (_responseQueue.empty()) return;
+        finished = std::move(_responseQueue.front());
+        _responseQueue.pop_front();
+    }
+
+    HttpResponse* response = finished->response;
+    HttpRequest* request = response->getHttpRequest();
+    response->setResponseCode(finished->code);
+    response->setResponseHeader(finished->header);
+    response->setResponseData(finished->data);
+    response->setSucceed(finished->succeed);
+    if (!finished->succeed) response->setErrorBuffer(finished->error.c_str());
+
+    // The callback may destroy the client; nothing below touches it.
+    if (request->getCallback()) {
+        request->getCallback()(this, response);
+    } else if (request->getTarget() && request->getSelector()) {
+        (request->getTarget()->*request->getSelector())(this, response);
+    }
+
+    response->release();
+    request->release();
+}
+
+} // namespace network
+} // namespace engine

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "engine/network/HttpRequest.h"
+#include "engine/network/HttpResponse.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace engine {
+namespace network {
+
+class HttpCookie;
+struct PlatformHttpRequest;
+
+// The process-wide asynchronous HTTP client. Requests are sent from the
+// engine thread, performed one after another on a worker thread, and each
+// answer comes back to the engine thread, in sending order, through the
+// request's callback.
+class HttpClient {
+public:
+    // The client, made on first use.
+    static HttpClient* getInstance();
+
+    // Stops and joins the worker, drops every request not yet answered (their
+    // callbacks never run), writes the cookie file when cookies are kept, and
+    // deletes the client. A later getInstance makes a new one. Also done at
+    // process exit. Engine thread only.
+    static void destroyInstance();
+
+    // Queues the request; the worker starts on the first call. A null request
+    // only starts the worker. The caller may release its reference at once.
+    void send(HttpRequest* request);
+
+    // Keeps cookies: received cookies are stored and the matching one is sent
+    // with later requests; the file is written when the client is destroyed.
+    // An empty name turns cookies off.
+    void setCookieFileName(const std::string& fileName);
+    std::string getCookieFileName();
+
+    // A DER certificate that becomes the only trust anchor for https: the
+    // name's extension is replaced by "der" and a relative name is looked up
+    // among the resources. Verification of the peer and the host name stays
+    // on, and a certificate that cannot be read fails every https request.
+    // Empty: the system's anchors. Applies to requests sent afterwards.
+    void setCertificateFileName(const std::string& fileName);
+    std::string getCertificateFileName();
+
+    virtual ~HttpClient();
+
+private:
+    HttpClient();
+
+    struct Job;
+    struct Finished;
+
+    void startWorker();
+    void workerLoop();
+    void perform(Job& job, Finished& finished);
+    void dispatchResponseCallbacks();
+    void stopWorker();
+
+    bool _workerStarted = false;
+    std::thread _worker;
+    std::atomic<bool> _stopping{false};
+
+    std::mutex _timeoutMutex;
+    int _timeoutForConnect = 30;
+
+    std::mutex _requestMutex;
+    std::condition_variable _sleepCondition;
+    std::deque<std::unique_ptr<Job>> _requestQueue;
+
+    std::mutex _responseMutex;
+    std::deque<std::unique_ptr<Finished>> _responseQueue;
+
+    std::mutex _cookieMutex;
+    std::string _cookieFileName;
+    std::unique_ptr<HttpCookie> _cookie;
+
+    std::mutex _certificateMutex;
+    std::string _certificateFileName;
+
+    // Worker only: the last error text, bounded.
+    char _responseMessage[256] = {0};
+
+    // Functions queued for the engine thread hold a weak reference to this;
+    // once the client is gone they do nothing.
+    std::shared_ptr<HttpClient*> _alive;
+};
+
+} // namespace network
+} // namespace engine

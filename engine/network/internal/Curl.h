@@ -1,0 +1,44 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstddef>
+#include <string>
+
+namespace engine {
+namespace network {
+namespace internal {
+
+// Initialises libcurl once per process, from whichever thread comes first.
+void ensureCurlGlobalInit();
+
+// Blocks SIGPIPE on the calling thread: a peer that hangs up must fail the
+// transfer, not end the process. Called first thing on each worker thread.
+void blockBrokenPipeSignal();
+
+// Settings every transfer of the engine shares: only http and https, for the
+// first URL and for every redirect, a bounded number of redirects, peer and
+// host verification on, no signals.
+void applyTransferDefaults(CURL* easy);
+
+// Copies text into a fixed buffer, cut at a UTF-8 character boundary so that
+// it always ends with a zero byte inside the buffer.
+void copyBounded(char* buffer, size_t bufferSize, const std::string& text);
+
+// True when a header name or value may go on the wire: no carriage return,
+// line feed or NUL.
+bool isCleanHeaderText(const std::string& text);
+
+// True when the text is a header field name (an HTTP token).
+bool isHeaderName(const std::string& text);
+
+// Reads a DER certificate file and returns it in PEM form. Returns false, with
+// a reason, when the file cannot be read or is not a DER certificate.
+bool loadDerCertificateAsPem(const std::string& path, std::string* pem, std::string* error);
+
+// The customary reason phrase for an HTTP status code.
+const char* statusText(long code);
+
+} // namespace internal
+} // namespace network
+} // namespace engine

@@ -1,0 +1,490 @@
+#include "engine/network/HttpClient.h"
+
+#include "engine/network/internal/Curl.h"
+#include "engine/platform/FileUtils.h"
+
+#include "LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using engine::network::HttpClient;
+using engine::network::HttpRequest;
+using engine::network::HttpResponse;
+using testnet::LoopbackServer;
+using testnet::Reply;
+using testnet::Request;
+
+namespace {
+
+// What a callback saw, copied out of the response.
+struct Seen {
+    std::string tag;
+    bool succeed = false;
+    int64_t code = 0;
+    std::string header;
+    std::string body;
+    std::string error;
+    std::thread::id thread;
+};
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        HttpClient::destroyInstance();
+        testnet::pumpFor(0.01);
+    }
+
+    // Sends a request whose callback records into `seen`; the caller keeps no reference.
+    void send(HttpRequest::Type type, const std::string& url, const std::string& tag,
+              const std::vector<std::string>& headers = {}, const std::string& data = std::string()) {
+        auto* request = new HttpRequest();
+        request->setRequestType(type);
+        request->setUrl(url);
+        request->setTag(tag);
+        request->setHeaders(headers);
+        if (!data.empty()) request->setRequestData(data.data(), data.size());
+        request->setResponseCallback([this](HttpClient*, HttpResponse* response) {
+            Seen s;
+            s.tag = response->getHttpRequest()->getTag();
+            s.succeed = response->isSucceed();
+            s.code = response->getResponseCode();
+            s.header.assign(response->getResponseHeader()->begin(), response->getResponseHeader()->end());
+            s.body.assign(response->getResponseData()->begin(), response->getResponseData()->end());
+            s.error = response->getErrorBuffer();
+            s.thread = std::this_thread::get_id();
+            seen.push_back(s);
+        });
+        HttpClient::getInstance()->send(request);
+        request->release();
+    }
+
+    bool waitFor(size_t count) {
+        return testnet::pumpUntil([this, count] { return seen.size() >= count; });
+    }
+
+    std::vector<Seen> seen;
+};
+
+Reply echoPath(const Request& request) {
+    Reply reply;
+    reply.body = "path " + request.target;
+    return reply;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+TEST_F(HttpClientTest, RequestsAreAnsweredOneAtATimeInSendOrderOnTheEngineThread) {
+    LoopbackServer server([](const Request& request) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return echoPath(request);
+    });
+    send(HttpRequest::Type::GET, server.url("/one"), "one");
+    send(HttpRequest::Type::GET, server.url("/two"), "two");
+    send(HttpRequest::Type::GET, server.url("/three"), "three");
+
+    // Nothing is delivered until the engine thread runs its queue.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.requestCount() < 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(seen.empty());
+
+    ASSERT_TRUE(waitFor(3));
+    ASSERT_EQ(seen.size(), 3u);
+    const char* tags[] = {"one", "two", "three"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(seen[i].tag, tags[i]);
+        EXPECT_TRUE(seen[i].succeed);
+        EXPECT_EQ(seen[i].code, 200);
+        EXPECT_EQ(seen[i].body, std::string("path /") + tags[i]);
+        EXPECT_EQ(seen[i].thread, std::this_thread::get_id());
+        EXPECT_EQ(seen[i].header.rfind("HTTP/1.1 200 OK\n", 0), 0u) << seen[i].header;
+        EXPECT_NE(seen[i].header.back(), '\n');
+    }
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].target, "/one");
+    EXPECT_EQ(requests[1].target, "/two");
+    EXPECT_EQ(requests[2].target, "/three");
+    EXPECT_EQ(server.maxBusy(), 1);
+}
+
+TEST_F(HttpClientTest, NotFoundIsACompletedResponseWithItsHeaderText) {
+    LoopbackServer server([](const Request&) {
+        Reply reply;
+        reply.status = 404;
+        reply.reason = "Nope";
+        reply.headers = {{"X-Test", "yes"}, {"Set-Thing", "a"}, {"set-thing", "b"}};
+        reply.body = "not here";
+        return reply;
+    });
+    send(HttpRequest::Type::GET, server.url("/missing"), "missing");
+    ASSERT_TRUE(waitFor(1));
+    EXPECT_TRUE(seen[0].succeed);
+    EXPECT_EQ(seen[0].code, 404);
+    EXPECT_EQ(seen[0].header, "HTTP/1.1 404 Not Found\n"
+                              "X-Test: yes\n"
+                              "Set-Thing: a, b\n"
+                              "Content-Length: 8\n"
+                              "Connection: close");
+    EXPECT_EQ(seen[0].body, "not here");
+    EXPECT_EQ(seen[0].error, "");
+}
+
+TEST_F(HttpClientTest, RefusedConnectionReportsFailure) {
+    send(HttpRequest::Type::GET, "http://127.0.0.1:" + std::to_string(testnet::refusedPort()) + "/",
+         "refused");
+    ASSERT_TRUE(waitFor(1));
+    EXPECT_FALSE(seen[0].succeed);
+    EXPECT_EQ(seen[0].code, -1);
+    EXPECT_FALSE(seen[0].error.empty());
+    EXPECT_LT(seen[0].error.size(), 256u);
+    EXPECT_TRUE(seen[0].header.empty());
+    EXPECT_TRUE(seen[0].body.empty());
+}
+
+TEST_F(HttpClientTest, MethodsBodiesAndHeadersGoOutAsGiven) {
+    LoopbackServer server(echoPath);
+    struct Case {
+        HttpRequest::Type type;
+        std::string data;
+        std::vector<std::string> headers;
+        const char* method;
+        bool hasBody;
+    };
+    const Case cases[] = {
+        {HttpRequest::Type::POST, "a=1&b=2", {}, "POST", true},
+        {HttpRequest::Type::PUT, "put body", {}, "PUT", true},
+        {HttpRequest::Type::POST, "", {}, "POST", false},
+        {HttpRequest::Type::GET, "ignored", {}, "GET", false},
+        {HttpRequest::Type::DELETE, "ignored", {}, "DELETE", false},
+        {HttpRequest::Type::POST, "{}", {"Content-Type: application/json"}, "POST", true},
+    };
+    for (const Case& c : cases)
+        send(c.type, server.url("/m"), c.method, c.headers, c.data);
+    ASSERT_TRUE(waitFor(std::size(cases)));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(seen[i].succeed);
+        EXPECT_EQ(requests[i].method, c.method);
+        EXPECT_EQ(requests[i].body, c.hasBody ? c.data : std::string());
+        EXPECT_FALSE(requests[i].hasHeader("Expect"));
+        const std::string length = requests[i].header("Content-Length");
+        EXPECT_TRUE(c.hasBody ? length == std::to_string(c.data.size()) : (length.empty() || length == "0"));
+        if (c.headers.empty()) {
+            EXPECT_FALSE(requests[i].hasHeader("Content-Type"));
+        } else {
+            EXPECT_EQ(requests[i].header("Content-Type"), "application/json");
+        }
+    }
+}
+
+TEST_F(HttpClientTest, HeaderStringsKeepTheirValueText) {
+    LoopbackServer server(echoPath);
+    send(HttpRequest::Type::GET, server.url("/h"), "h",
+         {"X-Key: abc", "X-Spaced:   two", "X-Tight:x", "X-Empty:"});
+    ASSERT_TRUE(waitFor(1));
+    ASSERT_TRUE(seen[0].succeed);
+    const std::string head = server.requests().at(0).rawHead;
+    EXPECT_NE(head.find("\r\nX-Key: abc\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nX-Spaced:   two\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nX-Tight:x\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nX-Empty:"), std::string::npos) << head;
+}
+
+TEST_F(HttpClientTest, UnsafeHeadersAndSchemesAreRefusedBeforeAnythingIsSent) {
+    LoopbackServer server(echoPath);
+    struct Case {
+        std::string url;
+        std::vector<std::string> headers;
+        const char* errorPart;
+    };
+    const std::string url = server.url("/x");
+    const Case cases[] = {
+        {url, {"X-Bad: a\r\nInjected: yes"}, "refused header"},
+        {url, {"X-Bad: a\nInjected: yes"}, "refused header"},
+        {url, {"X-Bad: a\rb"}, "refused header"},
+        {url, {std::string("X-Bad: a\0b", 10)}, "refused header"},
+        {url, {"X-Good: 1", std::string("X-\0Bad: 1", 9)}, "refused header"},
+        {url, {"Bad Name: 1"}, "refused header"},
+        {url, {": no name"}, "refused header"},
+        {"ftp://127.0.0.1:" + std::to_string(server.port()) + "/x", {}, "only http and https"},
+        {"file:///etc/passwd", {}, "only http and https"},
+        {"gopher://127.0.0.1/", {}, "only http and https"},
+        {"no scheme at all", {}, "only http and https"},
+    };
+    for (const Case& c : cases)
+        send(HttpRequest::Type::GET, c.url, "bad", c.headers);
+    ASSERT_TRUE(waitFor(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(seen[i].succeed);
+        EXPECT_EQ(seen[i].code, -1);
+        EXPECT_NE(seen[i].error.find(cases[i].errorPart), std::string::npos) << seen[i].error;
+    }
+    EXPECT_EQ(server.connectionsAccepted(), 0);
+}
+
+TEST_F(HttpClientTest, RedirectsStayOnHttpAndAreLimited) {
+    LoopbackServer server([](const Request& request) {
+        Reply reply;
+        if (request.target == "/hop") {
+            reply.status = 302;
+            reply.reason = "Found";
+            reply.headers = {{"Location", "/final"}};
+        } else if (request.target == "/to-file") {
+            reply.status = 302;
+            reply.reason = "Found";
+            reply.headers = {{"Location", "file:///etc/passwd"}};
+        } else if (request.target == "/loop") {
+            reply.status = 302;
+            reply.reason = "Found";
+            reply.headers = {{"Location", "/loop"}};
+        } else {
+            reply.body = "arrived";
+        }
+        return reply;
+    });
+    send(HttpRequest::Type::GET, server.url("/hop"), "hop");
+    send(HttpRequest::Type::GET, server.url("/to-file"), "to-file");
+    send(HttpRequest::Type::GET, server.url("/loop"), "loop");
+    ASSERT_TRUE(waitFor(3));
+    EXPECT_TRUE(seen[0].succeed);
+    EXPECT_EQ(seen[0].code, 200);
+    EXPECT_EQ(seen[0].body, "arrived");
+    EXPECT_FALSE(seen[1].succeed);
+    EXPECT_EQ(seen[1].code, -1);
+    EXPECT_FALSE(seen[2].succeed);
+    size_t loops = 0;
+    for (const auto& r : server.requests())
+        loops += r.target == "/loop";
+    EXPECT_GE(loops, 2u);
+    EXPECT_LE(loops, 11u);
+}
+
+TEST_F(HttpClientTest, TlsNeedsTheConfiguredAnchorAndTheRightHost) {
+    testnet::TempFolder folder;
+    testnet::TestCertificate serverCertificate;
+    testnet::TestCertificate otherCertificate;
+    testnet::TestCertificate wrongHost("DNS:elsewhere.invalid");
+    ASSERT_TRUE(serverCertificate.writeDer(folder.path() + "/anchor.der"));
+    ASSERT_TRUE(otherCertificate.writeDer(folder.path() + "/other.der"));
+    ASSERT_TRUE(wrongHost.writeDer(folder.path() + "/wronghost.der"));
+    {
+        std::ofstream junk(folder.path() + "/junk.der");
+        junk << "this is not a certificate";
+    }
+    LoopbackServer server(echoPath, &serverCertificate);
+    LoopbackServer misnamed(echoPath, &wrongHost);
+
+    struct Case {
+        std::string certificate;
+        std::string url;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"", server.url("/none"), false},
+        {folder.path() + "/other.der", server.url("/other"), false},
+        {folder.path() + "/missing.der", server.url("/missing"), false},
+        {folder.path() + "/junk.der", server.url("/junk"), false},
+        {folder.path() + "/anchor.der", server.url("/anchor"), true},
+        // The extension is replaced by "der".
+        {folder.path() + "/anchor.pem", server.url("/anchor-named-pem"), true},
+        {folder.path() + "/wronghost.der", misnamed.url("/host"), false},
+        // A relative name is a resource.
+        {"anchor.cer", server.url("/anchor-as-resource"), true},
+        {"absent.der", server.url("/absent-resource"), false},
+    };
+    engine::FileUtils::setResourceRootPath(folder.path());
+    for (const Case& c : cases) {
+        HttpClient::getInstance()->setCertificateFileName(c.certificate);
+        send(HttpRequest::Type::GET, c.url, c.certificate);
+        ASSERT_TRUE(waitFor(seen.size() + 1));
+        const Seen& s = seen.back();
+        EXPECT_EQ(s.succeed, c.accepted) << c.certificate << ": " << s.error;
+        if (c.accepted) {
+            EXPECT_EQ(s.code, 200);
+            EXPECT_EQ(s.body, "path " + c.url.substr(c.url.rfind('/')));
+        } else {
+            EXPECT_EQ(s.code, -1);
+            EXPECT_FALSE(s.error.empty());
+        }
+    }
+    engine::FileUtils::setResourceRootPath("");
+    engine::FileUtils::destroyInstance();
+    size_t served = 0;
+    for (const auto& r : server.requests())
+        served += r.target.rfind("/anchor", 0) == 0;
+    EXPECT_EQ(served, 3u);
+    EXPECT_EQ(server.requestCount(), 3u);
+    EXPECT_EQ(misnamed.requestCount(), 0u);
+}
+
+TEST_F(HttpClientTest, CookiesAreKeptSentBackAndWrittenToTheirFile) {
+    testnet::TempFolder folder;
+    const std::string cookieFile = folder.path() + "/cookies.txt";
+    LoopbackServer server([](const Request& request) {
+        Reply reply;
+        if (request.target == "/login") reply.headers = {{"Set-Cookie", "sid=abc123; Path=/"}};
+        reply.body = "ok";
+        return reply;
+    });
+    HttpClient::getInstance()->setCookieFileName(cookieFile);
+    EXPECT_EQ(HttpClient::getInstance()->getCookieFileName(), cookieFile);
+    send(HttpRequest::Type::GET, server.url("/login"), "login");
+    ASSERT_TRUE(waitFor(1));
+    send(HttpRequest::Type::GET, server.url("/me"), "me");
+    ASSERT_TRUE(waitFor(2));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[0].hasHeader("Cookie"));
+    EXPECT_EQ(requests[1].header("Cookie"), "sid=abc123");
+
+    HttpClient::destroyInstance();
+    EXPECT_EQ(readFile(cookieFile), "# Netscape HTTP Cookie File\n"
+                                    "# https://curl.se/docs/http-cookies.html\n"
+                                    "# This file was generated by the engine! Edit at your own risk.\n"
+                                    "# Test the engine cookie write.\n"
+                                    "\n"
+                                    "127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tabc123\n");
+    struct stat info;
+    ASSERT_EQ(::stat(cookieFile.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+namespace {
+
+class Receiver : public engine::Ref {
+public:
+    void onResponse(HttpClient*, HttpResponse* response) {
+        ++calls;
+        lastCode = response->getResponseCode();
+    }
+    int calls = 0;
+    int64_t lastCode = 0;
+};
+
+} // namespace
+
+TEST_F(HttpClientTest, TargetAndSelectorReceiveTheResponseAndAreHeldUntilThen) {
+    LoopbackServer server(echoPath);
+    auto* receiver = new Receiver();
+    auto* request = new HttpRequest();
+    request->setRequestType(HttpRequest::Type::GET);
+    request->setUrl(server.url("/target"));
+    request->setResponseCallback(receiver,
+                                 static_cast<engine::network::SEL_HttpResponse>(&Receiver::onResponse));
+    EXPECT_EQ(receiver->getReferenceCount(), 2u);
+    HttpClient::getInstance()->send(request);
+    request->release();
+    EXPECT_EQ(receiver->getReferenceCount(), 2u);
+
+    ASSERT_TRUE(testnet::pumpUntil([receiver] { return receiver->calls == 1; }));
+    EXPECT_EQ(receiver->lastCode, 200);
+    // The request is gone with its hold on the receiver.
+    EXPECT_EQ(receiver->getReferenceCount(), 1u);
+    receiver->release();
+}
+
+TEST_F(HttpClientTest, RequestsWithoutCallbackAndNullRequestsCompleteSilently) {
+    LoopbackServer server(echoPath);
+    HttpClient::getInstance()->send(nullptr);
+    auto* request = new HttpRequest();
+    request->setRequestType(HttpRequest::Type::GET);
+    request->setUrl(server.url("/quiet"));
+    HttpClient::getInstance()->send(request);
+    request->release();
+    send(HttpRequest::Type::GET, server.url("/after"), "after");
+    ASSERT_TRUE(waitFor(1));
+    EXPECT_EQ(seen[0].tag, "after");
+    EXPECT_EQ(server.requestCount(), 2u);
+}
+
+TEST_F(HttpClientTest, DestroyStopsTheWorkerMidTransferAndDropsPendingRequests) {
+    LoopbackServer server([&](const Request& request) {
+        Reply reply = echoPath(request);
+        reply.body = std::string(1000, 'x');
+        reply.holdAfter = 10;
+        return reply;
+    });
+    send(HttpRequest::Type::GET, server.url("/slow"), "slow");
+    send(HttpRequest::Type::GET, server.url("/never"), "never");
+    ASSERT_TRUE(testnet::pumpUntil([&server] { return server.requestCount() == 1; }));
+
+    const auto start = std::chrono::steady_clock::now();
+    HttpClient::destroyInstance();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    testnet::pumpFor(0.05);
+    EXPECT_TRUE(seen.empty());
+    server.openGate();
+    server.stop();
+    EXPECT_EQ(server.requestCount(), 1u);
+
+    // A new client works as before.
+    LoopbackServer again(echoPath);
+    send(HttpRequest::Type::GET, again.url("/again"), "again");
+    ASSERT_TRUE(waitFor(1));
+    EXPECT_EQ(seen[0].tag, "again");
+    EXPECT_TRUE(seen[0].succeed);
+}
+
+TEST(HttpErrorText, IsCutToTheBufferAtACharacterBoundary) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const std::string euro = "\xE2\x82\xAC"; // three bytes
+    const Case cases[] = {
+        {"short", "short"},
+        {std::string(255, 'a'), std::string(255, 'a')},
+        {std::string(400, 'b'), std::string(255, 'b')},
+        {std::string(254, 'c') + euro, std::string(254, 'c')},
+        {std::string(252, 'd') + euro + "e", std::string(252, 'd') + euro},
+    };
+    for (const Case& c : cases) {
+        char buffer[256];
+        std::memset(buffer, 'z', sizeof buffer);
+        engine::network::internal::copyBounded(buffer, sizeof buffer, c.text);
+        EXPECT_EQ(std::string(buffer), c.expected);
+    }
+}
+
+TEST_F(HttpClientTest, AnswersReachTheSchedulerOfTheDirectorThatRunsNow) {
+    LoopbackServer server(echoPath);
+    send(HttpRequest::Type::GET, server.url("/before"), "before");
+    ASSERT_TRUE(waitFor(1));
+
+    // A reset director comes back with a new scheduler; answers follow it.
+    engine::Director::getInstance()->purgeDirector();
+    engine::Scheduler* fresh = engine::Director::getInstance()->getScheduler();
+    send(HttpRequest::Type::GET, server.url("/after"), "after");
+    ASSERT_TRUE(testnet::pumpUntil([&server] { return server.requestCount() == 2; }));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (seen.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        fresh->update(1.0f / 60.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].tag, "after");
+    EXPECT_TRUE(seen[1].succeed);
+}
