@@ -1,5 +1,7 @@
 #include "engine/foundation/UserDefault.h"
 
+#include "engine/platform/PropertyList.h"
+
 #include "engine/foundation/Base64.h"
 #include "engine/foundation/Log.h"
 #include "engine/platform/AtomicFile.h"
@@ -30,20 +32,6 @@ const char kLegacyFileName[] = "UserDefault.xml";
 constexpr int kPrivateFileMode = 0600;
 constexpr unsigned kPrivateFolderMode = 0700;
 
-// Decimal text is read and written with "." whatever the process's locale says.
-double parseDecimal(const char* text) {
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return cLocale ? strtod_l(text, nullptr, cLocale) : std::strtod(text, nullptr);
-}
-
-std::string formatReal(double value) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-    return std::string(buffer, result.ptr);
-}
-
 int saturatingInt(double value) {
     if (std::isnan(value)) return 0;
     if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
@@ -73,33 +61,6 @@ bool textAsBool(const std::string& text) {
     return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
 }
 
-void appendEscaped(std::string* out, const std::string& text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        // Text made only of white space would be dropped when read back: a
-        // leading white-space character goes as a reference.
-        if (i == 0 && (c == ' ' || c == '\t' || c == '\n')) {
-            *out += "&#" + std::to_string(static_cast<int>(c)) + ";";
-            continue;
-        }
-        switch (c) {
-        case '&':
-            *out += "&amp;";
-            break;
-        case '<':
-            *out += "&lt;";
-            break;
-        case '>':
-            *out += "&gt;";
-            break;
-        case '\r':
-            *out += "&#13;";
-            break;
-        default:
-            *out += c;
-        }
-    }
-}
 
 std::string elementText(const tinyxml2::XMLElement* element) {
     std::string text;
@@ -190,7 +151,7 @@ void UserDefault::load() {
             entry.integer = std::strtoll(text.c_str(), nullptr, 10);
         } else if (std::strcmp(kind, "real") == 0) {
             entry.kind = Entry::Kind::Real;
-            entry.real = parseDecimal(text.c_str());
+            entry.real = PropertyList::parseDecimal(text.c_str());
         } else if (std::strcmp(kind, "string") == 0) {
             entry.kind = Entry::Kind::String;
             entry.text = text;
@@ -216,7 +177,7 @@ void UserDefault::flush() {
     for (const auto& item : _entries) {
         const Entry& entry = item.second;
         xml += "\t<key>";
-        appendEscaped(&xml, item.first);
+        PropertyList::appendEscapedText(&xml, item.first);
         xml += "</key>\n\t";
         switch (entry.kind) {
         case Entry::Kind::Boolean:
@@ -226,11 +187,11 @@ void UserDefault::flush() {
             xml += "<integer>" + std::to_string(entry.integer) + "</integer>";
             break;
         case Entry::Kind::Real:
-            xml += "<real>" + formatReal(entry.real) + "</real>";
+            xml += "<real>" + PropertyList::formatReal(entry.real) + "</real>";
             break;
         case Entry::Kind::String:
             xml += "<string>";
-            appendEscaped(&xml, entry.text);
+            PropertyList::appendEscapedText(&xml, entry.text);
             xml += "</string>";
             break;
         case Entry::Kind::Bytes: {
@@ -342,7 +303,7 @@ double UserDefault::realOf(const Entry& entry, double defaultValue) {
     case Entry::Kind::Real:
         return entry.real;
     case Entry::Kind::String:
-        return parseDecimal(entry.text.c_str());
+        return PropertyList::parseDecimal(entry.text.c_str());
     case Entry::Kind::Bytes:
         break;
     }
@@ -424,7 +385,7 @@ double UserDefault::getDoubleForKey(const char* key, double defaultValue) {
             key,
             [](const char* text, Entry* e) {
                 e->kind = Entry::Kind::Real;
-                e->real = parseDecimal(text);
+                e->real = PropertyList::parseDecimal(text);
                 return true;
             },
             &legacy))
@@ -440,7 +401,7 @@ float UserDefault::getFloatForKey(const char* key, float defaultValue) {
             key,
             [](const char* text, Entry* e) {
                 e->kind = Entry::Kind::Real;
-                e->real = static_cast<double>(static_cast<float>(parseDecimal(text)));
+                e->real = static_cast<double>(static_cast<float>(PropertyList::parseDecimal(text)));
                 return true;
             },
             &legacy))
@@ -470,7 +431,7 @@ std::string UserDefault::getStringForKey(const char* key, const std::string& def
     case Entry::Kind::Integer:
         return std::to_string(entry->integer);
     case Entry::Kind::Real:
-        return formatReal(entry->real);
+        return PropertyList::formatReal(entry->real);
     case Entry::Kind::String:
         return entry->text;
     case Entry::Kind::Bytes:

@@ -64,17 +64,21 @@ bool parseInteger(const std::string& raw, int* out) {
     return true;
 }
 
+double strtodC(const char* text, char** end) {
+    // Property lists use "." whatever the process's locale says.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return cLocale ? strtod_l(text, end, cLocale) : std::strtod(text, end);
+}
+
 bool parseReal(const std::string& raw, double* out) {
     std::string text = trimmed(raw);
     if (text.empty()) {
         *out = 0.0;
         return true;
     }
-    // Property lists use "." whatever the process's locale says.
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
     const char* first = text.c_str();
     char* end = nullptr;
-    double value = cLocale ? strtod_l(first, &end, cLocale) : std::strtod(first, &end);
+    double value = strtodC(first, &end);
     if (end != first + text.size()) return false;
     *out = value;
     return true;
@@ -146,7 +150,7 @@ bool readElement(const tinyxml2::XMLElement* element, int depth, Value* out) {
 // ---------------------------------------------------------------------------
 // Writing
 
-void appendEscaped(std::string* out, const std::string& text) {
+void appendEscapedImpl(std::string* out, const std::string& text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         // Text made only of white space would be dropped by the reader: a
@@ -175,7 +179,7 @@ void appendEscaped(std::string* out, const std::string& text) {
     }
 }
 
-void appendReal(std::string* out, double value) {
+void appendRealImpl(std::string* out, double value) {
     if (std::isnan(value)) {
         *out += "nan";
         return;
@@ -208,7 +212,7 @@ bool writeDict(const ValueMap& map, int depth, std::string* out) {
     for (const auto& entry : map) {
         appendIndent(out, depth + 1);
         *out += "<key>";
-        appendEscaped(out, entry.first);
+        appendEscapedImpl(out, entry.first);
         *out += "</key>\n";
         if (!writeValue(entry.second, depth + 1, out)) return false;
     }
@@ -249,7 +253,7 @@ bool writeValue(const Value& value, int depth, std::string* out) {
     case Value::Type::DOUBLE:
         appendIndent(out, depth);
         *out += "<real>";
-        appendReal(out, value.getType() == Value::Type::FLOAT ? static_cast<double>(value.asFloat())
+        appendRealImpl(out, value.getType() == Value::Type::FLOAT ? static_cast<double>(value.asFloat())
                                                               : value.asDouble());
         *out += "</real>\n";
         return true;
@@ -260,7 +264,7 @@ bool writeValue(const Value& value, int depth, std::string* out) {
     case Value::Type::STRING:
         appendIndent(out, depth);
         *out += "<string>";
-        appendEscaped(out, value.asString());
+        appendEscapedImpl(out, value.asString());
         *out += "</string>\n";
         return true;
     case Value::Type::VECTOR:
@@ -318,6 +322,20 @@ bool PropertyList::writeXml(const ValueVector& array, std::string* out) {
     xml += kFooter;
     *out = std::move(xml);
     return true;
+}
+
+void PropertyList::appendEscapedText(std::string* out, const std::string& text) {
+    appendEscapedImpl(out, text);
+}
+
+std::string PropertyList::formatReal(double value) {
+    std::string out;
+    appendRealImpl(&out, value);
+    return out;
+}
+
+double PropertyList::parseDecimal(const char* text) {
+    return strtodC(text, nullptr);
 }
 
 } // namespace engine

@@ -28,6 +28,14 @@ public:
     // False when a value has no property-list form or nests too deep.
     static bool writeXml(const ValueMap& dict, std::string* out);
     static bool writeXml(const ValueVector& array, std::string* out);
+
+    // Pieces of the writer and reader for other writers of the same format:
+    // text escaped so that it reads back unchanged, reals as the shortest
+    // text that reads back exactly, and decimal text read with "." whatever
+    // the process's locale.
+    static void appendEscapedText(std::string* out, const std::string& text);
+    static std::string formatReal(double value);
+    static double parseDecimal(const char* text);
 };
 
 } // namespace engine
