@@ -46,12 +46,17 @@ protected:
     Node* _target = nullptr;
     int _tag = INVALID_TAG;
     unsigned int _flags = 0;
+    // Kind of the script engine installed at construction; 0 without one.
     int _scriptType = 0;
 };
 
-// An action with a duration in seconds.
+// An action with a duration in seconds. Never made by itself: its kinds are
+// the interval actions, the instant actions and the empty ExtraAction.
 class FiniteTimeAction : public Action {
 public:
+    FiniteTimeAction* clone() const override = 0;
+    FiniteTimeAction* reverse() const override = 0;
+
     float getDuration() const { return _duration; }
     void setDuration(float duration) { _duration = duration; }
 

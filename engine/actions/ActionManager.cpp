@@ -1,9 +1,41 @@
 #include "engine/actions/ActionManager.h"
 
 #include "engine/actions/Action.h"
+#include "engine/foundation/__Array.h"
 #include "engine/scene/Node.h"
 
+#include <uthash.h>
+
+#include <new>
+
 namespace engine {
+
+struct ActionTargetEntry {
+    // The actions in the order they were added, each retained; made with room
+    // for 4 along with the entry and doubled whenever an append finds it full.
+    _engArray* actions;
+    Node* target;
+    // Position of the action being stepped while update walks this entry.
+    int32_t actionIndex;
+    // The action whose step is running, else null.
+    Action* currentAction;
+    // The current action was taken out of the list during its own step; the
+    // manager holds one extra reference to it until the step returns.
+    bool currentActionSalvaged;
+    bool paused;
+    // Table links: keyed by the target's address, iterated in creation order.
+    UT_hash_handle hh;
+};
+
+namespace {
+
+constexpr ssize_t kInitialActionSlots = 4;
+
+Action* actionAt(const ActionTargetEntry* entry, ssize_t index) {
+    return static_cast<Action*>(entry->actions->arr[index]);
+}
+
+} // namespace
 
 ActionManager::ActionManager() = default;
 
@@ -12,20 +44,26 @@ ActionManager::~ActionManager() {
 }
 
 ActionTargetEntry* ActionManager::findEntry(const Node* target) const {
-    auto it = _lookup.find(target);
-    return it == _lookup.end() ? nullptr : &*it->second;
+    ActionTargetEntry* entry = nullptr;
+    if (target) {
+        HASH_FIND_PTR(_targets, &target, entry);
+    }
+    return entry;
+}
+
+void ActionManager::reserveActionSlot(ActionTargetEntry* entry) {
+    if (entry->actions->num == entry->actions->max) {
+        eng_array_double_capacity(entry->actions);
+    }
 }
 
 void ActionManager::deleteTargetEntry(ActionTargetEntry* entry) {
-    entry->actions.clear();
+    // Out of the table first: whatever the releases below set off (an action's
+    // destructor, a dying node asking to drop its actions) finds no entry.
+    HASH_DEL(_targets, entry);
+    eng_array_free(entry->actions);
     Node* target = entry->target;
-    auto it = _lookup.find(target);
-    if (it != _lookup.end()) {
-        _targets.erase(it->second);
-        _lookup.erase(it);
-    }
-    // Last: releasing the target may destroy it, and a dying node asks this
-    // manager to drop its actions, which must then find no entry.
+    delete entry;
     target->release();
 }
 
@@ -34,43 +72,45 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         return;
     }
     ActionTargetEntry* entry = findEntry(target);
-    if (!entry) {
-        _targets.emplace_back();
-        auto it = std::prev(_targets.end());
-        it->target = target;
-        it->paused = paused;
+    if (entry == nullptr) {
+        entry = new (std::nothrow) ActionTargetEntry();
+        if (entry == nullptr) {
+            return;
+        }
+        entry->actions = eng_array_new(kInitialActionSlots);
+        if (entry->actions == nullptr) {
+            delete entry;
+            return;
+        }
+        entry->paused = paused;
+        entry->target = target;
         target->retain();
-        _lookup.emplace(target, it);
-        entry = &*it;
-        entry->actions.reserve(4);
+        HASH_ADD_PTR(_targets, target, entry);
     }
-    entry->actions.pushBack(action);
+    reserveActionSlot(entry);
+    eng_array_append_object(entry->actions, action);
     action->startWithTarget(target);
 }
 
 void ActionManager::removeAllActions() {
-    for (auto it = _targets.begin(); it != _targets.end();) {
-        auto next = std::next(it);
-        removeAllActionsFromTarget(it->target);
-        it = next;
+    for (ActionTargetEntry* entry = _targets; entry != nullptr;) {
+        auto* next = static_cast<ActionTargetEntry*>(entry->hh.next);
+        removeAllActionsFromTarget(entry->target);
+        entry = next;
     }
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
-    if (target == nullptr) {
-        return;
-    }
     ActionTargetEntry* entry = findEntry(target);
-    if (!entry) {
+    if (entry == nullptr) {
         return;
     }
-    if (entry->actions.contains(entry->currentAction) && !entry->currentActionSalvaged) {
+    if (entry->currentAction && !entry->currentActionSalvaged &&
+        eng_array_contains_object(entry->actions, entry->currentAction)) {
         entry->currentAction->retain();
         entry->currentActionSalvaged = true;
     }
-    while (!entry->actions.empty()) {
-        entry->actions.popBack();
-    }
+    eng_array_remove_all_objects(entry->actions);
     if (_currentTarget == entry) {
         _currentTargetSalvaged = true;
     } else {
@@ -83,65 +123,65 @@ void ActionManager::removeAction(Action* action) {
         return;
     }
     ActionTargetEntry* entry = findEntry(action->getOriginalTarget());
-    if (entry) {
-        const ssize_t index = entry->actions.getIndex(action);
-        if (index != -1) {
-            removeActionAt(index, entry);
-        }
+    if (entry == nullptr) {
+        return;
+    }
+    const ssize_t index = eng_array_get_index_of_object(entry->actions, action);
+    if (index != ENG_INVALID_INDEX) {
+        removeActionAt(index, entry);
     }
 }
 
 void ActionManager::removeActionAt(ssize_t index, ActionTargetEntry* entry) {
-    Action* action = entry->actions.at(index);
+    Action* action = actionAt(entry, index);
     if (action == entry->currentAction && !entry->currentActionSalvaged) {
         entry->currentAction->retain();
         entry->currentActionSalvaged = true;
     }
-    entry->actions.erase(index);
+    // The list's reference is dropped last, once the bookkeeping is settled:
+    // the action's destructor may run arbitrary code.
+    eng_array_remove_object_at_index(entry->actions, index, false);
     if (entry->actionIndex >= index) {
         entry->actionIndex--;
     }
-    if (entry->actions.empty()) {
+    if (entry->actions->num == 0) {
         if (_currentTarget == entry) {
             _currentTargetSalvaged = true;
         } else {
             deleteTargetEntry(entry);
         }
     }
+    if (action) {
+        action->release();
+    }
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) {
-    if (target == nullptr) {
-        return;
-    }
     ActionTargetEntry* entry = findEntry(target);
-    if (!entry) {
+    if (entry == nullptr) {
         return;
     }
-    for (ssize_t i = 0; i < entry->actions.size(); ++i) {
-        Action* action = entry->actions.at(i);
+    for (ssize_t i = 0; i < entry->actions->num; ++i) {
+        Action* action = actionAt(entry, i);
         if (action->getTag() == tag && action->getOriginalTarget() == target) {
             removeActionAt(i, entry);
-            break;
+            return;
         }
     }
 }
 
 void ActionManager::removeAllActionsByTag(int tag, Node* target) {
-    if (target == nullptr) {
-        return;
-    }
     ActionTargetEntry* entry = findEntry(target);
-    if (!entry) {
+    if (entry == nullptr) {
         return;
     }
     ssize_t i = 0;
-    while (i < entry->actions.size()) {
-        Action* action = entry->actions.at(i);
+    while (i < entry->actions->num) {
+        Action* action = actionAt(entry, i);
         if (action->getTag() == tag && action->getOriginalTarget() == target) {
-            const bool last = entry->actions.size() == 1;
+            // Taking out the last action may delete the entry.
+            const bool last = entry->actions->num == 1;
             removeActionAt(i, entry);
-            // Removing the last action may have deleted the entry.
             if (last) {
                 return;
             }
@@ -152,18 +192,18 @@ void ActionManager::removeAllActionsByTag(int tag, Node* target) {
 }
 
 void ActionManager::removeActionsByFlags(unsigned int flags, Node* target) {
-    if (flags == 0 || target == nullptr) {
+    if (flags == 0) {
         return;
     }
     ActionTargetEntry* entry = findEntry(target);
-    if (!entry) {
+    if (entry == nullptr) {
         return;
     }
     ssize_t i = 0;
-    while (i < entry->actions.size()) {
-        Action* action = entry->actions.at(i);
+    while (i < entry->actions->num) {
+        Action* action = actionAt(entry, i);
         if ((action->getFlags() & flags) != 0 && action->getOriginalTarget() == target) {
-            const bool last = entry->actions.size() == 1;
+            const bool last = entry->actions->num == 1;
             removeActionAt(i, entry);
             if (last) {
                 return;
@@ -177,7 +217,8 @@ void ActionManager::removeActionsByFlags(unsigned int flags, Node* target) {
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {
     const ActionTargetEntry* entry = findEntry(target);
     if (entry) {
-        for (Action* action : entry->actions) {
+        for (ssize_t i = 0; i < entry->actions->num; ++i) {
+            Action* action = actionAt(entry, i);
             if (action->getTag() == tag) {
                 return action;
             }
@@ -188,23 +229,24 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const {
 
 ssize_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
     const ActionTargetEntry* entry = findEntry(target);
-    return entry ? entry->actions.size() : 0;
+    return entry ? entry->actions->num : 0;
 }
 
 ssize_t ActionManager::getNumberOfRunningActions() const {
     ssize_t count = 0;
-    for (const ActionTargetEntry& entry : _targets) {
-        count += entry.actions.size();
+    for (const ActionTargetEntry* entry = _targets; entry != nullptr;
+         entry = static_cast<const ActionTargetEntry*>(entry->hh.next)) {
+        count += entry->actions->num;
     }
     return count;
 }
 
-size_t ActionManager::getNumberOfRunningActionsInTargetByTag(const Node* target, int tag) {
+size_t ActionManager::getNumberOfRunningActionsInTargetByTag(const Node* target, int tag) const {
     const ActionTargetEntry* entry = findEntry(target);
     size_t count = 0;
     if (entry) {
-        for (Action* action : entry->actions) {
-            if (action->getTag() == tag) {
+        for (ssize_t i = 0; i < entry->actions->num; ++i) {
+            if (actionAt(entry, i)->getTag() == tag) {
                 ++count;
             }
         }
@@ -226,10 +268,11 @@ void ActionManager::resumeTarget(Node* target) {
 
 Vector<Node*> ActionManager::pauseAllRunningActions() {
     Vector<Node*> paused;
-    for (ActionTargetEntry& entry : _targets) {
-        if (!entry.paused) {
-            entry.paused = true;
-            paused.pushBack(entry.target);
+    for (ActionTargetEntry* entry = _targets; entry != nullptr;
+         entry = static_cast<ActionTargetEntry*>(entry->hh.next)) {
+        if (!entry->paused) {
+            entry->paused = true;
+            paused.pushBack(entry->target);
         }
     }
     return paused;
@@ -242,17 +285,16 @@ void ActionManager::resumeTargets(const Vector<Node*>& targetsToResume) {
 }
 
 void ActionManager::update(float dt) {
-    auto it = _targets.begin();
-    while (it != _targets.end()) {
-        ActionTargetEntry* entry = &*it;
+    for (ActionTargetEntry* entry = _targets; entry != nullptr;) {
         _currentTarget = entry;
         _currentTargetSalvaged = false;
 
-        if (!entry->paused && !entry->actions.empty()) {
-            // The length is read again every time: actions added to this
-            // entry during the pass are stepped in it too.
-            for (entry->actionIndex = 0; entry->actionIndex < entry->actions.size(); entry->actionIndex++) {
-                entry->currentAction = entry->actions.at(entry->actionIndex);
+        if (!entry->paused && entry->actions->num > 0) {
+            // The length is read again every time: actions added to this entry
+            // during the pass are stepped in it too, and removals move the
+            // index back so nothing is skipped.
+            for (entry->actionIndex = 0; entry->actionIndex < entry->actions->num; entry->actionIndex++) {
+                entry->currentAction = actionAt(entry, entry->actionIndex);
                 if (entry->currentAction == nullptr) {
                     continue;
                 }
@@ -272,14 +314,15 @@ void ActionManager::update(float dt) {
             }
         }
 
-        auto next = std::next(it);
-        if (_currentTargetSalvaged && entry->actions.empty()) {
+        // Read only now: the steps may have created or deleted entries.
+        auto* next = static_cast<ActionTargetEntry*>(entry->hh.next);
+        if (_currentTargetSalvaged && entry->actions->num == 0) {
             deleteTargetEntry(entry);
         } else if (entry->target->getReferenceCount() == 1) {
-            // Only this manager still holds the node.
+            // Nobody but this manager holds the node any more.
             deleteTargetEntry(entry);
         }
-        it = next;
+        entry = next;
     }
     _currentTarget = nullptr;
 }
