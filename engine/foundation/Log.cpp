@@ -1,44 +1,100 @@
 #include "engine/foundation/Log.h"
 
+#include "engine/foundation/Console.h"
+#include "engine/foundation/Director.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <mutex>
 
 namespace engine {
 
 namespace {
 
-// Formats into a 16 KiB buffer that doubles until the text fits.
-std::string formatLine(const char* format, va_list args) {
-    size_t size = 16 * 1024;
-    std::string out;
-    for (;;) {
-        out.resize(size);
-        va_list copy;
-        va_copy(copy, args);
-        int n = vsnprintf(&out[0], size, format, copy);
-        va_end(copy);
-        if (n < 0) return std::string();
-        if (static_cast<size_t>(n) < size) {
-            out.resize(static_cast<size_t>(n));
-            return out;
-        }
-        size = static_cast<size_t>(n) + 1;
-    }
+// The console that log lines go to, guarded so that a worker thread never
+// hands a line to a console that the main thread is deleting. Both live for
+// the whole process (never destroyed, so late loggers at exit stay safe).
+std::mutex& consoleMutex() {
+    static std::mutex* mutex = new std::mutex();
+    return *mutex;
 }
+
+Console* s_logConsole = nullptr;
+
+constexpr int kFirstBufferSize = 16 * 1024;
+// Room kept back behind the text for the newline and the terminator.
+constexpr int kReserved = 3;
 
 } // namespace
 
+void setLogConsole(Console* console) {
+    std::lock_guard<std::mutex> lock(consoleMutex());
+    s_logConsole = console;
+}
+
+void clearLogConsole(const Console* console) {
+    std::lock_guard<std::mutex> lock(consoleMutex());
+    if (s_logConsole == console) s_logConsole = nullptr;
+}
+
 void log(const char* format, ...) {
     if (!format) return;
+
+    char* buffer = static_cast<char*>(std::malloc(kFirstBufferSize));
+    if (!buffer) return;
+
     va_list args;
     va_start(args, format);
-    std::string line = formatLine(format, args);
+    va_list copy;
+    va_copy(copy, args);
+    const int allowed = kFirstBufferSize - kReserved;
+    int length = vsnprintf(buffer, static_cast<size_t>(allowed), format, copy);
+    va_end(copy);
+
+    // A format the C library cannot render will not render in a larger
+    // buffer either: give up quietly rather than grow towards gigabytes.
+    if (length < 0) {
+        va_end(args);
+        std::free(buffer);
+        return;
+    }
+
+    if (length >= allowed) {
+        // Too long for the first buffer: size one for the whole text, the
+        // newline and the terminator, and format again.
+        std::free(buffer);
+        const size_t size = static_cast<size_t>(length) + 2;
+        buffer = static_cast<char*>(std::malloc(size));
+        if (!buffer) {
+            va_end(args);
+            return;
+        }
+        va_copy(copy, args);
+        length = vsnprintf(buffer, static_cast<size_t>(length) + 1, format, copy);
+        va_end(copy);
+        if (length < 0) {
+            va_end(args);
+            std::free(buffer);
+            return;
+        }
+    }
     va_end(args);
-    line.push_back('\n');
-    fputs(line.c_str(), stdout);
+
+    buffer[length] = '\n';
+    buffer[length + 1] = '\0';
+
+    fwrite(buffer, 1, static_cast<size_t>(length) + 1, stdout);
     fflush(stdout);
+
+    {
+        // Only a director that already exists is asked about (never created
+        // here); its console is reached through the guarded pointer, not
+        // through the director, which the main thread may be tearing down.
+        std::lock_guard<std::mutex> lock(consoleMutex());
+        if (s_logConsole && Director::getInstanceIfExists()) s_logConsole->log(buffer);
+    }
+    std::free(buffer);
 }
 
 } // namespace engine

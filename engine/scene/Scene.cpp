@@ -1,6 +1,8 @@
 #include "engine/scene/Scene.h"
 
 #include "engine/foundation/Director.h"
+#include "engine/foundation/EventDispatcher.h"
+#include "engine/foundation/EventListenerCustom.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/Renderer.h"
@@ -15,10 +17,20 @@ Scene::Scene() {
     setAnchorPoint(Vec2(0.5f, 0.5f));
     _cameraOrderDirty = true;
 
+    // The default camera registers itself in _cameras when the scene enters.
     _defaultCamera = Camera::create();
     if (_defaultCamera) {
         addChild(_defaultCamera);
     }
+
+    if (_eventDispatcher) {
+        _event = _eventDispatcher->addCustomEventListener(
+            Director::EVENT_PROJECTION_CHANGED, [this](EventCustom* event) { onProjectionChanged(event); });
+        if (_event) {
+            _event->retain();
+        }
+    }
+
     Camera::setVisitingCamera(nullptr);
 }
 
@@ -32,10 +44,19 @@ Scene* Scene::create() {
     return nullptr;
 }
 
-Scene::~Scene() = default;
+Scene::~Scene() {
+    // The listener's callback points at this scene: it must not outlive it.
+    if (_event) {
+        if (_eventDispatcher) {
+            _eventDispatcher->removeEventListener(_event);
+        }
+        _event->release();
+        _event = nullptr;
+    }
+}
 
 bool Scene::init() {
-    setContentSize(_director->getWinSize());
+    setContentSize(_director ? _director->getWinSize() : Size::ZERO);
     return true;
 }
 
@@ -64,6 +85,13 @@ const std::vector<Camera*>& Scene::getCameras() {
     return _cameras;
 }
 
+void Scene::onProjectionChanged(EventCustom* event) {
+    (void)event;
+    if (_defaultCamera) {
+        _defaultCamera->initDefault();
+    }
+}
+
 void Scene::render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* eyeProjection) {
     render(renderer, &eyeTransform, eyeProjection, 1);
 }
@@ -72,8 +100,17 @@ void Scene::render(Renderer* renderer, const Mat4* eyeTransforms, const Mat4* ey
                    unsigned int viewCount) {
     const Mat4 transform = getNodeToParentTransform();
 
-    // A copy: a camera entering or leaving during the visit changes the list.
-    const std::vector<Camera*> cameras = getCameras();
+    // Walk a copy: a camera entering or leaving during a visit edits the list,
+    // and one removed from the scene must live until the walk is over. The
+    // copy borrows the scene's spare buffer, so frames do not allocate; a
+    // nested render finds the buffer taken and makes its own.
+    std::vector<Camera*> cameras;
+    cameras.swap(_camerasToRender);
+    const std::vector<Camera*>& registered = getCameras();
+    cameras.assign(registered.begin(), registered.end());
+    for (Camera* camera : cameras) {
+        camera->retain();
+    }
     for (Camera* camera : cameras) {
         if (!camera->isVisible()) {
             continue;
@@ -101,6 +138,11 @@ void Scene::render(Renderer* renderer, const Mat4* eyeTransforms, const Mat4* ey
         }
     }
     Camera::setVisitingCamera(nullptr);
+    for (Camera* camera : cameras) {
+        camera->release();
+    }
+    cameras.clear();
+    _camerasToRender.swap(cameras);
 }
 
 } // namespace engine

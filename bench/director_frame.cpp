@@ -1,0 +1,122 @@
+#include "engine/foundation/AutoreleasePool.h"
+#include "engine/foundation/Director.h"
+#include "engine/foundation/EventDispatcher.h"
+#include "engine/foundation/Ref.h"
+#include "engine/foundation/Scheduler.h"
+#include "engine/platform/GLView.h"
+#include "engine/scene/Scene.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+// Every operator new in the program is counted, so a benchmark can report how
+// many allocations one frame makes once it is warmed up.
+static std::atomic<unsigned long long> gNewCalls{0};
+
+// GCC pairs inlined new-expressions with the free below and warns, although
+// this operator new is the malloc that the free matches.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    gNewCalls.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    gNewCalls.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+
+using namespace engine;
+
+namespace {
+
+// A view without a surface, so that the frame renders the running scene.
+class BenchGLView : public GLView {
+public:
+    static BenchGLView* create() {
+        auto* view = new BenchGLView();
+        view->setFrameSize(1024, 768);
+        view->autorelease();
+        return view;
+    }
+    void end() override { release(); }
+    bool isOpenGLReady() override { return true; }
+    void swapBuffers() override {}
+};
+
+class Ticker : public Ref {
+public:
+    void update(float dt) { total += dt; }
+    float total = 0;
+};
+
+constexpr int kWarmUpFrames = 10;
+
+// A director with a view and an empty running scene, after a few frames.
+Director* makeDirector() {
+    Director* director = Director::getInstance();
+    director->setOpenGLView(BenchGLView::create());
+    director->runWithScene(Scene::create());
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        director->mainLoop(1.0f / 60);
+    }
+    return director;
+}
+
+void runFrames(benchmark::State& state, Director* director) {
+    const unsigned long long before = gNewCalls.load(std::memory_order_relaxed);
+    for (auto _ : state) {
+        director->mainLoop(1.0f / 60);
+    }
+    const unsigned long long allocations = gNewCalls.load(std::memory_order_relaxed) - before;
+    state.counters["allocs/frame"] =
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+}
+
+} // namespace
+
+// One frame of an empty scene: events, the scheduler's tick of the action
+// manager, the scene's camera pass, pool clear.
+static void BM_DirectorEmptyFrame(benchmark::State& state) {
+    Director* director = makeDirector();
+    runFrames(state, director);
+    director->purgeDirector();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+BENCHMARK(BM_DirectorEmptyFrame);
+
+// The same with 1,000 per-frame updates on their own targets.
+static void BM_DirectorFrameWithUpdates(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    Director* director = makeDirector();
+    std::vector<std::unique_ptr<Ticker>> tickers;
+    for (int i = 0; i < count; ++i) {
+        tickers.push_back(std::make_unique<Ticker>());
+        director->getScheduler()->scheduleUpdate(tickers.back().get(), 0, false);
+    }
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        director->mainLoop(1.0f / 60);
+    }
+    runFrames(state, director);
+    director->purgeDirector();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    benchmark::DoNotOptimize(tickers.front()->total);
+}
+BENCHMARK(BM_DirectorFrameWithUpdates)->Arg(1000);
