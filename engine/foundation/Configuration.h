@@ -80,6 +80,8 @@ private:
     // Stores one probed value in the dictionary.
     void store(const char* key, Value value);
 
+protected:
+    // Protected so that tests and the fuzzer can stand in for a GPU probe.
     int _maxTextureSize = 0;
     bool _supportsPVRTC = false;
     bool _supportsETC1 = false;

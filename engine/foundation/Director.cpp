@@ -1,5 +1,7 @@
 #include "engine/foundation/Director.h"
 
+#include "engine/platform/Image.h"
+
 #include "engine/actions/ActionManager.h"
 #include "engine/foundation/AsyncTaskPool.h"
 #include "engine/foundation/AutoreleasePool.h"
@@ -90,7 +92,7 @@ unsigned long s_prevDrawnVertices = 0;
 float s_prevSecondsPerFrame = 0.0f;
 
 // ---------------------------------------------------------------------------
-// Wiring points to the texture, image and application classes.
+// Contact points with the texture and application classes.
 //
 // Each of these small functions is the director's only contact with a class
 // that the engine does not contain yet. Until it does, they do nothing (and
@@ -108,23 +110,23 @@ int getTextureDefaultAlphaPixelFormat() {
     return 0;
 }
 
-// Wiring point: Image's static flag for version-2 PVR files whose alpha is
-// premultiplied.
 void setPVRv2ImagesHavePremultipliedAlpha(bool premultiplied) {
-    (void)premultiplied;
+    Image::setPVRImagesHavePremultipliedAlpha(premultiplied);
 }
 
-// Wiring point: the statistics glyph texture. Decode the built-in PNG from
-// memory with engine::Image (new Image, initWithImageData over
-// kDirectorStatsPng / kDirectorStatsPngSize); on failure delete the image and
-// return null. Otherwise add it to the cache under Director::STATS_TEXTURE_KEY
-// with TextureCache::addImage, release the image and return the texture
-// (null when the cache could not make one).
+// The statistics glyph texture, decoded from the PNG built into the engine.
+// Null when it cannot be decoded or the cache cannot make a texture of it.
 Texture2D* createStatsTexture(TextureCache* textureCache) {
-    (void)textureCache;
-    (void)kDirectorStatsPng;
-    (void)kDirectorStatsPngSize;
-    return nullptr;
+    if (!textureCache) return nullptr;
+    auto* image = new (std::nothrow) Image();
+    if (!image) return nullptr;
+    if (!image->initWithImageData(kDirectorStatsPng, static_cast<ssize_t>(kDirectorStatsPngSize))) {
+        image->release();
+        return nullptr;
+    }
+    Texture2D* texture = textureCache->addImage(image, Director::STATS_TEXTURE_KEY);
+    image->release();
+    return texture;
 }
 
 // Wiring point: the application object's setAnimationInterval (interval,
