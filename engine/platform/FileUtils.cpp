@@ -1,6 +1,9 @@
 #include "engine/platform/FileUtils.h"
 
+#include "engine/foundation/AsyncTaskPool.h"
+#include "engine/foundation/Director.h"
 #include "engine/foundation/Log.h"
+#include "engine/foundation/Scheduler.h"
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/PropertyList.h"
 
@@ -67,7 +70,15 @@ std::string withTrailingSlash(std::string path) {
 }
 } // namespace
 
+std::recursive_mutex& FileUtils::instanceMutex() {
+    // Never destroyed: a worker may still hold it while the process exits.
+    static auto* mutex = new std::recursive_mutex();
+    return *mutex;
+}
+
 void FileUtils::destroyInstance() {
+    // Waits for an operation running on the file worker to finish with the instance.
+    std::lock_guard<std::recursive_mutex> lock(instanceMutex());
     delete s_sharedFileUtils;
     s_sharedFileUtils = nullptr;
 }
@@ -117,6 +128,7 @@ void FileUtils::purgeCachedEntries() {
 // Search paths, resolution orders and the lookup dictionary
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& searchPaths) {
+    std::lock_guard<std::recursive_mutex> lock(instanceMutex());
     if (&searchPaths != &_originalSearchPaths) _originalSearchPaths = searchPaths;
 
     clearFullPathCache();
@@ -133,6 +145,7 @@ void FileUtils::setSearchPaths(const std::vector<std::string>& searchPaths) {
 }
 
 void FileUtils::addSearchPath(const std::string& searchpath, bool front) {
+    std::lock_guard<std::recursive_mutex> lock(instanceMutex());
     std::string path =
         withTrailingSlash((isAbsolutePath(searchpath) ? std::string() : _defaultResRootPath) + searchpath);
     if (front) {
@@ -153,6 +166,7 @@ const std::vector<std::string>& FileUtils::getOriginalSearchPaths() const {
 }
 
 void FileUtils::setSearchResolutionsOrder(const std::vector<std::string>& searchResolutionsOrder) {
+    std::lock_guard<std::recursive_mutex> lock(instanceMutex());
     if (searchResolutionsOrder == _searchResolutionsOrderArray) return;
 
     clearFullPathCache();
@@ -167,6 +181,7 @@ void FileUtils::setSearchResolutionsOrder(const std::vector<std::string>& search
 }
 
 void FileUtils::addSearchResolutionsOrder(const std::string& order, bool front) {
+    std::lock_guard<std::recursive_mutex> lock(instanceMutex());
     std::string entry = withTrailingSlash(order);
     if (front) {
         _searchResolutionsOrderArray.insert(_searchResolutionsOrderArray.begin(), entry);
@@ -180,6 +195,7 @@ const std::vector<std::string>& FileUtils::getSearchResolutionsOrder() const {
 }
 
 void FileUtils::setFilenameLookupDictionary(const ValueMap& filenameLookupDict) {
+    std::lock_guard<std::recursive_mutex> lock(instanceMutex());
     clearFullPathCache();
     _filenameLookupDict = filenameLookupDict;
 }
@@ -644,6 +660,156 @@ bool FileUtils::writeValueVectorToFile(const ValueVector& vecData, const std::st
     std::string xml;
     if (!PropertyList::writeXml(vecData, &xml)) return false;
     return writeFileAtomically(getSuitableFOpen(fullPath), xml.data(), xml.size());
+}
+
+// ---------------------------------------------------------------------------
+// Asynchronous forms
+
+void FileUtils::runOffthread(const std::function<std::function<void()>()>& operation) {
+    std::function<void()> completion;
+    {
+        std::lock_guard<std::recursive_mutex> lock(instanceMutex());
+        // Gone only while the director resets: the pool is about to drop
+        // whatever is still queued, and this operation goes with it rather
+        // than bringing the file utilities back to life on this thread.
+        if (!s_sharedFileUtils) return;
+        completion = operation();
+    }
+    // Never creates a director off the main thread.
+    Director* director = Director::getInstanceIfExists();
+    Scheduler* scheduler = director ? director->getScheduler() : nullptr;
+    if (!scheduler) {
+        engine::log("FileUtils: no director to hand a file operation's result to; the result is dropped");
+        return;
+    }
+    scheduler->performFunctionInEngineThread(std::move(completion));
+}
+
+void FileUtils::queueOffthread(std::function<void()> task) {
+    TaskPool* pool = TaskPool::getInstance();
+    if (!pool) {
+        // No worker can be started: do the work here rather than lose a write.
+        engine::log("FileUtils: no task pool; the file operation runs on the calling thread");
+        task();
+        return;
+    }
+    // The pool's own completion has nothing to do: the task posts the result itself.
+    const TaskPool::TaskCallBack nothingMore = [](void*) {};
+    pool->enqueue(TaskPool::TASK_IO, nothingMore, nullptr, std::move(task));
+}
+
+void FileUtils::writeStringToFile(std::string dataStr, const std::string& fullPath,
+                                  std::function<void(bool)> callback) {
+    performOperationOffthread(
+        [fullPath](const std::string& text) {
+            return FileUtils::getInstance()->writeStringToFile(text, fullPath);
+        },
+        std::move(callback), std::move(dataStr));
+}
+
+void FileUtils::writeDataToFile(Data data, const std::string& fullPath, std::function<void(bool)> callback) {
+    performOperationOffthread(
+        [fullPath](const Data& bytes) { return FileUtils::getInstance()->writeDataToFile(bytes, fullPath); },
+        std::move(callback), std::move(data));
+}
+
+void FileUtils::getStringFromFile(const std::string& path, std::function<void(std::string)> callback) {
+    // Resolved here: the worker never walks the search paths.
+    const std::string fullPath = fullPathForFilename(path);
+    performOperationOffthread([fullPath]() { return FileUtils::getInstance()->getStringFromFile(fullPath); },
+                              std::move(callback));
+}
+
+void FileUtils::getDataFromFile(const std::string& path, std::function<void(Data)> callback) {
+    const std::string fullPath = fullPathForFilename(path);
+    performOperationOffthread([fullPath]() { return FileUtils::getInstance()->getDataFromFile(fullPath); },
+                              std::move(callback));
+}
+
+void FileUtils::writeValueMapToFile(ValueMap dict, const std::string& fullPath,
+                                    std::function<void(bool)> callback) {
+    performOperationOffthread(
+        [fullPath](const ValueMap& map) {
+            return FileUtils::getInstance()->writeValueMapToFile(map, fullPath);
+        },
+        std::move(callback), std::move(dict));
+}
+
+void FileUtils::writeValueVectorToFile(ValueVector vecData, const std::string& fullPath,
+                                       std::function<void(bool)> callback) {
+    performOperationOffthread(
+        [fullPath](const ValueVector& vector) {
+            return FileUtils::getInstance()->writeValueVectorToFile(vector, fullPath);
+        },
+        std::move(callback), std::move(vecData));
+}
+
+void FileUtils::isFileExist(const std::string& filename, std::function<void(bool)> callback) {
+    const std::string fullPath = fullPathForFilename(filename);
+    performOperationOffthread([fullPath]() { return FileUtils::getInstance()->isFileExist(fullPath); },
+                              std::move(callback));
+}
+
+void FileUtils::isDirectoryExist(const std::string& dirPath, std::function<void(bool)> callback) {
+    performOperationOffthread([dirPath]() { return FileUtils::getInstance()->isDirectoryExist(dirPath); },
+                              std::move(callback));
+}
+
+void FileUtils::createDirectory(const std::string& dirPath, std::function<void(bool)> callback) {
+    performOperationOffthread([dirPath]() { return FileUtils::getInstance()->createDirectory(dirPath); },
+                              std::move(callback));
+}
+
+void FileUtils::removeDirectory(const std::string& dirPath, std::function<void(bool)> callback) {
+    performOperationOffthread([dirPath]() { return FileUtils::getInstance()->removeDirectory(dirPath); },
+                              std::move(callback));
+}
+
+void FileUtils::removeFile(const std::string& filepath, std::function<void(bool)> callback) {
+    const std::string fullPath = fullPathForFilename(filepath);
+    performOperationOffthread([fullPath]() { return FileUtils::getInstance()->removeFile(fullPath); },
+                              std::move(callback));
+}
+
+void FileUtils::renameFile(const std::string& path, const std::string& oldname, const std::string& name,
+                           std::function<void(bool)> callback) {
+    performOperationOffthread(
+        [path, oldname, name]() { return FileUtils::getInstance()->renameFile(path, oldname, name); },
+        std::move(callback));
+}
+
+void FileUtils::renameFile(const std::string& oldfullpath, const std::string& newfullpath,
+                           std::function<void(bool)> callback) {
+    performOperationOffthread(
+        [oldfullpath, newfullpath]() {
+            return FileUtils::getInstance()->renameFile(oldfullpath, newfullpath);
+        },
+        std::move(callback));
+}
+
+void FileUtils::getFileSize(const std::string& filepath, std::function<void(long)> callback) {
+    const std::string fullPath = fullPathForFilename(filepath);
+    performOperationOffthread([fullPath]() { return FileUtils::getInstance()->getFileSize(fullPath); },
+                              std::move(callback));
+}
+
+void FileUtils::listFilesAsync(const std::string& dirPath,
+                               std::function<void(std::vector<std::string>)> callback) const {
+    const std::string fullPath = fullPathForFilename(dirPath);
+    performOperationOffthread([fullPath]() { return FileUtils::getInstance()->listFiles(fullPath); },
+                              std::move(callback));
+}
+
+void FileUtils::listFilesRecursivelyAsync(const std::string& dirPath,
+                                          std::function<void(std::vector<std::string>)> callback) const {
+    const std::string fullPath = fullPathForFilename(dirPath);
+    performOperationOffthread(
+        [fullPath]() {
+            std::vector<std::string> files;
+            FileUtils::getInstance()->listFilesRecursively(fullPath, &files);
+            return files;
+        },
+        std::move(callback));
 }
 
 } // namespace engine

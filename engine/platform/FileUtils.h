@@ -4,10 +4,13 @@
 #include "engine/foundation/Value.h"
 
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -57,6 +60,17 @@ private:
 //
 // Relative names end up in the resource folder (see setResourceRootPath);
 // names that climb out of it with ".." are never found there.
+//
+// Every operation that may block also has an asynchronous form taking a
+// callback in place of returning its result. The form returns at once; the
+// operation runs on the task pool's file worker, one at a time in the order
+// queued, and the callback gets the result on the main thread during a later
+// scheduler tick, in that same order. Forms that look a name up (reading,
+// existence, size, listing) resolve it on the calling thread before queueing;
+// the directory, renaming and writing forms take full paths. Data to write is
+// copied or moved into the operation, so the caller may change it at once.
+// Operations still queued when the director resets are dropped and never call
+// back; one that is running finishes first.
 class FileUtils {
 public:
     enum class Status {
@@ -100,7 +114,11 @@ public:
     // Whole-file reads. The results are empty when nothing could be read and
     // hold the bytes read after a short read.
     virtual std::string getStringFromFile(const std::string& filename);
+    // "" when the file cannot be read.
+    virtual void getStringFromFile(const std::string& path, std::function<void(std::string)> callback);
     virtual Data getDataFromFile(const std::string& filename);
+    // A null Data when the file cannot be read.
+    virtual void getDataFromFile(const std::string& path, std::function<void(Data)> callback);
 
     virtual Status getContents(const std::string& filename, ResizableBuffer* buffer);
     // Older form: malloc'ed bytes owned by the caller, or null with *size 0 on any failure.
@@ -139,13 +157,21 @@ public:
 
     // Both writers replace the target atomically and report failure as false.
     virtual bool writeStringToFile(const std::string& dataStr, const std::string& fullPath);
+    virtual void writeStringToFile(std::string dataStr, const std::string& fullPath,
+                                   std::function<void(bool)> callback);
     virtual bool writeDataToFile(const Data& data, const std::string& fullPath);
+    virtual void writeDataToFile(Data data, const std::string& fullPath, std::function<void(bool)> callback);
     // Removes NONE values from `dict` in place at every depth before writing,
     // although it is passed as a constant reference: never pass a const object.
     // A value that has no property-list form (INT_KEY_MAP) makes it fail.
     virtual bool writeValueMapToFile(const ValueMap& dict, const std::string& fullPath);
+    // Compacts its own copy of the map; the caller's stays as it was.
+    virtual void writeValueMapToFile(ValueMap dict, const std::string& fullPath,
+                                     std::function<void(bool)> callback);
     // No compaction: a NONE or INT_KEY_MAP element makes it fail.
     virtual bool writeValueVectorToFile(const ValueVector& vecData, const std::string& fullPath);
+    virtual void writeValueVectorToFile(ValueVector vecData, const std::string& fullPath,
+                                        std::function<void(bool)> callback);
 
     // The form of a path to hand to the C library; the path unchanged here.
     virtual std::string getSuitableFOpen(const std::string& filenameUtf8) const;
@@ -153,24 +179,60 @@ public:
     virtual ValueVector getValueVectorFromFile(const std::string& filename);
 
     virtual bool isFileExist(const std::string& filename) const;
+    virtual void isFileExist(const std::string& filename, std::function<void(bool)> callback);
     // From the last "." of the whole path, lower-cased; "" without a dot.
     virtual std::string getFileExtension(const std::string& filePath) const;
     virtual bool isAbsolutePath(const std::string& path) const;
 
     virtual bool isDirectoryExist(const std::string& dirPath) const;
+    virtual void isDirectoryExist(const std::string& dirPath, std::function<void(bool)> callback);
     virtual bool createDirectory(const std::string& dirPath);
+    virtual void createDirectory(const std::string& dirPath, std::function<void(bool)> callback);
     virtual bool removeDirectory(const std::string& dirPath);
+    virtual void removeDirectory(const std::string& dirPath, std::function<void(bool)> callback);
     virtual bool removeFile(const std::string& filepath);
+    // Resolves filepath like a read does (the synchronous form takes it as given).
+    virtual void removeFile(const std::string& filepath, std::function<void(bool)> callback);
     // Joins dirPath and each name without a separator: give dirPath its trailing "/".
     virtual bool renameFile(const std::string& dirPath, const std::string& oldname, const std::string& name);
+    virtual void renameFile(const std::string& path, const std::string& oldname, const std::string& name,
+                            std::function<void(bool)> callback);
     virtual bool renameFile(const std::string& oldfullpath, const std::string& newfullpath);
+    virtual void renameFile(const std::string& oldfullpath, const std::string& newfullpath,
+                            std::function<void(bool)> callback);
 
     // -1 when the file cannot be measured; 0 when a relative name does not resolve.
     virtual long getFileSize(const std::string& filepath);
+    virtual void getFileSize(const std::string& filepath, std::function<void(long)> callback);
     // Entries in file-system order, "." and ".." included; folders end with "/".
     virtual std::vector<std::string> listFiles(const std::string& dirPath) const;
+    virtual void listFilesAsync(const std::string& dirPath,
+                                std::function<void(std::vector<std::string>)> callback) const;
     // Files and folders below dirPath, each folder before its contents.
     virtual void listFilesRecursively(const std::string& dirPath, std::vector<std::string>* files) const;
+    virtual void listFilesRecursivelyAsync(const std::string& dirPath,
+                                           std::function<void(std::vector<std::string>)> callback) const;
+
+    // Runs action(args...) on the task pool's file worker and hands its result
+    // to callback(result) on the main thread during a later scheduler tick.
+    // The action, the callback and the arguments are moved (lvalues copied)
+    // into the operation, which owns them alone. The action should reach the file utilities through
+    // getInstance. Without a task pool the action runs at once on the calling
+    // thread; the callback still waits for the next tick. An empty callback is
+    // not called.
+    template <typename T, typename R, typename... ARGS>
+    static void performOperationOffthread(T&& action, R&& callback, ARGS&&... args) {
+        auto task = [action = std::forward<T>(action), callback = std::forward<R>(callback),
+                     bound = std::make_tuple(std::forward<ARGS>(args)...)]() mutable {
+            runOffthread([&]() -> std::function<void()> {
+                auto result = std::apply(action, bound);
+                return [callback, result = std::move(result)]() mutable {
+                    if (isCallable(callback)) callback(std::move(result));
+                };
+            });
+        };
+        queueOffthread(std::move(task));
+    }
 
     // The requested name's replacement from the lookup dictionary, or the name itself.
     virtual std::string getNewFilename(const std::string& filename) const;
@@ -200,6 +262,14 @@ protected:
     // Called when setApplicationName changes the name.
     virtual void onApplicationNameChanged() {}
 
+    // Guards the singleton's life and the lookup state (search paths,
+    // resolution orders, lookup dictionary, resource folder) against an
+    // operation running on the file worker: the worker holds it while an
+    // operation runs; the main thread takes it to change any of these, to
+    // create the instance and to destroy it. Readers on the main thread need
+    // no lock, since only the main thread writes.
+    static std::recursive_mutex& instanceMutex();
+
     std::string cachedFullPath(const std::string& name) const;
     void storeCachedFullPath(const std::string& name, const std::string& fullPath) const;
     void clearFullPathCache() const;
@@ -217,6 +287,19 @@ protected:
     std::string _writablePath;
 
     static FileUtils* s_sharedFileUtils;
+
+private:
+    template <typename F> static bool isCallable(const F&) { return true; }
+    template <typename S> static bool isCallable(const std::function<S>& function) {
+        return static_cast<bool>(function);
+    }
+
+    // Worker side of an operation: with the instance lock held, runs
+    // `operation` unless the file utilities are gone (the director is
+    // resetting), then queues the completion it returns on the scheduler.
+    static void runOffthread(const std::function<std::function<void()>()>& operation);
+    // Queues a task on the file worker, or runs it at once without a pool.
+    static void queueOffthread(std::function<void()> task);
 };
 
 } // namespace engine

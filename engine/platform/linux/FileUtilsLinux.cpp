@@ -102,6 +102,7 @@ bool pathExists(const std::string& path) {
 
 FileUtils* FileUtils::getInstance() {
     if (!s_sharedFileUtils) {
+        std::lock_guard<std::recursive_mutex> lock(instanceMutex());
         s_sharedFileUtils = new FileUtilsLinux();
         if (!s_sharedFileUtils->init()) {
             delete s_sharedFileUtils;
@@ -112,6 +113,7 @@ FileUtils* FileUtils::getInstance() {
 }
 
 void FileUtils::setResourceRootPath(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> lock(instanceMutex());
     s_resourceRootOverride = path;
     if (s_sharedFileUtils) s_sharedFileUtils->onResourceRootChanged();
 }
