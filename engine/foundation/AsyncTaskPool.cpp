@@ -103,8 +103,9 @@ void TaskPool::ThreadTasks::run() {
         }
 
         // The callback runs on the main thread, after whatever the task itself
-        // queued there. An empty callback means there is nothing to call.
-        Director* director = Director::getInstance();
+        // queued there. An empty callback means there is nothing to call. A
+        // worker never creates the director: without one the result is dropped.
+        Director* director = Director::getInstanceIfExists();
         Scheduler* scheduler = director ? director->getScheduler() : nullptr;
         if (scheduler) {
             scheduler->performFunctionInEngineThread([record = std::move(record)]() {
