@@ -102,12 +102,12 @@ float s_prevSecondsPerFrame = 0.0f;
 // Wiring point: Texture2D::setDefaultAlphaPixelFormat (static) with the code
 // as a Texture2D::PixelFormat.
 void setTextureDefaultAlphaPixelFormat(int pixelFormat) {
-    (void)pixelFormat;
+    Texture2D::setDefaultAlphaPixelFormat(static_cast<Texture2D::PixelFormat>(pixelFormat));
 }
 
 // Wiring point: Texture2D::getDefaultAlphaPixelFormat (static) as its code.
 int getTextureDefaultAlphaPixelFormat() {
-    return 0;
+    return static_cast<int>(Texture2D::getDefaultAlphaPixelFormat());
 }
 
 void setPVRv2ImagesHavePremultipliedAlpha(bool premultiplied) {

@@ -1,6 +1,8 @@
 #include "engine/renderer/Camera.h"
 
 #include "engine/foundation/Director.h"
+#include "engine/renderer/CameraBackgroundBrush.h"
+#include "engine/renderer/FrameBuffer.h"
 #include "engine/scene/Scene.h"
 
 #include <algorithm>
@@ -13,9 +15,30 @@ namespace engine {
 Camera* Camera::_visitingCamera = nullptr;
 experimental::Viewport Camera::_defaultViewport;
 
-Camera::Camera() = default;
+Camera::Camera() {
+    // Every pass starts from a depth buffer reset to the far plane.
+    _clearBrush = CameraBackgroundBrush::createDepthBrush(1.0f);
+    if (_clearBrush) {
+        _clearBrush->retain();
+    }
+}
 
-Camera::~Camera() = default;
+Camera::~Camera() {
+    if (_fbo) {
+        _fbo->release();
+        _fbo = nullptr;
+    }
+    if (_clearBrush) {
+        _clearBrush->release();
+        _clearBrush = nullptr;
+    }
+}
+
+Camera* Camera::getDefaultCamera() {
+    Director* director = Director::getInstanceIfExists();
+    Scene* scene = director ? director->getRunningScene() : nullptr;
+    return scene ? scene->getDefaultCamera() : nullptr;
+}
 
 Camera* Camera::create() {
     Camera* camera = new (std::nothrow) Camera();
@@ -73,6 +96,7 @@ bool Camera::initPerspective(float fieldOfView, float aspectRatio, float nearPla
     _farPlane = farPlane;
     Mat4::createPerspective(_fieldOfView, _aspectRatio, _nearPlane, _farPlane, &_projection);
     _viewProjectionDirty = true;
+    _frustumDirty = true;
     _type = Type::PERSPECTIVE;
     return true;
 }
@@ -84,6 +108,7 @@ bool Camera::initOrthographic(float zoomX, float zoomY, float nearPlane, float f
     _farPlane = farPlane;
     Mat4::createOrthographicOffCenter(0, _zoom[0], 0, _zoom[1], _nearPlane, _farPlane, &_projection);
     _viewProjectionDirty = true;
+    _frustumDirty = true;
     _type = Type::ORTHOGRAPHIC;
     return true;
 }
@@ -98,14 +123,16 @@ void Camera::setDepth(int8_t depth) {
 }
 
 int Camera::getRenderOrder() const {
-    // No frame buffers are attached to cameras: they all share slot 127.
-    return 127 * 256 + _depth;
+    // Cameras drawing into the window share slot 127; within a slot the depth decides.
+    const int slot = _fbo ? static_cast<int>(_fbo->getFID()) : 127;
+    return slot * 256 + _depth;
 }
 
 const Mat4& Camera::getViewMatrix() const {
     const Mat4 viewInv = getNodeToWorldTransform();
     if (std::memcmp(viewInv.m, _viewInv.m, sizeof(viewInv.m)) != 0) {
         _viewProjectionDirty = true;
+        _frustumDirty = true;
         _viewInv = viewInv;
         _view = viewInv.getInversed();
     }
@@ -124,6 +151,8 @@ const Mat4& Camera::getViewProjectionMatrix() const {
 void Camera::setAdditionalProjection(const Mat4& mat) {
     _projection = mat * _projection;
     _viewProjectionDirty = true;
+    // The planes come from the view-projection: they are stale as well.
+    _frustumDirty = true;
     getViewProjectionMatrix();
 }
 
@@ -186,6 +215,85 @@ Vec2 Camera::projectGL(const Vec3& src) const {
     const float ndcY = clipPos.y / clipPos.w;
     const Size& size = _director->getWinSize();
     return Vec2((ndcX + 1.0f) * 0.5f * size.width, (ndcY + 1.0f) * 0.5f * size.height);
+}
+
+float Camera::getDepthInView(const Mat4& transform) const {
+    const Mat4 view = getNodeToWorldTransform().getInversed();
+    const float tx = transform.m[12];
+    const float ty = transform.m[13];
+    const float tz = transform.m[14];
+    return -(view.m[2] * tx + view.m[6] * ty + view.m[10] * tz + view.m[14]);
+}
+
+bool Camera::isVisibleInFrustum(const AABB& aabb) const {
+    // Refresh the view first: a camera moved since the last query must not be
+    // tested against the planes of its old place.
+    getViewProjectionMatrix();
+    if (_frustumDirty) {
+        _frustum.initFrustum(this);
+        _frustumDirty = false;
+    }
+    return !_frustum.isOutOfFrustum(aabb);
+}
+
+void Camera::apply() {
+    _viewProjectionUpdated = _transformUpdated;
+    if (_fbo) {
+        _fbo->applyFBO();
+    }
+    applyViewport();
+}
+
+void Camera::applyViewport() {
+    glGetIntegerv(GL_VIEWPORT, _oldViewport);
+    if (_fbo) {
+        const float width = static_cast<float>(_fbo->getWidth());
+        const float height = static_cast<float>(_fbo->getHeight());
+        glViewport(
+            static_cast<GLint>(_viewport._left * width), static_cast<GLint>(_viewport._bottom * height),
+            static_cast<GLsizei>(_viewport._width * width), static_cast<GLsizei>(_viewport._height * height));
+    } else {
+        glViewport(static_cast<GLint>(_defaultViewport._left), static_cast<GLint>(_defaultViewport._bottom),
+                   static_cast<GLsizei>(_defaultViewport._width),
+                   static_cast<GLsizei>(_defaultViewport._height));
+    }
+}
+
+void Camera::clearBackground() {
+    if (_clearBrush) {
+        _clearBrush->drawBackground(this);
+    }
+}
+
+void Camera::restore() {
+    if (_fbo) {
+        _fbo->restoreFBO();
+    }
+    glViewport(_oldViewport[0], _oldViewport[1], _oldViewport[2], _oldViewport[3]);
+}
+
+void Camera::setBackgroundBrush(CameraBackgroundBrush* clearBrush) {
+    if (clearBrush) {
+        clearBrush->retain();
+    }
+    if (_clearBrush) {
+        _clearBrush->release();
+    }
+    _clearBrush = clearBrush;
+}
+
+void Camera::setFrameBufferObject(experimental::FrameBuffer* fbo) {
+    if (fbo) {
+        fbo->retain();
+    }
+    if (_fbo) {
+        _fbo->release();
+    }
+    _fbo = fbo;
+    // The frame buffer is part of the render order.
+    if (_scene) {
+        _scene->_cameraOrderDirty = true;
+    }
 }
 
 void Camera::setScene(Scene* scene) {

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "engine/renderer/Frustum.h"
 #include "engine/scene/Node.h"
+
+#include <GLES2/gl2.h>
 
 #include <cstdint>
 
 namespace engine {
 
+class CameraBackgroundBrush;
 class Scene;
 
 namespace experimental {
@@ -22,10 +26,13 @@ struct Viewport {
     float _height = 1.0f;
 };
 
+class FrameBuffer;
+
 } // namespace experimental
 
 // A node that defines one rendering pass of a scene: a projection, a view
-// taken from its own world transform and a 16-bit flag that nodes match
+// taken from its own world transform, a viewport, an optional frame buffer, a
+// background brush that prepares the pass and a 16-bit flag that nodes match
 // against their camera mask.
 class Camera : public Node {
 public:
@@ -43,6 +50,10 @@ public:
     // Set by the scene's render and by the event dispatcher's camera walk.
     static void setVisitingCamera(Camera* camera) { _visitingCamera = camera; }
 
+    // The running scene's default camera, or null without a running scene.
+    static Camera* getDefaultCamera();
+
+    // The viewport of cameras without a frame buffer, in pixels; the GL view sets it.
     static const experimental::Viewport& getDefaultViewport() { return _defaultViewport; }
     static void setDefaultViewport(const experimental::Viewport& viewport) { _defaultViewport = viewport; }
 
@@ -74,7 +85,32 @@ public:
     Vec3 unprojectGL(const Size& viewport, const Vec3& src) const;
     Vec2 projectGL(const Vec3& src) const;
 
+    // How far in front of the camera the transform's translation lies, along
+    // the viewing direction.
+    float getDepthInView(const Mat4& transform) const;
+
+    // False only for boxes certainly outside the view volume.
+    bool isVisibleInFrustum(const AABB& aabb) const;
+
     bool isViewProjectionUpdated() const { return _viewProjectionUpdated; }
+
+    // The pass: apply binds the frame buffer (if any) and sets the viewport,
+    // clearBackground lets the brush prepare the buffers, restore undoes apply.
+    void apply();
+    void applyViewport();
+    void clearBackground();
+    void restore();
+
+    // Retains the new brush and releases the old one; null draws no background.
+    void setBackgroundBrush(CameraBackgroundBrush* clearBrush);
+    CameraBackgroundBrush* getBackgroundBrush() const { return _clearBrush; }
+
+    // Drawing into a frame buffer: the viewport is then taken in fractions of
+    // the frame buffer's size. Retains the new one and releases the old one.
+    void setFrameBufferObject(experimental::FrameBuffer* fbo);
+    experimental::FrameBuffer* getFrameBufferObject() const { return _fbo; }
+    void setViewport(const experimental::Viewport& viewport) { _viewport = viewport; }
+    const experimental::Viewport& getViewport() const { return _viewport; }
 
     // Registers with the scene's camera list (and leaves the old scene's).
     void setScene(Scene* scene);
@@ -105,7 +141,13 @@ protected:
     mutable bool _viewProjectionDirty = true;
     bool _viewProjectionUpdated = false;
     unsigned short _cameraFlag = 1;
+    mutable Frustum _frustum;
+    mutable bool _frustumDirty = true;
     int8_t _depth = -1;
+    CameraBackgroundBrush* _clearBrush = nullptr;
+    experimental::Viewport _viewport;
+    experimental::FrameBuffer* _fbo = nullptr;
+    GLint _oldViewport[4] = {0, 0, 0, 0};
 };
 
 } // namespace engine

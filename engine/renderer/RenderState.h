@@ -1,6 +1,11 @@
 #pragma once
 
 #include "engine/foundation/Ref.h"
+#include "engine/foundation/Types.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
 
 namespace engine {
 
@@ -8,6 +13,85 @@ namespace engine {
 // block exists between initialize and finalize.
 class RenderState : public Ref {
 public:
+    // A record of fixed-function settings (blending, culling, depth) with a
+    // mask of the states that differ from those of a new block.
+    class StateBlock : public Ref {
+    public:
+        // Bits of the mask.
+        enum Bits : int64_t {
+            RS_NONE = 0,
+            RS_BLEND = 0x1,
+            RS_BLEND_FUNC = 0x2,
+            RS_CULL_FACE = 0x4,
+            RS_DEPTH_TEST = 0x8,
+            RS_DEPTH_WRITE = 0x10,
+            RS_DEPTH_FUNC = 0x20,
+            RS_CULL_FACE_SIDE = 0x40,
+            RS_FRONT_FACE = 0x800,
+        };
+
+        // What GL currently has; null outside initialize .. finalize.
+        static StateBlock* _defaultState;
+
+        // A new autoreleased block with the default values.
+        static StateBlock* create();
+
+        ~StateBlock() override;
+
+        // restore(this block's bits), then bindNoRestore().
+        void bind();
+        // Applies the states whose bits are set here and differ from GL's.
+        void bindNoRestore();
+        // Returns every state not in overrideBits to its new-block value.
+        static void restore(int64_t overrideBits);
+
+        // Copies every field, the bits included.
+        void cloneInto(StateBlock* state) const;
+
+        void setBlend(bool enabled);
+        void setBlendFunc(const BlendFunc& blendFunc);
+        void setBlendSrc(GLenum blend);
+        void setBlendDst(GLenum blend);
+        void setCullFace(bool enabled);
+        void setCullFaceSide(GLenum side);
+        void setDepthTest(bool enabled);
+        void setDepthWrite(bool enabled);
+        void setDepthFunction(GLenum func);
+
+        bool isBlend() const { return _blendEnabled; }
+        GLenum getBlendSrc() const { return _blendSrc; }
+        GLenum getBlendDst() const { return _blendDst; }
+        bool isCullFace() const { return _cullFaceEnabled; }
+        GLenum getCullFaceSide() const { return _cullFaceSide; }
+        GLenum getFrontFace() const { return _frontFace; }
+        bool isDepthTest() const { return _depthTestEnabled; }
+        bool isDepthWrite() const { return _depthWriteEnabled; }
+        GLenum getDepthFunction() const { return _depthFunction; }
+        int64_t getBits() const { return _bits; }
+
+    protected:
+        StateBlock();
+
+        bool _cullFaceEnabled = false;
+        bool _depthTestEnabled = true;
+        bool _depthWriteEnabled = false;
+        GLenum _depthFunction = GL_LESS;
+        bool _blendEnabled = true;
+        GLenum _blendSrc = GL_ONE;
+        GLenum _blendDst = GL_ZERO;
+        GLenum _cullFaceSide = GL_BACK;
+        GLenum _frontFace = GL_CCW;
+        bool _stencilTestEnabled = false;
+        uint32_t _stencilWrite = 0xFFFFFFFF;
+        GLenum _stencilFunction = GL_ALWAYS;
+        int _stencilFunctionRef = 0;
+        uint32_t _stencilFunctionMask = 0xFFFFFFFF;
+        GLenum _stencilOpSfail = GL_KEEP;
+        GLenum _stencilOpDpfail = GL_KEEP;
+        GLenum _stencilOpDppass = GL_KEEP;
+        int64_t _bits = 0;
+    };
+
     // Creates the default state block once.
     static void initialize();
     // Releases the default state block.

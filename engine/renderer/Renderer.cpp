@@ -1,25 +1,701 @@
 #include "engine/renderer/Renderer.h"
 
+#include "engine/foundation/Configuration.h"
+#include "engine/foundation/Director.h"
+#include "engine/renderer/BatchCommand.h"
+#include "engine/renderer/Camera.h"
+#include "engine/renderer/CustomCommand.h"
+#include "engine/renderer/GLExtensions.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/GroupCommand.h"
+#include "engine/renderer/PrimitiveCommand.h"
+#include "engine/renderer/RenderCommand.h"
+#include "engine/renderer/RenderState.h"
+#include "engine/renderer/TrianglesCommand.h"
+#include "engine/scene/Scene.h"
+
+#include <GLES2/gl2ext.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
 namespace engine {
 
-Renderer::Renderer() = default;
+namespace {
 
-Renderer::~Renderer() = default;
+// Mirrors a GL state change into the default state block, when there is one.
+template <class Fn> void record(Fn&& change) {
+    if (RenderState::StateBlock* block = RenderState::StateBlock::_defaultState) {
+        change(block);
+    }
+}
+
+void setVertexAttribPointers() {
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(V3F_C4B_T2F),
+                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V3F_C4B_T2F),
+                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(V3F_C4B_T2F),
+                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
+}
+
+bool globalOrderLess(const RenderCommand* a, const RenderCommand* b) {
+    return a->getGlobalOrder() < b->getGlobalOrder();
+}
+
+bool depthGreater(const RenderCommand* a, const RenderCommand* b) {
+    return a->getDepth() > b->getDepth();
+}
+
+// Quad q of a quad command: corners 4q .. 4q + 3 drawn as 0, 1, 2, 3, 2, 1.
+inline void writeQuadIndices(GLushort* out, int quadCount, int firstVertex) {
+    for (int q = 0; q < quadCount; ++q) {
+        const GLushort base = static_cast<GLushort>(firstVertex + 4 * q);
+        out[0] = base;
+        out[1] = static_cast<GLushort>(base + 1);
+        out[2] = static_cast<GLushort>(base + 2);
+        out[3] = static_cast<GLushort>(base + 3);
+        out[4] = static_cast<GLushort>(base + 2);
+        out[5] = static_cast<GLushort>(base + 1);
+        out += 6;
+    }
+}
+
+// Commands whose counts promise data they do not point at are not drawn.
+bool hasDrawableData(const TrianglesCommand* command) {
+    const TrianglesCommand::Triangles& triangles = command->getTriangles();
+    if (triangles.vertCount > 0 && !triangles.verts) {
+        return false;
+    }
+    return triangles.indexCount == 0 || command->hasQuadIndices() || triangles.indices;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// RenderQueue
+
+void RenderQueue::push_back(RenderCommand* command) {
+    const float z = command->getGlobalOrder();
+    if (z < 0.0f) {
+        _commands[NegativeGlobalZ].push_back(command);
+    } else if (z > 0.0f) {
+        _commands[PositiveGlobalZ].push_back(command);
+    } else if (!command->is3D()) {
+        _commands[ZeroGlobalZ].push_back(command);
+    } else if (command->isTransparent()) {
+        _commands[Transparent3D].push_back(command);
+    } else {
+        _commands[Opaque3D].push_back(command);
+    }
+}
+
+size_t RenderQueue::size() const {
+    size_t total = 0;
+    for (const auto& bucket : _commands) {
+        total += bucket.size();
+    }
+    return total;
+}
+
+void RenderQueue::sort() {
+    // std::stable_sort may allocate a buffer; these buckets are usually
+    // small, and insertion sort (stable, in place) is cheap for them.
+    auto stableSort = [](std::vector<RenderCommand*>& v,
+                         bool (*less)(const RenderCommand*, const RenderCommand*)) {
+        if (v.size() < 64) {
+            for (size_t i = 1; i < v.size(); ++i) {
+                RenderCommand* item = v[i];
+                size_t j = i;
+                while (j > 0 && less(item, v[j - 1])) {
+                    v[j] = v[j - 1];
+                    --j;
+                }
+                v[j] = item;
+            }
+        } else {
+            std::stable_sort(v.begin(), v.end(), less);
+        }
+    };
+    stableSort(_commands[Transparent3D], depthGreater);
+    stableSort(_commands[NegativeGlobalZ], globalOrderLess);
+    stableSort(_commands[PositiveGlobalZ], globalOrderLess);
+}
+
+void RenderQueue::clear() {
+    for (auto& bucket : _commands) {
+        bucket.clear();
+    }
+}
+
+void RenderQueue::saveRenderState() {
+    _isDepthEnabled = glIsEnabled(GL_DEPTH_TEST) != GL_FALSE;
+    _isCullEnabled = glIsEnabled(GL_CULL_FACE) != GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &_isDepthWrite);
+}
+
+void RenderQueue::restoreRenderState() {
+    if (_isCullEnabled) {
+        glEnable(GL_CULL_FACE);
+    } else {
+        glDisable(GL_CULL_FACE);
+    }
+    record([&](RenderState::StateBlock* b) { b->setCullFace(_isCullEnabled); });
+
+    if (_isDepthEnabled) {
+        glEnable(GL_DEPTH_TEST);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    record([&](RenderState::StateBlock* b) { b->setDepthTest(_isDepthEnabled); });
+
+    glDepthMask(_isDepthWrite);
+    record([&](RenderState::StateBlock* b) { b->setDepthWrite(_isDepthWrite != GL_FALSE); });
+}
+
+// ---------------------------------------------------------------------------
+// Renderer: life
+
+Renderer::Renderer() : _verts(), _indices() {
+    _groupCommandManager = new (std::nothrow) GroupCommandManager(this);
+    _commandGroupStack.reserve(8);
+    _commandGroupStack.push_back(0);
+    _renderGroups.emplace_back();
+    _queuedTriangleCommands.reserve(64);
+    _triBatchesToDraw =
+        static_cast<TriangleBatch*>(std::malloc(sizeof(TriangleBatch) * INITIAL_TRIANGLE_BATCH_CAPACITY));
+    _triBatchesToDrawCapacity = _triBatchesToDraw ? INITIAL_TRIANGLE_BATCH_CAPACITY : 0;
+}
+
+Renderer::~Renderer() {
+    _renderGroups.clear();
+    if (_groupCommandManager) {
+        // Group commands keep the manager alive; they must not reach back here.
+        _groupCommandManager->detachRenderer();
+        _groupCommandManager->release();
+        _groupCommandManager = nullptr;
+    }
+    releaseGLObjects();
+    std::free(_triBatchesToDraw);
+    _triBatchesToDraw = nullptr;
+}
+
+void Renderer::releaseGLObjects() {
+    if (_buffersVBO[0] != 0 || _buffersVBO[1] != 0) {
+        glDeleteBuffers(2, _buffersVBO);
+        _buffersVBO[0] = _buffersVBO[1] = 0;
+    }
+    if (_buffersVAO != 0) {
+        glext::deleteVertexArrays(1, &_buffersVAO);
+        _buffersVAO = 0;
+        GLStateCache::bindVAO(0);
+    }
+    _useVAO = false;
+}
 
 void Renderer::initGLView() {
+    releaseGLObjects();
+
+    if (Configuration::getInstance()->supportsShareableVAO() && glext::hasVertexArrayObjects()) {
+        glext::genVertexArrays(1, &_buffersVAO);
+        GLStateCache::bindVAO(_buffersVAO);
+
+        glGenBuffers(2, _buffersVBO);
+        glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glEnableVertexAttribArray(2);
+        setVertexAttribPointers();
+
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_indices), _indices, GL_STATIC_DRAW);
+
+        GLStateCache::bindVAO(0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        _useVAO = _buffersVAO != 0;
+    } else {
+        glGenBuffers(2, _buffersVBO);
+    }
     _glViewAssigned = true;
 }
 
+// ---------------------------------------------------------------------------
+// Queuing
+
 void Renderer::addCommand(RenderCommand* command) {
-    // Queues are not built yet: nothing is kept, so nothing is drawn.
-    (void)command;
+    if (!command) {
+        return;
+    }
+    const int queueIndex = _commandGroupStack.back();
+    if (queueIndex < 0 || static_cast<size_t>(queueIndex) >= _renderGroups.size()) {
+        return;
+    }
+    _renderGroups[static_cast<size_t>(queueIndex)].push_back(command);
 }
+
+void Renderer::pushGroup(int renderQueueID) {
+    _commandGroupStack.push_back(renderQueueID);
+}
+
+void Renderer::popGroup() {
+    if (_commandGroupStack.size() > 1) {
+        _commandGroupStack.pop_back();
+    }
+}
+
+int Renderer::createRenderQueue() {
+    _renderGroups.emplace_back();
+    return static_cast<int>(_renderGroups.size() - 1);
+}
+
+// ---------------------------------------------------------------------------
+// The frame pass
 
 void Renderer::render() {
     _isRendering = true;
+    if (_glViewAssigned) {
+        for (auto& queue : _renderGroups) {
+            queue.sort();
+        }
+        visitRenderQueue(0);
+    }
+    clean();
     _isRendering = false;
 }
 
-void Renderer::clear() {}
+void Renderer::clean() {
+    for (auto& queue : _renderGroups) {
+        queue.clear();
+    }
+    _queuedTriangleCommands.clear();
+    _filledVertex = 0;
+    _filledIndex = 0;
+}
+
+void Renderer::clear() {
+    glDepthMask(GL_TRUE);
+    glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDepthMask(GL_FALSE);
+    record([](RenderState::StateBlock* b) { b->setDepthWrite(false); });
+}
+
+void Renderer::setDepthTest(bool enable) {
+    if (enable) {
+        glClearDepthf(1.0f);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        record([](RenderState::StateBlock* b) {
+            b->setDepthTest(true);
+            b->setDepthFunction(GL_LEQUAL);
+        });
+    } else {
+        glDisable(GL_DEPTH_TEST);
+        record([](RenderState::StateBlock* b) { b->setDepthTest(false); });
+    }
+    _isDepthTestFor2D = enable;
+}
+
+void Renderer::set2DState() {
+    const bool depth = _isDepthTestFor2D;
+    if (depth) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+    }
+    glEnable(GL_BLEND);
+    record([&](RenderState::StateBlock* b) {
+        b->setDepthTest(depth);
+        b->setDepthWrite(depth);
+        b->setBlend(true);
+    });
+    glDisable(GL_CULL_FACE);
+    record([](RenderState::StateBlock* b) { b->setCullFace(false); });
+}
+
+void Renderer::setOpaque3DState() {
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    record([](RenderState::StateBlock* b) {
+        b->setDepthTest(true);
+        b->setDepthWrite(true);
+        b->setBlend(false);
+        b->setCullFace(true);
+    });
+}
+
+void Renderer::setTransparent3DState() {
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    record([](RenderState::StateBlock* b) {
+        b->setDepthTest(true);
+        b->setDepthWrite(false);
+        b->setBlend(true);
+        b->setCullFace(true);
+    });
+}
+
+void Renderer::visitRenderQueue(int queueIndex) {
+    // Queues are addressed by index throughout: a command may make a group
+    // command (and so a new queue) while the queues are being visited.
+    if (queueIndex < 0 || static_cast<size_t>(queueIndex) >= _renderGroups.size() ||
+        _renderGroups[static_cast<size_t>(queueIndex)]._isVisiting) {
+        return;
+    }
+    const size_t index = static_cast<size_t>(queueIndex);
+    _renderGroups[index].saveRenderState();
+    _renderGroups[index]._isVisiting = true;
+
+    static constexpr RenderQueue::Bucket kOrder[] = {RenderQueue::NegativeGlobalZ, RenderQueue::Opaque3D,
+                                                     RenderQueue::Transparent3D, RenderQueue::ZeroGlobalZ,
+                                                     RenderQueue::PositiveGlobalZ};
+    for (RenderQueue::Bucket bucket : kOrder) {
+        if (_renderGroups[index]._commands[bucket].empty()) {
+            continue;
+        }
+        switch (bucket) {
+        case RenderQueue::Opaque3D:
+            setOpaque3DState();
+            break;
+        case RenderQueue::Transparent3D:
+            setTransparent3DState();
+            break;
+        default:
+            set2DState();
+            break;
+        }
+        for (size_t i = 0; i < _renderGroups[index]._commands[bucket].size(); ++i) {
+            processRenderCommand(_renderGroups[index]._commands[bucket][i]);
+        }
+        flush();
+    }
+
+    _renderGroups[index]._isVisiting = false;
+    _renderGroups[index].restoreRenderState();
+}
+
+void Renderer::processRenderCommand(RenderCommand* command) {
+    switch (command->getType()) {
+    case RenderCommand::Type::TRIANGLES_COMMAND: {
+        flushMeshes();
+        auto* triangles = static_cast<TrianglesCommand*>(command);
+        if (!hasDrawableData(triangles)) {
+            break;
+        }
+        const int vertexCount = triangles->getVertexCount();
+        const int indexCount = triangles->getIndexCount();
+        if (vertexCount > BATCH_VERTEX_CAPACITY || indexCount > BATCH_INDEX_CAPACITY) {
+            drawQueuedTriangles();
+            drawOversizedTriangles(triangles);
+            break;
+        }
+        if (_filledVertex + vertexCount > BATCH_VERTEX_CAPACITY ||
+            _filledIndex + indexCount > BATCH_INDEX_CAPACITY) {
+            drawQueuedTriangles();
+        }
+        _queuedTriangleCommands.push_back(triangles);
+        _filledVertex += vertexCount;
+        _filledIndex += indexCount;
+        break;
+    }
+    case RenderCommand::Type::MESH_COMMAND:
+        flushTriangles();
+        break;
+    case RenderCommand::Type::GROUP_COMMAND:
+        flush();
+        visitRenderQueue(static_cast<GroupCommand*>(command)->getRenderQueueID());
+        break;
+    case RenderCommand::Type::CUSTOM_COMMAND:
+        flush();
+        static_cast<CustomCommand*>(command)->execute();
+        break;
+    case RenderCommand::Type::BATCH_COMMAND:
+        flush();
+        static_cast<BatchCommand*>(command)->execute();
+        break;
+    case RenderCommand::Type::PRIMITIVE_COMMAND:
+        flush();
+        static_cast<PrimitiveCommand*>(command)->execute();
+        break;
+    default:
+        break;
+    }
+}
+
+void Renderer::flush() {
+    flushTriangles();
+    flushMeshes();
+}
+
+void Renderer::flushTriangles() {
+    drawQueuedTriangles();
+}
+
+void Renderer::flushMeshes() {
+    // Mesh commands are not batched by this renderer yet: there is no mesh
+    // set-up to close.
+}
+
+// ---------------------------------------------------------------------------
+// Merging and drawing triangles
+
+bool Renderer::growTriangleBatches() {
+    int newCapacity = static_cast<int>(_triBatchesToDrawCapacity * 1.4);
+    if (newCapacity <= _triBatchesToDrawCapacity) {
+        newCapacity = _triBatchesToDrawCapacity + INITIAL_TRIANGLE_BATCH_CAPACITY;
+    }
+    auto* grown =
+        static_cast<TriangleBatch*>(std::realloc(_triBatchesToDraw, sizeof(TriangleBatch) * newCapacity));
+    if (!grown) {
+        return false;
+    }
+    _triBatchesToDraw = grown;
+    _triBatchesToDrawCapacity = newCapacity;
+    return true;
+}
+
+void Renderer::copyVertices(const TrianglesCommand* command, int first, int count) {
+    V3F_C4B_T2F* out = _verts + _filledVertex;
+    std::memcpy(out, command->getVertices() + first, sizeof(V3F_C4B_T2F) * static_cast<size_t>(count));
+    // Merged vertices live in world space, so that commands with different
+    // transforms can share a draw call.
+    const Mat4& modelView = command->getModelView();
+    for (int i = 0; i < count; ++i) {
+        Vec3& p = out[i].vertices;
+        modelView.transformVector(p.x, p.y, p.z, 1.0f, &p);
+    }
+}
+
+void Renderer::copyTriangles(const TrianglesCommand* command) {
+    const int vertexCount = command->getVertexCount();
+    const int indexCount = command->getIndexCount();
+    copyVertices(command, 0, vertexCount);
+
+    GLushort* out = _indices + _filledIndex;
+    if (command->hasQuadIndices()) {
+        writeQuadIndices(out, indexCount / 6, _filledVertex);
+    } else {
+        const unsigned short* in = command->getIndices();
+        for (int i = 0; i < indexCount; ++i) {
+            out[i] = static_cast<GLushort>(_filledVertex + in[i]);
+        }
+    }
+    _filledVertex += vertexCount;
+    _filledIndex += indexCount;
+}
+
+void Renderer::drawQueuedTriangles() {
+    if (_queuedTriangleCommands.empty()) {
+        return;
+    }
+    if (_triBatchesToDrawCapacity < 1 && !growTriangleBatches()) {
+        // Nothing to record the draw calls in: the frame loses these triangles.
+        _queuedTriangleCommands.clear();
+        _filledVertex = 0;
+        _filledIndex = 0;
+        return;
+    }
+
+    const size_t count = _queuedTriangleCommands.size();
+    size_t next = 0;
+    while (next < count) {
+        _filledVertex = 0;
+        _filledIndex = 0;
+        _triBatchesToDraw[0] = TriangleBatch{nullptr, 0, 0};
+        int batchIndex = 0;
+        bool firstCommand = true;
+        // Whether the current batch may take more commands (not after a
+        // command that skips batching).
+        bool batchOpen = false;
+        uint32_t prevMaterialID = 0;
+
+        while (next < count) {
+            TrianglesCommand* command = _queuedTriangleCommands[next++];
+            copyTriangles(command);
+
+            const bool joins = !command->isSkipBatching() &&
+                               (firstCommand || (batchOpen && command->getMaterialID() == prevMaterialID));
+            if (joins) {
+                _triBatchesToDraw[batchIndex].indicesToDraw += command->getIndexCount();
+                _triBatchesToDraw[batchIndex].cmd = command;
+            } else {
+                if (!firstCommand) {
+                    const TriangleBatch& previous = _triBatchesToDraw[batchIndex];
+                    ++batchIndex;
+                    _triBatchesToDraw[batchIndex].offset = previous.offset + previous.indicesToDraw;
+                }
+                _triBatchesToDraw[batchIndex].cmd = command;
+                _triBatchesToDraw[batchIndex].indicesToDraw = command->getIndexCount();
+            }
+            prevMaterialID = command->getMaterialID();
+            batchOpen = !command->isSkipBatching();
+            firstCommand = false;
+
+            if (batchIndex + 1 >= _triBatchesToDrawCapacity && !growTriangleBatches()) {
+                // No room for another batch: draw what has been gathered and
+                // go on with the remaining commands.
+                break;
+            }
+        }
+        uploadAndDrawBatches(batchIndex + 1);
+    }
+
+    _queuedTriangleCommands.clear();
+    _filledVertex = 0;
+    _filledIndex = 0;
+}
+
+void Renderer::drawOversizedTriangles(TrianglesCommand* command) {
+    if (_triBatchesToDrawCapacity < 1 && !growTriangleBatches()) {
+        return;
+    }
+    const int vertexCount = command->getVertexCount();
+    const int indexCount = command->getIndexCount();
+
+    if (command->hasQuadIndices()) {
+        // Pieces of whole quads that fill the vertex array exactly.
+        constexpr int kQuadsPerPiece = BATCH_VERTEX_CAPACITY / 4;
+        const int quadCount = std::min(vertexCount / 4, indexCount / 6);
+        for (int firstQuad = 0; firstQuad < quadCount; firstQuad += kQuadsPerPiece) {
+            const int quads = std::min(kQuadsPerPiece, quadCount - firstQuad);
+            _filledVertex = 0;
+            _filledIndex = 0;
+            copyVertices(command, firstQuad * 4, quads * 4);
+            writeQuadIndices(_indices, quads, 0);
+            _filledVertex = quads * 4;
+            _filledIndex = quads * 6;
+            _triBatchesToDraw[0] = TriangleBatch{command, _filledIndex, 0};
+            uploadAndDrawBatches(1);
+        }
+    } else {
+        // Pieces of whole triangles that fill the index array at most; each
+        // piece takes the range of vertices its indices use, which 16-bit
+        // indices keep within the vertex array. Triangles that point past
+        // the command's vertices are left out.
+        const unsigned short* in = command->getIndices();
+        for (int start = 0; start < indexCount; start += BATCH_INDEX_CAPACITY) {
+            const int end = std::min(indexCount, start + BATCH_INDEX_CAPACITY);
+            int lowest = INT_MAX;
+            int highest = -1;
+            for (int i = start; i + 2 < end; i += 3) {
+                const int a = in[i], b = in[i + 1], c = in[i + 2];
+                if (a < vertexCount && b < vertexCount && c < vertexCount) {
+                    lowest = std::min({lowest, a, b, c});
+                    highest = std::max({highest, a, b, c});
+                }
+            }
+            if (highest < 0) {
+                continue;
+            }
+            _filledVertex = 0;
+            copyVertices(command, lowest, highest - lowest + 1);
+            int written = 0;
+            for (int i = start; i + 2 < end; i += 3) {
+                const int a = in[i], b = in[i + 1], c = in[i + 2];
+                if (a < vertexCount && b < vertexCount && c < vertexCount) {
+                    _indices[written++] = static_cast<GLushort>(a - lowest);
+                    _indices[written++] = static_cast<GLushort>(b - lowest);
+                    _indices[written++] = static_cast<GLushort>(c - lowest);
+                }
+            }
+            _filledVertex = highest - lowest + 1;
+            _filledIndex = written;
+            _triBatchesToDraw[0] = TriangleBatch{command, written, 0};
+            uploadAndDrawBatches(1);
+        }
+    }
+    _filledVertex = 0;
+    _filledIndex = 0;
+}
+
+void Renderer::uploadAndDrawBatches(int batchCount) {
+    const GLsizeiptr vertexBytes = static_cast<GLsizeiptr>(sizeof(_verts[0])) * _filledVertex;
+    if (_useVAO) {
+        GLStateCache::bindVAO(_buffersVAO);
+        glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+        // Orphan the old storage so that the driver need not wait for draws
+        // still reading it, then fill the new storage in one copy.
+        glBufferData(GL_ARRAY_BUFFER, vertexBytes, nullptr, GL_STATIC_DRAW);
+        void* mapped = vertexBytes > 0 ? glext::mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES) : nullptr;
+        if (mapped) {
+            std::memcpy(mapped, _verts, static_cast<size_t>(vertexBytes));
+            glext::unmapBuffer(GL_ARRAY_BUFFER);
+        } else if (vertexBytes > 0) {
+            glBufferSubData(GL_ARRAY_BUFFER, 0, vertexBytes, _verts);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+        glBufferData(GL_ARRAY_BUFFER, vertexBytes, _verts, GL_DYNAMIC_DRAW);
+        GLStateCache::enableVertexAttribs(GLStateCache::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+        setVertexAttribPointers();
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(_indices[0])) * _filledIndex,
+                 _indices, GL_STATIC_DRAW);
+
+    for (int i = 0; i < batchCount; ++i) {
+        const TriangleBatch& batch = _triBatchesToDraw[i];
+        if (!batch.cmd) {
+            continue;
+        }
+        batch.cmd->useMaterial();
+        glDrawElements(
+            GL_TRIANGLES, batch.indicesToDraw, GL_UNSIGNED_SHORT,
+            reinterpret_cast<const void*>(static_cast<uintptr_t>(batch.offset) * sizeof(_indices[0])));
+        _drawnBatches += 1;
+        _drawnVertices += static_cast<size_t>(batch.indicesToDraw);
+    }
+
+    if (_useVAO) {
+        GLStateCache::bindVAO(0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Culling
+
+bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
+    Director* director = Director::getInstance();
+    Scene* scene = director->getRunningScene();
+    Camera* camera = Camera::getVisitingCamera();
+    if (!scene || !camera || camera != scene->getDefaultCamera()) {
+        return true;
+    }
+
+    Rect visibleRect(director->getVisibleOrigin(), director->getVisibleSize());
+
+    const float hSizeX = size.width * 0.5f;
+    const float hSizeY = size.height * 0.5f;
+    Vec3 v3p;
+    transform.transformVector(hSizeX, hSizeY, 0.0f, 1.0f, &v3p);
+    const Vec2 v2p = camera->projectGL(v3p);
+
+    const float* m = transform.m;
+    const float wshw =
+        std::max(std::fabs(hSizeX * m[0] + hSizeY * m[4]), std::fabs(hSizeX * m[0] - hSizeY * m[4]));
+    const float wshh =
+        std::max(std::fabs(hSizeX * m[1] + hSizeY * m[5]), std::fabs(hSizeX * m[1] - hSizeY * m[5]));
+
+    visibleRect.origin.x -= wshw;
+    visibleRect.origin.y -= wshh;
+    visibleRect.size.width += wshw * 2;
+    visibleRect.size.height += wshh * 2;
+    return visibleRect.containsPoint(v2p);
+}
 
 } // namespace engine

@@ -1,47 +1,182 @@
 #pragma once
 
+#include "engine/foundation/Geometry.h"
+#include "engine/foundation/Mat4.h"
 #include "engine/foundation/Types.h"
 
+#include <GLES2/gl2.h>
+
 #include <cstddef>
+#include <vector>
 
 namespace engine {
 
+class GroupCommandManager;
 class RenderCommand;
+class Renderer;
+class TrianglesCommand;
 
-// The deferred command renderer. Nodes queue commands while the scene is
-// visited; render draws and empties the queues.
+// The commands of one render queue, filed into five buckets, plus the GL
+// state saved while the queue is visited.
+class RenderQueue {
+public:
+    enum Bucket {
+        NegativeGlobalZ = 0, // global order < 0, sorted by global order
+        Opaque3D = 1,        // 3-D, global order 0, not transparent; arrival order
+        Transparent3D = 2,   // 3-D, global order 0, transparent; farthest first
+        ZeroGlobalZ = 3,     // 2-D, global order 0; arrival order
+        PositiveGlobalZ = 4, // global order > 0, sorted by global order
+        BucketCount = 5,
+    };
+
+    // Files the command into its bucket.
+    void push_back(RenderCommand* command);
+    // Commands in all buckets.
+    size_t size() const;
+    // Stable sorts of the transparent, negative and positive buckets.
+    void sort();
+    // Empties every bucket (their storage is kept for the next frame).
+    void clear();
+
+    const std::vector<RenderCommand*>& getSubQueue(Bucket bucket) const { return _commands[bucket]; }
+    size_t getSubQueueSize(Bucket bucket) const { return _commands[bucket].size(); }
+
+    // Remembers face culling, depth test and the depth write mask.
+    void saveRenderState();
+    // Puts them back, and records them in the default state block.
+    void restoreRenderState();
+
+private:
+    friend class Renderer;
+
+    std::vector<RenderCommand*> _commands[BucketCount];
+    bool _isCullEnabled = false;
+    bool _isDepthEnabled = false;
+    GLboolean _isDepthWrite = GL_FALSE;
+    // Guards against visiting a queue from inside its own visit.
+    bool _isVisiting = false;
+};
+
+// The deferred command renderer: nodes queue commands during the visit; render
+// sorts them into buckets, merges consecutive textured triangles that share a
+// material into single draw calls and runs every other command in place.
+// Main thread only, with the GL context current.
 class Renderer {
 public:
+    // Vertices and indices the batch arrays hold.
+    static constexpr int BATCH_VERTEX_CAPACITY = 65536;
+    static constexpr int BATCH_INDEX_CAPACITY = 98304;
+    static constexpr int INITIAL_TRIANGLE_BATCH_CAPACITY = 500;
+
+    // One draw call of a flush: the command whose material draws it, the
+    // number of indices and the first index in the batch index buffer.
+    struct TriangleBatch {
+        TrianglesCommand* cmd;
+        GLsizei indicesToDraw;
+        GLsizei offset;
+    };
+
     Renderer();
     ~Renderer();
 
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
+    // Creates the GL buffers (and vertex array object); nothing is drawn
+    // before. Calling it again replaces them, for a new context.
     void initGLView();
-    // Queues a command; the renderer does not own it.
+
+    // Files a command into the queue on top of the group stack; the renderer
+    // does not own it and it must live until the next render has returned.
+    // A null command is ignored.
     void addCommand(RenderCommand* command);
+    // Nested queues: commands added between push and pop go to that queue.
+    void pushGroup(int renderQueueID);
+    // The bottom entry (the main queue) is never popped.
+    void popGroup();
+    // Appends an empty queue and returns its index (for the group command manager).
+    int createRenderQueue();
+    GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
+
+    // Sorts and draws the main queue (group queues from their commands), then
+    // empties every queue.
     void render();
+    // Empties every queue without drawing; the statistics are kept.
+    void clean();
+    // Clears colour and depth with the clear colour.
     void clear();
 
     void setClearColor(const Color4F& color) { _clearColor = color; }
     const Color4F& getClearColor() const { return _clearColor; }
-    void setDepthTest(bool enable) { _isDepthTestFor2D = enable; }
+    // Depth test and depth writes for the 2-D buckets.
+    void setDepthTest(bool enable);
+    bool getDepthTest() const { return _isDepthTestFor2D; }
 
-    void clearDrawStats() {
+    // Whether a box of that size under the transform can be seen through the
+    // running scene's default camera (always true for other cameras).
+    bool checkVisibility(const Mat4& transform, const Size& size);
+
+    // Draw statistics: every draw call adds one call and its element count.
+    void addDrawCalls(size_t number) { _drawnBatches += number; }
+    void addDrawnVertices(size_t number) { _drawnVertices += number; }
+    size_t getDrawCalls() const { return _drawnBatches; }
+    size_t getDrawnVertices() const { return _drawnVertices; }
+    void resetDrawStats() {
         _drawnBatches = 0;
         _drawnVertices = 0;
     }
-    size_t getDrawnBatches() const { return _drawnBatches; }
-    size_t getDrawnVertices() const { return _drawnVertices; }
+    // Older names of the same counters, still used by the director.
+    void clearDrawStats() { resetDrawStats(); }
+    size_t getDrawnBatches() const { return getDrawCalls(); }
 
-private:
+    bool isRendering() const { return _isRendering; }
+
+protected:
+    void visitRenderQueue(int queueIndex);
+    void processRenderCommand(RenderCommand* command);
+    void flush();
+    void flushTriangles();
+    void flushMeshes();
+    void drawQueuedTriangles();
+    // A command too large for the batch arrays, drawn alone in pieces.
+    void drawOversizedTriangles(TrianglesCommand* command);
+    void copyTriangles(const TrianglesCommand* command);
+    void copyVertices(const TrianglesCommand* command, int first, int count);
+    void uploadAndDrawBatches(int batchCount);
+    bool growTriangleBatches();
+    void releaseGLObjects();
+
+    void set2DState();
+    void setOpaque3DState();
+    void setTransparent3DState();
+
     Color4F _clearColor{0.0f, 0.0f, 0.0f, 1.0f};
+    // A vector, so pushing and popping never allocate once it has grown.
+    std::vector<int> _commandGroupStack;
+    std::vector<RenderQueue> _renderGroups;
+    std::vector<TrianglesCommand*> _queuedTriangleCommands;
+
+    V3F_C4B_T2F _verts[BATCH_VERTEX_CAPACITY];
+    GLushort _indices[BATCH_INDEX_CAPACITY];
+
+    GLuint _buffersVAO = 0;
+    GLuint _buffersVBO[2] = {0, 0};
+    // Decided when the GL objects are made, so drawing matches their set-up.
+    bool _useVAO = false;
+
+    int _triBatchesToDrawCapacity = 0;
+    TriangleBatch* _triBatchesToDraw = nullptr;
+
+    int _filledVertex = 0;
+    int _filledIndex = 0;
+
     bool _glViewAssigned = false;
     size_t _drawnBatches = 0;
     size_t _drawnVertices = 0;
     bool _isRendering = false;
     bool _isDepthTestFor2D = false;
+
+    GroupCommandManager* _groupCommandManager = nullptr;
 };
 
 } // namespace engine

@@ -128,10 +128,15 @@ void Scene::render(Renderer* renderer, const Mat4* eyeTransforms, const Mat4* ey
             _director->loadProjectionMatrix(camera->getViewProjectionMatrix(), i);
         }
 
+        camera->apply();
+        camera->clearBackground();
+
         visit(renderer, transform, 0);
         if (renderer) {
             renderer->render();
         }
+
+        camera->restore();
 
         for (unsigned int i = 0; i < viewCount; ++i) {
             _director->popProjectionMatrix(i);
