@@ -16,6 +16,7 @@
 #include "engine/foundation/UserDefault.h"
 #include "engine/foundation/Value.h"
 #include "engine/foundation/Vec4.h"
+#include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
 #include "engine/renderer/FrameBuffer.h"
@@ -129,12 +130,13 @@ Texture2D* createStatsTexture(TextureCache* textureCache) {
     return texture;
 }
 
-// Wiring point: the application object's setAnimationInterval (interval,
-// reason), which rebuilds the frame driver with the new interval. Nothing
-// while no application object exists.
+// The application object's setAnimationInterval (interval, reason), which
+// rebuilds the frame driver with the new interval. Nothing while no
+// application object exists.
 void setApplicationAnimationInterval(float interval, SetIntervalReason reason) {
-    (void)interval;
-    (void)reason;
+    if (Application* application = Application::getInstance()) {
+        application->setAnimationInterval(interval, reason);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -11,14 +11,19 @@
 //     testsupport::GLContext gl;
 //     ENGINE_REQUIRE_GL_CONTEXT(gl);   // skips only when no EGL display exists
 //     ... GL calls ...
+//     auto pixel = testsupport::readPixel(x, y);   // RGBA of the bound frame buffer
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -176,6 +181,38 @@ private:
     EGLSurface _surface = EGL_NO_SURFACE;
     bool _surfacelessPlatform = false;
 };
+
+// Reads w x h pixels at (x, y) (GL coordinates, origin bottom-left) of the
+// frame buffer bound in the current context as RGBA 8888, rows from the
+// bottom as GL gives them. Empty when GL refuses the read.
+inline std::vector<uint8_t> readPixels(int x, int y, int w, int h) {
+    if (w <= 0 || h <= 0) {
+        return {};
+    }
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    GLint packAlignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const bool ok = glGetError() == GL_NO_ERROR;
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    if (!ok) {
+        return {};
+    }
+    return pixels;
+}
+
+// One pixel of the bound frame buffer as RGBA; all zero when GL refuses the read.
+inline std::array<uint8_t, 4> readPixel(int x, int y) {
+    std::array<uint8_t, 4> rgba = {0, 0, 0, 0};
+    const std::vector<uint8_t> pixels = readPixels(x, y, 1, 1);
+    if (pixels.size() == 4) {
+        std::memcpy(rgba.data(), pixels.data(), 4);
+    }
+    return rgba;
+}
 
 } // namespace testsupport
 

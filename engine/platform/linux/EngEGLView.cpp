@@ -1,0 +1,455 @@
+#include "engine/platform/linux/EngEGLView.h"
+
+#include "engine/foundation/Log.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/linux/EngDirectorCaller.h"
+#include "engine/platform/linux/PngWriter.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES2/gl2.h>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_EGL
+#include <GLFW/glfw3native.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace engine {
+
+namespace {
+
+// GLFW is started with the first window and stays started for the rest of
+// the process: terminating it closes the display connection and unloads the
+// window-system libraries it opened, and a later window would load them all
+// again. The system reclaims all of it when the process ends.
+bool s_glfwStarted = false;
+
+void onGlfwError(int code, const char* description) {
+    log("GLFW error 0x%X: %s", static_cast<unsigned>(code), description ? description : "");
+}
+
+bool startGlfw(std::string* error) {
+    if (s_glfwStarted) {
+        return true;
+    }
+    glfwSetErrorCallback(onGlfwError);
+    if (glfwInit() != GLFW_TRUE) {
+        if (error) *error = "no window system is available (GLFW could not start)";
+        return false;
+    }
+    s_glfwStarted = true;
+    return true;
+}
+
+bool hasToken(const char* list, const char* name) {
+    if (!list) {
+        return false;
+    }
+    const size_t length = std::strlen(name);
+    for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += length) {
+        const bool startsWord = p == list || p[-1] == ' ';
+        const bool endsWord = p[length] == '\0' || p[length] == ' ';
+        if (startsWord && endsWord) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string eglFailure(const char* what) {
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%s failed (EGL error 0x%04X)", what,
+                  static_cast<unsigned>(eglGetError()));
+    return buffer;
+}
+
+// An initialised EGL display for drawing without a window: Mesa's
+// surfaceless platform first, then the default display. Displays are shared
+// by the whole process and stay initialised.
+EGLDisplay openHeadlessDisplay() {
+    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (hasToken(clientExtensions, "EGL_MESA_platform_surfaceless")) {
+        EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA,
+                                                   reinterpret_cast<void*>(EGL_DEFAULT_DISPLAY), nullptr);
+        if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr) == EGL_TRUE) {
+            return display;
+        }
+    }
+    EGLDisplay display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr) == EGL_TRUE) {
+        return display;
+    }
+    return EGL_NO_DISPLAY;
+}
+
+bool chooseConfig(EGLDisplay display, const EngEGLView::Format& format, EGLint surfaceType,
+                  EGLConfig* config) {
+    const EGLint attributes[] = {EGL_RED_SIZE,
+                                 format.redBits,
+                                 EGL_GREEN_SIZE,
+                                 format.greenBits,
+                                 EGL_BLUE_SIZE,
+                                 format.blueBits,
+                                 EGL_ALPHA_SIZE,
+                                 format.alphaBits,
+                                 EGL_DEPTH_SIZE,
+                                 format.depthBits,
+                                 EGL_STENCIL_SIZE,
+                                 format.stencilBits,
+                                 EGL_SAMPLE_BUFFERS,
+                                 0,
+                                 EGL_SURFACE_TYPE,
+                                 surfaceType,
+                                 EGL_RENDERABLE_TYPE,
+                                 EGL_OPENGL_ES2_BIT,
+                                 EGL_NONE};
+    EGLint count = 0;
+    return eglChooseConfig(display, attributes, config, 1, &count) == EGL_TRUE && count > 0;
+}
+
+EngEGLView* viewOf(GLFWwindow* window) {
+    return static_cast<EngEGLView*>(glfwGetWindowUserPointer(window));
+}
+
+} // namespace
+
+void EngEGLView::fitWindowSize(int frameWidth, int frameHeight, int workWidth, int workHeight, int* width,
+                               int* height) {
+    *width = std::max(1, frameWidth);
+    *height = std::max(1, frameHeight);
+    if (frameWidth <= 0 || frameHeight <= 0 || workWidth <= 0 || workHeight <= 0) {
+        return;
+    }
+    // Room is left for the window's frame and the desktop's panels.
+    const double room = 0.9;
+    const double scale = std::min({1.0, workWidth * room / frameWidth, workHeight * room / frameHeight});
+    *width = std::max(1, static_cast<int>(std::lround(frameWidth * scale)));
+    *height = std::max(1, static_cast<int>(std::lround(frameHeight * scale)));
+}
+
+EngEGLView* EngEGLView::createWindow(const std::string& title, int width, int height, float contentScale,
+                                     const Format& format, std::string* error) {
+    if (width <= 0 || height <= 0) {
+        if (error) *error = "the frame size must be positive";
+        return nullptr;
+    }
+    if (!startGlfw(error)) {
+        return nullptr;
+    }
+
+    int workX = 0;
+    int workY = 0;
+    int workWidth = 0;
+    int workHeight = 0;
+    if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
+        glfwGetMonitorWorkarea(monitor, &workX, &workY, &workWidth, &workHeight);
+        if (workWidth <= 0 || workHeight <= 0) {
+            if (const GLFWvidmode* mode = glfwGetVideoMode(monitor)) {
+                workWidth = mode->width;
+                workHeight = mode->height;
+            }
+        }
+    }
+    int windowWidth = width;
+    int windowHeight = height;
+    fitWindowSize(width, height, workWidth, workHeight, &windowWidth, &windowHeight);
+
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
+    glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    glfwWindowHint(GLFW_RED_BITS, format.redBits);
+    glfwWindowHint(GLFW_GREEN_BITS, format.greenBits);
+    glfwWindowHint(GLFW_BLUE_BITS, format.blueBits);
+    glfwWindowHint(GLFW_ALPHA_BITS, format.alphaBits);
+    glfwWindowHint(GLFW_DEPTH_BITS, format.depthBits);
+    glfwWindowHint(GLFW_STENCIL_BITS, format.stencilBits);
+    glfwWindowHint(GLFW_SAMPLES, 0);
+    // The frame keeps the device's size; the window keeps its aspect.
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+
+    GLFWwindow* window = glfwCreateWindow(windowWidth, windowHeight, title.c_str(), nullptr, nullptr);
+    if (!window) {
+        const char* description = nullptr;
+        glfwGetError(&description);
+        if (error) {
+            *error = std::string("no OpenGL ES 2.0 window could be made") +
+                     (description ? std::string(": ") + description : std::string());
+        }
+        return nullptr;
+    }
+
+    auto* view = new (std::nothrow) EngEGLView();
+    if (!view) {
+        glfwDestroyWindow(window);
+        return nullptr;
+    }
+    view->_window = window;
+    view->_contentScale = contentScale > 0.0f ? contentScale : 1.0f;
+    glfwMakeContextCurrent(window);
+    // Frames are paced by the frame driver, never by the monitor.
+    glfwSwapInterval(0);
+    view->_eglDisplay = glfwGetEGLDisplay();
+    view->_eglContext = glfwGetEGLContext(window);
+    view->_eglSurface = glfwGetEGLSurface(window);
+
+    if (!view->setUpFrame(width, height, format, error)) {
+        delete view;
+        return nullptr;
+    }
+    glfwSetWindowUserPointer(window, view);
+    view->installWindowCallbacks();
+    int actualWidth = 0;
+    int actualHeight = 0;
+    glfwGetWindowSize(window, &actualWidth, &actualHeight);
+    view->_input.setFit(width, height, actualWidth, actualHeight);
+    return view;
+}
+
+EngEGLView* EngEGLView::createHeadless(int width, int height, float contentScale, const Format& format,
+                                       std::string* error) {
+    if (width <= 0 || height <= 0) {
+        if (error) *error = "the frame size must be positive";
+        return nullptr;
+    }
+    EGLDisplay display = openHeadlessDisplay();
+    if (display == EGL_NO_DISPLAY) {
+        if (error) *error = "no EGL display is available: " + eglFailure("eglInitialize");
+        return nullptr;
+    }
+    if (eglBindAPI(EGL_OPENGL_ES_API) != EGL_TRUE) {
+        if (error) *error = eglFailure("eglBindAPI");
+        return nullptr;
+    }
+
+    // The frame is a frame buffer object, so the context needs no surface of
+    // its own; where contexts must have one, a one-pixel pbuffer serves.
+    EGLConfig config = nullptr;
+    const bool surfaceless = hasToken(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
+    bool withPbuffer = false;
+    if (!(surfaceless && chooseConfig(display, format, 0, &config))) {
+        withPbuffer = chooseConfig(display, format, EGL_PBUFFER_BIT, &config);
+        if (!withPbuffer) {
+            if (error)
+                *error = "no OpenGL ES 2 config with the requested format: " + eglFailure("eglChooseConfig");
+            return nullptr;
+        }
+    }
+
+    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+    if (context == EGL_NO_CONTEXT) {
+        if (error) *error = eglFailure("eglCreateContext");
+        return nullptr;
+    }
+    EGLSurface surface = EGL_NO_SURFACE;
+    if (withPbuffer) {
+        const EGLint surfaceAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+        surface = eglCreatePbufferSurface(display, config, surfaceAttributes);
+        if (surface == EGL_NO_SURFACE) {
+            if (error) *error = eglFailure("eglCreatePbufferSurface");
+            eglDestroyContext(display, context);
+            return nullptr;
+        }
+    }
+    if (eglGetCurrentContext() != EGL_NO_CONTEXT) {
+        glFlush();
+    }
+    if (eglMakeCurrent(display, surface, surface, context) != EGL_TRUE) {
+        if (error) *error = eglFailure("eglMakeCurrent");
+        if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
+        eglDestroyContext(display, context);
+        return nullptr;
+    }
+
+    auto* view = new (std::nothrow) EngEGLView();
+    if (!view) {
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
+        eglDestroyContext(display, context);
+        return nullptr;
+    }
+    view->_eglDisplay = display;
+    view->_eglContext = context;
+    view->_eglSurface = surface;
+    view->_contentScale = contentScale > 0.0f ? contentScale : 1.0f;
+    if (!view->setUpFrame(width, height, format, error)) {
+        delete view;
+        return nullptr;
+    }
+    return view;
+}
+
+bool EngEGLView::setUpFrame(int width, int height, const Format& format, std::string* error) {
+    std::string why;
+    if (!_renderer.init(format.depthFormat, format.pixelFormat, &why)) {
+        if (error) *error = "OpenGL ES 2.0 is required: " + why;
+        return false;
+    }
+    if (!_renderer.resize(width, height)) {
+        if (error) *error = "the frame buffer of the view could not be made complete";
+        return false;
+    }
+    return true;
+}
+
+EngEGLView::~EngEGLView() {
+    // The frame's GL objects go with their context.
+    if (_eglContext) {
+        makeContextCurrent();
+        _renderer.deleteGLObjects();
+    }
+    if (_window) {
+        glfwMakeContextCurrent(nullptr);
+        glfwSetWindowUserPointer(_window, nullptr);
+        glfwDestroyWindow(_window);
+        _window = nullptr;
+    } else if (_eglDisplay) {
+        auto display = static_cast<EGLDisplay>(_eglDisplay);
+        if (eglGetCurrentContext() == static_cast<EGLContext>(_eglContext)) {
+            eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        }
+        if (_eglSurface) {
+            eglDestroySurface(display, static_cast<EGLSurface>(_eglSurface));
+        }
+        if (_eglContext) {
+            eglDestroyContext(display, static_cast<EGLContext>(_eglContext));
+        }
+    }
+}
+
+bool EngEGLView::isContextCurrent() const {
+    return _eglContext && eglGetCurrentContext() == static_cast<EGLContext>(_eglContext);
+}
+
+void EngEGLView::makeContextCurrent() {
+    if (isContextCurrent() || !_eglContext) {
+        return;
+    }
+    if (eglGetCurrentContext() != EGL_NO_CONTEXT) {
+        glFlush();
+    }
+    if (_window) {
+        glfwMakeContextCurrent(_window);
+    } else {
+        auto surface = static_cast<EGLSurface>(_eglSurface);
+        eglMakeCurrent(static_cast<EGLDisplay>(_eglDisplay), surface, surface,
+                       static_cast<EGLContext>(_eglContext));
+    }
+}
+
+void EngEGLView::swapBuffers() {
+    _renderer.discardDepth();
+    if (!_window) {
+        glFlush();
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    glfwGetFramebufferSize(_window, &width, &height);
+    _renderer.present(width, height);
+    glfwSwapBuffers(_window);
+}
+
+void EngEGLView::pollEvents() {
+    ++_pollCount;
+    if (_window) {
+        glfwPollEvents();
+    }
+}
+
+bool EngEGLView::windowShouldClose() const {
+    return _window && glfwWindowShouldClose(_window) == GLFW_TRUE;
+}
+
+bool EngEGLView::readPixels(std::vector<uint8_t>& rgba) {
+    makeContextCurrent();
+    return _renderer.readPixels(rgba);
+}
+
+bool EngEGLView::saveFrameToPNG(const std::string& path) {
+    std::vector<uint8_t> rgba;
+    if (!readPixels(rgba)) {
+        return false;
+    }
+    return writePNG(path, rgba.data(), rgba.size(), getWidth(), getHeight());
+}
+
+void EngEGLView::installWindowCallbacks() {
+    glfwSetMouseButtonCallback(_window, onMouseButton);
+    glfwSetCursorPosCallback(_window, onCursorPos);
+    glfwSetCharCallback(_window, onChar);
+    glfwSetKeyCallback(_window, onKey);
+    glfwSetWindowFocusCallback(_window, onFocus);
+    glfwSetWindowIconifyCallback(_window, onIconify);
+    glfwSetWindowSizeCallback(_window, onWindowSize);
+}
+
+void EngEGLView::onMouseButton(GLFWwindow* window, int button, int action, int mods) {
+    (void)mods;
+    if (EngEGLView* view = viewOf(window)) {
+        double x = 0.0;
+        double y = 0.0;
+        glfwGetCursorPos(window, &x, &y);
+        view->_input.mouseButton(button, action, x, y);
+    }
+}
+
+void EngEGLView::onCursorPos(GLFWwindow* window, double x, double y) {
+    if (EngEGLView* view = viewOf(window)) {
+        view->_input.cursorMoved(x, y);
+    }
+}
+
+void EngEGLView::onChar(GLFWwindow* window, unsigned int codepoint) {
+    if (EngEGLView* view = viewOf(window)) {
+        view->_input.textTyped(codepoint);
+    }
+}
+
+void EngEGLView::onKey(GLFWwindow* window, int key, int scancode, int action, int mods) {
+    (void)scancode;
+    (void)mods;
+    if (EngEGLView* view = viewOf(window)) {
+        view->_input.keyEvent(key, action);
+    }
+}
+
+void EngEGLView::onFocus(GLFWwindow* window, int focused) {
+    EngEGLView* view = viewOf(window);
+    if (view && !focused) {
+        view->_input.cancelTouches();
+    }
+}
+
+void EngEGLView::onIconify(GLFWwindow* window, int iconified) {
+    EngEGLView* view = viewOf(window);
+    if (!view) {
+        return;
+    }
+    Application* application = Application::getInstance();
+    EngDirectorCaller* caller = EngDirectorCaller::getInstanceIfExists();
+    if (iconified) {
+        view->_input.cancelTouches();
+        if (caller) caller->appDidBecomeInactive();
+        if (application) application->applicationDidEnterBackground();
+    } else {
+        if (application) application->applicationWillEnterForeground();
+        if (caller) caller->appDidBecomeActive();
+    }
+}
+
+void EngEGLView::onWindowSize(GLFWwindow* window, int width, int height) {
+    if (EngEGLView* view = viewOf(window)) {
+        view->_input.setFit(view->getWidth(), view->getHeight(), width, height);
+    }
+}
+
+} // namespace engine

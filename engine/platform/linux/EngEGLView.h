@@ -1,0 +1,114 @@
+#pragma once
+
+#include "engine/platform/linux/EngES2Renderer.h"
+#include "engine/platform/linux/EngInputMapper.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct GLFWwindow;
+
+namespace engine {
+
+// The device's OpenGL ES view on the desktop: an OpenGL ES 2.0 context made
+// through EGL with the frame the engine draws into (EngES2Renderer), on one of
+// two surfaces:
+// - a window: a GLFW window whose context GLFW makes through EGL; the frame
+//   is shown scaled to fit the window, which is sized to fit the desktop;
+//   mouse and keyboard reach the engine through the view's input mapper;
+// - headless: an EGL context with no window (Mesa's surfaceless platform when
+//   there is one); frames are read back instead of shown.
+// Both run the same frames. Buffer swaps never wait for the monitor.
+//
+// Main thread only.
+class EngEGLView {
+public:
+    // What the surface is made with: the frame's colour and depth formats
+    // (EngES2Renderer's constants) and the bits asked of the EGL config.
+    struct Format {
+        unsigned pixelFormat = EngES2Renderer::kRGBA8;
+        unsigned depthFormat = EngES2Renderer::kDepth24Stencil8;
+        int redBits = 8;
+        int greenBits = 8;
+        int blueBits = 8;
+        int alphaBits = 8;
+        int depthBits = 24;
+        int stencilBits = 8;
+    };
+
+    // A window showing a frame of width x height pixels. Null, with a
+    // message, when there is no display or no OpenGL ES 2 context.
+    static EngEGLView* createWindow(const std::string& title, int width, int height, float contentScale,
+                                    const Format& format, std::string* error);
+    // A frame of width x height pixels with no window.
+    static EngEGLView* createHeadless(int width, int height, float contentScale, const Format& format,
+                                      std::string* error);
+
+    // The window size (screen coordinates) for a frame on a desktop work area
+    // of workWidth x workHeight: the frame's size when it fits in nine tenths
+    // of the area, otherwise scaled down to fit there with its aspect kept.
+    static void fitWindowSize(int frameWidth, int frameHeight, int workWidth, int workHeight, int* width,
+                              int* height);
+
+    ~EngEGLView();
+
+    EngEGLView(const EngEGLView&) = delete;
+    EngEGLView& operator=(const EngEGLView&) = delete;
+
+    bool isHeadless() const { return _window == nullptr; }
+    // The frame's size in pixels.
+    int getWidth() const { return _renderer.backingWidth(); }
+    int getHeight() const { return _renderer.backingHeight(); }
+    // Pixels per point of the device the frame stands for.
+    float getContentScaleFactor() const { return _contentScale; }
+
+    bool isContextCurrent() const;
+    // Makes the view's context current, finishing the work of another
+    // context that was current first.
+    void makeContextCurrent();
+
+    // Ends the frame: shows it in the window (headless: nothing to show).
+    void swapBuffers();
+    // Delivers the window's pending events to the input mapper.
+    void pollEvents();
+    // How many times pollEvents ran.
+    unsigned long pollCount() const { return _pollCount; }
+    // The window was asked to close (never for a headless view).
+    bool windowShouldClose() const;
+
+    // The frame as RGBA 8888, rows from the top.
+    bool readPixels(std::vector<uint8_t>& rgba);
+    // The frame as a PNG file.
+    bool saveFrameToPNG(const std::string& path);
+
+    EngES2Renderer& renderer() { return _renderer; }
+    EngInputMapper& input() { return _input; }
+    GLFWwindow* window() const { return _window; }
+
+private:
+    EngEGLView() = default;
+
+    bool setUpFrame(int width, int height, const Format& format, std::string* error);
+    void installWindowCallbacks();
+
+    static void onMouseButton(GLFWwindow* window, int button, int action, int mods);
+    static void onCursorPos(GLFWwindow* window, double x, double y);
+    static void onChar(GLFWwindow* window, unsigned int codepoint);
+    static void onKey(GLFWwindow* window, int key, int scancode, int action, int mods);
+    static void onFocus(GLFWwindow* window, int focused);
+    static void onIconify(GLFWwindow* window, int iconified);
+    static void onWindowSize(GLFWwindow* window, int width, int height);
+
+    EngES2Renderer _renderer;
+    EngInputMapper _input;
+    float _contentScale = 1.0f;
+    unsigned long _pollCount = 0;
+    GLFWwindow* _window = nullptr;
+    // EGL handles; for a window GLFW owns them.
+    void* _eglDisplay = nullptr;
+    void* _eglContext = nullptr;
+    void* _eglSurface = nullptr;
+};
+
+} // namespace engine

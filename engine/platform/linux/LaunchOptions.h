@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// The command-line options every program of the desktop build shares:
+//   --device NAME      the device profile to pretend to be (see DeviceProfile)
+//   --headless         draw without a window
+//   --frames N         stop after N frames (N from 1 to 10000000)
+//   --language CODE    the language, in place of the locale environment
+//   --help, -h         print the usage
+// "--option=value" works as well as "--option value". Arguments that are not
+// among these are kept, in order, for the program to look at.
+struct LaunchOptions {
+    std::string device;
+    bool headless = false;
+    long frames = 0; // 0: no limit
+    std::string language;
+    bool help = false;
+    std::vector<std::string> otherArguments;
+
+    // Reads argv[1..argc-1]. False, with a message naming the problem, for an
+    // unknown device, a missing or malformed value.
+    bool parse(int argc, const char* const* argv, std::string* error);
+
+    // Makes the chosen device profile and language current.
+    void apply() const;
+
+    // The usage text, with the known device names.
+    static std::string usage(const std::string& program);
+    // "phone, phone-hd, pad, pad-hd".
+    static std::string deviceNames();
+};
+
+} // namespace engine

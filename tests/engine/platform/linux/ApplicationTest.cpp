@@ -1,0 +1,182 @@
+#include "ShellTestSupport.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace engine {
+namespace testing_shell {
+namespace {
+
+// A temporary folder holding a fake xdg-open that writes each argument it
+// gets on a line of its own into a file next to it.
+class FakeOpener {
+public:
+    FakeOpener() {
+        char pattern[] = "/tmp/shell-opener-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (made) {
+            folder = made;
+        }
+        output = folder + "/arguments.txt";
+        const std::string script = folder + "/xdg-open";
+        std::ofstream out(script);
+        out << "#!/bin/sh\n"
+               "for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done > \""
+            << output << ".part\"\n"
+            << "/bin/mv \"" << output << ".part\" \"" << output << "\"\n";
+        out.close();
+        chmod(script.c_str(), 0755);
+    }
+
+    ~FakeOpener() {
+        std::remove(output.c_str());
+        std::remove((folder + "/xdg-open").c_str());
+        rmdir(folder.c_str());
+    }
+
+    // What the opener received, once it has run (empty after ten seconds).
+    std::string waitForArguments() const {
+        for (int i = 0; i < 1000; ++i) {
+            std::ifstream in(output);
+            if (in) {
+                std::stringstream text;
+                text << in.rdbuf();
+                return text.str();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::string();
+    }
+
+    bool ran() const { return access(output.c_str(), F_OK) == 0; }
+
+    std::string folder;
+    std::string output;
+};
+
+TEST(OpenURLTest, HttpHttpsAndMailtoStartTheOpenerWithTheURLAsItsOneArgument) {
+    FakeOpener opener;
+    ASSERT_FALSE(opener.folder.empty());
+    ScopedEnv path("PATH", opener.folder.c_str());
+    TestApplication app;
+
+    const char* urls[] = {
+        "https://example.org/a?b=c&d='e'",
+        "HTTP://example.org/$(touch%20x);x",
+        "mailto:parent@example.org?subject=Hello",
+    };
+    for (const char* url : urls) {
+        std::remove(opener.output.c_str());
+        ASSERT_TRUE(app.openURL(url)) << url;
+        EXPECT_EQ(opener.waitForArguments(), std::string(url) + "\n") << url;
+    }
+}
+
+TEST(OpenURLTest, OtherSchemesAndUnsafeTextAreRefusedWithoutStartingAnything) {
+    FakeOpener opener;
+    ScopedEnv path("PATH", opener.folder.c_str());
+    TestApplication app;
+
+    const std::string refused[] = {
+        "file:///etc/passwd",
+        "javascript:alert(1)",
+        "ftp://example.org/",
+        "tel:123",
+        "example.org",
+        "",
+        "http:",
+        ":http://x",
+        "-http://x",
+        "https://example.org/a b",
+        "https://example.org/\nsecond",
+        "https://example.org/\t",
+        std::string("https://example.org/\0x", 22),
+    };
+    for (const std::string& url : refused) {
+        EXPECT_FALSE(app.openURL(url)) << url;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(opener.ran());
+}
+
+TEST(OpenURLTest, AMissingOpenerIsAFailure) {
+    char pattern[] = "/tmp/shell-empty-XXXXXX";
+    const char* empty = mkdtemp(pattern);
+    ASSERT_NE(empty, nullptr);
+    {
+        ScopedEnv path("PATH", empty);
+        TestApplication app;
+        EXPECT_FALSE(app.openURL("https://example.org/"));
+    }
+    rmdir(empty);
+}
+
+TEST(LanguageTest, LocaleTextsGiveTwoLetterCodes) {
+    struct Case {
+        const char* locale;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"pt_BR.UTF-8", "pt"}, {"zh-Hans", "zh"}, {"fr", "fr"},      {"de_DE@euro", "de"},
+        {"C", "en"},           {"POSIX", "en"},   {"C.UTF-8", "en"}, {"", "en"},
+        {"x", "en"},           {"EN_gb", "en"},   {"9z", "en"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Application::languageCodeFromLocale(c.locale), c.code) << c.locale;
+    }
+}
+
+TEST(LanguageTest, TheLocaleEnvironmentDecidesInItsOrderUnlessALanguageIsChosen) {
+    ScopedEnv language("LANGUAGE", nullptr);
+    ScopedEnv all("LC_ALL", nullptr);
+    ScopedEnv messages("LC_MESSAGES", nullptr);
+    ScopedEnv lang("LANG", "pt_BR.UTF-8");
+    TestApplication app;
+
+    EXPECT_EQ(app.getCurrentLanguage(), LanguageType::PORTUGUESE);
+    EXPECT_STREQ(app.getCurrentLanguageCode(), "pt");
+
+    setenv("LC_MESSAGES", "de_DE.UTF-8", 1);
+    EXPECT_EQ(app.getCurrentLanguage(), LanguageType::GERMAN);
+    setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(app.getCurrentLanguage(), LanguageType::ENGLISH);
+    setenv("LANGUAGE", "zh_CN:en", 1);
+    EXPECT_STREQ(app.getCurrentLanguageCode(), "zh");
+    EXPECT_EQ(app.getCurrentLanguage(), LanguageType::CHINESE);
+
+    Application::setPreferredLanguage("fr");
+    EXPECT_EQ(app.getCurrentLanguage(), LanguageType::FRENCH);
+    EXPECT_STREQ(app.getCurrentLanguageCode(), "fr");
+    Application::setPreferredLanguage("");
+    EXPECT_STREQ(app.getCurrentLanguageCode(), "zh");
+
+    // A code with no row of its own is English.
+    setenv("LANGUAGE", "xx", 1);
+    EXPECT_EQ(app.getCurrentLanguage(), LanguageType::ENGLISH);
+    EXPECT_STREQ(app.getCurrentLanguageCode(), "xx");
+}
+
+TEST(ApplicationFactsTest, VersionAndPlatformFollowTheBuildAndTheDevice) {
+    TestApplication app;
+    const std::string version = app.getVersion();
+    ASSERT_FALSE(version.empty());
+    EXPECT_GE(std::stod(version), 5.0);
+
+    ASSERT_TRUE(DeviceProfile::setCurrent("phone-hd"));
+    EXPECT_EQ(app.getTargetPlatform(), ApplicationProtocol::Platform::OS_IPHONE);
+    ASSERT_TRUE(DeviceProfile::setCurrent("pad"));
+    EXPECT_EQ(app.getTargetPlatform(), ApplicationProtocol::Platform::OS_IPAD);
+    EXPECT_EQ(static_cast<int>(ApplicationProtocol::Platform::OS_IPAD), 5);
+    EXPECT_EQ(static_cast<int>(ApplicationProtocol::Platform::OS_IPHONE), 4);
+}
+
+} // namespace
+} // namespace testing_shell
+} // namespace engine

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "engine/foundation/AutoreleasePool.h"
+#include "engine/foundation/Director.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/GLView.h"
+#include "engine/platform/linux/DeviceProfile.h"
+#include "engine/platform/linux/EngDirectorCaller.h"
+#include "engine/platform/linux/MonotonicClock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace testing_shell {
+
+// A view without a surface: the base class's frame, design resolution and
+// touch table, and a count of swaps.
+class PlainView : public GLView {
+public:
+    static PlainView* create(float width, float height) {
+        auto* view = new (std::nothrow) PlainView();
+        view->setFrameSize(width, height);
+        view->autorelease();
+        return view;
+    }
+
+    void end() override { release(); }
+    bool isOpenGLReady() override { return true; }
+    void swapBuffers() override { ++swaps; }
+
+    int swaps = 0;
+
+private:
+    PlainView() = default;
+};
+
+// An application object whose handlers do what the test says.
+class TestApplication : public Application {
+public:
+    std::function<bool()> onLaunch = [] { return true; };
+    int backgroundCalls = 0;
+    int foregroundCalls = 0;
+
+    bool applicationDidFinishLaunching() override { return onLaunch(); }
+    void applicationDidEnterBackground() override { ++backgroundCalls; }
+    void applicationWillEnterForeground() override { ++foregroundCalls; }
+};
+
+// A monotonic clock that moves only when told to, or when slept on; it
+// records every deadline slept until.
+class FakeClock : public MonotonicClock {
+public:
+    explicit FakeClock(double start = 100.0) : time(start) {}
+
+    double now() override { return time; }
+    void sleepUntil(double deadline) override {
+        sleeps.push_back(deadline);
+        if (deadline > time) {
+            time = deadline;
+        }
+        if (onSleep) {
+            onSleep();
+        }
+    }
+
+    double time;
+    std::vector<double> sleeps;
+    // Runs after each sleep.
+    std::function<void()> onSleep;
+};
+
+// Leaves no director, frame driver or pooled object behind, and puts the
+// default device profile back.
+inline void cleanUpShell() {
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    if (Director* director = Director::getInstanceIfExists()) {
+        director->purgeDirector();
+    }
+    EngDirectorCaller::destroy();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    DeviceProfile::setCurrent(DeviceProfile::DEFAULT_NAME);
+}
+
+// Sets an environment variable for the life of the object, then puts the
+// old value (or its absence) back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : _name(name) {
+        const char* old = std::getenv(name);
+        _had = old != nullptr;
+        if (old) _old = old;
+        if (value) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (_had) {
+            setenv(_name.c_str(), _old.c_str(), 1);
+        } else {
+            unsetenv(_name.c_str());
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string _name;
+    std::string _old;
+    bool _had = false;
+};
+
+} // namespace testing_shell
+} // namespace engine
