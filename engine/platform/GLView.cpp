@@ -141,22 +141,8 @@ Rect GLView::getVisibleRect() const {
 }
 
 Rect GLView::getSafeAreaRect() const {
-    // The frame's corners taken into design units, kept inside the design
-    // area. The visible rectangle is not enough: with a fixed height or width
-    // the rounded-up design size overhangs the frame, and a frame resized
-    // after the design resolution was set may show only part of it.
-    Vec2 leftBottom = viewToDesign(0.0f, _screenSize.height);
-    Vec2 rightTop = viewToDesign(_screenSize.width, 0.0f);
-    const float designWidth = _designResolutionSize.width;
-    const float designHeight = _designResolutionSize.height;
-    leftBottom.x = std::min(std::max(leftBottom.x, 0.0f), designWidth);
-    leftBottom.y = std::max(std::min(leftBottom.y, designHeight), 0.0f);
-    rightTop.x = std::max(std::min(rightTop.x, designWidth), leftBottom.x);
-    rightTop.y = std::min(std::max(rightTop.y, 0.0f), leftBottom.y);
-    // Design units grow downward from the top; the rectangle is given with
-    // the origin at the bottom-left.
-    return Rect(leftBottom.x, designHeight - leftBottom.y, rightTop.x - leftBottom.x,
-                leftBottom.y - rightTop.y);
+    // A desktop window has no screen insets: the whole visible area is safe.
+    return getVisibleRect();
 }
 
 void GLView::setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy) {

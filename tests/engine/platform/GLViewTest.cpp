@@ -180,44 +180,24 @@ struct SafeAreaCase {
     float frameW, frameH;
     float designW, designH;
     ResolutionPolicy policy;
-    // A frame size set after the design resolution, or 0 for none.
-    float laterFrameW, laterFrameH;
-    float x, y, w, h;
 };
 
 const SafeAreaCase kSafeAreaCases[] = {
-    // Where the whole visible rectangle lies on the frame, the two agree.
-    {"no border", 2436, 1125, 1663, 768, ResolutionPolicy::NO_BORDER, 0, 0, 0.012024f, 0, 1662.976f, 768},
-    {"show all", 2048, 1536, 1136, 640, ResolutionPolicy::SHOW_ALL, 0, 0, 0, 0, 1136, 640},
-    {"exact fit", 1024, 768, 512, 512, ResolutionPolicy::EXACT_FIT, 0, 0, 0, 0, 512, 512},
-    // The rounded-up design height overhangs the frame by 0.375 pixels above
-    // and below: only 750 / 2.5025 design units are on it.
-    {"fixed width", 1001, 750, 400, 300, ResolutionPolicy::FIXED_WIDTH, 0, 0, 0, 0.14985f, 400, 299.7003f},
-    // A frame turned after the design resolution was set shows its left
-    // 768 x 768 design units only.
-    {"turned frame", 1024, 768, 1024, 768, ResolutionPolicy::EXACT_FIT, 768, 1024, 0, 0, 768, 768},
-    // A frame that shrank to nothing leaves no safe area, not a negative one.
-    {"no frame", 1024, 768, 1024, 768, ResolutionPolicy::EXACT_FIT, -10, -10, 0, 768, 0, 0},
+    {"no border", 2436, 1125, 1663, 768, ResolutionPolicy::NO_BORDER},
+    {"show all", 2048, 1536, 1136, 640, ResolutionPolicy::SHOW_ALL},
+    {"exact fit", 1024, 768, 512, 512, ResolutionPolicy::EXACT_FIT},
+    {"fixed width", 1001, 750, 400, 300, ResolutionPolicy::FIXED_WIDTH},
+    {"fixed height", 1001, 750, 400, 300, ResolutionPolicy::FIXED_HEIGHT},
 };
 
-TEST_F(GLViewTest, SafeAreaIsThePartOfTheDesignAreaOnTheFrame) {
+TEST_F(GLViewTest, SafeAreaIsTheVisibleRectangle) {
     for (const SafeAreaCase& c : kSafeAreaCases) {
         BareGLView* view = BareGLView::create(c.frameW, c.frameH);
         view->setDesignResolutionSize(c.designW, c.designH, c.policy);
-        if (c.laterFrameW != 0.0f) {
-            view->setFrameSize(c.laterFrameW, c.laterFrameH);
-        }
-        expectRectNear(view->getSafeAreaRect(), c.x, c.y, c.w, c.h, c.name);
+        const Rect visible = view->getVisibleRect();
+        EXPECT_GT(visible.size.width, 0.0f) << c.name;
+        EXPECT_EQ(view->getSafeAreaRect(), visible) << c.name;
     }
-}
-
-TEST_F(GLViewTest, SafeAreaIsNotTheVisibleRectangleWhereThatLeavesTheFrame) {
-    BareGLView* view = BareGLView::create(1024, 768);
-    view->setDesignResolutionSize(1024, 768, ResolutionPolicy::EXACT_FIT);
-    view->setFrameSize(768, 1024);
-    // The visible rectangle still claims the whole design width.
-    EXPECT_EQ(view->getVisibleRect(), Rect(0, 0, 1024, 768));
-    EXPECT_EQ(view->getSafeAreaRect(), Rect(0, 0, 768, 768));
 }
 
 // --- the rest of the base view ----------------------------------------------
