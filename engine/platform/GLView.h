@@ -87,8 +87,8 @@ public:
     virtual Size getVisibleSize() const;
     virtual Vec2 getVisibleOrigin() const;
     virtual Rect getVisibleRect() const;
-    // The part of the design area that lies on the frame and that content may
-    // use, in design units with the origin at the bottom-left.
+    // The area content may use without being covered by the screen's insets;
+    // a desktop window has none, so it is the visible rectangle.
     virtual Rect getSafeAreaRect() const;
 
     // Stores the size and policy and refits scales, viewport and the
