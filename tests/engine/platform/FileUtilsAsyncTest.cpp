@@ -1,3 +1,4 @@
+#include "tests/support/ThreadSync.h"
 #include "engine/foundation/AsyncTaskPool.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/Director.h"
@@ -25,46 +26,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A one-shot gate a thread can wait on.
-class Gate {
-public:
-    // Notifies under the lock: a woken waiter may destroy the gate at once.
-    void open() {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _open = true;
-        _condition.notify_all();
-    }
-    bool wait(std::chrono::milliseconds timeout = 10s) {
-        std::unique_lock<std::mutex> lock(_mutex);
-        return _condition.wait_for(lock, timeout, [this] { return _open; });
-    }
-
-private:
-    std::mutex _mutex;
-    std::condition_variable _condition;
-    bool _open = false;
-};
-
-// Thread-safe list of what happened, in order.
-class Journal {
-public:
-    void add(const std::string& entry) {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _entries.push_back(entry);
-    }
-    std::vector<std::string> entries() {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return _entries;
-    }
-    size_t size() {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return _entries.size();
-    }
-
-private:
-    std::mutex _mutex;
-    std::vector<std::string> _entries;
-};
+using testsupport::Gate;
+using testsupport::Journal;
 
 std::string text(bool value) {
     return value ? "true" : "false";
