@@ -187,6 +187,30 @@ void Scheduler::removeHashElement(_hashSelectorEntry* element) {
     delete element;
 }
 
+namespace {
+
+// A target's live timer of the given kind that `matches` is set up again with
+// the new figures (true). Otherwise the list is made or given room for one
+// more timer, which the caller appends (false).
+template <class TimerType, class Matches>
+bool rearmLiveTimer(_engArray*& timers, Matches matches, float interval, unsigned int repeat, float delay) {
+    if (!timers) {
+        timers = eng_array_new(10);
+        return false;
+    }
+    for (ssize_t i = 0; i < timers->num; ++i) {
+        auto* timer = dynamic_cast<TimerType*>(timers->arr[i]);
+        if (timer && matches(timer) && !timer->isExhausted()) {
+            timer->setupTimerWithInterval(interval, repeat, delay);
+            return true;
+        }
+    }
+    eng_array_ensure_extra_capacity(timers, 1);
+    return false;
+}
+
+} // namespace
+
 _hashSelectorEntry* Scheduler::timerRecordFor(void* target, bool paused) {
     _hashSelectorEntry* element = nullptr;
     HASH_FIND_PTR(_hashForTimers, &target, element);
@@ -212,17 +236,10 @@ void Scheduler::schedule(const engSchedulerFunc& callback, void* target, float i
     }
 
     _hashSelectorEntry* element = timerRecordFor(target, paused);
-    if (!element->timers) {
-        element->timers = eng_array_new(10);
-    } else {
-        for (ssize_t i = 0; i < element->timers->num; ++i) {
-            auto* timer = dynamic_cast<TimerTargetCallback*>(element->timers->arr[i]);
-            if (timer && timer->getKey() == key && !timer->isExhausted()) {
-                timer->setupTimerWithInterval(interval, repeat, delay);
-                return;
-            }
-        }
-        eng_array_ensure_extra_capacity(element->timers, 1);
+    if (rearmLiveTimer<TimerTargetCallback>(
+            element->timers, [&key](TimerTargetCallback* timer) { return timer->getKey() == key; }, interval,
+            repeat, delay)) {
+        return;
     }
 
     auto* timer = new TimerTargetCallback();
@@ -244,17 +261,11 @@ void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, uns
     }
 
     _hashSelectorEntry* element = timerRecordFor(target, paused);
-    if (!element->timers) {
-        element->timers = eng_array_new(10);
-    } else {
-        for (ssize_t i = 0; i < element->timers->num; ++i) {
-            auto* timer = dynamic_cast<TimerTargetSelector*>(element->timers->arr[i]);
-            if (timer && timer->getSelector() == selector && !timer->isExhausted()) {
-                timer->setupTimerWithInterval(interval, repeat, delay);
-                return;
-            }
-        }
-        eng_array_ensure_extra_capacity(element->timers, 1);
+    if (rearmLiveTimer<TimerTargetSelector>(
+            element->timers,
+            [selector](TimerTargetSelector* timer) { return timer->getSelector() == selector; }, interval,
+            repeat, delay)) {
+        return;
     }
 
     auto* timer = new TimerTargetSelector();
