@@ -467,48 +467,36 @@ void EventDispatcher::removeAllEventListeners() {
 // Pausing and ordering
 
 void EventDispatcher::pauseEventListenersForTarget(Node* target, bool recursive) {
-    if (target == nullptr) {
-        return;
-    }
-    auto it = _nodeListenersMap.find(target);
-    if (it != _nodeListenersMap.end()) {
-        for (EventListener* listener : *it->second) {
-            listener->setPaused(true);
-        }
-    }
-    for (EventListener* listener : _toAddedListeners) {
-        if (listener->getAssociatedNode() == target) {
-            listener->setPaused(true);
-        }
-    }
-    if (recursive) {
-        const auto& children = target->getChildren();
-        for (ssize_t i = 0; i < children.size(); ++i) {
-            pauseEventListenersForTarget(children.at(i), true);
-        }
-    }
+    setPausedForTarget(target, true, recursive);
 }
 
 void EventDispatcher::resumeEventListenersForTarget(Node* target, bool recursive) {
+    setPausedForTarget(target, false, recursive);
+}
+
+void EventDispatcher::setPausedForTarget(Node* target, bool paused, bool recursive) {
     if (target == nullptr) {
         return;
     }
     auto it = _nodeListenersMap.find(target);
     if (it != _nodeListenersMap.end()) {
         for (EventListener* listener : *it->second) {
-            listener->setPaused(false);
+            listener->setPaused(paused);
         }
     }
     for (EventListener* listener : _toAddedListeners) {
         if (listener->getAssociatedNode() == target) {
-            listener->setPaused(false);
+            listener->setPaused(paused);
         }
     }
-    setDirtyForNode(target);
+    // Resumed listeners take their place in the draw order again.
+    if (!paused) {
+        setDirtyForNode(target);
+    }
     if (recursive) {
         const auto& children = target->getChildren();
         for (ssize_t i = 0; i < children.size(); ++i) {
-            resumeEventListenersForTarget(children.at(i), true);
+            setPausedForTarget(children.at(i), paused, true);
         }
     }
 }

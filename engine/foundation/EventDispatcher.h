@@ -137,6 +137,9 @@ protected:
     std::set<std::string> _internalCustomListenerIDs;
 
 private:
+    // Pauses or resumes the listeners bound to the node (and its subtree).
+    void setPausedForTarget(Node* target, bool paused, bool recursive);
+
     // Reusable scratch buffers for the camera walk and the touch branch, one
     // per nesting level, so that a delivery on a stable scene allocates
     // nothing once warmed up.
