@@ -1,16 +1,17 @@
 // The engine's demo: what scripts/play runs until the game exists. A window
 // (or, with no display or with --headless, an off-screen run that writes
-// screenshots) showing a coloured scene: a click changes the colour, typed
-// keys pick one, Backspace goes back to the previous one, and Escape or
-// closing the window ends it.
+// screenshots) showing one scene (app/DemoScene.h): render commands of its
+// own, a minimap drawn by a second camera, and sprites from the demo's sheets
+// moving under actions. A click pops up a star where it lands, typed keys
+// pick the background colour, Backspace goes back to the previous one, and
+// Escape or closing the window ends it.
+#include "app/DemoScene.h"
+
 #include "engine/foundation/Director.h"
 #include "engine/foundation/EventCustom.h"
 #include "engine/foundation/EventDispatcher.h"
-#include "engine/foundation/EventListenerCustom.h"
 #include "engine/foundation/EventListenerKeyboard.h"
-#include "engine/foundation/EventListenerTouch.h"
 #include "engine/foundation/IMEDelegate.h"
-#include "engine/foundation/Touch.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
@@ -19,9 +20,7 @@
 #include "engine/platform/linux/EngEGLView.h"
 #include "engine/platform/linux/GLViewImpl.h"
 #include "engine/platform/linux/LaunchOptions.h"
-#include "engine/scene/Scene.h"
 
-#include <GLES2/gl2.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -39,69 +38,36 @@ const char kProgram[] = "engine-demo";
 // Frames of an off-screen run when --frames does not say.
 constexpr long kDefaultHeadlessFrames = 120;
 
-struct Colour {
-    float r, g, b;
-};
-
-const Colour kPalette[] = {
-    {0.12f, 0.31f, 0.62f}, // deep blue
-    {0.93f, 0.55f, 0.13f}, // orange
-    {0.20f, 0.62f, 0.36f}, // green
-    {0.78f, 0.22f, 0.35f}, // raspberry
-    {0.55f, 0.36f, 0.75f}, // violet
-    {0.96f, 0.82f, 0.25f}, // sunflower
-};
-constexpr size_t kPaletteSize = sizeof(kPalette) / sizeof(kPalette[0]);
-
-// The scene's state: which palette colour shows, and the ones before it.
-class ColourState {
-public:
-    const Colour& current() const { return kPalette[_index]; }
-    size_t index() const { return _index; }
-    void next() { choose((_index + 1) % kPaletteSize); }
-    void choose(size_t index) {
-        _history.push_back(_index);
-        _index = index % kPaletteSize;
-    }
-    void back() {
-        if (!_history.empty()) {
-            _index = _history.back();
-            _history.pop_back();
-        }
-    }
-
-private:
-    size_t _index = 0;
-    std::vector<size_t> _history;
-};
-
-// Typed text picks a colour; Backspace goes back to the previous one.
+// Typed text picks a background colour; Backspace goes back to the previous one.
 class KeyboardColours : public IMEDelegate {
 public:
-    explicit KeyboardColours(ColourState* state) : _state(state) {}
+    void setScene(demo::DemoScene* scene) { _scene = scene; }
 
     bool canAttachWithIME() override { return true; }
     bool canDetachWithIME() override { return true; }
     void insertText(const char* text, size_t len) override {
-        if (len == 0 || text[0] == '\n') {
+        if (!_scene || len == 0 || text[0] == '\n') {
             return;
         }
-        _state->choose(static_cast<unsigned char>(text[0]));
+        _scene->chooseColour(static_cast<unsigned char>(text[0]));
         std::printf("%s: typed \"%.*s\": colour %zu\n", kProgram, static_cast<int>(len), text,
-                    _state->index());
+                    _scene->palette().index());
     }
     void deleteBackward() override {
-        _state->back();
-        std::printf("%s: back to colour %zu\n", kProgram, _state->index());
+        if (!_scene) {
+            return;
+        }
+        _scene->previousColour();
+        std::printf("%s: back to colour %zu\n", kProgram, _scene->palette().index());
     }
 
 private:
-    ColourState* _state;
+    demo::DemoScene* _scene = nullptr;
 };
 
 class DemoApp : public Application {
 public:
-    explicit DemoApp(const LaunchOptions& options) : _frameLimit(options.frames), _keyboard(&_colours) {}
+    explicit DemoApp(const LaunchOptions& options) : _frameLimit(options.frames) {}
 
     // Frames are drawn without a window and screenshots go to this folder.
     void drawOffScreen(const std::string& screenshotFolder) {
@@ -129,11 +95,13 @@ public:
         view->setDesignResolutionSize(frame.width / scale, frame.height / scale, ResolutionPolicy::NO_BORDER);
         director->setAnimationInterval(1.0f / 60);
 
-        Scene* scene = Scene::create();
+        demo::DemoScene* scene = demo::DemoScene::create(ENGINE_DEMO_ASSET_DIR);
         if (!scene) {
+            std::fprintf(stderr, "%s: the scene could not be built\n", kProgram);
             return false;
         }
         _firstScene = scene;
+        _keyboard.setScene(scene);
         addListeners(director);
         _keyboard.attachWithIME();
         director->runWithScene(scene);
@@ -150,21 +118,7 @@ private:
     void addListeners(Director* director) {
         EventDispatcher* dispatcher = director->getEventDispatcher();
 
-        dispatcher->addCustomEventListener(Director::EVENT_BEFORE_DRAW, [this](EventCustom*) {
-            const Colour& c = _colours.current();
-            glClearColor(c.r, c.g, c.b, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        });
         dispatcher->addCustomEventListener(Director::EVENT_AFTER_DRAW, [this](EventCustom*) { afterDraw(); });
-
-        auto* touches = EventListenerTouchOneByOne::create();
-        touches->onTouchBegan = [](Touch*, Event*) { return true; };
-        touches->onTouchEnded = [this](Touch* touch, Event*) {
-            _colours.next();
-            const Vec2 at = touch->getLocationInView();
-            std::printf("%s: click at (%.0f, %.0f): colour %zu\n", kProgram, at.x, at.y, _colours.index());
-        };
-        dispatcher->addEventListenerWithFixedPriority(touches, 1);
 
         auto* keys = EventListenerKeyboard::create();
         keys->onKeyPressed = [this](EventKeyboard::KeyCode code, Event*) {
@@ -216,7 +170,6 @@ private:
     long _frameLimit;
     bool _headless = false;
     std::string _screenshotFolder;
-    ColourState _colours;
     KeyboardColours _keyboard;
     Scene* _firstScene = nullptr;
     long _frames = 0;
@@ -289,8 +242,8 @@ int main(int argc, char** argv) {
     std::printf("%s: device %s, %dx%d pixels, %d dpi%s\n", kProgram, profile.name, profile.pixelWidth,
                 profile.pixelHeight, profile.dpi, headless ? ", off-screen" : "");
     if (!headless) {
-        std::printf("%s: click to change the colour, type to pick one, Backspace to go back, Escape or close "
-                    "the window to quit\n",
+        std::printf("%s: click to pop up a star, type to pick the background colour, Backspace to go back, "
+                    "Escape or close the window to quit\n",
                     kProgram);
     }
     std::fflush(stdout);

@@ -194,10 +194,21 @@ FrameBuffer* FrameBuffer::getOrCreateDefaultFBO(GLView* view) {
 }
 
 void FrameBuffer::clearAllFBOs() {
-    // A copy: nothing clearFBO does may disturb the walk.
-    const std::vector<FrameBuffer*> frameBuffers(registry().begin(), registry().end());
+    // Walk a copy: nothing clearFBO does may disturb the walk. This runs every
+    // frame, so the copy's storage is kept from one call to the next; a call
+    // made from inside the walk gets storage of its own.
+    static std::vector<FrameBuffer*> kept;
+    static bool walking = false;
+    std::vector<FrameBuffer*> nested;
+    const bool outermost = !walking;
+    std::vector<FrameBuffer*>& frameBuffers = outermost ? kept : nested;
+    frameBuffers.assign(registry().begin(), registry().end());
+    walking = true;
     for (FrameBuffer* frameBuffer : frameBuffers) {
         frameBuffer->clearFBO();
+    }
+    if (outermost) {
+        walking = false;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "engine/foundation/StringUtils.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Image.h"
+#include "engine/scene/NinePatchImageParser.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,21 +18,11 @@ namespace {
 std::mutex s_suffixMutex;
 std::string s_etc1AlphaFileSuffix = "@alpha";
 
-// Whether a file name marks a nine-patch image.
-bool isNinePatchName(const std::string& path) {
-    static const std::string kSuffix = ".9.png";
-    return path.size() > kSuffix.size() &&
-           path.compare(path.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
-}
-
-// Contact point with the nine-patch image parser: the cap insets, in points,
-// that the marker border of a ".9.png" image describes over the frame
-// (0, 0, width, height), not rotated. Until the parser is part of the engine
-// no insets are found and the texture records none.
-bool parseNinePatchCapInsets(Image* image, Rect* capInsets) {
-    (void)image;
-    (void)capInsets;
-    return false;
+// The cap insets, in points, that the marker border of a ".9.png" image
+// describes over the whole image, not rotated.
+Rect parseNinePatchCapInsets(Image* image) {
+    NinePatchImageParser parser(image, Rect(0, 0, image->getWidth(), image->getHeight()), false);
+    return parser.parseCapInset();
 }
 
 } // namespace
@@ -158,11 +149,8 @@ Texture2D* TextureCache::addImage(Image* image, const std::string& key) {
 }
 
 void TextureCache::parseNinePatchImage(Image* image, Texture2D* texture, const std::string& path) {
-    if (!isNinePatchName(path)) return;
-    Rect capInsets;
-    if (parseNinePatchCapInsets(image, &capInsets)) {
-        texture->addSpriteFrameCapInset(nullptr, capInsets);
-    }
+    if (!image || !texture || !NinePatchImageParser::isNinePatchImage(path)) return;
+    texture->addSpriteFrameCapInset(nullptr, parseNinePatchCapInsets(image));
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "engine/scene/AnimationCache.h"
 
+#include "engine/scene/Animation.h"
+
 #include <new>
 
 namespace engine {
@@ -12,6 +14,7 @@ AnimationCache* s_sharedAnimationCache = nullptr;
 
 AnimationCache::AnimationCache() = default;
 
+// _animations releases every animation.
 AnimationCache::~AnimationCache() = default;
 
 AnimationCache* AnimationCache::getInstance() {
@@ -26,6 +29,18 @@ void AnimationCache::destroyInstance() {
         s_sharedAnimationCache->release();
         s_sharedAnimationCache = nullptr;
     }
+}
+
+Animation* AnimationCache::getAnimation(const std::string& name) {
+    return _animations.at(name);
+}
+
+void AnimationCache::addAnimation(Animation* animation, const std::string& name) {
+    _animations.insert(name, animation);
+}
+
+void AnimationCache::removeAnimation(const std::string& name) {
+    _animations.erase(name);
 }
 
 } // namespace engine

@@ -4,9 +4,11 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/foundation/Director.h"
 #include "engine/foundation/EventDispatcher.h"
+#include "engine/foundation/Log.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/foundation/Touch.h"
 #include "engine/renderer/Camera.h"
+#include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Scene.h"
 
@@ -86,8 +88,10 @@ Node::~Node() {
         _userObject->release();
         _userObject = nullptr;
     }
-    // The program-state link is stored without a reference for now.
-    _glProgramState = nullptr;
+    if (_glProgramState) {
+        _glProgramState->release();
+        _glProgramState = nullptr;
+    }
 
     for (Node* child : _children) {
         child->_parent = nullptr;
@@ -405,10 +409,18 @@ void Node::childrenAlloc() {
 }
 
 void Node::addChild(Node* child) {
+    if (!child) {
+        log("Node::addChild: a null child is not added");
+        return;
+    }
     addChild(child, child->getLocalZOrder(), child->_name);
 }
 
 void Node::addChild(Node* child, int localZOrder) {
+    if (!child) {
+        log("Node::addChild: a null child is not added");
+        return;
+    }
     addChild(child, localZOrder, child->_name);
 }
 
@@ -423,6 +435,22 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name) {
 }
 
 void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag) {
+    // A null child, a child that already has a parent, or an ancestor (which
+    // would close a cycle) would corrupt the tree: refuse them.
+    if (!child) {
+        log("Node::addChild: a null child is not added");
+        return;
+    }
+    if (child->_parent) {
+        log("Node::addChild: the child already has a parent and is not added");
+        return;
+    }
+    for (const Node* node = this; node; node = node->_parent) {
+        if (node == child) {
+            log("Node::addChild: a node cannot be added below itself");
+            return;
+        }
+    }
     if (_children.empty()) {
         childrenAlloc();
     }
@@ -693,18 +721,40 @@ void Node::setUserObject(Ref* userObject) {
 }
 
 void Node::setGLProgramState(GLProgramState* glProgramState) {
-    // The program-state link is stored only; reference counting and the node
-    // binding come with the program-state class.
+    if (glProgramState == _glProgramState) {
+        return;
+    }
+    // The new state is taken before the old one goes, in case the old one
+    // holds the last other reference to it.
+    if (glProgramState) {
+        glProgramState->retain();
+    }
+    if (_glProgramState) {
+        _glProgramState->release();
+    }
     _glProgramState = glProgramState;
+    if (_glProgramState) {
+        _glProgramState->setNodeBinding(this);
+    }
 }
 
 void Node::setGLProgram(GLProgram* program) {
-    // Needs the program-state cache; nothing to do until it exists.
-    (void)program;
+    if (_glProgramState && _glProgramState->getGLProgram() == program) {
+        return;
+    }
+    if (_glProgramState) {
+        _glProgramState->release();
+        _glProgramState = nullptr;
+    }
+    _glProgramState = GLProgramState::getOrCreateWithGLProgram(program);
+    if (_glProgramState) {
+        _glProgramState->retain();
+        _glProgramState->setNodeBinding(this);
+    }
 }
 
 GLProgram* Node::getGLProgram() const {
-    return nullptr;
+    return _glProgramState ? _glProgramState->getGLProgram() : nullptr;
 }
 
 void Node::setCameraMask(unsigned short mask, bool applyChildren) {
@@ -909,9 +959,13 @@ const Mat4& Node::getNodeToParentTransform() const {
             rotation.m[9] = sy * m8 + cx * m9;
         }
 
-        Mat4 translation;
-        Mat4::createTranslation(x, y, z, &translation);
-        _transform = translation * rotation;
+        // Translation times a pure rotation is the rotation with the
+        // translation in its last column; writing it directly saves a full
+        // matrix product per node and frame.
+        _transform = rotation;
+        _transform.m[12] = x;
+        _transform.m[13] = y;
+        _transform.m[14] = z;
 
         if (_scaleX != 1.f) {
             _transform.m[0] *= _scaleX;

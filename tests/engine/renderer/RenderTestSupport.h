@@ -110,6 +110,15 @@ protected:
         }
     }
 
+    // Projection that maps points one to one onto the target's pixels, with
+    // room for node depths either side of the plane.
+    void usePixelProjection() {
+        Mat4 projection;
+        Mat4::createOrthographicOffCenter(0.0f, float(kTargetSize), 0.0f, float(kTargetSize), -1024.0f,
+                                          1024.0f, &projection);
+        director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
+    }
+
     // A texture of one colour, owned by the fixture.
     Texture2D* makeTexture(const Color4B& color, int size = 2) {
         std::vector<unsigned char> pixels;

@@ -245,6 +245,32 @@ TEST_F(TextureCacheTest, TruncatedEtc1PayloadIsRefused) {
     EXPECT_EQ(cache->getTextureForKey("short.pkm"), nullptr);
 }
 
+TEST_F(TextureCacheTest, NinePatchFileRecordsItsWholeTextureCapInsets) {
+    // 20 x 12 picture: opaque marks on the top row at x 5..14 and on the
+    // left column at y 3..8, the rest of the border transparent.
+    const int width = 20, height = 12;
+    Bytes rgba(size_t(width) * height * 4, 0);
+    for (int y = 1; y < height; ++y)
+        for (int x = 1; x < width; ++x)
+            rgba[(size_t(y) * width + x) * 4 + 3] = 255;
+    for (int x = 5; x < 15; ++x)
+        rgba[size_t(x) * 4 + 3] = 255;
+    for (int y = 3; y < 9; ++y)
+        rgba[size_t(y) * width * 4 + 3] = 255;
+    const Bytes png = fixtures::encodeRgbaPng(width, height, rgba);
+    write("panel.9.png", png);
+    write("panel.png", png);
+
+    Texture2D* marked = cache->addImage("panel.9.png");
+    ASSERT_NE(marked, nullptr);
+    EXPECT_EQ(marked->getSpriteFrameCapInset(nullptr), engine::Rect(5, 3, 10, 6));
+
+    // The same picture under an ordinary name is just a picture.
+    Texture2D* plain = cache->addImage("panel.png");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->getSpriteFrameCapInset(nullptr), engine::Rect::ZERO);
+}
+
 // ---------------------------------------------------------------------------
 // Asynchronous loading
 

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <regex>
 
@@ -541,6 +542,41 @@ TEST_F(NodeNamesTest, GetSceneFindsTheRootScene) {
     Node* child = Node::create();
     root->addChild(child);
     EXPECT_EQ(child->getScene(), nullptr);
+}
+
+TEST_F(NodeTreeTest, AddChildRefusesNullAdoptedAndAncestorNodes) {
+    Node* root = Node::create();
+    Node* child = Node::create();
+    Node* grandchild = Node::create();
+    root->addChild(child);
+    child->addChild(grandchild);
+    Node* otherParent = Node::create();
+
+    struct Case {
+        const char* name;
+        std::function<void()> add;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"null, own z", [&] { root->addChild(nullptr); }, "null child"},
+        {"null, given z", [&] { root->addChild(nullptr, 1); }, "null child"},
+        {"null, tag form", [&] { root->addChild(nullptr, 1, 5); }, "null child"},
+        {"already has a parent", [&] { otherParent->addChild(grandchild); }, "already has a parent"},
+        {"itself", [&] { otherParent->addChild(otherParent, 0, 1); }, "below itself"},
+        {"its ancestor", [&] { grandchild->addChild(root, 0, std::string("loop")); }, "below itself"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
+        c.add();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.logged), std::string::npos) << out;
+        EXPECT_EQ(root->getParent(), nullptr);
+        EXPECT_EQ(root->getChildrenCount(), 1);
+        EXPECT_EQ(grandchild->getParent(), child);
+        EXPECT_EQ(grandchild->getChildrenCount(), 0);
+        EXPECT_EQ(otherParent->getChildrenCount(), 0);
+    }
 }
 
 } // namespace

@@ -1,0 +1,300 @@
+// The moving-sprite stress test: N sprites of one texture bounce around an
+// 800 x 600 off-screen target. Each frame the sprites are moved with
+// setPosition and the director runs one frame of the running scene (scheduler
+// tick, visit through the default camera with culling, command queuing, then
+// the renderer's sort, merge, upload and draw submission). The time reported
+// per frame is that engine work, measured as CPU time of the main thread;
+// computing the new positions and waiting for the rasteriser (glFinish) are
+// outside it.
+//
+// Two arrangements: sprites that draw themselves (the renderer merges their
+// triangles), and sprites inside batch nodes (one batch command per node; a
+// node holds at most TextureAtlas::MAX_CAPACITY sprites, so the largest run
+// uses several).
+//
+// The off-screen context is usually Mesa's software renderer, which shades
+// and bins vertices inside glDrawElements on the calling thread. That work
+// belongs to the driver, not the engine, so the GL calls that carry the
+// vertex data are wrapped below and the CPU time spent inside them is
+// reported apart.
+//
+// The benchmark's time, and the counter "engine_ms", is the frame's CPU time
+// minus the time inside those GL calls: the figure the engine is judged by.
+// Other counters, per frame: "gl_ms" that driver time; "move_ms" the setPosition calls (part of engine_ms);
+// "draw_calls_per_frame"; "allocs_per_frame" counts operator new calls after
+// warm-up.
+
+#include "engine/foundation/AutoreleasePool.h"
+#include "engine/foundation/Configuration.h"
+#include "engine/foundation/Director.h"
+#include "engine/platform/GLView.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureAtlas.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteBatchNode.h"
+#include "tests/support/GLContext.h"
+
+#include <benchmark/benchmark.h>
+
+#include <GLES2/gl2.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <new>
+#include <random>
+#include <vector>
+
+#include "bench/support/CountingAllocator.h"
+
+namespace {
+
+// CPU time of the calling thread: the driver's rasteriser threads and time
+// spent waiting for them are left out.
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Seconds of main-thread CPU spent inside the wrapped GL calls.
+double gDriverSeconds = 0.0;
+
+template <class F> F realGL(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+// Runs the real GL entry point and adds its CPU time to the driver's share.
+template <class F, class... Args> void timedGL(F real, Args... args) {
+    const double start = threadCpuSeconds();
+    real(args...);
+    gDriverSeconds += threadCpuSeconds() - start;
+}
+
+} // namespace
+
+// The engine's calls to these resolve to the definitions in this program,
+// which forward to the GL library's own.
+extern "C" {
+void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    static auto real = realGL<void (*)(GLenum, GLsizei, GLenum, const void*)>("glDrawElements");
+    timedGL(real, mode, count, type, indices);
+}
+void glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+    static auto real = realGL<void (*)(GLenum, GLsizeiptr, const void*, GLenum)>("glBufferData");
+    timedGL(real, target, size, data, usage);
+}
+void glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data) {
+    static auto real = realGL<void (*)(GLenum, GLintptr, GLsizeiptr, const void*)>("glBufferSubData");
+    timedGL(real, target, offset, size, data);
+}
+void glClear(GLbitfield mask) {
+    static auto real = realGL<void (*)(GLbitfield)>("glClear");
+    timedGL(real, mask);
+}
+}
+
+using namespace engine;
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr int kTextureSize = 16;
+
+// A view over the off-screen target: the director takes its size from it.
+class OffscreenView : public GLView {
+public:
+    static OffscreenView* create() {
+        auto* view = new OffscreenView();
+        view->setFrameSize(float(kWidth), float(kHeight));
+        view->autorelease();
+        return view;
+    }
+    void end() override {}
+    bool isOpenGLReady() override { return true; }
+    void swapBuffers() override {}
+};
+
+// The context, director and texture shared by every run.
+struct Stage {
+    testsupport::GLContext gl{kWidth, kHeight};
+    Director* director = nullptr;
+    Renderer* renderer = nullptr;
+    Texture2D* texture = nullptr;
+    bool ready = false;
+
+    Stage() {
+        if (!gl.isReady() || !gl.hasDefaultFramebuffer()) {
+            return;
+        }
+        Configuration::getInstance()->gatherGPUInfo();
+        director = Director::getInstance();
+        GLStateCache::invalidateStateCache();
+        director->setOpenGLView(OffscreenView::create());
+        renderer = director->getRenderer();
+        glViewport(0, 0, kWidth, kHeight);
+
+        std::vector<unsigned char> pixels(kTextureSize * kTextureSize * 4);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            pixels[i] = static_cast<unsigned char>((i * 37) | 0x80);
+        }
+        texture = new Texture2D();
+        ready = texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()),
+                                      Texture2D::PixelFormat::RGBA8888, kTextureSize, kTextureSize,
+                                      Size(kTextureSize, kTextureSize));
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+};
+
+Stage& stage() {
+    static Stage* s = new Stage();
+    return *s;
+}
+
+// A scene of N sprites with a velocity each, either its direct children or
+// spread over batch nodes.
+struct Field {
+    Scene* scene = nullptr;
+    std::vector<Sprite*> sprites;
+    std::vector<Vec2> positions;
+    std::vector<Vec2> velocities;
+
+    Field(size_t count, bool batched) : positions(count), velocities(count) {
+        Stage& s = stage();
+        scene = Scene::create();
+        scene->retain();
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> x(0.0f, float(kWidth));
+        std::uniform_real_distribution<float> y(0.0f, float(kHeight));
+        std::uniform_real_distribution<float> v(-3.0f, 3.0f);
+
+        SpriteBatchNode* batch = nullptr;
+        sprites.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            if (batched &&
+                (!batch || batch->getTextureAtlas()->getTotalQuads() == TextureAtlas::MAX_CAPACITY)) {
+                const size_t left = count - i;
+                batch = SpriteBatchNode::create(
+                    s.texture, static_cast<ssize_t>(std::min<size_t>(left, TextureAtlas::MAX_CAPACITY)));
+                scene->addChild(batch);
+            }
+            Sprite* sprite = Sprite::createWithTexture(s.texture);
+            positions[i] = Vec2(x(random), y(random));
+            velocities[i] = Vec2(v(random), v(random));
+            sprite->setPosition(positions[i]);
+            if (batch) {
+                batch->addChild(sprite);
+            } else {
+                scene->addChild(sprite);
+            }
+            sprites.push_back(sprite);
+        }
+        Director* director = s.director;
+        if (director->getRunningScene()) {
+            director->replaceScene(scene);
+        } else {
+            director->runWithScene(scene);
+        }
+        director->mainLoop(1.0f / 60);
+    }
+
+    ~Field() {
+        scene->release();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+
+    // The application's part: where each sprite goes next (not timed).
+    void step() {
+        for (size_t i = 0; i < positions.size(); ++i) {
+            Vec2& p = positions[i];
+            Vec2& v = velocities[i];
+            p.x += v.x;
+            p.y += v.y;
+            if (p.x < 0.0f || p.x > float(kWidth)) {
+                v.x = -v.x;
+            }
+            if (p.y < 0.0f || p.y > float(kHeight)) {
+                v.y = -v.y;
+            }
+        }
+    }
+
+    // The engine's part of moving them.
+    void move() {
+        for (size_t i = 0; i < sprites.size(); ++i) {
+            sprites[i]->setPosition(positions[i]);
+        }
+    }
+
+    void render() { stage().director->mainLoop(1.0f / 60); }
+};
+
+void runFrames(benchmark::State& state, bool batched) {
+    Stage& s = stage();
+    if (!s.ready) {
+        state.SkipWithError("no off-screen GL context");
+        return;
+    }
+    Field field(static_cast<size_t>(state.range(0)), batched);
+    // Warm-up: the renderer's lists and buffers reach their size.
+    for (int i = 0; i < 5; ++i) {
+        field.step();
+        field.move();
+        field.render();
+        glFinish();
+    }
+    double drawCalls = 0.0;
+    double moveSeconds = 0.0;
+    double frameSeconds = 0.0;
+    double driverSeconds = 0.0;
+    const unsigned long long newsBefore = gNewCalls.load();
+    for (auto _ : state) {
+        field.step();
+        gDriverSeconds = 0.0;
+        const double start = threadCpuSeconds();
+        field.move();
+        const double moved = threadCpuSeconds();
+        field.render();
+        const double end = threadCpuSeconds();
+        const double driver = gDriverSeconds;
+        glFinish();
+        // The director clears the statistics at the start of every frame.
+        drawCalls += static_cast<double>(s.renderer->getDrawCalls());
+        moveSeconds += moved - start;
+        frameSeconds += end - start;
+        driverSeconds += driver;
+        state.SetIterationTime(end - start - driver);
+    }
+    const unsigned long long newsDuringFrames = gNewCalls.load() - newsBefore;
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["engine_ms"] = (frameSeconds - driverSeconds) * 1e3 / frames;
+    state.counters["gl_ms"] = driverSeconds * 1e3 / frames;
+    state.counters["move_ms"] = moveSeconds * 1e3 / frames;
+    state.counters["allocs_per_frame"] = static_cast<double>(newsDuringFrames) / frames;
+    state.counters["draw_calls_per_frame"] = drawCalls / frames;
+    state.counters["sprites"] = static_cast<double>(field.sprites.size());
+}
+
+void BM_Sprites(benchmark::State& state) {
+    runFrames(state, false);
+}
+
+void BM_BatchedSprites(benchmark::State& state) {
+    runFrames(state, true);
+}
+
+} // namespace
+
+BENCHMARK(BM_Sprites)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchedSprites)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

@@ -1,0 +1,552 @@
+// The demo's scene drawn off-screen and read back, and the demo program run
+// headless as scripts/play runs it.
+
+#include "app/DemoScene.h"
+#include "app/DemoTextures.h"
+#include "app/RenderCommandsDemo.h"
+#include "app/SpriteDemo.h"
+
+#include "engine/foundation/AutoreleasePool.h"
+#include "engine/foundation/Director.h"
+#include "engine/platform/GLView.h"
+#include "engine/platform/Image.h"
+#include "engine/platform/linux/DeviceProfile.h"
+#include "engine/platform/linux/EngEGLView.h"
+#include "engine/platform/linux/GLViewImpl.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteBatchNode.h"
+#include "engine/scene/SpriteFrame.h"
+#include "engine/scene/SpriteFrameCache.h"
+#include "tests/support/GLContext.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace engine;
+using demo::DemoScene;
+using demo::MinimapNode;
+using demo::SpritePlayground;
+
+// The fill of the star drawing (assets/demo/sprites/star.svg).
+constexpr Color4B kStarFill(255, 210, 31, 255);
+
+::testing::AssertionResult colourNear(const Color4B& got, const Color4B& expected, int tolerance) {
+    const int d[4] = {got.r - expected.r, got.g - expected.g, got.b - expected.b, got.a - expected.a};
+    for (int v : d) {
+        if (v > tolerance || v < -tolerance) {
+            return ::testing::AssertionFailure()
+                   << "(" << int(got.r) << ", " << int(got.g) << ", " << int(got.b) << ", " << int(got.a)
+                   << ") is not within " << tolerance << " of (" << int(expected.r) << ", " << int(expected.g)
+                   << ", " << int(expected.b) << ", " << int(expected.a) << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+int colourDistance(const Color4B& a, const Color4B& b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+// The phone profile: a 480 x 320 headless view whose points are its pixels.
+class DemoSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::GLContext probe(1, 1);
+        ENGINE_REQUIRE_GL_CONTEXT(probe);
+        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
+        GLView::setGLContextAttrs(attrs);
+        ASSERT_TRUE(DeviceProfile::setCurrent("phone"));
+        std::string error;
+        view = GLViewImpl::createHeadless("demo test", &error);
+        ASSERT_NE(view, nullptr) << error;
+        director = Director::getInstance();
+        director->setOpenGLView(view);
+    }
+
+    void TearDown() override {
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        if (Director* d = Director::getInstanceIfExists()) {
+            d->purgeDirector();
+        }
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        DeviceProfile::setCurrent(DeviceProfile::DEFAULT_NAME);
+    }
+
+    void runFrames(int count) {
+        for (int i = 0; i < count; ++i) {
+            director->mainLoop(1.0f / 60);
+        }
+        ASSERT_TRUE(view->getPlatformView()->readPixels(_frame));
+    }
+
+    // The pixel under a scene point of the last frame (rows are read from the top).
+    Color4B pixelAt(const Vec2& point) const {
+        const int width = view->getPlatformView()->getWidth();
+        const int height = view->getPlatformView()->getHeight();
+        const int x = static_cast<int>(point.x);
+        const int y = height - 1 - static_cast<int>(point.y);
+        if (x < 0 || y < 0 || x >= width || y >= height) {
+            ADD_FAILURE() << "(" << point.x << ", " << point.y << ") is off the frame";
+            return Color4B();
+        }
+        const size_t at = (static_cast<size_t>(y) * width + x) * 4;
+        return Color4B(_frame[at], _frame[at + 1], _frame[at + 2], _frame[at + 3]);
+    }
+
+    static Vec2 world(Node* node, const Vec2& local) { return node->convertToWorldSpace(local); }
+
+    GLViewImpl* view = nullptr;
+    Director* director = nullptr;
+
+private:
+    std::vector<uint8_t> _frame;
+};
+
+TEST_F(DemoSceneTest, TilesOfOneTextureAreQueuedAsQuadCommandsAndDrawnWithOneCall) {
+    Scene* scene = Scene::create();
+    auto* wave = demo::QuadWaveNode::create(demo::makeTileTexture(), 8, 30.0f);
+    ASSERT_NE(wave, nullptr);
+    wave->setPosition(Vec2(20.0f, 40.0f));
+    scene->addChild(wave);
+    director->runWithScene(scene);
+    for (int frame = 0; frame < 3; ++frame) {
+        runFrames(7);
+        EXPECT_EQ(director->getRenderer()->getDrawCalls(), 1u);
+        for (int i = 0; i < wave->getTileCount(); ++i) {
+            EXPECT_TRUE(colourNear(pixelAt(world(wave, wave->getTileAnchor(i))), demo::kTileBody, 3))
+                << "tile " << i << " after " << (frame + 1) * 7 << " frames";
+        }
+    }
+    // Left of the first tile the wave draws nothing.
+    EXPECT_TRUE(colourNear(pixelAt(Vec2(5.0f, 60.0f)), Color4B(0, 0, 0, 255), 0));
+}
+
+TEST(QuadWaveNodeTest, RefusesWhatItCannotDraw) {
+    // Checked before any GL is needed.
+    EXPECT_EQ(demo::QuadWaveNode::create(nullptr, 4, 10.0f), nullptr);
+    EXPECT_EQ(demo::TriangleStarNode::create(nullptr, 10.0f), nullptr);
+    EXPECT_EQ(demo::CustomRingNode::create(5.0f, 5.0f), nullptr);
+    EXPECT_EQ(demo::CustomRingNode::create(-1.0f, 5.0f), nullptr);
+}
+
+TEST_F(DemoSceneTest, EachKindOfCommandDrawsWhereItsNodeIs) {
+    DemoScene* scene = DemoScene::create(ENGINE_DEMO_ASSET_DIR);
+    ASSERT_NE(scene, nullptr);
+    director->runWithScene(scene);
+    runFrames(3);
+
+    // Quad commands.
+    auto* wave = scene->getQuadWave();
+    for (int i = 0; i < wave->getTileCount(); ++i) {
+        EXPECT_TRUE(colourNear(pixelAt(world(wave, wave->getTileAnchor(i))), demo::kTileBody, 3))
+            << "tile " << i;
+    }
+    // The triangles command: its centre vertex's colour, whatever its turn.
+    auto* star = scene->getStar();
+    const Vec2 starCentre = world(star, star->getAnchorPointInPoints());
+    EXPECT_TRUE(colourNear(pixelAt(starCentre), demo::TriangleStarNode::kCentreColour, 3));
+
+    // The custom command: the ring is drawn, its hole is not.
+    auto* ring = scene->getRing();
+    const Vec2 ringCentre = world(ring, ring->getAnchorPointInPoints());
+    const float middle = (ring->getInnerRadius() + ring->getOuterRadius()) / 2.0f;
+    const Color4B hole = pixelAt(ringCentre);
+    const Color4B beside = pixelAt(ringCentre + Vec2(ring->getOuterRadius() + 3.0f, 0.0f));
+    EXPECT_TRUE(colourNear(hole, beside, 2));
+    for (const Vec2& offset : {Vec2(middle, 0.0f), Vec2(-middle, 0.0f), Vec2(0.0f, middle)}) {
+        EXPECT_GT(colourDistance(pixelAt(ringCentre + offset), hole), 60) << offset.x << ", " << offset.y;
+    }
+}
+
+TEST_F(DemoSceneTest, TheSecondCameraDrawsTheWorldButNotTheBackgroundIntoTheMinimap) {
+    DemoScene* scene = DemoScene::create(ENGINE_DEMO_ASSET_DIR);
+    ASSERT_NE(scene, nullptr);
+    director->runWithScene(scene);
+    runFrames(3);
+
+    MinimapNode* minimap = scene->getMinimap();
+    const Rect& picture = minimap->getPictureRect();
+    const Color4B minimapBackground(minimap->kBackground);
+
+    // The frame around the picture.
+    EXPECT_TRUE(
+        colourNear(pixelAt(Vec2(picture.getMinX() - 1.5f, picture.getMidY())), MinimapNode::kFrameColour, 0));
+    EXPECT_TRUE(
+        colourNear(pixelAt(Vec2(picture.getMidX(), picture.getMaxY() + 1.5f)), MinimapNode::kFrameColour, 0));
+
+    // The star again, small.
+    auto* star = scene->getStar();
+    const Vec2 starCentre = world(star, star->getAnchorPointInPoints());
+    EXPECT_TRUE(
+        colourNear(pixelAt(minimap->toPicture(starCentre)), demo::TriangleStarNode::kCentreColour, 24));
+    // A tile again.
+    auto* wave = scene->getQuadWave();
+    EXPECT_TRUE(
+        colourNear(pixelAt(minimap->toPicture(world(wave, wave->getTileAnchor(3)))), demo::kTileBody, 24));
+
+    // Where the world is empty the minimap shows its own background, not the
+    // gradient: the background layer is left out of the second camera's mask.
+    auto* ring = scene->getRing();
+    const Vec2 ringCentre = world(ring, ring->getAnchorPointInPoints());
+    EXPECT_TRUE(colourNear(pixelAt(minimap->toPicture(ringCentre)), minimapBackground, 2));
+    EXPECT_GT(colourDistance(pixelAt(ringCentre), minimapBackground), 40);
+}
+
+TEST_F(DemoSceneTest, TypedColoursWrapRoundThePaletteAndBackspaceGoesBack) {
+    DemoScene* scene = DemoScene::create(ENGINE_DEMO_ASSET_DIR);
+    ASSERT_NE(scene, nullptr);
+    director->runWithScene(scene);
+    // The top row of the background shows the palette colour, the bottom row its shade.
+    const Vec2 top(director->getWinSize().width * 0.5f, director->getWinSize().height - 0.5f);
+    const Vec2 bottom(director->getWinSize().width * 0.5f, 0.5f);
+
+    runFrames(1);
+    EXPECT_TRUE(colourNear(pixelAt(top), Color4B(demo::Palette::kColours[0]), 4));
+
+    scene->chooseColour(demo::Palette::kSize + 2);
+    runFrames(1);
+    EXPECT_EQ(scene->palette().index(), 2u);
+    EXPECT_TRUE(colourNear(pixelAt(top), Color4B(demo::Palette::kColours[2]), 4));
+    EXPECT_TRUE(colourNear(pixelAt(bottom), Color4B(DemoScene::shade(demo::Palette::kColours[2])), 4));
+
+    scene->previousColour();
+    scene->previousColour(); // nothing before the first colour
+    runFrames(1);
+    EXPECT_EQ(scene->palette().index(), 0u);
+    EXPECT_TRUE(colourNear(pixelAt(top), Color4B(demo::Palette::kColours[0]), 4));
+}
+
+TEST_F(DemoSceneTest, EachOfTheFourSheetsGivesASpriteMadeFromAFrameName) {
+    DemoScene* scene = DemoScene::create(ENGINE_DEMO_ASSET_DIR);
+    ASSERT_NE(scene, nullptr);
+    SpritePlayground* sprites = scene->getSprites();
+    ASSERT_NE(sprites, nullptr) << "the demo sheets were not built into " << ENGINE_DEMO_ASSET_DIR;
+    director->runWithScene(scene);
+
+    SpriteFrameCache* cache = SpriteFrameCache::getInstance();
+    const std::vector<Sprite*>& row = sprites->getSheetSprites();
+    ASSERT_EQ(row.size(), 4u);
+    std::set<Texture2D*> textures;
+    for (size_t i = 0; i < row.size(); ++i) {
+        SpriteFrame* frame = cache->getSpriteFrameByName(demo::kSheetRowFrames[i]);
+        ASSERT_NE(frame, nullptr) << demo::kSheetRowFrames[i];
+        EXPECT_TRUE(row[i]->isFrameDisplayed(frame)) << demo::kSheetRowFrames[i];
+        textures.insert(frame->getTexture());
+        row[i]->stopAllActions();
+    }
+    EXPECT_EQ(textures.size(), 4u) << "one texture per sheet";
+    // Sheet 2 stores its tall tiles turned; sheet 3's ball is a triangle mesh.
+    EXPECT_TRUE(cache->getSpriteFrameByName(demo::kSheetRowFrames[2])->isRotated());
+    EXPECT_EQ(row[3]->getRenderMode(), Sprite::RenderMode::POLYGON);
+
+    // Each is drawn: its middle changes when it is hidden.
+    runFrames(1);
+    std::vector<Color4B> shown;
+    for (Sprite* sprite : row) {
+        shown.push_back(pixelAt(world(sprite, sprite->getAnchorPointInPoints())));
+        sprite->setVisible(false);
+    }
+    runFrames(1);
+    for (size_t i = 0; i < row.size(); ++i) {
+        EXPECT_GT(colourDistance(shown[i], pixelAt(world(row[i], row[i]->getAnchorPointInPoints()))), 40)
+            << demo::kSheetRowFrames[i];
+    }
+}
+
+TEST_F(DemoSceneTest, TheSpinnerStepsThroughItsFramesInOrderAtItsFrameRate) {
+    DemoScene* scene = DemoScene::create(ENGINE_DEMO_ASSET_DIR);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(scene->getSprites(), nullptr);
+    director->runWithScene(scene);
+    Sprite* spinner = scene->getSprites()->getSpinner();
+    std::vector<SpriteFrame*> frames;
+    for (int k = 0; k < demo::kSpinnerFrameCount; ++k) {
+        frames.push_back(SpriteFrameCache::getInstance()->getSpriteFrameByName(demo::spinnerFrameName(k)));
+        ASSERT_NE(frames.back(), nullptr) << demo::spinnerFrameName(k);
+    }
+
+    // Two seconds of frames: which spinner frame shows after each.
+    std::vector<int> shown;
+    for (int tick = 0; tick < 120; ++tick) {
+        director->mainLoop(1.0f / 60);
+        int index = -1;
+        for (int k = 0; k < demo::kSpinnerFrameCount; ++k) {
+            if (spinner->isFrameDisplayed(frames[k])) {
+                index = k;
+            }
+        }
+        ASSERT_GE(index, 0) << "tick " << tick << " shows no spinner frame";
+        shown.push_back(index);
+    }
+    int changes = 0;
+    std::set<int> seen(shown.begin(), shown.end());
+    for (size_t t = 1; t < shown.size(); ++t) {
+        if (shown[t] != shown[t - 1]) {
+            ++changes;
+            EXPECT_EQ(shown[t], (shown[t - 1] + 1) % demo::kSpinnerFrameCount) << "tick " << t;
+        }
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>(demo::kSpinnerFrameCount));
+    const int expected = static_cast<int>(2.0f / demo::kSpinnerFrameDelay);
+    EXPECT_NEAR(changes, expected, 2);
+}
+
+TEST_F(DemoSceneTest, TheBatchNodeDrawsItsSpritesWithOneCallPerCameraOverATranslucentPanel) {
+    DemoScene* scene = DemoScene::create(ENGINE_DEMO_ASSET_DIR);
+    ASSERT_NE(scene, nullptr);
+    SpritePlayground* sprites = scene->getSprites();
+    ASSERT_NE(sprites, nullptr);
+    director->runWithScene(scene);
+    SpriteBatchNode* batch = sprites->getBatch();
+    EXPECT_EQ(batch->getDescendants().size(), static_cast<size_t>(SpritePlayground::kBatchedSprites));
+
+    runFrames(2);
+    const size_t withBatch = director->getRenderer()->getDrawCalls();
+    const Rect panel = sprites->getBatchPanel()->getBoundingBox();
+    std::vector<Color4B> before;
+    for (float x = panel.getMinX() + 2.0f; x < panel.getMaxX(); x += 4.0f) {
+        for (float y = panel.getMinY() + 2.0f; y < panel.getMaxY(); y += 4.0f) {
+            before.push_back(pixelAt(Vec2(x, y)));
+        }
+    }
+    batch->setVisible(false);
+    runFrames(1);
+    // The window's camera and the minimap's each drew the batch once.
+    EXPECT_EQ(withBatch - director->getRenderer()->getDrawCalls(), 2u);
+    size_t changed = 0;
+    size_t i = 0;
+    for (float x = panel.getMinX() + 2.0f; x < panel.getMaxX(); x += 4.0f) {
+        for (float y = panel.getMinY() + 2.0f; y < panel.getMaxY(); y += 4.0f) {
+            changed += colourDistance(before[i++], pixelAt(Vec2(x, y))) > 30;
+        }
+    }
+    EXPECT_GT(changed, before.size() / 10) << "the batched sprites covered too little of the panel";
+
+    // Without the sprites the panel is white at alpha 40 over the background.
+    const float y = panel.getMinY() + panel.size.height * 0.3f;
+    const Color4B outside = pixelAt(Vec2(panel.getMinX() - 3.0f, y));
+    const float a = 40.0f / 255.0f;
+    auto blend = [a](uint8_t under) { return static_cast<uint8_t>(255.0f * a + under * (1.0f - a) + 0.5f); };
+    const Color4B inside = pixelAt(Vec2(panel.getMidX(), y));
+    EXPECT_TRUE(
+        colourNear(inside, Color4B(blend(outside.r), blend(outside.g), blend(outside.b), inside.a), 3));
+}
+
+TEST_F(DemoSceneTest, AClickPopsUpAStarSeenByBothCamerasThatGoesAwayAgain) {
+    DemoScene* scene = DemoScene::create(ENGINE_DEMO_ASSET_DIR);
+    ASSERT_NE(scene, nullptr);
+    SpritePlayground* sprites = scene->getSprites();
+    ASSERT_NE(sprites, nullptr);
+    director->runWithScene(scene);
+    const Vec2 centre(director->getWinSize().width / 2.0f, director->getWinSize().height / 2.0f);
+    runFrames(1);
+    const Color4B before = pixelAt(centre);
+
+    scene->click(centre);
+    EXPECT_EQ(sprites->getSpawnedCount(), 1);
+    runFrames(30);
+    EXPECT_TRUE(colourNear(pixelAt(centre), kStarFill, 6));
+    EXPECT_TRUE(colourNear(pixelAt(scene->getMinimap()->toPicture(centre)), kStarFill, 40));
+
+    runFrames(static_cast<int>(SpritePlayground::kSpawnLife * 60.0f));
+    EXPECT_EQ(sprites->getSpawnedCount(), 0);
+    EXPECT_TRUE(colourNear(pixelAt(centre), before, 3));
+}
+
+TEST_F(DemoSceneTest, ClicksBeyondTheLimitSpawnNothing) {
+    DemoScene* scene = DemoScene::create(ENGINE_DEMO_ASSET_DIR);
+    ASSERT_NE(scene, nullptr);
+    SpritePlayground* sprites = scene->getSprites();
+    ASSERT_NE(sprites, nullptr);
+    director->runWithScene(scene);
+    runFrames(1);
+    const ssize_t children = sprites->getChildrenCount();
+    for (int i = 0; i < SpritePlayground::kMaxSpawned + 5; ++i) {
+        scene->click(Vec2(20.0f + i, 200.0f));
+    }
+    EXPECT_EQ(sprites->getSpawnedCount(), SpritePlayground::kMaxSpawned);
+    EXPECT_EQ(sprites->getChildrenCount(), children + SpritePlayground::kMaxSpawned);
+    EXPECT_EQ(sprites->spawnAt(Vec2(1.0f, 1.0f)), nullptr);
+    runFrames(static_cast<int>(SpritePlayground::kSpawnLife * 60.0f) + 2);
+    EXPECT_EQ(sprites->getSpawnedCount(), 0);
+    EXPECT_EQ(sprites->getChildrenCount(), children);
+    EXPECT_NE(sprites->spawnAt(Vec2(1.0f, 1.0f)), nullptr);
+}
+
+TEST_F(DemoSceneTest, WithoutTheSheetsTheSceneHasNoSpritesAndAClickChangesTheColour) {
+    DemoScene* scene = DemoScene::create("/nonexistent-demo-assets");
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->getSprites(), nullptr);
+    director->runWithScene(scene);
+    runFrames(1);
+    scene->click(Vec2(10.0f, 10.0f));
+    EXPECT_EQ(scene->palette().index(), 1u);
+    runFrames(1);
+    const Vec2 top(director->getWinSize().width * 0.5f, director->getWinSize().height - 0.5f);
+    EXPECT_TRUE(colourNear(pixelAt(top), Color4B(demo::Palette::kColours[1]), 4));
+}
+
+// --- the program ---------------------------------------------------------
+
+// A new folder, removed with everything in it at the end of the test.
+class TempFolder {
+public:
+    TempFolder() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/engine-demo-test-XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (const char* made = mkdtemp(buffer.data())) {
+            _path = made;
+        }
+    }
+    ~TempFolder() {
+        if (!_path.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(_path, ignored);
+        }
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& path() const { return _path; }
+
+private:
+    std::string _path;
+};
+
+// Runs the demo with the arguments, its writable folder under home; returns
+// its exit status (-1 when it could not run) and its standard output.
+int runDemo(const std::vector<std::string>& arguments, const std::string& home, std::string* output) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0 &&
+            entry.rfind("WAYLAND_DISPLAY=", 0) != 0) {
+            env.push_back(entry);
+        }
+    }
+    env.push_back("XDG_DATA_HOME=" + home + "/data");
+    std::vector<std::string> args = {ENGINE_DEMO_PROGRAM};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+
+    const std::string outputPath = home + "/stdout.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return -1;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+        return -1;
+    }
+    std::ifstream in(outputPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    *output = text.str();
+    return WEXITSTATUS(status);
+}
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+bool loadPicture(const std::string& path, Picture* picture) {
+    auto* image = new Image();
+    const bool ok = image->initWithImageFile(path) && image->getData() && image->getDataLen() > 0;
+    if (ok) {
+        picture->width = image->getWidth();
+        picture->height = image->getHeight();
+        picture->rgba.assign(image->getData(), image->getData() + image->getDataLen());
+    }
+    image->release();
+    return ok;
+}
+
+TEST(EngineDemoProgramTest, RunsOffScreenForTheFramesAskedAndWritesTwoDifferentScreenshots) {
+    {
+        testsupport::GLContext probe(1, 1);
+        ENGINE_REQUIRE_GL_CONTEXT(probe);
+    }
+    TempFolder temp;
+    const std::string& home = temp.path();
+    ASSERT_FALSE(home.empty());
+    std::string output;
+    ASSERT_EQ(runDemo({"--headless", "--frames", "40", "--device", "phone"}, home, &output), 0) << output;
+    EXPECT_NE(output.find("a star pops up"), std::string::npos) << output;
+
+    const std::string folder = home + "/data/engine-demo/screenshots/";
+    Picture first;
+    Picture last;
+    ASSERT_TRUE(loadPicture(folder + "first.png", &first)) << output;
+    ASSERT_TRUE(loadPicture(folder + "last.png", &last)) << output;
+    EXPECT_EQ(first.width, 480);
+    EXPECT_EQ(first.height, 320);
+    ASSERT_EQ(first.rgba.size(), last.rgba.size());
+
+    // A drawn scene, not a cleared frame: many colours.
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + 3 < last.rgba.size(); i += 4) {
+        colours.insert(uint32_t(last.rgba[i]) << 16 | uint32_t(last.rgba[i + 1]) << 8 | last.rgba[i + 2]);
+    }
+    EXPECT_GT(colours.size(), 200u);
+    // Things moved between the first and the last frame.
+    size_t changed = 0;
+    for (size_t i = 0; i < first.rgba.size(); i += 4) {
+        changed += first.rgba[i] != last.rgba[i] || first.rgba[i + 1] != last.rgba[i + 1] ||
+                   first.rgba[i + 2] != last.rgba[i + 2];
+    }
+    EXPECT_GT(changed, first.rgba.size() / 4 / 50);
+    // The click half way, in the middle of the frame, popped up a star there.
+    const size_t middle = (static_cast<size_t>(last.height / 2) * last.width + last.width / 2) * 4;
+    EXPECT_TRUE(colourNear(Color4B(last.rgba[middle], last.rgba[middle + 1], last.rgba[middle + 2], 255),
+                           kStarFill, 6));
+    EXPECT_FALSE(colourNear(Color4B(first.rgba[middle], first.rgba[middle + 1], first.rgba[middle + 2], 255),
+                            kStarFill, 30));
+}
+
+TEST(EngineDemoProgramTest, AnUnknownOptionIsRefusedWithTheUsage) {
+    TempFolder temp;
+    const std::string& home = temp.path();
+    ASSERT_FALSE(home.empty());
+    std::string output;
+    EXPECT_EQ(runDemo({"--no-such-option"}, home, &output), 2);
+}
+
+} // namespace
