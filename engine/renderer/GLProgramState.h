@@ -190,6 +190,13 @@ public:
     // Remembers the node (not retained) and resolves the auto-bindings.
     void setNodeBinding(Node* node);
     Node* getNodeBinding() const { return _nodeBinding; }
+    // Forgets the node when it is the one bound: a node lets go of its state
+    // this way, so that a shared state never points at a dead node.
+    void unbindNode(const Node* node) {
+        if (_nodeBinding == node) {
+            _nodeBinding = nullptr;
+        }
+    }
 
 protected:
     // Points the value tables at the program's records after construction or cloning.

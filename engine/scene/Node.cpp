@@ -89,6 +89,7 @@ Node::~Node() {
         _userObject = nullptr;
     }
     if (_glProgramState) {
+        _glProgramState->unbindNode(this);
         _glProgramState->release();
         _glProgramState = nullptr;
     }
@@ -730,6 +731,7 @@ void Node::setGLProgramState(GLProgramState* glProgramState) {
         glProgramState->retain();
     }
     if (_glProgramState) {
+        _glProgramState->unbindNode(this);
         _glProgramState->release();
     }
     _glProgramState = glProgramState;
@@ -743,6 +745,7 @@ void Node::setGLProgram(GLProgram* program) {
         return;
     }
     if (_glProgramState) {
+        _glProgramState->unbindNode(this);
         _glProgramState->release();
         _glProgramState = nullptr;
     }

@@ -41,9 +41,13 @@ TEST_F(NodeProgramStateTest, NodeHoldsOneReferenceToItsStateUntilReplacedOrDestr
     EXPECT_EQ(first->getReferenceCount(), base);
     EXPECT_EQ(second->getReferenceCount(), base + 1);
     EXPECT_EQ(node->getGLProgramState(), second);
+    // A state the node let go of no longer points at it.
+    EXPECT_EQ(first->getNodeBinding(), nullptr);
 
     node->release();
     EXPECT_EQ(second->getReferenceCount(), base);
+    // Nor does a state whose node died: shared states outlive their nodes.
+    EXPECT_EQ(second->getNodeBinding(), nullptr);
 
     // Null drops the state.
     Node* other = Node::create();
