@@ -592,6 +592,12 @@ const Rect& Texture2D::getSpriteFrameCapInset(SpriteFrame* spriteFrame) const {
     return _ninePatchInfo->capInsetSize;
 }
 
+void Texture2D::removeSpriteFrameCapInset(SpriteFrame* spriteFrame) {
+    if (_ninePatchInfo && spriteFrame) {
+        _ninePatchInfo->capInsetMap.erase(spriteFrame);
+    }
+}
+
 void Texture2D::setGLProgram(GLProgram* program) {
     if (program == _shaderProgram) return;
     if (program) program->retain();

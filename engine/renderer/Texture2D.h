@@ -186,6 +186,9 @@ public:
     // Only with nine-patch information: the frame's own insets, else the
     // whole texture's.
     const Rect& getSpriteFrameCapInset(SpriteFrame* spriteFrame) const;
+    // Drops a frame's own entry; a frame does this as it dies, so that a new
+    // frame later made at the same address does not inherit its insets.
+    void removeSpriteFrameCapInset(SpriteFrame* spriteFrame);
 
     // --- queries ---------------------------------------------------------------
     int getPixelsWide() const { return _pixelsWide; }

@@ -126,6 +126,7 @@ SpriteFrame::SpriteFrame() = default;
 
 SpriteFrame::~SpriteFrame() {
     if (_texture) {
+        _texture->removeSpriteFrameCapInset(this);
         _texture->release();
     }
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -423,6 +425,15 @@ TEST_F(SpriteFrameCacheTest, NinePatchFramesRecordTheirCapInsetsOnTheTexture) {
     EXPECT_EQ(texture->getSpriteFrameCapInset(panel), Rect(3, 2, 6, 5));
     // The frame whose whole name is ".9.png" is not a nine-patch frame.
     EXPECT_EQ(texture->getSpriteFrameCapInset(bare), Rect::ZERO);
+
+    // A frame that dies takes its entry with it: a frame made later at the
+    // same address must not inherit the insets. Only the address is used.
+    texture->retain();
+    const std::uintptr_t panelAddress = reinterpret_cast<std::uintptr_t>(panel);
+    cache->removeSpriteFramesFromFile("np.plist");
+    drainPool();
+    EXPECT_EQ(texture->getSpriteFrameCapInset(reinterpret_cast<SpriteFrame*>(panelAddress)), Rect::ZERO);
+    texture->release();
 }
 
 TEST_F(SpriteFrameCacheTest, DestroyingTheCacheReleasesItsFrames) {
