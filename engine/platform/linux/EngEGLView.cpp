@@ -379,6 +379,11 @@ bool EngEGLView::saveFrameToPNG(const std::string& path) {
     if (!readPixels(rgba)) {
         return false;
     }
+    // A window shows only the colours: the frame buffer's alpha is whatever
+    // blending left there, so the picture is saved opaque, as it was seen.
+    for (size_t i = 3; i < rgba.size(); i += 4) {
+        rgba[i] = 255;
+    }
     return writePNG(path, rgba.data(), rgba.size(), getWidth(), getHeight());
 }
 

@@ -79,7 +79,7 @@ public:
 
     // The frame as RGBA 8888, rows from the top.
     bool readPixels(std::vector<uint8_t>& rgba);
-    // The frame as a PNG file.
+    // The frame as an opaque PNG file: what the window shows.
     bool saveFrameToPNG(const std::string& path);
 
     EngES2Renderer& renderer() { return _renderer; }

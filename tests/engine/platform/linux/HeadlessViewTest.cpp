@@ -177,6 +177,36 @@ TEST_F(HeadlessViewTest, ReadBackRowsRunFromTheTopAndSaveAsAPngThatDecodesBack) 
     std::remove(path.c_str());
 }
 
+TEST_F(HeadlessViewTest, SavedFrameIsOpaqueWhateverAlphaTheFrameBufferHolds) {
+    REQUIRE_EGL_DISPLAY();
+    EngEGLView::Format format;
+    std::string error;
+    EngEGLView* view = EngEGLView::createHeadless(4, 4, 1.0f, format, &error);
+    ASSERT_NE(view, nullptr) << error;
+    glClearColor(0.2f, 0.4f, 0.6f, 0.5f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    view->swapBuffers();
+    std::vector<uint8_t> seen;
+    ASSERT_TRUE(view->readPixels(seen));
+
+    const std::string path = tempPath("translucent.png");
+    ASSERT_TRUE(view->saveFrameToPNG(path));
+    delete view;
+
+    auto* image = new Image();
+    ASSERT_TRUE(image->initWithImageFile(path));
+    ASSERT_EQ(image->getDataLen(), static_cast<ssize_t>(seen.size()));
+    const uint8_t* saved = image->getData();
+    for (size_t i = 0; i < seen.size(); i += 4) {
+        EXPECT_EQ(saved[i + 0], seen[i + 0]);
+        EXPECT_EQ(saved[i + 1], seen[i + 1]);
+        EXPECT_EQ(saved[i + 2], seen[i + 2]);
+        EXPECT_EQ(saved[i + 3], 255);
+    }
+    image->release();
+    std::remove(path.c_str());
+}
+
 TEST(PngWriterTest, RefusesEmptyShortAndOversizedImages) {
     std::vector<uint8_t> png;
     const std::vector<uint8_t> pixels(4 * 4 * 4, 200);
