@@ -104,6 +104,33 @@ const char* GLProgram::SHADER_UNIFORMS = "uniform mat4 ENG_PMatrix;\n"
 
 namespace {
 
+// Calls visit (name, size, type) for each active attribute or uniform of a
+// linked program, as getActive (glGetActiveAttrib or glGetActiveUniform)
+// reports them; countName and lengthName are the matching program queries.
+template <class GetActive, class Visit>
+void forEachActiveVariable(GLuint program, GLenum countName, GLenum lengthName, GetActive getActive,
+                           Visit visit) {
+    GLint count = 0;
+    glGetProgramiv(program, countName, &count);
+    if (count < 1) {
+        return;
+    }
+    GLint length = 0;
+    glGetProgramiv(program, lengthName, &length);
+    if (length <= 0) {
+        return;
+    }
+    std::vector<GLchar> name(static_cast<size_t>(length) + 1, '\0');
+    for (GLint i = 0; i < count; ++i) {
+        GLint size = 0;
+        GLenum type = 0;
+        GLsizei written = 0;
+        getActive(program, static_cast<GLuint>(i), length, &written, &size, &type, name.data());
+        name[static_cast<size_t>(std::clamp<GLsizei>(written, 0, length))] = '\0';
+        visit(std::string(name.data()), size, type);
+    }
+}
+
 const char* const kVertexPrecision = "precision highp float;\n precision highp int;\n";
 const char* const kFragmentPrecision = "precision mediump float;\n precision mediump int;\n";
 
@@ -358,69 +385,36 @@ bool GLProgram::link() {
 }
 
 void GLProgram::parseVertexAttribs() {
-    GLint activeAttributes = 0;
-    glGetProgramiv(_program, GL_ACTIVE_ATTRIBUTES, &activeAttributes);
-    if (activeAttributes < 1) {
-        return;
-    }
-    GLint length = 0;
-    glGetProgramiv(_program, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, &length);
-    if (length <= 0) {
-        return;
-    }
-    std::vector<GLchar> name(static_cast<size_t>(length) + 1, '\0');
-    for (GLint i = 0; i < activeAttributes; ++i) {
-        GLint size = 0;
-        GLenum type = 0;
-        GLsizei written = 0;
-        glGetActiveAttrib(_program, static_cast<GLuint>(i), length, &written, &size, &type, name.data());
-        name[static_cast<size_t>(std::clamp<GLsizei>(written, 0, length))] = '\0';
-        const std::string attributeName(name.data());
-        VertexAttrib& attribute = _vertexAttribs[attributeName];
-        attribute.size = size;
-        attribute.type = type;
-        attribute.name = attributeName;
-        attribute.index = static_cast<GLuint>(glGetAttribLocation(_program, attributeName.c_str()));
-    }
+    forEachActiveVariable(_program, GL_ACTIVE_ATTRIBUTES, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, glGetActiveAttrib,
+                          [this](const std::string& attributeName, GLint size, GLenum type) {
+                              VertexAttrib& attribute = _vertexAttribs[attributeName];
+                              attribute.size = size;
+                              attribute.type = type;
+                              attribute.name = attributeName;
+                              attribute.index =
+                                  static_cast<GLuint>(glGetAttribLocation(_program, attributeName.c_str()));
+                          });
 }
 
 void GLProgram::parseUniforms() {
-    GLint activeUniforms = 0;
-    glGetProgramiv(_program, GL_ACTIVE_UNIFORMS, &activeUniforms);
-    if (activeUniforms < 1) {
-        return;
-    }
-    GLint length = 0;
-    glGetProgramiv(_program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &length);
-    if (length <= 0) {
-        return;
-    }
-    std::vector<GLchar> name(static_cast<size_t>(length) + 1, '\0');
-    for (GLint i = 0; i < activeUniforms; ++i) {
-        GLint size = 0;
-        GLenum type = 0;
-        GLsizei written = 0;
-        glGetActiveUniform(_program, static_cast<GLuint>(i), length, &written, &size, &type, name.data());
-        name[static_cast<size_t>(std::clamp<GLsizei>(written, 0, length))] = '\0';
-        std::string uniformName(name.data());
-        if (uniformName.compare(0, 4, "ENG_") == 0) {
-            continue;
-        }
-        // Arrays come back as "name[0]"; they are kept under the bare name.
-        if (length >= 4) {
-            const size_t bracket = uniformName.rfind('[');
-            if (bracket != std::string::npos) {
-                uniformName.resize(bracket);
-            }
-        }
-        const GLint location = glGetUniformLocation(_program, uniformName.c_str());
-        drainGLErrors();
-        Uniform& uniform = _userUniforms[uniformName];
-        uniform.location = location;
-        uniform.size = size;
-        uniform.type = type;
-        uniform.name = uniformName;
-    }
+    forEachActiveVariable(_program, GL_ACTIVE_UNIFORMS, GL_ACTIVE_UNIFORM_MAX_LENGTH, glGetActiveUniform,
+                          [this](std::string uniformName, GLint size, GLenum type) {
+                              if (uniformName.compare(0, 4, "ENG_") == 0) {
+                                  return;
+                              }
+                              // Arrays come back as "name[0]"; they are kept under the bare name.
+                              const size_t bracket = uniformName.rfind('[');
+                              if (bracket != std::string::npos) {
+                                  uniformName.resize(bracket);
+                              }
+                              const GLint location = glGetUniformLocation(_program, uniformName.c_str());
+                              drainGLErrors();
+                              Uniform& uniform = _userUniforms[uniformName];
+                              uniform.location = location;
+                              uniform.size = size;
+                              uniform.type = type;
+                              uniform.name = uniformName;
+                          });
 }
 
 void GLProgram::updateUniforms() {
