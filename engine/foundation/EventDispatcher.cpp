@@ -16,6 +16,7 @@
 #include "engine/scene/Scene.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 
 namespace engine {
@@ -51,6 +52,22 @@ const std::string& listenerIDForEvent(Event* event) {
 
 bool isEligible(const EventListener* listener) {
     return listener->isEnabled() && !listener->isPaused() && listener->isRegistered();
+}
+
+// Offers the event to the fixed-priority listeners from *index up to end (or
+// the list's end), advancing *index; true once one of them stops it.
+bool deliverToFixed(const std::vector<EventListener*>* fixedListeners, size_t* index, size_t end,
+                    const std::function<bool(EventListener*)>& onEvent) {
+    if (!fixedListeners) {
+        return false;
+    }
+    for (; *index < end && *index < fixedListeners->size(); ++*index) {
+        EventListener* listener = (*fixedListeners)[*index];
+        if (isEligible(listener) && onEvent(listener)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Keeps the in-dispatch count raised for the length of one delivery, also
@@ -800,14 +817,12 @@ void EventDispatcher::dispatchEventToListeners(EventListenerVector* listeners,
 
     // Callbacks may sort the lists again through nested deliveries, but never
     // change their sizes: indices stay valid.
+    // Fixed listeners of negative priority come first, scene-graph listeners
+    // next, the other fixed listeners last.
     size_t i = 0;
-    if (fixedListeners && !fixedListeners->empty()) {
-        for (; static_cast<ssize_t>(i) < listeners->getGt0Index() && i < fixedListeners->size(); ++i) {
-            EventListener* listener = (*fixedListeners)[i];
-            if (isEligible(listener) && onEvent(listener)) {
-                return;
-            }
-        }
+    const ssize_t belowZero = listeners->getGt0Index();
+    if (deliverToFixed(fixedListeners, &i, belowZero > 0 ? static_cast<size_t>(belowZero) : 0, onEvent)) {
+        return;
     }
 
     if (sceneGraphListeners) {
@@ -819,15 +834,7 @@ void EventDispatcher::dispatchEventToListeners(EventListenerVector* listeners,
         }
     }
 
-    if (fixedListeners) {
-        const size_t size = fixedListeners->size();
-        for (; i < size; ++i) {
-            EventListener* listener = (*fixedListeners)[i];
-            if (isEligible(listener) && onEvent(listener)) {
-                return;
-            }
-        }
-    }
+    deliverToFixed(fixedListeners, &i, SIZE_MAX, onEvent);
 }
 
 void EventDispatcher::dispatchTouchEventToListeners(EventListenerVector* listeners,
@@ -835,14 +842,12 @@ void EventDispatcher::dispatchTouchEventToListeners(EventListenerVector* listene
     std::vector<EventListener*>* fixedListeners = listeners->getFixedPriorityListeners();
     std::vector<EventListener*>* sceneGraphListeners = listeners->getSceneGraphPriorityListeners();
 
+    // Fixed listeners of negative priority come first, scene-graph listeners
+    // next, the other fixed listeners last.
     size_t i = 0;
-    if (fixedListeners && !fixedListeners->empty()) {
-        for (; static_cast<ssize_t>(i) < listeners->getGt0Index() && i < fixedListeners->size(); ++i) {
-            EventListener* listener = (*fixedListeners)[i];
-            if (isEligible(listener) && onEvent(listener)) {
-                return;
-            }
-        }
+    const ssize_t belowZero = listeners->getGt0Index();
+    if (deliverToFixed(fixedListeners, &i, belowZero > 0 ? static_cast<size_t>(belowZero) : 0, onEvent)) {
+        return;
     }
 
     Scene* scene = Director::getInstance()->getRunningScene();
@@ -897,15 +902,7 @@ void EventDispatcher::dispatchTouchEventToListeners(EventListenerVector* listene
         }
     }
 
-    if (fixedListeners) {
-        const size_t size = fixedListeners->size();
-        for (; i < size; ++i) {
-            EventListener* listener = (*fixedListeners)[i];
-            if (isEligible(listener) && onEvent(listener)) {
-                return;
-            }
-        }
-    }
+    deliverToFixed(fixedListeners, &i, SIZE_MAX, onEvent);
 }
 
 namespace {

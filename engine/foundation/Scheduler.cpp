@@ -297,6 +297,25 @@ template <class Record> void removeTimerAt(Record* element, ssize_t index) {
 
 } // namespace
 
+void Scheduler::releaseTimerEntry(_hashSelectorEntry* element) {
+    // The entry being ticked is only marked; the tick removes it when done.
+    if (_currentTarget == element) {
+        _currentTargetSalvaged = true;
+    } else {
+        removeHashElement(element);
+    }
+}
+
+void Scheduler::removeAllTimersOf(_hashSelectorEntry* element) {
+    Timer* current = element->currentTimer;
+    if (current && eng_array_contains_object(element->timers, current) && !current->isAborted()) {
+        current->retain();
+        current->setAborted();
+    }
+    eng_array_remove_all_objects(element->timers);
+    releaseTimerEntry(element);
+}
+
 void Scheduler::unschedule(const std::string& key, void* target) {
     if (!target || key.empty()) {
         return;
@@ -311,11 +330,7 @@ void Scheduler::unschedule(const std::string& key, void* target) {
         if (timer && timer->getKey() == key) {
             removeTimerAt(element, i);
             if (element->timers->num == 0) {
-                if (_currentTarget == element) {
-                    _currentTargetSalvaged = true;
-                } else {
-                    removeHashElement(element);
-                }
+                releaseTimerEntry(element);
             }
             return;
         }
@@ -337,11 +352,7 @@ void Scheduler::unschedule(SEL_SCHEDULE selector, Ref* target) {
         if (timer && timer->getSelector() == selector) {
             removeTimerAt(element, i);
             if (element->timers->num == 0) {
-                if (_currentTarget == element) {
-                    _currentTargetSalvaged = true;
-                } else {
-                    removeHashElement(element);
-                }
+                releaseTimerEntry(element);
             }
             return;
         }
@@ -457,17 +468,7 @@ void Scheduler::unscheduleAllForTarget(void* target) {
     _hashSelectorEntry* element = nullptr;
     HASH_FIND_PTR(_hashForTimers, &target, element);
     if (element) {
-        Timer* current = element->currentTimer;
-        if (current && eng_array_contains_object(element->timers, current) && !current->isAborted()) {
-            current->retain();
-            current->setAborted();
-        }
-        eng_array_remove_all_objects(element->timers);
-        if (_currentTarget == element) {
-            _currentTargetSalvaged = true;
-        } else {
-            removeHashElement(element);
-        }
+        removeAllTimersOf(element);
     }
     unscheduleUpdate(target);
 }
@@ -481,17 +482,7 @@ void Scheduler::unscheduleAllWithMinPriority(int minPriority) {
     // minimum up, including those of targets that also had timers.
     for (_hashSelectorEntry* element = _hashForTimers; element;) {
         auto* next = static_cast<_hashSelectorEntry*>(element->hh.next);
-        Timer* current = element->currentTimer;
-        if (current && eng_array_contains_object(element->timers, current) && !current->isAborted()) {
-            current->retain();
-            current->setAborted();
-        }
-        eng_array_remove_all_objects(element->timers);
-        if (_currentTarget == element) {
-            _currentTargetSalvaged = true;
-        } else {
-            removeHashElement(element);
-        }
+        removeAllTimersOf(element);
         element = next;
     }
 

@@ -192,6 +192,11 @@ public:
 
 private:
     void removeHashElement(_hashSelectorEntry* element);
+    // Removes an entry whose timers are gone, or marks it when it is the one
+    // being ticked.
+    void releaseTimerEntry(_hashSelectorEntry* element);
+    // Aborts the running timer of the entry, drops all its timers and the entry.
+    void removeAllTimersOf(_hashSelectorEntry* element);
     void removeUpdateFromHash(_listEntry* entry);
     void priorityIn(_listEntry** list, const engSchedulerFunc& callback, void* target, int priority,
                     bool paused);

@@ -182,13 +182,6 @@ std::string programLog(GLuint program) {
 }
 
 // Byte count of `count` items of `itemBytes`, or 0 when it would not fit.
-unsigned int arrayBytes(unsigned int count, unsigned int itemBytes) {
-    if (count > std::numeric_limits<unsigned int>::max() / itemBytes) {
-        return 0;
-    }
-    return count * itemBytes;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -496,6 +489,15 @@ std::string GLProgram::getDescription() const {
 // ---------------------------------------------------------------------------
 // Uniform value cache
 
+bool GLProgram::updateUniformArray(GLint location, const GLvoid* data, unsigned int count,
+                                   unsigned int itemBytes) {
+    // An array whose size in bytes does not fit is refused, not cached short.
+    if (count > std::numeric_limits<unsigned int>::max() / itemBytes) {
+        return false;
+    }
+    return updateUniformLocation(location, data, count * itemBytes);
+}
+
 bool GLProgram::updateUniformLocation(GLint location, const GLvoid* data, unsigned int bytes) {
     if (location < 0) {
         return false;
@@ -564,48 +566,42 @@ void GLProgram::setUniformLocationWith4f(GLint location, GLfloat f1, GLfloat f2,
 
 void GLProgram::setUniformLocationWith1fv(GLint location, const GLfloat* floats,
                                           unsigned int numberOfArrays) {
-    const unsigned int bytes = arrayBytes(numberOfArrays, sizeof(float));
-    if ((bytes > 0 || numberOfArrays == 0) && updateUniformLocation(location, floats, bytes)) {
+    if (updateUniformArray(location, floats, numberOfArrays, sizeof(float))) {
         glUniform1fv(location, static_cast<GLsizei>(numberOfArrays), floats);
     }
 }
 
 void GLProgram::setUniformLocationWith2fv(GLint location, const GLfloat* floats,
                                           unsigned int numberOfArrays) {
-    const unsigned int bytes = arrayBytes(numberOfArrays, sizeof(float) * 2);
-    if ((bytes > 0 || numberOfArrays == 0) && updateUniformLocation(location, floats, bytes)) {
+    if (updateUniformArray(location, floats, numberOfArrays, sizeof(float) * 2)) {
         glUniform2fv(location, static_cast<GLsizei>(numberOfArrays), floats);
     }
 }
 
 void GLProgram::setUniformLocationWith3fv(GLint location, const GLfloat* floats,
                                           unsigned int numberOfArrays) {
-    const unsigned int bytes = arrayBytes(numberOfArrays, sizeof(float) * 3);
-    if ((bytes > 0 || numberOfArrays == 0) && updateUniformLocation(location, floats, bytes)) {
+    if (updateUniformArray(location, floats, numberOfArrays, sizeof(float) * 3)) {
         glUniform3fv(location, static_cast<GLsizei>(numberOfArrays), floats);
     }
 }
 
 void GLProgram::setUniformLocationWith4fv(GLint location, const GLfloat* floats,
                                           unsigned int numberOfArrays) {
-    const unsigned int bytes = arrayBytes(numberOfArrays, sizeof(float) * 4);
-    if ((bytes > 0 || numberOfArrays == 0) && updateUniformLocation(location, floats, bytes)) {
+    if (updateUniformArray(location, floats, numberOfArrays, sizeof(float) * 4)) {
         glUniform4fv(location, static_cast<GLsizei>(numberOfArrays), floats);
     }
 }
 
 void GLProgram::setUniformLocationWithMatrix3fv(GLint location, const GLfloat* matrixArray,
                                                 unsigned int numberOfMatrices) {
-    const unsigned int bytes = arrayBytes(numberOfMatrices, sizeof(float) * 9);
-    if ((bytes > 0 || numberOfMatrices == 0) && updateUniformLocation(location, matrixArray, bytes)) {
+    if (updateUniformArray(location, matrixArray, numberOfMatrices, sizeof(float) * 9)) {
         glUniformMatrix3fv(location, static_cast<GLsizei>(numberOfMatrices), GL_FALSE, matrixArray);
     }
 }
 
 void GLProgram::setUniformLocationWithMatrix4fv(GLint location, const GLfloat* matrixArray,
                                                 unsigned int numberOfMatrices) {
-    const unsigned int bytes = arrayBytes(numberOfMatrices, sizeof(float) * 16);
-    if ((bytes > 0 || numberOfMatrices == 0) && updateUniformLocation(location, matrixArray, bytes)) {
+    if (updateUniformArray(location, matrixArray, numberOfMatrices, sizeof(float) * 16)) {
         glUniformMatrix4fv(location, static_cast<GLsizei>(numberOfMatrices), GL_FALSE, matrixArray);
     }
 }

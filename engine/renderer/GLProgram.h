@@ -244,6 +244,9 @@ protected:
     // Records the bytes for the location; false when they equal the last ones
     // sent (or the location is negative), meaning no GL call is needed.
     bool updateUniformLocation(GLint location, const GLvoid* data, unsigned int bytes);
+    // The same for count items of itemBytes each; false when the total
+    // overflows.
+    bool updateUniformArray(GLint location, const GLvoid* data, unsigned int count, unsigned int itemBytes);
     void clearHashForUniforms();
 
     GLuint _program = 0;
