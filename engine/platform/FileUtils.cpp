@@ -200,6 +200,24 @@ void FileUtils::setFilenameLookupDictionary(const ValueMap& filenameLookupDict) 
     _filenameLookupDict = filenameLookupDict;
 }
 
+bool FileUtils::leavesResourceRoot(const std::string& name) {
+    if (!name.empty() && name[0] == '/') {
+        return true;
+    }
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) {
+            end = name.size();
+        }
+        if (name.compare(start, end - start, "..") == 0 && end - start == 2) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 std::string FileUtils::getNewFilename(const std::string& filename) const {
     auto it = _filenameLookupDict.find(filename);
     return it == _filenameLookupDict.end() ? filename : it->second.asString();

@@ -234,6 +234,11 @@ public:
         queueOffthread(std::move(task));
     }
 
+    // True when a name read from a data file (a sheet's texture, a font's
+    // page image) would leave the folder it is resolved in: an absolute path
+    // or a ".." component.
+    static bool leavesResourceRoot(const std::string& name);
+
     // The requested name's replacement from the lookup dictionary, or the name itself.
     virtual std::string getNewFilename(const std::string& filename) const;
     virtual bool init();
