@@ -35,8 +35,8 @@ void exercise(float size, float outline, bool distanceField) {
     for (int i = 0; kerning && i < count; ++i) {
         sum += kerning[i];
     }
+    // The atlas's first reference is the caller's.
     if (engine::FontAtlas* atlas = font->createFontAtlas()) {
-        atlas->retain();
         atlas->prepareLetterDefinitions(kText);
         engine::LetterDefinition def;
         for (char32_t c : kText) {
