@@ -115,8 +115,10 @@ private:
         auto* background = LayerColor::create(Color4B(40, 44, 60, 255));
         addChild(background, -1);
 
-        const std::string lato = context.bundleDir + "/Lato-Regular.ttf";
-        const std::string chinese = context.bundleDir + "/YuppySC-Regular.otf";
+        // The bundle's fonts lie beside the demo's assets in the build tree.
+        const std::string bundle = context.assetDir + "/../bundle";
+        const std::string lato = bundle + "/Lato-Regular.ttf";
+        const std::string chinese = bundle + "/YuppySC-Regular.otf";
         struct Shown {
             std::string font;
             const char* text;
