@@ -1,8 +1,7 @@
 #pragma once
 
 // Names that several parts of the game must agree on: stored status and type
-// values, notification names, analytics event and property names. Each file
-// that includes this header gets its own copies (internal linkage).
+// values, notification names, analytics event and property names.
 
 #include "engine/foundation/__String.h"
 
@@ -19,10 +18,11 @@ static const std::string kLevelTypeBridge = "BRIDGE";
 static const std::string kLevelTypeBalancing = "BALANCING";
 static const std::string kLevelTypeFireWater = "FIRE_WATER";
 
-// Notification names. These three are name objects, made once and never released.
-static engine::__String* const kNotificationUserCreated = new engine::__String("kUserCreated");
-static engine::__String* const kNotificationStudentCreated = new engine::__String("kStudentCreated");
-static engine::__String* const kNotificationStudentUpdated = new engine::__String("kStudentUpdated");
+// Notification names. These three are name objects, made once for the
+// process and never released.
+inline engine::__String* const kNotificationUserCreated = new engine::__String("kUserCreated");
+inline engine::__String* const kNotificationStudentCreated = new engine::__String("kStudentCreated");
+inline engine::__String* const kNotificationStudentUpdated = new engine::__String("kStudentUpdated");
 static const std::string kNotificationRaiseEvent = "RaiseEvent";
 
 // Analytics events: the key of the event name, event names and property names.
