@@ -137,7 +137,17 @@ sqlite::database openWorkingCopy(const std::string& path, bool force) {
 
 void bootstrapDatabase(bool force) {
     const std::string path = engine::FileUtils::getInstance()->getWritablePath() + kWorkingDatabaseFileName;
+    // The previous connection goes first, so that no file it still uses is
+    // replaced under it.
+    sharedDatabase().reset();
     sharedDatabase().emplace(openWorkingCopy(path, force));
+
+    // A result is one small commit: appended to the write-ahead log, which is
+    // synced at checkpoints, so a commit costs no disk flush and a killed
+    // process still loses nothing it committed.
+    sqlite::database db = *sharedDatabase();
+    (db << "PRAGMA journal_mode=WAL;") >> [](const std::string&) {};
+    (db << "PRAGMA synchronous=NORMAL;").execute();
 
     DomainFacade::getInstance()->createTableIfNotExists();
     SkillFacade::getInstance()->createTableIfNotExists();

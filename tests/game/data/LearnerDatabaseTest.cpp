@@ -24,7 +24,10 @@ public:
         for (const std::string& file : engine::FileUtils::getInstance()->listFiles(tree->path("data/orrinvale"))) {
             auto slash = file.find_last_of('/', file.size() - 2);
             std::string name = file.substr(slash + 1);
-            if (name != "./" && name != "../") names.push_back(name);
+            // SQLite's own files beside the open working copy are left out.
+            if (name != "./" && name != "../" && name != "zorvanta-db.sqlite-wal" && name != "zorvanta-db.sqlite-shm") {
+                names.push_back(name);
+            }
         }
         std::sort(names.begin(), names.end());
         return names;
@@ -159,11 +162,11 @@ TEST_F(LearnerDatabaseTest, ADamagedWorkingCopyIsKeptAsideAndReplacedByAFreshCop
         SCOPED_TRACE(damage.what);
         bootstrapDatabase(true);
         StudentFacade::getInstance()->createStudent(name("Ada"), 1);
+        // Everything into the file itself before it is damaged.
+        runSql(workingPath(), "PRAGMA wal_checkpoint(TRUNCATE);");
         const std::string damaged = damage.apply(ScratchTree::readFile(workingPath()));
         tree->writeFile("data/orrinvale/zorvanta-db.sqlite", damaged);
-        for (const std::string& file : filesBesideWorkingCopy()) {
-            if (file != "zorvanta-db.sqlite") std::remove(tree->path("data/orrinvale/" + file).c_str());
-        }
+        std::remove((workingPath() + ".damaged-1").c_str());
         log.clear();
 
         bootstrapDatabase(false);
