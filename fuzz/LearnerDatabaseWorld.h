@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <ftw.h>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
@@ -24,16 +25,33 @@ inline std::string readText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+inline std::string& root() {
+    static std::string path;
+    return path;
+}
+
+// Removes the scratch folder when the program ends.
+inline void removeAtExit() {
+    std::atexit([] {
+        if (root().empty()) return;
+        ::nftw(
+            root().c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 16,
+            FTW_DEPTH | FTW_PHYS);
+    });
+}
+
 // Makes the folders and the seed, and points the file utilities at them.
 // Returns the working copy's path, or "" on failure.
 inline std::string prepare() {
     char pattern[64];
     std::snprintf(pattern, sizeof pattern, "%s/learner-db-XXXXXX", ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-    const char* root = ::mkdtemp(pattern);
-    if (!root) return "";
-    const std::string base = root;
-    for (const char* folder : {"/res", "/res/Game-Assets", "/res/Game-Assets/db", "/data"}) {
-        ::mkdir((base + folder).c_str(), 0755);
+    const char* folder = ::mkdtemp(pattern);
+    if (!folder) return "";
+    const std::string base = folder;
+    fuzzworld::root() = base;
+    removeAtExit();
+    for (const char* sub : {"/res", "/res/Game-Assets", "/res/Game-Assets/db", "/data"}) {
+        ::mkdir((base + sub).c_str(), 0755);
     }
     const std::string sql = readText(SEED_SQL_DIR "/schema.sql") + readText(SEED_SQL_DIR "/content.sql");
     sqlite3* db = nullptr;
