@@ -46,7 +46,7 @@ Stage& stage() {
 }
 
 std::string bundleFont(const char* name) {
-    return std::string(BUNDLE_ASSETS_DIR) + "/" + name;
+    return std::string(GAME_BUNDLE_DIR) + "/" + name;
 }
 
 std::u32string latinPage() {

@@ -116,7 +116,7 @@ private:
         addChild(background, -1);
 
         // The bundle's fonts lie beside the demo's assets in the build tree.
-        const std::string bundle = context.assetDir + "/../bundle";
+        const std::string bundle = context.assetDir + "/../game";
         const std::string lato = bundle + "/Lato-Regular.ttf";
         const std::string chinese = bundle + "/YuppySC-Regular.otf";
         struct Shown {

@@ -32,7 +32,7 @@ inline std::string testFont(const char* name) {
 }
 
 inline std::string bundleFont(const char* name) {
-    return std::string(BUNDLE_ASSETS_DIR) + "/" + name;
+    return std::string(GAME_BUNDLE_DIR) + "/" + name;
 }
 
 inline std::string demoAsset(const char* name) {
