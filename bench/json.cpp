@@ -50,7 +50,22 @@ const std::string& document() {
 
 json::value parseOurs(const std::string& text) { return json::parse(text.data(), text.data() + text.size()); }
 
+// Parsing alone: the document is dropped outside the timed part, as for RapidJSON below.
 void BM_JsonParse(benchmark::State& state) {
+    const std::string& text = document();
+    for (auto _ : state) {
+        json::value v = parseOurs(text);
+        benchmark::DoNotOptimize(v.items.get());
+        state.PauseTiming();
+        v = json::value();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_JsonParse)->Unit(benchmark::kMillisecond);
+
+// Parsing and dropping the document, the whole cost of reading it once.
+void BM_JsonParseAndDrop(benchmark::State& state) {
     const std::string& text = document();
     for (auto _ : state) {
         json::value v = parseOurs(text);
@@ -58,7 +73,7 @@ void BM_JsonParse(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_JsonParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonParseAndDrop)->Unit(benchmark::kMillisecond);
 
 void BM_JsonSerialize(benchmark::State& state) {
     const json::value v = parseOurs(document());
@@ -72,19 +87,32 @@ void BM_JsonSerialize(benchmark::State& state) {
 }
 BENCHMARK(BM_JsonSerialize)->Unit(benchmark::kMillisecond);
 
-void BM_RapidJsonDomParse(benchmark::State& state) {
+template <bool dropTimed> void rapidJsonParse(benchmark::State& state) {
     const std::string& text = document();
     for (auto _ : state) {
-        rapidjson::Document d;
-        d.Parse(text.data(), text.size());
-        if (d.HasParseError()) {
+        auto* d = new rapidjson::Document();
+        d->Parse(text.data(), text.size());
+        if (d->HasParseError()) {
             state.SkipWithError("RapidJSON refused the document");
+            delete d;
             break;
         }
-        benchmark::DoNotOptimize(&d);
+        benchmark::DoNotOptimize(d);
+        if (!dropTimed) {
+            state.PauseTiming();
+        }
+        delete d;
+        if (!dropTimed) {
+            state.ResumeTiming();
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
+
+void BM_RapidJsonDomParse(benchmark::State& state) { rapidJsonParse<false>(state); }
 BENCHMARK(BM_RapidJsonDomParse)->Unit(benchmark::kMillisecond);
+
+void BM_RapidJsonDomParseAndDrop(benchmark::State& state) { rapidJsonParse<true>(state); }
+BENCHMARK(BM_RapidJsonDomParseAndDrop)->Unit(benchmark::kMillisecond);
 
 } // namespace

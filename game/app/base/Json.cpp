@@ -1,6 +1,8 @@
 #include "game/app/base/Json.h"
 
 #include <climits>
+#include <iterator>
+#include <utility>
 
 namespace json {
 namespace {
@@ -47,7 +49,10 @@ void appendUtf8(std::string& out, unsigned int code) {
 // stands; parse turns that into the exception's offset.
 class Reader {
 public:
-    Reader(const char* begin, const char* end) : _cursor(begin), _end(end) {}
+    Reader(const char* begin, const char* end) : _cursor(begin), _end(end) {
+        _memberStack.clear();
+        _itemStack.clear();
+    }
 
     const char* cursor() const { return _cursor; }
 
@@ -111,55 +116,69 @@ private:
         skipSpace();
     }
 
+    // Members and items are gathered on a stack shared by every level and
+    // moved into a container of the exact size once the closing bracket is read.
     value readObject(int depth) {
         enterContainer<brace_expected>(depth, '{');
-        auto members = std::make_shared<object>();
+        const size_t base = _memberStack.size();
         if (peek() == '}') {
             ++_cursor;
-            return value(std::move(members));
+        } else {
+            for (;;) {
+                _memberStack.emplace_back();
+                readString(_memberStack.back().first);
+                skipSpace();
+                if (peek() != ':') {
+                    throw colon_expected();
+                }
+                ++_cursor;
+                value member = readValue(depth + 1);
+                _memberStack.back().second = std::move(member);
+                skipSpace();
+                const int next = take();
+                if (next == ',') {
+                    continue;
+                }
+                if (next != '}') {
+                    throw brace_expected();
+                }
+                break;
+            }
         }
-        for (;;) {
-            std::string key;
-            readString(key);
-            skipSpace();
-            if (peek() != ':') {
-                throw colon_expected();
-            }
-            ++_cursor;
-            value member = readValue(depth + 1);
-            // The first occurrence of a key wins; later ones are read and dropped.
-            members->try_emplace(std::move(key), std::move(member));
-            skipSpace();
-            const int next = take();
-            if (next == ',') {
-                continue;
-            }
-            if (next != '}') {
-                throw brace_expected();
-            }
-            return value(std::move(members));
+        auto members = std::make_shared<object>();
+        members->reserve(_memberStack.size() - base);
+        for (size_t i = base; i < _memberStack.size(); ++i) {
+            // The first occurrence of a key wins; later ones are dropped.
+            members->try_emplace(std::move(_memberStack[i].first), std::move(_memberStack[i].second));
         }
+        _memberStack.resize(base);
+        return value(std::move(members));
     }
 
     value readArray(int depth) {
         enterContainer<bracket_expected>(depth, '[');
-        auto items = std::make_shared<array>();
+        const size_t base = _itemStack.size();
         if (peek() == ']') {
             ++_cursor;
-            return value(std::move(items));
-        }
-        for (;;) {
-            items->push_back(readValue(depth + 1));
-            skipSpace();
-            const int next = take();
-            if (next == ',') {
-                continue;
+        } else {
+            for (;;) {
+                value item = readValue(depth + 1);
+                _itemStack.push_back(std::move(item));
+                skipSpace();
+                const int next = take();
+                if (next == ',') {
+                    continue;
+                }
+                if (next != ']') {
+                    throw bracket_expected();
+                }
+                break;
             }
-            if (next != ']') {
-                throw bracket_expected();
-            }
-            return value(std::move(items));
         }
+        auto items = std::make_shared<array>(std::make_move_iterator(_itemStack.begin() + base),
+                                             std::make_move_iterator(_itemStack.end()));
+        _itemStack.resize(base);
+        return value(std::move(items));
     }
 
     void readString(std::string& out) {
@@ -293,7 +312,14 @@ private:
 
     const char* _cursor;
     const char* const _end;
+    // Kept by the thread from one document to the next, so that their memory
+    // is not asked for again each time; parse does not reenter itself.
+    static thread_local std::vector<std::pair<std::string, value>> _memberStack;
+    static thread_local std::vector<value> _itemStack;
 };
+
+thread_local std::vector<std::pair<std::string, value>> Reader::_memberStack;
+thread_local std::vector<value> Reader::_itemStack;
 
 void appendEscaped(std::string& out, const std::string& text) {
     static const char hexDigits[] = "0123456789abcdef";
