@@ -49,10 +49,16 @@ void appendUtf8(std::string& out, unsigned int code) {
 // stands; parse turns that into the exception's offset.
 class Reader {
 public:
-    Reader(const char* begin, const char* end) : _cursor(begin), _end(end) {
+    Reader(const char* begin, const char* end) : _cursor(begin), _end(end) {}
+
+    // A failed read leaves partial members and items behind.
+    ~Reader() {
         _memberStack.clear();
         _itemStack.clear();
     }
+
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
 
     const char* cursor() const { return _cursor; }
 
