@@ -1,10 +1,10 @@
 #include "game/app/base/ZorvantaRandom.h"
 
-#include "engine/foundation/Log.h"
 #include "engine/foundation/__Array.h"
 #include "engine/foundation/__Integer.h"
 #include "engine/foundation/__String.h"
 #include "game/app/base/FrameInstance.h"
+#include "game/app/base/GameLog.h"
 #include "game/app/base/ZorvantaConfiguration.h"
 
 #include <algorithm>
@@ -74,7 +74,7 @@ engine::__Array* ZorvantaRandom::randomBorderCell() {
         outsideX = outside;
         outsideY = along;
     }
-    engine::log("X: %f, Y: %f", static_cast<double>(x), static_cast<double>(y));
+    gameLog("X: %f, Y: %f", static_cast<double>(x), static_cast<double>(y));
     return engine::__Array::create(engine::__Integer::create(x), engine::__Integer::create(y),
                                    engine::__Integer::create(outsideX), engine::__Integer::create(outsideY), nullptr);
 }
