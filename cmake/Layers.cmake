@@ -1,7 +1,7 @@
 # Folders as layered libraries. cmake/layers.txt lists, bottom to top, each
 # layer's rank, library and folders; add_layer_libraries makes a static
-# library of every row whose folders exist (an interface library when they
-# hold headers only) and links it to every existing library of a lower rank.
+# library of every row whose folders hold files (an interface library when
+# they hold headers only) and links it to every existing library of a lower rank.
 # A file belongs to the row naming the longest folder that holds it, so a
 # folder nested in another's may be a layer of its own. tools/check_layers.py
 # reads the same table and refuses includes against it.
@@ -69,12 +69,10 @@ function(add_layer_libraries top)
   foreach(target IN LISTS LAYER_TARGETS)
     set(sources "")
     set(headers "")
-    set(present FALSE)
     foreach(folder IN LISTS LAYER_${target}_FOLDERS)
       if(NOT folder MATCHES "^${top}(/|$)" OR NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${folder})
         continue()
       endif()
-      set(present TRUE)
       file(GLOB_RECURSE found RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
            ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.c
            ${PROJECT_SOURCE_DIR}/${folder}/*.h)
@@ -90,7 +88,7 @@ function(add_layer_libraries top)
         endif()
       endforeach()
     endforeach()
-    if(NOT present)
+    if(NOT sources AND NOT headers)
       continue()
     endif()
     list(REMOVE_DUPLICATES sources)
