@@ -9,7 +9,7 @@
 
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/Configuration.h"
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/text/FontAtlas.h"
 #include "engine/text/FontFreeType.h"

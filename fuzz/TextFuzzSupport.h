@@ -3,7 +3,7 @@
 // What the text fuzzers share: a folder of their own for the files they
 // write, and an off-screen GL context with a director for atlas pages.
 
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 #include "tests/support/GLContext.h"
 
 #include <stdlib.h>

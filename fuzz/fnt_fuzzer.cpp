@@ -5,7 +5,7 @@
 // lies beside the descriptor, so descriptors naming "page.png" reach the atlas.
 
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/linux/PngWriter.h"
 #include "engine/text/FontAtlas.h"
 #include "engine/text/FontFNT.h"

@@ -4,7 +4,7 @@
 // code) onto its pages, and the kerning of that text is asked.
 
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 #include "engine/text/FontAtlas.h"
 #include "engine/text/FontFreeType.h"
 #include "fuzz/TextFuzzSupport.h"

@@ -4,22 +4,22 @@
 // font, and a counter drawn by a LabelAtlas from the statistics glyphs. The
 // director's statistics are on while the page runs.
 
-#include "app/pages/FontsPage.h"
+#include "app/DemoPages.h"
 
-#include "engine/foundation/Director.h"
-#include "engine/foundation/DirectorStatsImage.h"
+#include "engine/director/Director.h"
+#include "engine/director/DirectorStatsImage.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/renderer/shaders/BuiltinShaders.h"
+#include "engine/scene/LabelAtlas.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/text/FontAtlas.h"
 #include "engine/text/FontAtlasCache.h"
-#include "engine/text/LabelAtlas.h"
 #include "engine/text/TTFConfig.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "engine/text/FontAtlas.h"
 
-#include "engine/foundation/Director.h"
-#include "engine/foundation/EventDispatcher.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/foundation/Log.h"
-#include "engine/foundation/Geometry.h"
+#include "engine/math/Geometry.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/text/Font.h"
 #include "engine/text/FontFreeType.h"

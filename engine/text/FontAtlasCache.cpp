@@ -1,5 +1,6 @@
 #include "engine/text/FontAtlasCache.h"
 
+#include "engine/director/ResetHooks.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/Texture2D.h"
@@ -46,6 +47,9 @@ template <class Make> FontAtlas* lookup(const std::string& key, Make make) {
 template <class F> FontAtlas* atlasOf(F* font) {
     return font ? font->createFontAtlas() : nullptr;
 }
+
+// The director's reset frees what this class caches.
+const bool kResetHookAdded = addDirectorResetHook(kResetOrderFontAtlases, &FontAtlasCache::purgeCachedData);
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "engine/text/FontCharMap.h"
 
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/Value.h"
 #include "engine/platform/FileUtils.h"

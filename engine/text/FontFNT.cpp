@@ -1,6 +1,7 @@
 #include "engine/text/FontFNT.h"
 
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
+#include "engine/director/ResetHooks.h"
 #include "engine/foundation/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/TextureCache.h"
@@ -88,6 +89,9 @@ uint32_t readU32(const unsigned char* p) {
 uint64_t kerningKey(unsigned int first, unsigned int second) {
     return static_cast<uint64_t>(first) << 32 | second;
 }
+
+// The director's reset frees what this class caches.
+const bool kResetHookAdded = addDirectorResetHook(kResetOrderBitmapFonts, &FontFNT::purgeCachedData);
 
 } // namespace
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/foundation/Geometry.h"
-#include "engine/foundation/Vec2.h"
+#include "engine/math/Geometry.h"
+#include "engine/math/Vec2.h"
 #include "engine/text/Font.h"
 
 #include <cstdint>

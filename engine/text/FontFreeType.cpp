@@ -1,6 +1,7 @@
 #include "engine/text/FontFreeType.h"
 
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
+#include "engine/director/ResetHooks.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/platform/FileUtils.h"
@@ -84,6 +85,9 @@ std::u32string collectionCharacters(GlyphCollection glyphs) {
     text += U' ';
     return text;
 }
+
+// The director's reset frees what this class caches.
+const bool kResetHookAdded = addDirectorResetHook(kResetOrderFreeType, &FontFreeType::shutdownFreeType);
 
 } // namespace
 

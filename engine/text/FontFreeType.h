@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/foundation/Geometry.h"
+#include "engine/math/Geometry.h"
 #include "engine/text/Font.h"
 
 #include <cstdint>

@@ -1,17 +1,10 @@
-// The demo's fonts page built on a headless view and read back. It is built
-// once the demo has pages (app/DemoPages.h).
+// The demo's fonts page, taken from the page table, built on a headless view
+// and read back.
 
-#if __has_include("app/DemoPages.h")
+#include "app/DemoPages.h"
 
-#include "app/pages/FontsPage.h"
-
-#include "engine/director/Director.h"
-#include "engine/foundation/AutoreleasePool.h"
-#include "engine/platform/linux/DeviceProfile.h"
-#include "engine/platform/linux/EngEGLView.h"
-#include "engine/platform/linux/GLViewImpl.h"
 #include "engine/scene/Scene.h"
-#include "tests/support/GLContext.h"
+#include "tests/app/HeadlessDemoFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,39 +15,13 @@ namespace {
 
 using namespace engine;
 
-// The phone profile: a 480 x 320 headless view whose points are its pixels.
-class FontsPageTest : public ::testing::Test {
+class FontsPageTest : public demotest::HeadlessDemoFixture {
 protected:
     void SetUp() override {
-        testsupport::GLContext probe(1, 1);
-        ENGINE_REQUIRE_GL_CONTEXT(probe);
-        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
-        GLView::setGLContextAttrs(attrs);
-        ASSERT_TRUE(DeviceProfile::setCurrent("phone"));
-        std::string error;
-        view = GLViewImpl::createHeadless("fonts page test", &error);
-        ASSERT_NE(view, nullptr) << error;
-        director = Director::getInstance();
-        director->setOpenGLView(view);
-        view->setDesignResolutionSize(480, 320, ResolutionPolicy::NO_BORDER);
-    }
-
-    void TearDown() override {
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        if (Director* d = Director::getInstanceIfExists()) {
-            d->purgeDirector();
+        HeadlessDemoFixture::SetUp();
+        if (view) {
+            view->setDesignResolutionSize(480, 320, ResolutionPolicy::NO_BORDER);
         }
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        DeviceProfile::setCurrent(DeviceProfile::DEFAULT_NAME);
-    }
-
-    std::vector<uint8_t> frames(int count) {
-        for (int i = 0; i < count; ++i) {
-            director->mainLoop(1.0f / 60);
-        }
-        std::vector<uint8_t> pixels;
-        EXPECT_TRUE(view->getPlatformView()->readPixels(pixels));
-        return pixels;
     }
 
     // Pixels of rows [top, bottom) (counted from the top) that `match` accepts.
@@ -69,13 +36,12 @@ protected:
         }
         return n;
     }
-
-    GLViewImpl* view = nullptr;
-    Director* director = nullptr;
 };
 
 TEST_F(FontsPageTest, ShowsTheAtlasPagesTheCounterAndTheStatistics) {
-    Scene* page = demo::createFontsPage({ENGINE_DEMO_ASSET_DIR});
+    const int index = demo::findPage("fonts");
+    ASSERT_GE(index, 0) << demo::pageNames();
+    Scene* page = demo::pages()[index].create({ENGINE_DEMO_ASSET_DIR});
     ASSERT_NE(page, nullptr);
     director->setDisplayStats(false);
     director->runWithScene(page);
@@ -107,5 +73,3 @@ TEST_F(FontsPageTest, ShowsTheAtlasPagesTheCounterAndTheStatistics) {
 }
 
 } // namespace
-
-#endif

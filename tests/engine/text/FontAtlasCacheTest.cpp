@@ -1,8 +1,8 @@
 #include "engine/text/FontAtlasCache.h"
 
-#include "engine/foundation/EventCustom.h"
-#include "engine/foundation/EventDispatcher.h"
-#include "engine/foundation/EventListenerCustom.h"
+#include "engine/events/EventCustom.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/events/EventListenerCustom.h"
 #include "engine/platform/linux/PngWriter.h"
 #include "engine/text/FontAtlas.h"
 #include "engine/text/FontFreeType.h"
@@ -154,6 +154,30 @@ TEST_F(FontAtlasCacheTest, PurgeTellsTheLabelsOfAtlasesInUseAndLetsEveryAtlasGo)
 
     dispatcher->removeEventListener(purge);
     dispatcher->removeEventListener(reset);
+}
+
+TEST_F(FontAtlasCacheTest, TheDirectorsResetLetsEveryCachedAtlasGo) {
+    // Atlases a label still holds, of each kind of font.
+    FontAtlas* ttfAtlas = ttf(24.0f);
+    FontAtlas* fntAtlas = FontAtlasCache::getFontAtlasFNT(texttest::demoAsset("demo-font.fnt"));
+    ASSERT_NE(ttfAtlas, nullptr);
+    ASSERT_NE(fntAtlas, nullptr);
+    for (FontAtlas* atlas : {ttfAtlas, fntAtlas}) {
+        atlas->retain();
+        EXPECT_EQ(atlas->getReferenceCount(), 2u);
+    }
+
+    director->reset();
+
+    // The table let go of them: only the label's reference is left, and the
+    // next request makes a fresh atlas.
+    EXPECT_EQ(ttfAtlas->getReferenceCount(), 1u);
+    EXPECT_EQ(fntAtlas->getReferenceCount(), 1u);
+    FontAtlas* fresh = ttf(24.0f);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, ttfAtlas);
+    ttfAtlas->release();
+    fntAtlas->release();
 }
 
 TEST_F(FontAtlasCacheTest, BitmapFontsAndCharacterMapsAreSharedByTheirKeys) {

@@ -4,15 +4,13 @@
 // an off-screen context, and reading an atlas page back through a draw.
 
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Configuration.h"
-#include "engine/foundation/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/GLStateCache.h"
-#include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/text/FontAtlasCache.h"
 #include "engine/text/FontFNT.h"
 #include "engine/text/FontFreeType.h"
+#include "tests/engine/renderer/RenderTestSupport.h"
 #include "tests/support/GLContext.h"
 
 #include <gtest/gtest.h>
@@ -41,27 +39,15 @@ inline std::string demoAsset(const char* name) {
 
 // A fresh director (and fresh text caches) on an off-screen context of
 // `size` x `size` pixels, content scale 1. Everything is dropped afterwards.
-class TextFixture : public ::testing::Test {
+class TextFixture : public rendertest::GLRenderFixture {
 protected:
-    explicit TextFixture(int size = 64) : gl(size, size), _size(size) {}
+    explicit TextFixture(int size = 64) : GLRenderFixture(true, size) {}
 
     void SetUp() override {
-        ENGINE_REQUIRE_GL_CONTEXT(gl);
-        ASSERT_TRUE(gl.hasDefaultFramebuffer()) << gl.message();
-        Configuration::destroyInstance();
-        // The texture size limit comes from the GL context.
-        Configuration::getInstance()->gatherGPUInfo();
-        director = Director::getInstance();
-        director->setContentScaleFactor(1.0f);
-        GLStateCache::invalidateStateCache();
-        director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, Mat4::IDENTITY);
-        director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, Mat4::IDENTITY);
-        renderer = director->getRenderer();
-        ASSERT_NE(renderer, nullptr);
-        renderer->initGLView();
-        glViewport(0, 0, _size, _size);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        GLRenderFixture::SetUp();
+        if (director) {
+            director->setContentScaleFactor(1.0f);
+        }
     }
 
     void TearDown() override {
@@ -70,25 +56,9 @@ protected:
             FontAtlasCache::purgeCachedData();
             FontFNT::purgeCachedData();
             FontFreeType::shutdownFreeType();
-            Director::getInstance()->purgeDirector();
-            PoolManager::getInstance()->getCurrentPool()->clear();
-            Configuration::destroyInstance();
         }
+        GLRenderFixture::TearDown();
     }
-
-    // A projection that maps points one to one onto the target's pixels.
-    void usePixelProjection() {
-        Mat4 projection;
-        Mat4::createOrthographicOffCenter(0.0f, float(_size), 0.0f, float(_size), -1024.0f, 1024.0f, &projection);
-        director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
-    }
-
-    testsupport::GLContext gl;
-    Director* director = nullptr;
-    Renderer* renderer = nullptr;
-
-private:
-    int _size;
 };
 
 // The texels of a 512 x 512 atlas page, read back by drawing the page over a
