@@ -26,8 +26,8 @@ constexpr int kPrivateFileMode = 0600;
 bool isFileNameKey(const std::string& name) {
     if (name.empty() || name[0] == '.') return false;
     for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                        c == '_' || c == '-';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '.' || c == '_' || c == '-';
         if (!ok) return false;
     }
     return true;
@@ -70,7 +70,8 @@ std::string getSharedStoreFolder() {
 void prepareConfigurationStore() {
     const std::string folder = getSharedStoreFolder();
     if (!engine::FileUtilsLinux::createFolders(folder, kPrivateFolderMode)) {
-        gameLog("Shared configuration: cannot create the folder %s (%s)", folder.c_str(), std::strerror(errno));
+        gameLog("Shared configuration: cannot create the folder %s (%s)", folder.c_str(),
+                std::strerror(errno));
     }
 }
 
@@ -85,7 +86,8 @@ std::optional<std::string> readSharedCopy(const std::string& name) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return std::string();
-        gameLog("Shared configuration: cannot open %s (%s); it reads as empty", name.c_str(), std::strerror(errno));
+        gameLog("Shared configuration: cannot open %s (%s); it reads as empty", name.c_str(),
+                std::strerror(errno));
         return std::nullopt;
     }
     struct stat info;
@@ -122,7 +124,8 @@ void writeSharedPasteboard(const std::string& name, const std::string& text) {
     const std::string folder = getSharedStoreFolder();
     if (!engine::FileUtilsLinux::createFolders(folder, kPrivateFolderMode) ||
         !engine::writeFileAtomically(folder + name, text.data(), text.size(), kPrivateFileMode)) {
-        gameLog("Shared configuration: cannot write %s (%s); the old copy stays", name.c_str(), std::strerror(errno));
+        gameLog("Shared configuration: cannot write %s (%s); the old copy stays", name.c_str(),
+                std::strerror(errno));
     }
 }
 

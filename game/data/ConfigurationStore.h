@@ -58,7 +58,8 @@ template <class Visit> bool forEachCodePoint(const std::string& text, Visit visi
         const int length = engine::getNumBytesForUTF8(*p);
         if (length > 4 || length > end - p || !engine::isLegalUTF8(p, length)) return false;
         char32_t c = *p & kLeadMask[length];
-        for (int i = 1; i < length; ++i) c = (c << 6) | (p[i] & 0x3F);
+        for (int i = 1; i < length; ++i)
+            c = (c << 6) | (p[i] & 0x3F);
         if (!visit(c)) return false;
         p += length;
     }

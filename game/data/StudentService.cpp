@@ -60,7 +60,9 @@ void keepSound(std::vector<StudentRecord>* list, const char* copy) {
     list->erase(std::remove_if(list->begin(), list->end(),
                                [&index, copy](const StudentRecord& record) {
                                    const char* why = StudentService::fault(record);
-                                   if (why) gameLog("Learner list (%s): entry %zu is left out: %s", copy, index, why);
+                                   if (why)
+                                       gameLog("Learner list (%s): entry %zu is left out: %s", copy, index,
+                                               why);
                                    ++index;
                                    return why != nullptr;
                                }),
@@ -110,7 +112,8 @@ StudentService* StudentService::getInstance() {
 }
 
 const char* StudentService::fault(const StudentRecord& record) {
-    if (record.name.empty() || record.name.size() > kMaxNameBytes) return "its name is empty or longer than 256 bytes";
+    if (record.name.empty() || record.name.size() > kMaxNameBytes)
+        return "its name is empty or longer than 256 bytes";
     bool control = false;
     const bool utf8 = forEachCodePoint(record.name, [&control](char32_t c) {
         control = isControlCharacter(c);
@@ -234,7 +237,8 @@ void StudentService::markStudentDeleted(const StudentRecord& record) {
         }
     }
     if (wasActive) {
-        auto firstKept = std::find_if(list.begin(), list.end(), [](const StudentRecord& entry) { return !entry.deleted; });
+        auto firstKept =
+            std::find_if(list.begin(), list.end(), [](const StudentRecord& entry) { return !entry.deleted; });
         if (firstKept != list.end()) firstKept->active = true;
     }
     saveStudents(list);

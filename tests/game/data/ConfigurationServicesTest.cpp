@@ -52,7 +52,8 @@ std::string describe(const std::vector<StudentRecord>& list) {
     for (const StudentRecord& r : list) {
         if (!text.empty()) text += ' ';
         std::string flags = std::string(r.active ? "a" : "") + (r.deleted ? "d" : "");
-        text += r.name + "/" + r.grade + "/" + std::to_string(r.grade_id) + "/" + (flags.empty() ? "-" : flags);
+        text +=
+            r.name + "/" + r.grade + "/" + std::to_string(r.grade_id) + "/" + (flags.empty() ? "-" : flags);
     }
     return text;
 }
@@ -78,7 +79,8 @@ json::value parsed(const std::string& text) {
 
 std::string repeated(const std::string& piece, size_t times) {
     std::string text;
-    for (size_t i = 0; i < times; ++i) text += piece;
+    for (size_t i = 0; i < times; ++i)
+        text += piece;
     return text;
 }
 
@@ -141,16 +143,6 @@ public:
     std::vector<std::string> log;
 };
 
-StudentRecord learner(const char* name, const char* grade, int gradeId, bool active, bool deleted = false) {
-    StudentRecord record;
-    record.name = name;
-    record.grade = grade;
-    record.grade_id = gradeId;
-    record.active = active;
-    record.deleted = deleted;
-    return record;
-}
-
 } // namespace
 
 TEST_F(ConfigurationServicesTest, EachServiceAndHandlerHasOneInstance) {
@@ -174,10 +166,12 @@ TEST_F(ConfigurationServicesTest, TheEmailKeepsItsTwoCopiesInStepAndSharedTextIs
     const Case cases[] = {
         {"set empty text", std::nullopt, std::string("b@x.org"), [](UserService* s) { s->setEmail(""); },
          std::string("email_removed"), std::string("email_removed"), "email_removed"},
-        {"set an address", std::string("a@x.org"), std::nullopt, [](UserService* s) { s->setEmail("c@x.org"); },
-         std::string("c@x.org"), std::string("c@x.org"), "c@x.org"},
+        {"set an address", std::string("a@x.org"), std::nullopt,
+         [](UserService* s) { s->setEmail("c@x.org"); }, std::string("c@x.org"), std::string("c@x.org"),
+         "c@x.org"},
         {"sync a shared address over another", std::string("a@x.org"), std::string("b@x.org"),
-         [](UserService* s) { s->syncFromSharedStore(); }, std::string("a@x.org"), std::string("a@x.org"), "a@x.org"},
+         [](UserService* s) { s->syncFromSharedStore(); }, std::string("a@x.org"), std::string("a@x.org"),
+         "a@x.org"},
         {"sync without a shared copy", std::nullopt, std::string("b@x.org"),
          [](UserService* s) { s->syncFromSharedStore(); }, std::nullopt, std::string("b@x.org"), ""},
         {"sync an empty shared copy", std::string(""), std::string("b@x.org"),
@@ -185,21 +179,29 @@ TEST_F(ConfigurationServicesTest, TheEmailKeepsItsTwoCopiesInStepAndSharedTextIs
         {"sync the removed marker", std::string("email_removed"), std::string("b@x.org"),
          [](UserService* s) { s->syncFromSharedStore(); }, std::string("email_removed"),
          std::string("email_removed"), "email_removed"},
-        {"sync 254 bytes", longest, std::nullopt, [](UserService* s) { s->syncFromSharedStore(); }, longest, longest,
-         longest},
-        {"sync 255 bytes", "a" + longest, std::string("b@x.org"), [](UserService* s) { s->syncFromSharedStore(); },
-         "a" + longest, std::string("b@x.org"), ""},
+        {"sync 254 bytes", longest, std::nullopt, [](UserService* s) { s->syncFromSharedStore(); }, longest,
+         longest, longest},
+        {"sync 255 bytes", "a" + longest, std::string("b@x.org"),
+         [](UserService* s) { s->syncFromSharedStore(); }, "a" + longest, std::string("b@x.org"), ""},
         {"sync a blank", std::string("a b@x.org"), std::string("b@x.org"),
-         [](UserService* s) { s->syncFromSharedStore(); }, std::string("a b@x.org"), std::string("b@x.org"), ""},
-        {"sync a no-break space", std::string("a\xC2\xA0" "b@x.org"), std::string("b@x.org"),
-         [](UserService* s) { s->syncFromSharedStore(); }, std::string("a\xC2\xA0" "b@x.org"),
+         [](UserService* s) { s->syncFromSharedStore(); }, std::string("a b@x.org"), std::string("b@x.org"),
+         ""},
+        {"sync a no-break space",
+         std::string("a\xC2\xA0"
+                     "b@x.org"),
+         std::string("b@x.org"), [](UserService* s) { s->syncFromSharedStore(); },
+         std::string("a\xC2\xA0"
+                     "b@x.org"),
          std::string("b@x.org"), ""},
         {"sync a line end", std::string("a@x.org\n"), std::string("b@x.org"),
-         [](UserService* s) { s->syncFromSharedStore(); }, std::string("a@x.org\n"), std::string("b@x.org"), ""},
+         [](UserService* s) { s->syncFromSharedStore(); }, std::string("a@x.org\n"), std::string("b@x.org"),
+         ""},
         {"sync a zero byte", std::string("a@x.org\0z", 9), std::string("b@x.org"),
-         [](UserService* s) { s->syncFromSharedStore(); }, std::string("a@x.org\0z", 9), std::string("b@x.org"), ""},
+         [](UserService* s) { s->syncFromSharedStore(); }, std::string("a@x.org\0z", 9),
+         std::string("b@x.org"), ""},
         {"sync invalid UTF-8", std::string("a\xFF@x.org"), std::string("b@x.org"),
-         [](UserService* s) { s->syncFromSharedStore(); }, std::string("a\xFF@x.org"), std::string("b@x.org"), ""},
+         [](UserService* s) { s->syncFromSharedStore(); }, std::string("a\xFF@x.org"), std::string("b@x.org"),
+         ""},
         {"sync a non-ASCII address", std::string("zo\xC3\xAB@x.org"), std::nullopt,
          [](UserService* s) { s->syncFromSharedStore(); }, std::string("zo\xC3\xAB@x.org"),
          std::string("zo\xC3\xAB@x.org"), "zo\xC3\xAB@x.org"},
@@ -215,7 +217,8 @@ TEST_F(ConfigurationServicesTest, TheEmailKeepsItsTwoCopiesInStepAndSharedTextIs
         EXPECT_EQ(local(kUserEmailKey), c.localAfter);
         EXPECT_EQ(UserService::getInstance()->getEmail(), c.localAfter.value_or(""));
         EXPECT_EQ(UserService::getInstance()->getSharedEmail(), c.sharedRead);
-        for (const std::string& line : log) EXPECT_EQ(line.find("@x.org"), std::string::npos) << line;
+        for (const std::string& line : log)
+            EXPECT_EQ(line.find("@x.org"), std::string::npos) << line;
     }
 }
 
@@ -226,7 +229,8 @@ TEST_F(ConfigurationServicesTest, LearnerEntriesReadWithDefaultsAndRefuseWrongKi
     };
     const Case cases[] = {
         {R"([{"name":"ana"}])", "ana//1/-"},
-        {R"([{"name":"ana","grade":"KG","grade_id":6,"active":true,"deleted":false,"other":[1]}])", "ana/KG/6/a"},
+        {R"([{"name":"ana","grade":"KG","grade_id":6,"active":true,"deleted":false,"other":[1]}])",
+         "ana/KG/6/a"},
         {R"([{"name":"ana","grade_id":2.9}])", "ana//2/-"},
         {R"([{"name":"ana","grade_id":-2.9}])", "ana//-2/-"},
         {R"([{"name":"ana","grade_id":1e300}])", "ana//2147483647/-"},
@@ -270,6 +274,14 @@ TEST_F(ConfigurationServicesTest, LearnerEntriesReadWithDefaultsAndRefuseWrongKi
 TEST_F(ConfigurationServicesTest, LearnerListOperationsWriteBothCopies) {
     using Action = std::function<void(StudentService*)>;
     const Action sync = [](StudentService* s) { s->syncFromSharedStore(); };
+    auto add = [](const char* entry) -> Action {
+        const StudentRecord record = records(entry).at(0);
+        return [record](StudentService* s) { s->addOrUpdateStudent(record); };
+    };
+    // Only the name of the record counts.
+    auto remove = [](const char* name) -> Action {
+        return [name](StudentService* s) { s->markStudentDeleted(StudentRecord{name, "9", 9, true}); };
+    };
     struct Case {
         const char* what;
         const char* localBefore;  // null: no local copy
@@ -282,42 +294,29 @@ TEST_F(ConfigurationServicesTest, LearnerListOperationsWriteBothCopies) {
         {"sync without a shared copy", "cid/1/1/a", nullptr, sync, "", "(none)"},
         {"sync replaces the local list", "cid/1/1/a", "ana/KG/6/a ben/1/1/-", sync, "ana/KG/6/a ben/1/1/-",
          "ana/KG/6/a ben/1/1/-"},
-        {"add a deleted name again", "ana/1/1/d ben/1/1/a", nullptr,
-         [](StudentService* s) { s->addOrUpdateStudent(learner("ana", "KG", 6, true)); }, "ana/KG/6/a ben/1/1/-",
-         "ana/KG/6/a ben/1/1/-"},
+        {"add a deleted name again", "ana/1/1/d ben/1/1/a", nullptr, add("ana/KG/6/a"),
+         "ana/KG/6/a ben/1/1/-", "ana/KG/6/a ben/1/1/-"},
         {"a matching name becomes active whatever the record says", "ana/1/1/- ben/1/1/a", nullptr,
-         [](StudentService* s) { s->addOrUpdateStudent(learner("ana", "2", 2, false, true)); },
-         "ana/2/2/a ben/1/1/-", "ana/2/2/a ben/1/1/-"},
-        {"add a new name", "ana/KG/6/a ben/1/1/-", nullptr,
-         [](StudentService* s) { s->addOrUpdateStudent(learner("cid", "2", 2, true)); },
+         add("ana/2/2/d"), "ana/2/2/a ben/1/1/-", "ana/2/2/a ben/1/1/-"},
+        {"add a new name", "ana/KG/6/a ben/1/1/-", nullptr, add("cid/2/2/a"),
          "ana/KG/6/- ben/1/1/- cid/2/2/a", "ana/KG/6/- ben/1/1/- cid/2/2/a"},
-        {"an appended record keeps its own flags", "ana/KG/6/a", nullptr,
-         [](StudentService* s) { s->addOrUpdateStudent(learner("dan", "1", 1, false)); }, "ana/KG/6/- dan/1/1/-",
-         "ana/KG/6/- dan/1/1/-"},
-        {"add with no local list starts from the shared one", nullptr, "ben/1/1/a",
-         [](StudentService* s) { s->addOrUpdateStudent(learner("ana", "KG", 6, true)); }, "ben/1/1/- ana/KG/6/a",
-         "ben/1/1/- ana/KG/6/a"},
-        {"add with an empty local list starts from the shared one", "", "ben/1/1/a",
-         [](StudentService* s) { s->addOrUpdateStudent(learner("ana", "KG", 6, true)); }, "ben/1/1/- ana/KG/6/a",
-         "ben/1/1/- ana/KG/6/a"},
-        {"delete the active learner", "ana/KG/6/- ben/1/1/a cid/2/2/-", nullptr,
-         [](StudentService* s) { s->markStudentDeleted(learner("ben", "", 0, false)); },
+        {"an appended record keeps its own flags", "ana/KG/6/a", nullptr, add("dan/1/1/-"),
+         "ana/KG/6/- dan/1/1/-", "ana/KG/6/- dan/1/1/-"},
+        {"add with no local list starts from the shared one", nullptr, "ben/1/1/a", add("ana/KG/6/a"),
+         "ben/1/1/- ana/KG/6/a", "ben/1/1/- ana/KG/6/a"},
+        {"add with an empty local list starts from the shared one", "", "ben/1/1/a", add("ana/KG/6/a"),
+         "ben/1/1/- ana/KG/6/a", "ben/1/1/- ana/KG/6/a"},
+        {"delete the active learner", "ana/KG/6/- ben/1/1/a cid/2/2/-", nullptr, remove("ben"),
          "ana/KG/6/a ben/1/1/d cid/2/2/-", "ana/KG/6/a ben/1/1/d cid/2/2/-"},
-        {"delete the last learner not deleted", "ana/KG/6/d ben/1/1/a", nullptr,
-         [](StudentService* s) { s->markStudentDeleted(learner("ben", "", 0, false)); }, "ana/KG/6/d ben/1/1/d",
-         "ana/KG/6/d ben/1/1/d"},
-        {"delete an inactive learner", "ana/KG/6/a ben/1/1/-", nullptr,
-         [](StudentService* s) { s->markStudentDeleted(learner("ben", "", 0, false)); }, "ana/KG/6/a ben/1/1/d",
+        {"delete the last learner not deleted", "ana/KG/6/d ben/1/1/a", nullptr, remove("ben"),
+         "ana/KG/6/d ben/1/1/d", "ana/KG/6/d ben/1/1/d"},
+        {"delete an inactive learner", "ana/KG/6/a ben/1/1/-", nullptr, remove("ben"), "ana/KG/6/a ben/1/1/d",
          "ana/KG/6/a ben/1/1/d"},
-        {"delete an unknown name", "ana/KG/6/a", nullptr,
-         [](StudentService* s) { s->markStudentDeleted(learner("zed", "", 0, false)); }, "ana/KG/6/a",
-         "ana/KG/6/a"},
+        {"delete an unknown name", "ana/KG/6/a", nullptr, remove("zed"), "ana/KG/6/a", "ana/KG/6/a"},
         // The other apps' list is not overwritten with nothing.
         {"delete with no local list starts from the shared one", nullptr, "ana/KG/6/a ben/1/1/-",
-         [](StudentService* s) { s->markStudentDeleted(learner("ben", "", 0, false)); }, "ana/KG/6/a ben/1/1/d",
-         "ana/KG/6/a ben/1/1/d"},
-        {"delete with no list anywhere", nullptr, nullptr,
-         [](StudentService* s) { s->markStudentDeleted(learner("ben", "", 0, false)); }, "", ""},
+         remove("ben"), "ana/KG/6/a ben/1/1/d", "ana/KG/6/a ben/1/1/d"},
+        {"delete with no list anywhere", nullptr, nullptr, remove("ben"), "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -330,7 +329,8 @@ TEST_F(ConfigurationServicesTest, LearnerListOperationsWriteBothCopies) {
         const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(describeText(local(kStudentsKey)), c.localAfter);
         EXPECT_EQ(describeText(shared(kStudentsKey)), c.sharedAfter);
-        const std::string label = std::string(c.what).rfind("sync", 0) == 0 ? "Students: " : "updated Students: ";
+        const std::string label =
+            std::string(c.what).rfind("sync", 0) == 0 ? "Students: " : "updated Students: ";
         EXPECT_EQ(printed, label + local(kStudentsKey).value_or("")) << "the stored text, without a line end";
         if (std::string(c.localAfter).empty()) {
             EXPECT_EQ(local(kStudentsKey), std::string("[]"));
@@ -353,7 +353,9 @@ TEST_F(ConfigurationServicesTest, AnUnusableSharedListLeavesTheLocalListAndTheSe
         std::function<void()> place; // puts the shared copy in place
         const char* logged;          // part of the log line that says why
     };
-    auto file = [this](const std::string& bytes) { return [this, bytes] { writeShared(kStudentsKey, bytes); }; };
+    auto file = [this](const std::string& bytes) {
+        return [this, bytes] { writeShared(kStudentsKey, bytes); };
+    };
     const Case cases[] = {
         {"malformed JSON", file("[" + ana), "not JSON"},
         {"an object, not an array", file(ana), "not a JSON array"},
@@ -398,7 +400,8 @@ TEST_F(ConfigurationServicesTest, AnUnusableSharedListLeavesTheLocalListAndTheSe
          "entry 1 is left out: its grade id"},
         {"a grade id above 1,000,000", file(withAna(R"({"name":"ben","grade_id":1000001})")),
          "entry 1 is left out: its grade id"},
-        {"a huge grade id", file(withAna(R"({"name":"ben","grade_id":1e300})")), "entry 1 is left out: its grade id"},
+        {"a huge grade id", file(withAna(R"({"name":"ben","grade_id":1e300})")),
+         "entry 1 is left out: its grade id"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -414,7 +417,7 @@ TEST_F(ConfigurationServicesTest, AnUnusableSharedListLeavesTheLocalListAndTheSe
         EXPECT_EQ(describe(StudentService::getInstance()->getSharedStudents()), "ana/KG/6/a");
 
         // The services go on: the next change replaces the shared copy with a sound list.
-        StudentService::getInstance()->addOrUpdateStudent(learner("ben", "1", 1, true));
+        StudentService::getInstance()->addOrUpdateStudent(StudentRecord{"ben", "1", 1, true});
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(describeText(local(kStudentsKey)), "ana/KG/6/- ben/1/1/a");
         if (testsupport::ScratchTree::exists(sharedPath(kStudentsKey) + "/")) continue; // the folder stays
@@ -424,9 +427,9 @@ TEST_F(ConfigurationServicesTest, AnUnusableSharedListLeavesTheLocalListAndTheSe
 
 TEST_F(ConfigurationServicesTest, ListsAtTheLimitsAreKept) {
     const std::vector<StudentRecord> limits = {
-        learner(repeated("\xC3\xAB", 128).c_str(), " ~KG!0123456789A", 0, false), // 256 bytes, 16 bytes
-        learner("zo\xC3\xAB", "KG", 1000000, true),
-        learner("emoji\xF0\x9F\x99\x82", "1", 1, false, true),
+        StudentRecord{repeated("\xC3\xAB", 128), " ~KG!0123456789A", 0, false}, // 256 bytes, 16 bytes
+        StudentRecord{"zo\xC3\xAB", "KG", 1000000, true},
+        StudentRecord{"emoji\xF0\x9F\x99\x82", "1", 1, false, true},
     };
     struct Case {
         const char* what;
@@ -436,7 +439,8 @@ TEST_F(ConfigurationServicesTest, ListsAtTheLimitsAreKept) {
     const Case cases[] = {
         {"names, grade codes and ids at their limits", json::serialize(StudentService::toJson(limits)),
          describe(limits)},
-        {"1,000 entries", listText(repeated("ana/KG/6/- ", 1000)), repeated("ana/KG/6/- ", 999) + "ana/KG/6/-"},
+        {"1,000 entries", listText(repeated("ana/KG/6/- ", 1000)),
+         repeated("ana/KG/6/- ", 999) + "ana/KG/6/-"},
         {"a file of exactly 256 KiB",
          [] {
              std::string text = listText("ana/KG/6/a");
@@ -460,14 +464,14 @@ TEST_F(ConfigurationServicesTest, ListsAtTheLimitsAreKept) {
 TEST_F(ConfigurationServicesTest, ListsOfThisAppAreStoredOnlyWhenSound) {
     testing::internal::CaptureStdout();
     setConfigurationValue(kStudentsKey, listText("ana/KG/6/a"));
-    StudentService::getInstance()->addOrUpdateStudent(learner("", "KG", 6, true));
+    StudentService::getInstance()->addOrUpdateStudent(StudentRecord{"", "KG", 6, true});
     EXPECT_EQ(describeText(local(kStudentsKey)), "ana/KG/6/-");
     EXPECT_TRUE(loggedPart("entry 1 is left out: its name is empty"));
 
     // A list that would hold more than 1,000 learners is not stored at all.
     setConfigurationValue(kStudentsKey, listText(repeated("ana/KG/6/- ", 1000)));
     writeShared(kStudentsKey, "[]");
-    StudentService::getInstance()->addOrUpdateStudent(learner("ben", "1", 1, true));
+    StudentService::getInstance()->addOrUpdateStudent(StudentRecord{"ben", "1", 1, true});
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(shared(kStudentsKey), std::string("[]"));
     EXPECT_EQ(StudentService::getInstance()->getLocalStudents().size(), 1000u);

@@ -20,23 +20,26 @@ public:
     // and skill 2 twice under CBSE; grade 2 has skill 3 under CBSE only.
     void bootstrapWithCurriculum() {
         bootstrapWithSeed({});
-        runSql(workingPath(),
-               "insert into Curriculums (entityId, code) values (1, 'CORE'), (2, 'CBSE');"
-               "insert into Domains (entityId, code, name) values (1, 'NUM', 'Numbers');"
-               "insert into Topics (entityId, code, name, category, subCategory, sequence, domainId) values "
-               "(1, 'ADD', 'Adding', 'ops', 'plus', 1, 1), (2, 'CMP', 'Comparing', null, null, null, 9);"
-               "insert into Skills (entityId, code, lastNAnswerToConsider, minAccuracy, minCorrectAnswers, name, "
-               "percentageCorrectAnswerPerPlay, sequence, topicId) values "
-               "(1, 'S1', 5, 80, 3, 'Count to ten', 60, 1, 1), (2, 'S2', 5, null, 3, 'Add in tens', 60, 2, 1), "
-               "(3, 'S3', 4, 70, 2, 'Compare', 50, 3, 7);"
-               "insert into Grade_Skills (gradeId, skillId, curriculumId) values "
-               "(1, 1, 1), (1, 2, 2), (1, 2, 2), (2, 3, 2);");
+        runSql(
+            workingPath(),
+            "insert into Curriculums (entityId, code) values (1, 'CORE'), (2, 'CBSE');"
+            "insert into Domains (entityId, code, name) values (1, 'NUM', 'Numbers');"
+            "insert into Topics (entityId, code, name, category, subCategory, sequence, domainId) values "
+            "(1, 'ADD', 'Adding', 'ops', 'plus', 1, 1), (2, 'CMP', 'Comparing', null, null, null, 9);"
+            "insert into Skills (entityId, code, lastNAnswerToConsider, minAccuracy, minCorrectAnswers, "
+            "name, "
+            "percentageCorrectAnswerPerPlay, sequence, topicId) values "
+            "(1, 'S1', 5, 80, 3, 'Count to ten', 60, 1, 1), (2, 'S2', 5, null, 3, 'Add in tens', 60, 2, 1), "
+            "(3, 'S3', 4, 70, 2, 'Compare', 50, 3, 7);"
+            "insert into Grade_Skills (gradeId, skillId, curriculumId) values "
+            "(1, 1, 1), (1, 2, 2), (1, 2, 2), (2, 3, 2);");
     }
 
     // The codes of a set of skills, sorted (a set keeps no row order).
     static std::vector<std::string> codes(engine::__Set* skills) {
         std::vector<std::string> found;
-        for (engine::Ref* skill : *skills) found.push_back(static_cast<SkillModel*>(skill)->getCode()->getCString());
+        for (engine::Ref* skill : *skills)
+            found.push_back(static_cast<SkillModel*>(skill)->getCode()->getCString());
         std::sort(found.begin(), found.end());
         return found;
     }
@@ -58,15 +61,17 @@ TEST_F(CurriculumTest, TheFirstLevelIsTheOneOfLowestSequenceAndAnyPresentIdIsFou
         std::string sql = "delete from Levels;";
         for (size_t i = 0; i < c.sequences.size(); ++i) {
             sql += "insert into Levels (entityId, name, code, type, jsonFile, sequence) values (" +
-                   std::to_string(i + 1) + ", 'L', 'L', 'BRIDGE', 'l.tmx', " + std::to_string(c.sequences[i]) + ");";
+                   std::to_string(i + 1) + ", 'L', 'L', 'BRIDGE', 'l.tmx', " +
+                   std::to_string(c.sequences[i]) + ");";
         }
         runSql(workingPath(), sql);
         LevelModel* first = LevelFacade::getInstance()->findFirstLevel();
         EXPECT_EQ(first ? first->getEntityId()->getValue() : 0, c.firstId);
     }
 
-    runSql(workingPath(), "delete from Levels; insert into Levels (entityId, name, code, type, jsonFile, sequence) "
-                          "values (0, 'Zero', 'Z', 'BALANCING', 'z.tmx', 9), (1, 'One', 'O', 'BRIDGE', 'o.tmx', 4);");
+    runSql(workingPath(),
+           "delete from Levels; insert into Levels (entityId, name, code, type, jsonFile, sequence) "
+           "values (0, 'Zero', 'Z', 'BALANCING', 'z.tmx', 9), (1, 'One', 'O', 'BRIDGE', 'o.tmx', 4);");
     LevelModel* zero = LevelFacade::getInstance()->findLevelById(0);
     ASSERT_NE(zero, nullptr);
     EXPECT_STREQ(zero->getName()->getCString(), "Zero");
@@ -77,14 +82,16 @@ TEST_F(CurriculumTest, TheFirstLevelIsTheOneOfLowestSequenceAndAnyPresentIdIsFou
 
 TEST_F(CurriculumTest, AGradeIsFoundByItsExactCode) {
     bootstrapWithSeed({});
-    const std::pair<const char*, int> cases[] = {{"KG", 6}, {"kg", 0}, {"1", 1}, {"K", 0}, {"KG ", 0}, {"", 0}};
+    const std::pair<const char*, int> cases[] = {{"KG", 6}, {"kg", 0},  {"1", 1},
+                                                 {"K", 0},  {"KG ", 0}, {"", 0}};
     for (const auto& c : cases) {
         GradeModel* grade = GradeFacade::getInstance()->findByGradeCode(engine::__String::create(c.first));
         EXPECT_EQ(grade ? grade->getEntityId()->getValue() : 0, c.second) << '"' << c.first << '"';
     }
     EXPECT_EQ(GradeFacade::getInstance()->findByGradeCode(nullptr), nullptr);
-    EXPECT_STREQ(GradeFacade::getInstance()->findByGradeCode(engine::__String::create("KG"))->getName()->getCString(),
-                 "KG");
+    EXPECT_STREQ(
+        GradeFacade::getInstance()->findByGradeCode(engine::__String::create("KG"))->getName()->getCString(),
+        "KG");
 }
 
 TEST_F(CurriculumTest, AGradesSkillsAreThoseOfTheCurriculumOfTheTimeZone) {
@@ -161,9 +168,10 @@ TEST_F(CurriculumTest, MissingLinkedRowsGiveNullUntilFoundAndUnrecordedIdsGiveEm
     EXPECT_STREQ(topic->getCategory()->getCString(), "");
     EXPECT_EQ(topic->getSequence()->getValue(), 0);
 
-    runSql(workingPath(), "insert into Topics (entityId, code, name, category, subCategory, sequence, domainId) "
-                          "values (7, 'T7', 'Seven', '', '', 7, 1);"
-                          "insert into Domains (entityId, code, name) values (9, 'D9', 'Nine');");
+    runSql(workingPath(),
+           "insert into Topics (entityId, code, name, category, subCategory, sequence, domainId) "
+           "values (7, 'T7', 'Seven', '', '', 7, 1);"
+           "insert into Domains (entityId, code, name) values (9, 'D9', 'Nine');");
     ASSERT_NE(skill->getTopic(), nullptr);
     EXPECT_STREQ(skill->getTopic()->getCode()->getCString(), "T7");
     ASSERT_NE(topic->getDomain(), nullptr);

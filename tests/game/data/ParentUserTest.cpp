@@ -33,14 +33,14 @@ TEST_F(ParentUserTest, TheEmailTellsARealAddressFromThePlaceholderAndNoAddressIs
     const Case cases[] = {
         {"fresh parent", [] {}, "placeholder", 0, false, "Email: set, placeholder: yes"},
         {"typed address with offers",
-         [&] { UserFacade::getInstance()->updateEmail(engine::__String::create(typed), 1); }, "typed", 1, true,
-         "Email: set, placeholder: no"},
+         [&] { UserFacade::getInstance()->updateEmail(engine::__String::create(typed), 1); }, "typed", 1,
+         true, "Email: set, placeholder: no"},
         {"placeholder again",
-         [&] { UserFacade::getInstance()->updateEmail(engine::__String::create(placeholder), 0); }, "placeholder",
-         0, false, "Email: set, placeholder: yes"},
+         [&] { UserFacade::getInstance()->updateEmail(engine::__String::create(placeholder), 0); },
+         "placeholder", 0, false, "Email: set, placeholder: yes"},
         {"typed address without offers",
-         [&] { UserFacade::getInstance()->updateEmail(engine::__String::create(typed), 0); }, "typed", 0, true,
-         "Email: set, placeholder: no"},
+         [&] { UserFacade::getInstance()->updateEmail(engine::__String::create(typed), 0); }, "typed", 0,
+         true, "Email: set, placeholder: no"},
         // A cleared e-mail is no address: the newsletter must not go ahead.
         {"cleared", [] { UserFacade::getInstance()->clearEmail(); }, "(null)", 0, false,
          "Email: not set, placeholder: no"},
@@ -48,10 +48,12 @@ TEST_F(ParentUserTest, TheEmailTellsARealAddressFromThePlaceholderAndNoAddressIs
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.change();
-        const std::string expected =
-            std::string(c.column) == "typed" ? typed : std::string(c.column) == "placeholder" ? placeholder : c.column;
-        EXPECT_EQ(column(workingPath(), "select ifnull(email, '(null)') || '/' || isWithOffers || '/' || isVerified "
-                                        "from Users"),
+        const std::string expected = std::string(c.column) == "typed"         ? typed
+                                     : std::string(c.column) == "placeholder" ? placeholder
+                                                                              : c.column;
+        EXPECT_EQ(column(workingPath(),
+                         "select ifnull(email, '(null)') || '/' || isWithOffers || '/' || isVerified "
+                         "from Users"),
                   std::vector<std::string>{expected + "/" + std::to_string(c.offers) + "/0"});
         UserModel* read = parent();
         log.clear();
@@ -75,8 +77,8 @@ TEST_F(ParentUserTest, NoLogLineHoldsAnAddress) {
     parent()->hasRealEmail();
     ASSERT_FALSE(log.empty());
     for (const std::string& line : log) {
-        for (const std::string& part : {std::string("someone"), std::string("example.org"), placeholder.substr(0, 36),
-                                        std::string("zorvanta.invalid")}) {
+        for (const std::string& part : {std::string("someone"), std::string("example.org"),
+                                        placeholder.substr(0, 36), std::string("zorvanta.invalid")}) {
             EXPECT_EQ(line.find(part), std::string::npos) << line;
         }
     }

@@ -10,14 +10,10 @@ TEST(TimeZoneTest, IndiaIsExactlyKolkataOrCalcutta) {
         bool india;
     };
     const Case cases[] = {
-        {"Asia/Kolkata", "Asia/Kolkata", true},
-        {"Asia/Calcutta", "Asia/Calcutta", true},
-        {":Asia/Kolkata", "Asia/Kolkata", true},
-        {"Asia/Kolkata ", "Asia/Kolkata ", false},
-        {"asia/kolkata", "asia/kolkata", false},
-        {"Asia/Kolkata2", "Asia/Kolkata2", false},
-        {"IST-5:30", "IST-5:30", false},
-        {"Europe/London", "Europe/London", false},
+        {"Asia/Kolkata", "Asia/Kolkata", true},  {"Asia/Calcutta", "Asia/Calcutta", true},
+        {":Asia/Kolkata", "Asia/Kolkata", true}, {"Asia/Kolkata ", "Asia/Kolkata ", false},
+        {"asia/kolkata", "asia/kolkata", false}, {"Asia/Kolkata2", "Asia/Kolkata2", false},
+        {"IST-5:30", "IST-5:30", false},         {"Europe/London", "Europe/London", false},
     };
     for (const Case& c : cases) {
         testsupport::ScopedEnv zone("TZ", c.tz);
