@@ -3,7 +3,7 @@
 // the local copy, adding and deleting a learner. Nothing may crash, and every
 // list that reaches either copy must be one the service itself would accept.
 
-#include "engine/foundation/UserDefault.h"
+#include "engine/platform/UserDefault.h"
 #include "game/app/base/GameLog.h"
 #include "game/data/ConfigurationKeys.h"
 #include "game/data/ConfigurationStore.h"

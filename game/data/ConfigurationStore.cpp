@@ -1,8 +1,8 @@
 #include "game/data/ConfigurationStore.h"
 
-#include "engine/foundation/UserDefault.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/platform/AtomicFile.h"
-#include "engine/platform/linux/FileUtilsLinux.h"
+#include "engine/platform/posix/FileUtilsLinux.h"
 #include "game/app/base/GameLog.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "engine/foundation/UserDefault.h"
+#include "engine/platform/UserDefault.h"
 #include "game/app/base/GameLog.h"
 #include "game/data/ConfigurationKeys.h"
 #include "game/data/ConfigurationStore.h"
