@@ -5,6 +5,7 @@
 #include "app/DemoTextures.h"
 #include "app/RenderCommandsDemo.h"
 #include "app/SpriteDemo.h"
+#include "app/pages/Nodes3dPage.h"
 
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/Director.h"
@@ -20,6 +21,7 @@
 #include "engine/scene/SpriteBatchNode.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "engine/three-d/Light.h"
 #include "tests/support/GLContext.h"
 
 #include <gtest/gtest.h>
@@ -404,6 +406,54 @@ TEST_F(DemoSceneTest, WithoutTheSheetsTheSceneHasNoSpritesAndAClickChangesTheCol
     runFrames(1);
     const Vec2 top(director->getWinSize().width * 0.5f, director->getWinSize().height - 0.5f);
     EXPECT_TRUE(colourNear(pixelAt(top), Color4B(demo::Palette::kColours[1]), 4));
+}
+
+// --- the "nodes3d" page ------------------------------------------------------
+
+TEST_F(DemoSceneTest, TheNodes3dPageDrawsProtectedChildrenBetweenTheOrdinaryOnes) {
+    Scene* page = demo::createNodes3dPage(demo::PageContext{});
+    ASSERT_NE(page, nullptr);
+    director->runWithScene(page);
+    runFrames(3);
+
+    const demo::Nodes3dLayout layout = demo::nodes3dLayout(director->getWinSize());
+    // Square i covers [i, i + size] x [i, i + size] in steps; sample where
+    // square i overlaps square i - 1, and where only the first one lies.
+    auto inSquare = [&](float steps) {
+        const float at = steps * layout.squareStep;
+        return layout.stackOrigin + Vec2(at, at);
+    };
+    struct Case {
+        const char* where;
+        Vec2 point;
+        Color4B expected;
+    };
+    const float quarter = 0.25f;
+    for (const Case& c : {Case{"the first square alone", inSquare(quarter), demo::kStackColours[0]},
+                          Case{"protected -1 over ordinary -1", inSquare(1 + quarter), demo::kStackColours[1]},
+                          Case{"protected +1 over protected -1", inSquare(2 + quarter), demo::kStackColours[2]},
+                          Case{"ordinary +1 over everything", inSquare(3 + quarter), demo::kStackColours[3]}}) {
+        EXPECT_TRUE(colourNear(pixelAt(c.point), c.expected, 0)) << c.where;
+    }
+}
+
+TEST_F(DemoSceneTest, TheNodes3dPageLightsItsCubeWithTheLightsListedInTheScene) {
+    Scene* page = demo::createNodes3dPage(demo::PageContext{});
+    ASSERT_NE(page, nullptr);
+    director->runWithScene(page);
+    runFrames(20);
+
+    std::vector<LightType> kinds;
+    for (BaseLight* light : page->getLights()) {
+        kinds.push_back(light->getLightType());
+    }
+    EXPECT_EQ(kinds, (std::vector<LightType>{LightType::DIRECTIONAL, LightType::AMBIENT, LightType::POINT}));
+
+    // The cube covers its centre, in a colour far from the background.
+    const demo::Nodes3dLayout layout = demo::nodes3dLayout(director->getWinSize());
+    EXPECT_GT(colourDistance(pixelAt(layout.cubeCentre), pixelAt(Vec2(2.0f, 2.0f))), 60);
+    // One draw call for the cube's one pass, besides the squares'.
+    EXPECT_GE(director->getRenderer()->getDrawnVertices(), 36u);
 }
 
 // --- the program ---------------------------------------------------------
