@@ -17,8 +17,7 @@
 
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/Configuration.h"
-#include "engine/foundation/Director.h"
-#include "engine/platform/GLView.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
@@ -32,6 +31,7 @@
 #include "engine/scene/Scene.h"
 #include "tests/support/CubeMesh.h"
 #include "tests/support/GLContext.h"
+#include "tests/support/TestGLView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,20 +52,6 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
-// A view over the off-screen target: the director takes its size from it.
-class OffscreenView : public GLView {
-public:
-    static OffscreenView* create() {
-        auto* view = new OffscreenView();
-        view->setFrameSize(float(kWidth), float(kHeight));
-        view->autorelease();
-        return view;
-    }
-    void end() override {}
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-};
-
 // The context and director shared by every run.
 struct Stage {
     testsupport::GLContext gl{kWidth, kHeight};
@@ -79,7 +65,7 @@ struct Stage {
         Configuration::getInstance()->gatherGPUInfo();
         director = Director::getInstance();
         GLStateCache::invalidateStateCache();
-        director->setOpenGLView(OffscreenView::create());
+        director->setOpenGLView(testsupport::TestGLView::create(float(kWidth), float(kHeight)));
         glViewport(0, 0, kWidth, kHeight);
         PoolManager::getInstance()->getCurrentPool()->clear();
         ready = true;
@@ -216,8 +202,8 @@ public:
             mesh.vertices->updateVertices(vertices.data(), int(vertices.size()), 0);
             mesh.indices->updateIndices(indices.data(), int(indices.size()), 0);
             mesh.programState = GLProgramState::create(program);
-            mesh.programState->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_POSITION, 3, GL_FLOAT, GL_FALSE,
-                                                      sizeof(testsupport::CubeVertex), nullptr);
+            mesh.programState->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_POSITION, 3, GL_FLOAT,
+                                                      GL_FALSE, sizeof(testsupport::CubeVertex), nullptr);
             mesh.programState->setUniformVec4("u_color", Vec4(0.1f * float(m), 0.5f, 1.0f, 1.0f));
             mesh.stateBlock = RenderState::StateBlock::create();
             mesh.stateBlock->setDepthWrite(true);
@@ -241,9 +227,9 @@ public:
             const Mesh& mesh = _meshes[static_cast<size_t>(m)];
             for (int c = 0; c < kCommandsPerMesh; ++c) {
                 const size_t i = static_cast<size_t>(m * kCommandsPerMesh + c);
-                _commands[i].init(_globalZOrder, 0, mesh.programState, mesh.stateBlock, mesh.vertices->getVBO(),
-                                  mesh.indices->getVBO(), GL_TRIANGLES, GL_UNSIGNED_SHORT, 36,
-                                  transform * _transforms[i], flags);
+                _commands[i].init(_globalZOrder, 0, mesh.programState, mesh.stateBlock,
+                                  mesh.vertices->getVBO(), mesh.indices->getVBO(), GL_TRIANGLES,
+                                  GL_UNSIGNED_SHORT, 36, transform * _transforms[i], flags);
                 _commands[i].setTransparent(false);
                 renderer->addCommand(&_commands[i]);
             }

@@ -1,6 +1,6 @@
 #include "app/pages/Nodes3dPage.h"
 
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
@@ -104,7 +104,8 @@ Nodes3dLayout nodes3dLayout(const Size& window) {
     layout.squareSize = small * 0.22f;
     layout.squareStep = layout.squareSize * 0.3f;
     const float stackSide = layout.squareSize + 3 * layout.squareStep;
-    layout.stackOrigin = Vec2(window.width * 0.7f - stackSide * 0.5f, window.height * 0.5f - stackSide * 0.5f);
+    layout.stackOrigin =
+        Vec2(window.width * 0.7f - stackSide * 0.5f, window.height * 0.5f - stackSide * 0.5f);
     return layout;
 }
 
@@ -154,8 +155,8 @@ bool LitCubeNode::init(float size, const Vec4& colour) {
     pass->getStateBlock()->setDepthWrite(true);
     pass->getStateBlock()->setCullFace(true);
 
-    _command.genMaterialID(0, _material, _mesh->getVertexBuffer()->getVBO(), _mesh->getIndexBuffer()->getVBO(),
-                           BlendFunc::DISABLE);
+    _command.genMaterialID(0, _material, _mesh->getVertexBuffer()->getVBO(),
+                           _mesh->getIndexBuffer()->getVBO(), BlendFunc::DISABLE);
     return true;
 }
 
@@ -189,22 +190,27 @@ void LitCubeNode::setLightUniforms() {
     GLProgramState* s = _programState;
     s->setUniformVec3("u_AmbientLightSourceColor", ambient);
     s->setUniformVec3("u_DirLightSourceColor", direction ? lightColour(direction) : Vec3());
-    s->setUniformVec3("u_DirLightSourceDirection", direction ? unit(direction->getDirectionInWorld()) : Vec3(0, 0, -1));
+    s->setUniformVec3("u_DirLightSourceDirection",
+                      direction ? unit(direction->getDirectionInWorld()) : Vec3(0, 0, -1));
     s->setUniformVec3("u_PointLightSourceColor", point ? lightColour(point) : Vec3());
     s->setUniformVec3("u_PointLightSourcePosition", point ? worldPosition(point) : Vec3());
-    s->setUniformFloat("u_PointLightSourceRangeInverse", point && point->getRange() > 0 ? 1.0f / point->getRange() : 0);
+    s->setUniformFloat("u_PointLightSourceRangeInverse",
+                       point && point->getRange() > 0 ? 1.0f / point->getRange() : 0);
     s->setUniformVec3("u_SpotLightSourceColor", spot ? lightColour(spot) : Vec3());
     s->setUniformVec3("u_SpotLightSourcePosition", spot ? worldPosition(spot) : Vec3());
-    s->setUniformVec3("u_SpotLightSourceDirection", spot ? unit(spot->getDirectionInWorld()) : Vec3(0, 0, -1));
+    s->setUniformVec3("u_SpotLightSourceDirection",
+                      spot ? unit(spot->getDirectionInWorld()) : Vec3(0, 0, -1));
     s->setUniformFloat("u_SpotLightSourceInnerAngleCos", spot ? spot->getCosInnerAngle() : 1.0f);
     s->setUniformFloat("u_SpotLightSourceOuterAngleCos", spot ? spot->getCosOuterAngle() : 1.0f);
-    s->setUniformFloat("u_SpotLightSourceRangeInverse", spot && spot->getRange() > 0 ? 1.0f / spot->getRange() : 0);
+    s->setUniformFloat("u_SpotLightSourceRangeInverse",
+                       spot && spot->getRange() > 0 ? 1.0f / spot->getRange() : 0);
 }
 
 void LitCubeNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     setLightUniforms();
-    _command.init(_globalZOrder, _material, _mesh->getVertexBuffer()->getVBO(), _mesh->getIndexBuffer()->getVBO(),
-                  GL_TRIANGLES, GL_UNSIGNED_SHORT, _mesh->getIndexBuffer()->getIndexNumber(), transform, flags);
+    _command.init(_globalZOrder, _material, _mesh->getVertexBuffer()->getVBO(),
+                  _mesh->getIndexBuffer()->getVBO(), GL_TRIANGLES, GL_UNSIGNED_SHORT,
+                  _mesh->getIndexBuffer()->getIndexNumber(), transform, flags);
     _command.setTransparent(false);
     renderer->addCommand(&_command);
 }

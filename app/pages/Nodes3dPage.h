@@ -7,10 +7,10 @@
 
 #include "app/DemoPages.h"
 
-#include "engine/foundation/Geometry.h"
+#include "engine/math/Geometry.h"
 #include "engine/foundation/Types.h"
-#include "engine/foundation/Vec2.h"
-#include "engine/foundation/Vec4.h"
+#include "engine/math/Vec2.h"
+#include "engine/math/Vec4.h"
 #include "engine/renderer/MeshCommand.h"
 #include "engine/scene/Node.h"
 

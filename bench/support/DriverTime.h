@@ -46,7 +46,8 @@ void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices
     benchsupport::timedGL(real, mode, count, type, indices);
 }
 void glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
-    static auto real = benchsupport::realGL<void (*)(GLenum, GLsizeiptr, const void*, GLenum)>("glBufferData");
+    static auto real =
+        benchsupport::realGL<void (*)(GLenum, GLsizeiptr, const void*, GLenum)>("glBufferData");
     benchsupport::timedGL(real, target, size, data, usage);
 }
 void glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data) {

@@ -1,6 +1,6 @@
 #include "engine/renderer/MeshCommand.h"
 
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 #include "engine/foundation/Log.h"
 #include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLProgramState.h"
@@ -26,7 +26,8 @@ MeshCommand::~MeshCommand() {
 }
 
 void MeshCommand::init(float globalZOrder, Material* material, GLuint vertexBuffer, GLuint indexBuffer,
-                       GLenum primitive, GLenum indexFormat, ssize_t indexCount, const Mat4& mv, uint32_t flags) {
+                       GLenum primitive, GLenum indexFormat, ssize_t indexCount, const Mat4& mv,
+                       uint32_t flags) {
     RenderCommand::init(globalZOrder, mv, flags);
     _globalOrder = globalZOrder;
     _material = material;
@@ -44,7 +45,8 @@ void MeshCommand::init(float globalZOrder, Material* material, GLuint vertexBuff
 
 void MeshCommand::init(float globalZOrder, GLuint textureID, GLProgramState* glProgramState,
                        RenderState::StateBlock* stateBlock, GLuint vertexBuffer, GLuint indexBuffer,
-                       GLenum primitive, GLenum indexFormat, ssize_t indexCount, const Mat4& mv, uint32_t flags) {
+                       GLenum primitive, GLenum indexFormat, ssize_t indexCount, const Mat4& mv,
+                       uint32_t flags) {
     init(globalZOrder, nullptr, vertexBuffer, indexBuffer, primitive, indexFormat, indexCount, mv, flags);
     _textureID = textureID;
     _glProgramState = glProgramState;

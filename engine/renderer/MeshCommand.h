@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/foundation/Mat4.h"
+#include "engine/math/Mat4.h"
 #include "engine/foundation/Types.h"
-#include "engine/foundation/Vec4.h"
+#include "engine/math/Vec4.h"
 #include "engine/renderer/RenderCommand.h"
 #include "engine/renderer/RenderState.h"
 
@@ -27,8 +27,8 @@ public:
     ~MeshCommand() override;
 
     // Material form; the command is 3-D whatever the flags say.
-    void init(float globalZOrder, Material* material, GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive,
-              GLenum indexFormat, ssize_t indexCount, const Mat4& mv, uint32_t flags);
+    void init(float globalZOrder, Material* material, GLuint vertexBuffer, GLuint indexBuffer,
+              GLenum primitive, GLenum indexFormat, ssize_t indexCount, const Mat4& mv, uint32_t flags);
     // State-block form: the texture goes on unit 0.
     void init(float globalZOrder, GLuint textureID, GLProgramState* glProgramState,
               RenderState::StateBlock* stateBlock, GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive,

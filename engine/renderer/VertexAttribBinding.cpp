@@ -115,7 +115,8 @@ bool VertexAttribBinding::init(MeshPart* meshIndexData, GLProgramState* glProgra
     for (const MeshVertexAttrib& attrib : meshIndexData->getVertexLayout()) {
         // A layout that runs past the vertex would point GL outside it.
         if (attrib.attribSizeBytes < 0 || offset + attrib.attribSizeBytes > stride) {
-            log("VertexAttribBinding: the vertex layout does not fit its %d-byte vertices", static_cast<int>(stride));
+            log("VertexAttribBinding: the vertex layout does not fit its %d-byte vertices",
+                static_cast<int>(stride));
             return false;
         }
         // Attribute numbers the engine does not know are left out, like

@@ -1,6 +1,6 @@
 #include "engine/scene/ProtectedNode.h"
 
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 
 #include <new>
 

@@ -82,8 +82,8 @@ PointLight* PointLight::create(const Vec3& position, const Color3B& color, float
     });
 }
 
-SpotLight* SpotLight::create(const Vec3& direction, const Vec3& position, const Color3B& color, float innerAngle,
-                             float outerAngle, float range) {
+SpotLight* SpotLight::create(const Vec3& direction, const Vec3& position, const Color3B& color,
+                             float innerAngle, float outerAngle, float range) {
     return finishLight(new (std::nothrow) SpotLight(), [&](SpotLight* light) {
         light->setRotationFromDirection(direction);
         light->setPosition3D(position);
@@ -101,7 +101,8 @@ Vec3 SpotLight::getDirectionInWorld() const {
 }
 
 AmbientLight* AmbientLight::create(const Color3B& color) {
-    return finishLight(new (std::nothrow) AmbientLight(), [&](AmbientLight* light) { light->setColor(color); });
+    return finishLight(new (std::nothrow) AmbientLight(),
+                       [&](AmbientLight* light) { light->setColor(color); });
 }
 
 } // namespace engine

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/foundation/Types.h"
-#include "engine/foundation/Vec3.h"
+#include "engine/math/Vec3.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -97,8 +97,8 @@ protected:
 // the outer one (angles in radians).
 class SpotLight : public BaseLight {
 public:
-    static SpotLight* create(const Vec3& direction, const Vec3& position, const Color3B& color, float innerAngle,
-                             float outerAngle, float range);
+    static SpotLight* create(const Vec3& direction, const Vec3& position, const Color3B& color,
+                             float innerAngle, float outerAngle, float range);
 
     LightType getLightType() const override { return LightType::SPOT; }
     Vec3 getDirectionInWorld() const;

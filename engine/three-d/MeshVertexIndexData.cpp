@@ -27,7 +27,8 @@ bool layoutFits(const std::vector<MeshVertexAttrib>& layout, int stride) {
 
 } // namespace
 
-MeshVertexData* MeshVertexData::create(VertexBuffer* vertexBuffer, const std::vector<MeshVertexAttrib>& layout) {
+MeshVertexData* MeshVertexData::create(VertexBuffer* vertexBuffer,
+                                       const std::vector<MeshVertexAttrib>& layout) {
     if (!vertexBuffer) {
         log("MeshVertexData::create: no vertex buffer");
         return nullptr;
@@ -59,7 +60,8 @@ int MeshVertexData::getSizePerVertex() const {
     return _vertexBuffer ? _vertexBuffer->getSizePerVertex() : 0;
 }
 
-MeshIndexData* MeshIndexData::create(const std::string& id, MeshVertexData* vertexData, IndexBuffer* indexBuffer) {
+MeshIndexData* MeshIndexData::create(const std::string& id, MeshVertexData* vertexData,
+                                     IndexBuffer* indexBuffer) {
     if (!vertexData || !indexBuffer) {
         return nullptr;
     }

@@ -25,7 +25,9 @@ public:
     VertexBuffer* getVertexBuffer() const { return _vertexBuffer; }
     int getSizePerVertex() const;
     ssize_t getMeshVertexAttribCount() const { return static_cast<ssize_t>(_layout.size()); }
-    const MeshVertexAttrib& getMeshVertexAttrib(ssize_t index) const { return _layout[static_cast<size_t>(index)]; }
+    const MeshVertexAttrib& getMeshVertexAttrib(ssize_t index) const {
+        return _layout[static_cast<size_t>(index)];
+    }
     const std::vector<MeshVertexAttrib>& getMeshVertexAttribs() const { return _layout; }
 
 protected:

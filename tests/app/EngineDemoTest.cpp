@@ -634,6 +634,43 @@ TEST(EngineDemoProgramTest, PagesAreChosenByNameAndTheMainPageIsTheFirst) {
     }
 }
 
+TEST(EngineDemoProgramTest, TheNodes3dPageRunsHeadlessWithItsCubeTurning) {
+    {
+        testsupport::GLContext probe(1, 1);
+        ENGINE_REQUIRE_GL_CONTEXT(probe);
+    }
+    TempFolder temp;
+    ASSERT_FALSE(temp.path().empty());
+    std::string output;
+    ASSERT_EQ(runDemo({"--headless", "--frames", "30", "--device", "phone", "--page", "nodes3d"}, temp.path(),
+                      &output),
+              0)
+        << output;
+    const std::string folder = temp.path() + "/data/engine-demo/screenshots/";
+    Picture first;
+    Picture last;
+    ASSERT_TRUE(loadPicture(folder + "first.png", &first)) << output;
+    ASSERT_TRUE(loadPicture(folder + "last.png", &last)) << output;
+    ASSERT_EQ(last.width, 480);
+    ASSERT_EQ(last.height, 320);
+    auto pixel = [](const Picture& picture, const Vec2& point) {
+        const size_t at = (static_cast<size_t>(picture.height - 1 - static_cast<int>(point.y)) * picture.width +
+                           static_cast<size_t>(point.x)) *
+                          4;
+        return Color4B(picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2], 255);
+    };
+    // The last square of the stack lies over the others; the cube has turned.
+    const demo::Nodes3dLayout layout = demo::nodes3dLayout(Size(480, 320));
+    const float top = 3.25f * layout.squareStep;
+    EXPECT_TRUE(colourNear(pixel(last, layout.stackOrigin + Vec2(top, top)), demo::kStackColours[3], 0));
+    size_t changed = 0;
+    for (size_t i = 0; i < first.rgba.size(); i += 4) {
+        changed += first.rgba[i] != last.rgba[i] || first.rgba[i + 1] != last.rgba[i + 1] ||
+                   first.rgba[i + 2] != last.rgba[i + 2];
+    }
+    EXPECT_GT(changed, 100u);
+}
+
 TEST(EngineDemoProgramTest, AnUnknownPageIsRefusedWithTheNamesOfThePages) {
     const struct {
         std::vector<std::string> arguments;

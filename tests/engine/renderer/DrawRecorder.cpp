@@ -39,8 +39,9 @@ extern "C" void glDrawElements(GLenum mode, GLsizei count, GLenum type, const vo
     static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "glDrawElements"));
     using namespace engine::meshtest;
     if (s_recorder) {
-        s_recorder->record({mode, count, integer(GL_VERTEX_ARRAY_BINDING_OES), integer(GL_ELEMENT_ARRAY_BUFFER_BINDING),
-                            integer(GL_DEPTH_FUNC), glIsEnabled(GL_CULL_FACE) == GL_TRUE});
+        s_recorder->record({mode, count, integer(GL_VERTEX_ARRAY_BINDING_OES),
+                            integer(GL_ELEMENT_ARRAY_BUFFER_BINDING), integer(GL_DEPTH_FUNC),
+                            glIsEnabled(GL_CULL_FACE) == GL_TRUE});
     }
     real(mode, count, type, indices);
 }

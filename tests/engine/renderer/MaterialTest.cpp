@@ -64,10 +64,11 @@ TEST_F(MaterialTest, ABoundPassAppliesTheStatesOfItsWholeHierarchyNearestFirst) 
         GLint got;
         GLint expected;
     };
-    for (const Case& c : {Case{"culling (pass)", isEnabled(GL_CULL_FACE), 1},
-                          Case{"depth writes (material)", depthWriteOn(), 1},
-                          Case{"culled side (technique)", getInteger(GL_CULL_FACE_MODE), GL_FRONT},
-                          Case{"depth function (pass over material)", getInteger(GL_DEPTH_FUNC), GL_GREATER}}) {
+    for (const Case& c :
+         {Case{"culling (pass)", isEnabled(GL_CULL_FACE), 1},
+          Case{"depth writes (material)", depthWriteOn(), 1},
+          Case{"culled side (technique)", getInteger(GL_CULL_FACE_MODE), GL_FRONT},
+          Case{"depth function (pass over material)", getInteger(GL_DEPTH_FUNC), GL_GREATER}}) {
         EXPECT_EQ(c.got, c.expected) << c.state;
     }
     EXPECT_EQ(GLStateCache::getCurrentProgram(), program->getProgram());
@@ -139,7 +140,8 @@ TEST_F(MaterialTest, ACloneCopiesTheHierarchyAndFindsItsCurrentTechniqueByName) 
         const char* secondName;
         int expectedIndex; // of the clone's current technique
     };
-    for (const Case& c : {Case{"distinct names", "near", "far", 1}, Case{"the same name", "same", "same", 0}}) {
+    for (const Case& c :
+         {Case{"distinct names", "near", "far", 1}, Case{"the same name", "same", "same", 0}}) {
         Material* material = newMaterial();
         material->setName("source");
         material->setTargetNode(Node::create());

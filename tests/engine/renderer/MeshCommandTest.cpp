@@ -101,8 +101,8 @@ TEST_P(MeshCommandTest, ARunOfEqualIdsSharesTheFirstCommandsSetUpUntilATriangles
     V3F_C4B_T2F_Quad quad = rendertest::makeQuad(0, 0, 8, 8, Color4B(0, 255, 0, 255));
     QuadCommand triangles;
     triangles.init(0.0f, makeTexture(Color4B(255, 255, 255, 255)),
-                   programState(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP), BlendFunc::DISABLE, &quad,
-                   1, Mat4::IDENTITY, kFlagRenderAs3D);
+                   programState(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP), BlendFunc::DISABLE,
+                   &quad, 1, Mat4::IDENTITY, kFlagRenderAs3D);
     triangles.setTransparent(false);
 
     DrawRecorder recorder;
@@ -170,7 +170,8 @@ TEST_P(MeshCommandTest, AMaterialOfTwoPassesDrawsTheMeshTwice) {
     }
 
     MeshCommand command;
-    command.init(0.0f, material, cube->vbo(), cube->ibo(), GL_TRIANGLES, GL_UNSIGNED_SHORT, 36, Mat4::IDENTITY, 0);
+    command.init(0.0f, material, cube->vbo(), cube->ibo(), GL_TRIANGLES, GL_UNSIGNED_SHORT, 36,
+                 Mat4::IDENTITY, 0);
     command.genMaterialID(0, material, cube->vbo(), cube->ibo(), BlendFunc::DISABLE);
     command.setTransparent(false);
     EXPECT_TRUE(command.is3D());
@@ -211,13 +212,22 @@ TEST_P(MeshCommandTest, TheMaterialIdHashesItsTwentyEightBytes) {
         std::function<void(MeshCommand&)> gen;
     };
     const std::vector<Case> cases = {
-        {"texture", [&](MeshCommand& c) { c.genMaterialID(8, state, 11, 12, BlendFunc::ALPHA_PREMULTIPLIED); }},
-        {"program state", [&](MeshCommand& c) { c.genMaterialID(7, block, 11, 12, BlendFunc::ALPHA_PREMULTIPLIED); }},
-        {"vertex buffer", [&](MeshCommand& c) { c.genMaterialID(7, state, 13, 12, BlendFunc::ALPHA_PREMULTIPLIED); }},
-        {"index buffer", [&](MeshCommand& c) { c.genMaterialID(7, state, 11, 13, BlendFunc::ALPHA_PREMULTIPLIED); }},
+        {"texture",
+         [&](MeshCommand& c) { c.genMaterialID(8, state, 11, 12, BlendFunc::ALPHA_PREMULTIPLIED); }},
+        {"program state",
+         [&](MeshCommand& c) { c.genMaterialID(7, block, 11, 12, BlendFunc::ALPHA_PREMULTIPLIED); }},
+        {"vertex buffer",
+         [&](MeshCommand& c) { c.genMaterialID(7, state, 13, 12, BlendFunc::ALPHA_PREMULTIPLIED); }},
+        {"index buffer",
+         [&](MeshCommand& c) { c.genMaterialID(7, state, 11, 13, BlendFunc::ALPHA_PREMULTIPLIED); }},
         {"blend source",
-         [&](MeshCommand& c) { c.genMaterialID(7, state, 11, 12, BlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}); }},
-        {"blend destination", [&](MeshCommand& c) { c.genMaterialID(7, state, 11, 12, BlendFunc{GL_ONE, GL_ONE}); }},
+         [&](MeshCommand& c) {
+             c.genMaterialID(7, state, 11, 12, BlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA});
+         }},
+        {"blend destination",
+         [&](MeshCommand& c) {
+             c.genMaterialID(7, state, 11, 12, BlendFunc{GL_ONE, GL_ONE});
+         }},
     };
     for (const Case& c : cases) {
         MeshCommand other;

@@ -28,7 +28,8 @@ inline std::vector<MeshVertexAttrib> cubeLayout() {
 // A mesh part over buffers of its own, autoreleased.
 class TestMeshPart : public MeshPart {
 public:
-    static TestMeshPart* create(VertexBuffer* vertices, IndexBuffer* indices, std::vector<MeshVertexAttrib> layout) {
+    static TestMeshPart* create(VertexBuffer* vertices, IndexBuffer* indices,
+                                std::vector<MeshVertexAttrib> layout) {
         auto* part = new (std::nothrow) TestMeshPart();
         vertices->retain();
         indices->retain();
@@ -43,8 +44,10 @@ public:
     static TestMeshPart* createCube() {
         const std::vector<testsupport::CubeVertex> vertices = testsupport::cubeVertices();
         const std::vector<unsigned short> indices = testsupport::cubeIndices();
-        VertexBuffer* vb = VertexBuffer::create(sizeof(testsupport::CubeVertex), static_cast<int>(vertices.size()));
-        IndexBuffer* ib = IndexBuffer::create(IndexBuffer::IndexType::SHORT_16, static_cast<int>(indices.size()));
+        VertexBuffer* vb =
+            VertexBuffer::create(sizeof(testsupport::CubeVertex), static_cast<int>(vertices.size()));
+        IndexBuffer* ib =
+            IndexBuffer::create(IndexBuffer::IndexType::SHORT_16, static_cast<int>(indices.size()));
         vb->updateVertices(vertices.data(), static_cast<int>(vertices.size()), 0);
         ib->updateIndices(indices.data(), static_cast<int>(indices.size()), 0);
         return create(vb, ib, cubeLayout());

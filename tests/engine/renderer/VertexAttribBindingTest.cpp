@@ -114,7 +114,8 @@ TEST_P(VertexAttribBindingTest, TheLayoutGivesEachAttributeItsOffsetWithTheVerte
         EXPECT_EQ(attribInteger(c.location, GL_VERTEX_ATTRIB_ARRAY_STRIDE), 32) << c.name;
         EXPECT_EQ(attribInteger(c.location, GL_VERTEX_ATTRIB_ARRAY_SIZE), c.size) << c.name;
         EXPECT_EQ(attribInteger(c.location, GL_VERTEX_ATTRIB_ARRAY_ENABLED), 1) << c.name;
-        EXPECT_EQ(attribInteger(c.location, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING), static_cast<GLint>(cube->vbo()))
+        EXPECT_EQ(attribInteger(c.location, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING),
+                  static_cast<GLint>(cube->vbo()))
             << c.name;
     }
 
@@ -176,7 +177,8 @@ protected:
 };
 
 TEST_F(VertexAttribBindingWithoutVAOTest, BindEnablesExactlyItsOwnAttributesAfterAnotherMesh) {
-    GLProgram* lit = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_3D_POSITION_NORMAL_TEXTURE);
+    GLProgram* lit =
+        GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_3D_POSITION_NORMAL_TEXTURE);
     GLProgram* coloured = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR);
     ASSERT_NE(lit, nullptr);
     ASSERT_NE(coloured, nullptr);
@@ -184,11 +186,12 @@ TEST_F(VertexAttribBindingWithoutVAOTest, BindEnablesExactlyItsOwnAttributesAfte
     // Another mesh: position and colour in 16-byte vertices.
     VertexBuffer* vertices = VertexBuffer::create(16, 4);
     IndexBuffer* indices = IndexBuffer::create(IndexBuffer::IndexType::SHORT_16, 6);
-    TestMeshPart* other = TestMeshPart::create(
-        vertices, indices,
-        {{3, GL_FLOAT, GLProgram::VERTEX_ATTRIB_POSITION, 12}, {4, GL_UNSIGNED_BYTE, GLProgram::VERTEX_ATTRIB_COLOR, 4}});
+    TestMeshPart* other = TestMeshPart::create(vertices, indices,
+                                               {{3, GL_FLOAT, GLProgram::VERTEX_ATTRIB_POSITION, 12},
+                                                {4, GL_UNSIGNED_BYTE, GLProgram::VERTEX_ATTRIB_COLOR, 4}});
 
-    VertexAttribBinding* cubeBinding = VertexAttribBinding::create(TestMeshPart::createCube(), GLProgramState::create(lit));
+    VertexAttribBinding* cubeBinding =
+        VertexAttribBinding::create(TestMeshPart::createCube(), GLProgramState::create(lit));
     VertexAttribBinding* otherBinding = VertexAttribBinding::create(other, GLProgramState::create(coloured));
     ASSERT_NE(cubeBinding, nullptr);
     ASSERT_NE(otherBinding, nullptr);

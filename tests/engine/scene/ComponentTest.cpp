@@ -243,9 +243,8 @@ TEST_F(ComponentTest, CallbacksThatAddOrRemoveComponentsDoNotBreakTheWalk) {
     const std::vector<Case> cases = {
         {"removes itself", [](Node* n, LoggingComponent* self) { n->removeComponent(self); }},
         {"removes every component", [](Node* n, LoggingComponent*) { n->removeAllComponents(); }},
-        {"adds a component", [this](Node* n, LoggingComponent*) {
-             n->addComponent(LoggingComponent::create("z", &log));
-         }},
+        {"adds a component",
+         [this](Node* n, LoggingComponent*) { n->addComponent(LoggingComponent::create("z", &log)); }},
     };
     for (const Case& c : cases) {
         log.clear();
@@ -264,8 +263,8 @@ TEST_F(ComponentTest, CallbacksThatAddOrRemoveComponentsDoNotBreakTheWalk) {
         node->addComponent(x);
         node->addComponent(y);
         node->update(0.1f);
-        const auto updates = std::count(log.begin(), log.end(), "x update") +
-                             std::count(log.begin(), log.end(), "y update");
+        const auto updates =
+            std::count(log.begin(), log.end(), "x update") + std::count(log.begin(), log.end(), "y update");
         EXPECT_GE(updates, 1) << c.what;
         EXPECT_EQ(std::count(log.begin(), log.end(), "z update"), 0) << c.what << ": not in this walk";
         node->update(0.1f);

@@ -25,19 +25,19 @@ TEST_F(LightTest, ADirectionBecomesARotationWhoseMinusZAxisPointsAlongIt) {
         Vec3 rotation; // degrees
     };
     const std::vector<Case> cases = {
-        {Vec3(0, 0, -1), Vec3(0, 0, 0)},
-        {Vec3(1, 0, 0), Vec3(0, -90, 0)},
-        {Vec3(0, -1, 0), Vec3(-90, 0, 0)},
-        {Vec3(-1, 0, 0), Vec3(0, 90, 0)},
-        {Vec3(0, 0, 1), Vec3(0, 180, 0)},
+        {Vec3(0, 0, -1), Vec3(0, 0, 0)},  {Vec3(1, 0, 0), Vec3(0, -90, 0)}, {Vec3(0, -1, 0), Vec3(-90, 0, 0)},
+        {Vec3(-1, 0, 0), Vec3(0, 90, 0)}, {Vec3(0, 0, 1), Vec3(0, 180, 0)},
     };
     for (const Case& c : cases) {
         DirectionLight* light = DirectionLight::create(c.direction, Color3B(10, 20, 30));
         ASSERT_NE(light, nullptr);
         const Vec3 rotation = light->getRotation3D();
-        EXPECT_NEAR(rotation.x, c.rotation.x, 1e-4) << c.direction.x << " " << c.direction.y << " " << c.direction.z;
-        EXPECT_NEAR(rotation.y, c.rotation.y, 1e-4) << c.direction.x << " " << c.direction.y << " " << c.direction.z;
-        EXPECT_NEAR(rotation.z, c.rotation.z, 1e-4) << c.direction.x << " " << c.direction.y << " " << c.direction.z;
+        EXPECT_NEAR(rotation.x, c.rotation.x, 1e-4)
+            << c.direction.x << " " << c.direction.y << " " << c.direction.z;
+        EXPECT_NEAR(rotation.y, c.rotation.y, 1e-4)
+            << c.direction.x << " " << c.direction.y << " " << c.direction.z;
+        EXPECT_NEAR(rotation.z, c.rotation.z, 1e-4)
+            << c.direction.x << " " << c.direction.y << " " << c.direction.z;
         const Vec3 world = light->getDirectionInWorld();
         EXPECT_NEAR(world.x, c.direction.x, 1e-5);
         EXPECT_NEAR(world.y, c.direction.y, 1e-5);

@@ -32,9 +32,9 @@ constexpr float kHalfSqrt2 = 0.70710678f;
     const Color4B got = readPixel(x, y);
     for (int channel : {got.r, got.g, got.b}) {
         if (std::abs(channel - expected) > tolerance) {
-            return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << int(got.r) << ", "
-                                                 << int(got.g) << ", " << int(got.b) << "), expected grey "
-                                                 << expected << " within " << tolerance;
+            return ::testing::AssertionFailure()
+                   << "pixel (" << x << ", " << y << ") is (" << int(got.r) << ", " << int(got.g) << ", "
+                   << int(got.b) << "), expected grey " << expected << " within " << tolerance;
         }
     }
     return ::testing::AssertionSuccess();
@@ -97,8 +97,8 @@ protected:
         MeshCommand command;
         command.init(0.0f, material, mesh->getVertexBuffer()->getVBO(), mesh->getIndexBuffer()->getVBO(),
                      GL_TRIANGLES, GL_UNSIGNED_SHORT, mesh->getIndexBuffer()->getIndexNumber(), modelView, 0);
-        command.genMaterialID(0, material, mesh->getVertexBuffer()->getVBO(), mesh->getIndexBuffer()->getVBO(),
-                              BlendFunc::DISABLE);
+        command.genMaterialID(0, material, mesh->getVertexBuffer()->getVBO(),
+                              mesh->getIndexBuffer()->getVBO(), BlendFunc::DISABLE);
         command.setTransparent(false);
         renderer->addCommand(&command);
         renderer->render();
@@ -163,7 +163,8 @@ TEST_F(LitMeshTest, APassThatCullsHidesBackFacesAndASecondPassStillShows) {
         Technique* technique = material->getTechnique();
         setUpPass(technique->getPassByIndex(0), mesh, true);
         if (c.withSecondPass) {
-            Pass* second = Pass::createWithGLProgramState(technique, litState(Vec4(0, 1, 0, 1), white, nullptr));
+            Pass* second =
+                Pass::createWithGLProgramState(technique, litState(Vec4(0, 1, 0, 1), white, nullptr));
             setUpPass(second, mesh, false);
             technique->addPass(second);
         }
