@@ -16,12 +16,10 @@
 // "allocs_per_frame" counts operator new calls after warm-up.
 
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Configuration.h"
 #include "engine/director/Director.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
-#include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/MeshCommand.h"
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Renderer.h"
@@ -31,7 +29,6 @@
 #include "engine/scene/Scene.h"
 #include "tests/support/CubeMesh.h"
 #include "tests/support/GLContext.h"
-#include "tests/support/TestGLView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,6 +39,7 @@
 
 #include "bench/support/CountingAllocator.h"
 #include "bench/support/DriverTime.h"
+#include "bench/support/OffscreenDirector.h"
 
 using namespace engine;
 using benchsupport::gDriverSeconds;
@@ -59,14 +57,10 @@ struct Stage {
     bool ready = false;
 
     Stage() {
-        if (!gl.isReady() || !gl.hasDefaultFramebuffer()) {
+        director = benchsupport::startOffscreenDirector(gl, kWidth, kHeight);
+        if (!director) {
             return;
         }
-        Configuration::getInstance()->gatherGPUInfo();
-        director = Director::getInstance();
-        GLStateCache::invalidateStateCache();
-        director->setOpenGLView(testsupport::TestGLView::create(float(kWidth), float(kHeight)));
-        glViewport(0, 0, kWidth, kHeight);
         PoolManager::getInstance()->getCurrentPool()->clear();
         ready = true;
     }

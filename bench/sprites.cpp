@@ -26,8 +26,6 @@
 
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Configuration.h"
-#include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
@@ -36,7 +34,6 @@
 #include "engine/scene/SpriteBatchNode.h"
 #include "engine/shell/GLView.h"
 #include "tests/support/GLContext.h"
-#include "tests/support/TestGLView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,6 +48,7 @@
 
 #include "bench/support/CountingAllocator.h"
 #include "bench/support/DriverTime.h"
+#include "bench/support/OffscreenDirector.h"
 
 using benchsupport::gDriverSeconds;
 using benchsupport::threadCpuSeconds;
@@ -72,15 +70,11 @@ struct Stage {
     bool ready = false;
 
     Stage() {
-        if (!gl.isReady() || !gl.hasDefaultFramebuffer()) {
+        director = benchsupport::startOffscreenDirector(gl, kWidth, kHeight);
+        if (!director) {
             return;
         }
-        Configuration::getInstance()->gatherGPUInfo();
-        director = Director::getInstance();
-        GLStateCache::invalidateStateCache();
-        director->setOpenGLView(testsupport::TestGLView::create(float(kWidth), float(kHeight)));
         renderer = director->getRenderer();
-        glViewport(0, 0, kWidth, kHeight);
 
         std::vector<unsigned char> pixels(kTextureSize * kTextureSize * 4);
         for (size_t i = 0; i < pixels.size(); ++i) {
