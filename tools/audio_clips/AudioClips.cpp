@@ -85,6 +85,8 @@ void storeSample(AVFrame* frame, AVSampleFormat format, int channels, int index,
 bool encode(const Pcm& pcm, const char* muxer, const char* encoderName, AVSampleFormat format, int bitRate,
             std::vector<uint8_t>* out) {
     out->clear();
+    // The encoders' own notes (rate-control figures) are not wanted.
+    av_log_set_level(AV_LOG_ERROR);
     const AVCodec* codec = avcodec_find_encoder_by_name(encoderName);
     const AVOutputFormat* container = av_guess_format(muxer, nullptr, nullptr);
     if (!codec || !container || pcm.channels <= 0 || pcm.rate <= 0) return false;

@@ -118,6 +118,12 @@ void AudioStreamPlayer::setVolume(float volume) {
 void AudioStreamPlayer::setNumberOfLoops(int64_t loops) {
     _numberOfLoops = loops;
     _loopsLeft = loops;
+    if (_decodedAll && loops != 0 && _stream->rewind()) {
+        // The rest of this pass is queued already: decoding goes on with
+        // the next one.
+        _decodedAll = false;
+        if (_loopsLeft > 0) --_loopsLeft;
+    }
 }
 
 double AudioStreamPlayer::currentTime() const {

@@ -84,7 +84,9 @@ void CDLongAudioSource::rewind() {
     _paused = false;
     if (_audioSourcePlayer) {
         _audioSourcePlayer->setCurrentTime(0.0);
-        _audioSourcePlayer->play();
+        // A disabled channel goes back to the start in silence, as play
+        // does nothing for it.
+        if (_enabled) _audioSourcePlayer->play();
     }
     _stopped = false;
 }

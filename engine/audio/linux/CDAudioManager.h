@@ -35,7 +35,7 @@ public:
     void play();
     void stop();
     void pause();
-    // Back to the beginning, playing.
+    // Back to the beginning, playing (unless disabled).
     void rewind();
     // Continues after a pause; nothing after a stop.
     void resume();
@@ -49,6 +49,7 @@ public:
     bool mute() const override { return _mute; }
     void setMute(bool mute) override;
     bool enabled() const override { return _enabled; }
+    // Disabling pauses the music and takes it back to its beginning.
     void setEnabled(bool enabled) override;
 
     CDLongAudioSourceDelegate* delegate() const { return _delegate; }

@@ -118,6 +118,11 @@ Loopback::~Loopback() {
 }
 
 void Loopback::render(double seconds) {
+    // Only a device with a context knows what to render.
+    if (!*_opened) {
+        ADD_FAILURE() << "no sound engine opened the loopback device";
+        return;
+    }
     std::vector<ALshort> samples;
     size_t frames = static_cast<size_t>(seconds * kRate);
     constexpr size_t kChunk = 4096;
@@ -153,6 +158,12 @@ bool EngineThread::stepUntil(const std::function<bool()>& done) {
 }
 
 // ---------------------------------------------------------------------------
+
+ALint sourceState(unsigned int source) {
+    ALint state = 0;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return state;
+}
 
 void resetAudio() {
     engine::SimpleAudioEngine::end();

@@ -81,6 +81,7 @@ public:
     EngineThread();
     ~EngineThread();
 
+    engine::Director* director() const { return _director; }
     engine::Scheduler* scheduler() const { return _director->getScheduler(); }
     // One scheduler tick of dt seconds.
     void step(float dt = 1.0f / 60.0f);
@@ -91,6 +92,9 @@ public:
 private:
     engine::Director* _director;
 };
+
+// The OpenAL state of a source (AL_PLAYING, AL_PAUSED ...).
+ALint sourceState(unsigned int source);
 
 // Lets go of every audio singleton and restores the session's answers.
 void resetAudio();

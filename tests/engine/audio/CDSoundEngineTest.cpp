@@ -13,11 +13,7 @@ using namespace engine;
 
 namespace {
 
-ALint sourceState(unsigned int source) {
-    ALint state = 0;
-    alGetSourcei(source, AL_SOURCE_STATE, &state);
-    return state;
-}
+using audiotest::sourceState;
 
 // A sound engine on the null output, released at the end.
 class CDSoundEngineTest : public ::testing::Test {
