@@ -270,8 +270,11 @@ std::vector<uint8_t> bigEndianWav16(const Pcm& pcm) {
         bytes.push_back(static_cast<uint8_t>(v >> 8));
         bytes.push_back(static_cast<uint8_t>(v));
     };
-    auto tag = [&](const char* text) { bytes.insert(bytes.end(), text, text + 4); };
+    auto tag = [&](const char* text) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(text[i]));
+    };
     const uint32_t dataSize = static_cast<uint32_t>(pcm.samples.size() * 2);
+    bytes.reserve(44 + dataSize);
     tag("RIFX");
     put32(36 + dataSize);
     tag("WAVE");

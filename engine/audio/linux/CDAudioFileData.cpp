@@ -302,6 +302,34 @@ bool isDecodableCodec(AVCodecID id) {
 // ---------------------------------------------------------------------------
 // Decoding to interleaved signed 16-bit
 
+// Converted samples waiting to be handed out. Its storage only grows, and
+// is not cleared first: every sample is written before it is read.
+class PendingSamples {
+public:
+    size_t size() const { return _size; }
+    bool empty() const { return _size == 0; }
+    void clear() { _size = 0; }
+    const int16_t* data() const { return _data.get(); }
+
+    // Where `more` samples past the end go.
+    int16_t* extend(size_t more) {
+        if (_size + more > _capacity) {
+            const size_t capacity = std::max(_size + more, _capacity * 2);
+            std::unique_ptr<int16_t[]> grown(new int16_t[capacity]);
+            if (_size > 0) std::memcpy(grown.get(), _data.get(), _size * sizeof(int16_t));
+            _data = std::move(grown);
+            _capacity = capacity;
+        }
+        return _data.get() + _size;
+    }
+    void commit(size_t count) { _size += count; }
+
+private:
+    std::unique_ptr<int16_t[]> _data;
+    size_t _size = 0;
+    size_t _capacity = 0;
+};
+
 class Decoder {
 public:
     Decoder() : _packet(av_packet_alloc()), _frame(av_frame_alloc()) {}
@@ -439,13 +467,12 @@ private:
         }
         const int capacity = swr_get_out_samples(_resampler, frame->nb_samples);
         if (capacity <= 0) return true;
-        const size_t base = _pending.size();
-        _pending.resize(base + static_cast<size_t>(capacity) * static_cast<size_t>(_channels));
-        uint8_t* target = reinterpret_cast<uint8_t*>(_pending.data() + base);
+        uint8_t* target = reinterpret_cast<uint8_t*>(
+            _pending.extend(static_cast<size_t>(capacity) * static_cast<size_t>(_channels)));
         const int converted = swr_convert(_resampler, &target, capacity,
                                           const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
         if (converted < 0) return false;
-        _pending.resize(base + static_cast<size_t>(converted) * static_cast<size_t>(_channels));
+        _pending.commit(static_cast<size_t>(converted) * static_cast<size_t>(_channels));
         return true;
     }
 
@@ -482,11 +509,12 @@ private:
         if (!_resampler || _channels == 0) return false;
         const int capacity = swr_get_out_samples(_resampler, 0);
         if (capacity <= 0) return false;
-        _pending.resize(static_cast<size_t>(capacity) * static_cast<size_t>(_channels));
-        uint8_t* target = reinterpret_cast<uint8_t*>(_pending.data());
-        const int converted = swr_convert(_resampler, &target, capacity, nullptr, 0);
-        _pending.resize(converted > 0 ? static_cast<size_t>(converted) * static_cast<size_t>(_channels) : 0);
+        _pending.clear();
         _pendingRead = 0;
+        uint8_t* target = reinterpret_cast<uint8_t*>(
+            _pending.extend(static_cast<size_t>(capacity) * static_cast<size_t>(_channels)));
+        const int converted = swr_convert(_resampler, &target, capacity, nullptr, 0);
+        if (converted > 0) _pending.commit(static_cast<size_t>(converted) * static_cast<size_t>(_channels));
         return !_pending.empty();
     }
 
@@ -504,7 +532,7 @@ private:
     bool _flushing = false;
     int _channels = 0;
     int _sampleRate = 0;
-    std::vector<int16_t> _pending;
+    PendingSamples _pending;
     size_t _pendingRead = 0;
 };
 
