@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -395,4 +397,29 @@ TEST_F(CDSoundEngineTest, HandleDrivesItsSource) {
     handle->setSoundId(1);
     EXPECT_EQ(handle->soundId(), 1);
     EXPECT_FLOAT_EQ(handle->durationInSeconds(), 0.2f);
+}
+
+// With no output device at all, the engine still plays, on a loopback device
+// it renders in silence itself. (In a process of its own: OpenAL Soft picks
+// its backends once.)
+TEST_F(CDSoundEngineTest, WithoutAnOutputDevicePlaysOnASilentOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ::setenv("ALSOFT_DRIVERS", "none-at-all", 1);
+    EXPECT_EXIT(
+        {
+            const bool noDevice = alcOpenDevice(nullptr) == nullptr;
+            start();
+            const bool working = engine->functioning() && engine->sourceTotal() == 32;
+            const bool loaded = load(0, 0.5);
+            const unsigned int id = engine->playSound(0, 0, 1, 0, 1, true);
+            const bool playing = id != CDSoundIdNoSource && id != CDSoundIdMuted && sourceState(id) == AL_PLAYING;
+            engine->release();
+            engine = nullptr;
+            if (!noDevice || !working || !loaded || !playing)
+                std::fprintf(stderr, "device %d, working %d, loaded %d, playing %d\n", noDevice, working, loaded,
+                             playing);
+            std::exit(noDevice && working && loaded && playing ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::setenv("ALSOFT_DRIVERS", "null", 1);
 }
