@@ -31,12 +31,22 @@ constexpr int kIoBufferSize = 4096;
 // Rates outside this range are not sound files we can play.
 constexpr int kMinSampleRate = 1;
 constexpr int kMaxSampleRate = 384000;
+// Decoded frames are a few thousand samples; far more is a damaged stream.
+constexpr int kMaxFrameSamples = 1 << 18;
+// The most a frame at another rate than the first is brought up.
+constexpr int64_t kMaxUpsampling = 8;
 
-void quietLibraries() {
+void setUpLibraries() {
     static std::once_flag once;
-    // Our own log lines say what failed; the libraries' notes on damaged
-    // input would only repeat it, frame by frame.
-    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+    std::call_once(once, [] {
+        // Our own log lines say what failed; the libraries' notes on damaged
+        // input would only repeat it, frame by frame.
+        av_log_set_level(AV_LOG_FATAL);
+        // Sizes in a damaged header reach the libraries' allocations (a
+        // metadata chunk claiming a gigabyte, say): no single block a sound
+        // needs comes near this.
+        av_max_alloc(kCDMaxAudioBytes);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -216,7 +226,7 @@ public:
     // stream.
     bool open(ByteSource* source) {
         close();
-        quietLibraries();
+        setUpLibraries();
         // The WAV demuxer reads a big-endian ("RIFX") file's samples as
         // little-endian ones: note it to set that right.
         uint8_t magic[4] = {};
@@ -461,12 +471,16 @@ private:
             _channels = std::min(inChannels, 2);
             _sampleRate = frame->sample_rate;
         }
+        // A damaged stream may claim a far lower rate mid-way; bringing it
+        // up to the first frame's would make a small frame enormous.
+        if (static_cast<int64_t>(frame->sample_rate) * kMaxUpsampling < _sampleRate) return true;
         if (!_resampler || frame->format != _inFormat || frame->sample_rate != _inRate ||
             av_channel_layout_compare(&frame->ch_layout, &_inLayout) != 0) {
             if (!setUpResampler(frame)) return false;
         }
         const int capacity = swr_get_out_samples(_resampler, frame->nb_samples);
         if (capacity <= 0) return true;
+        if (capacity > kMaxFrameSamples) return false;
         uint8_t* target = reinterpret_cast<uint8_t*>(
             _pending.extend(static_cast<size_t>(capacity) * static_cast<size_t>(_channels)));
         const int converted = swr_convert(_resampler, &target, capacity,
