@@ -1,6 +1,7 @@
 // Writes the seed corpus of the sound-reader fuzzer: short clips of every
-// kind the readers meet (WAV of each sample layout, big-endian WAV, ADTS AAC
-// and MP3 in mono and stereo) and cut-off copies of some.
+// kind the readers meet (WAV of each sample layout, big-endian WAV, a WAV
+// whose metadata chunk claims a gigabyte, ADTS AAC and MP3 in mono and
+// stereo) and cut-off copies of each.
 // Usage: make_audio_corpus OUTPUT_FOLDER
 #include "tools/audio_clips/AudioClips.h"
 
@@ -39,6 +40,18 @@ int main(int argc, char** argv) {
         save(wav.name, bytes);
     }
     save("big-endian.wav", clips::bigEndianWav16(mono));
+    // A metadata chunk that claims far more than the file holds.
+    ok = clips::encodeWav(mono, clips::WavSample::U8, &bytes) && ok;
+    for (size_t i = 0; i + 8 <= bytes.size(); ++i) {
+        if (bytes[i] == 'L' && bytes[i + 1] == 'I' && bytes[i + 2] == 'S' && bytes[i + 3] == 'T') {
+            bytes[i + 4] = 0x1a;
+            bytes[i + 5] = 0x00;
+            bytes[i + 6] = 0x00;
+            bytes[i + 7] = 0x5b;
+            break;
+        }
+    }
+    save("huge-list.wav", bytes);
     const clips::Pcm music = clips::tone(0.15, 44100, 2, 660.0);
     const clips::Pcm voice = clips::tone(0.15, 22050, 1, 330.0);
     ok = clips::encodeAdtsAac(music, 64000, &bytes) && ok;
