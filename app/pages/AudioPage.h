@@ -3,6 +3,7 @@
 #include "engine/scene/Scene.h"
 
 #include <string>
+#include <vector>
 
 namespace engine {
 class LayerColor;

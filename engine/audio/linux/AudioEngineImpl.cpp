@@ -1,7 +1,7 @@
 #include "engine/audio/linux/AudioEngineImpl.h"
 
 #include "engine/audio/linux/AudioSession.h"
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/foundation/__Dictionary.h"

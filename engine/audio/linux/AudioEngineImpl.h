@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/audio/AudioEngine.h"
 #include "engine/foundation/Ref.h"
 
-#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -11,9 +11,6 @@ namespace engine {
 class Director;
 
 namespace experimental {
-
-// Called when a sound finishes: its audio id and its file path.
-using FinishCallback = std::function<void(int, const std::string&)>;
 
 // One playing sound of the platform implementation.
 struct AudioPlayer {

@@ -1,7 +1,7 @@
 #include "engine/audio/linux/AudioStreamPlayer.h"
 
 #include "engine/audio/linux/CDAudioFileData.h"
-#include "engine/audio/linux/CDEngineThread.h"
+#include "engine/foundation/EngineThread.h"
 #include "engine/foundation/Scheduler.h"
 
 #include <AL/al.h>
@@ -72,7 +72,7 @@ bool AudioStreamPlayer::prepareToPlay() {
 
 void AudioStreamPlayer::scheduleUpdates() {
     if (_scheduler) return;
-    _scheduler = cdRetainEngineScheduler();
+    _scheduler = retainEngineScheduler();
     if (_scheduler) _scheduler->schedulePerFrame([this](float) { update(); }, this, 0, false);
 }
 

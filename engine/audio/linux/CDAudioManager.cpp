@@ -3,8 +3,9 @@
 #include "engine/audio/linux/AudioSession.h"
 #include "engine/audio/linux/AudioStreamPlayer.h"
 #include "engine/audio/linux/CDBufferManager.h"
-#include "engine/audio/linux/CDEngineThread.h"
 #include "engine/audio/linux/CDSoundEngine.h"
+#include "engine/audio/linux/CDWorkerThreads.h"
+#include "engine/foundation/EngineThread.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/foundation/__Dictionary.h"
@@ -188,7 +189,7 @@ CDAudioManager* CDAudioManager::createShared(bool onWorker) {
     // Registrations and notices belong to the engine thread. The manager is
     // only ours until the lock opens, so it is held for the trip here.
     manager->retain();
-    if (!cdPerformInEngineThread([manager]() {
+    if (!performInEngineThread([manager]() {
             manager->observeNotifications();
             postManagerInitialised();
             manager->release();

@@ -1,8 +1,9 @@
 #include "engine/audio/linux/CDBufferManager.h"
 
 #include "engine/audio/linux/CDAudioTypes.h"
-#include "engine/audio/linux/CDEngineThread.h"
 #include "engine/audio/linux/CDSoundEngine.h"
+#include "engine/foundation/EngineThread.h"
+#include "engine/foundation/Log.h"
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/platform/FileUtils.h"
 
@@ -84,8 +85,9 @@ void CDAsynchBufferLoader::main() {
         _soundEngine->setAsynchLoadProgress(_soundEngine->asynchLoadProgress() + step);
     }
     _soundEngine->setAsynchLoadProgress(1.0f);
-    cdPerformInEngineThread(
-        []() { __NotificationCenter::getInstance()->postNotification(kCDN_AsynchLoadComplete, nullptr); });
+    if (!performInEngineThread(
+            []() { __NotificationCenter::getInstance()->postNotification(kCDN_AsynchLoadComplete, nullptr); }))
+        engine::log("Audio: no engine thread to announce the end of an effect load on");
 }
 
 } // namespace engine

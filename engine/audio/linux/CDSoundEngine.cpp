@@ -2,7 +2,8 @@
 
 #include "engine/audio/linux/CDAudioFileData.h"
 #include "engine/audio/linux/CDBufferManager.h"
-#include "engine/audio/linux/CDEngineThread.h"
+#include "engine/audio/linux/CDWorkerThreads.h"
+#include "engine/foundation/EngineThread.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/foundation/__Array.h"
@@ -367,7 +368,7 @@ void CDSoundEngine::loadBuffersAsynchronously(const Vector<CDBufferLoadRequest*>
         loader->main();
         // The loader holds the engine and the requests: let go of them where
         // reference counts live.
-        if (!cdPerformInEngineThread([loader]() { loader->release(); }))
+        if (!performInEngineThread([loader]() { loader->release(); }))
             engine::log("Audio: the finished effect loader is kept, with its engine");
     });
 }

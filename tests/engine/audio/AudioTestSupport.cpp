@@ -1,5 +1,8 @@
 #include "tests/engine/audio/AudioTestSupport.h"
 
+#include "engine/audio/linux/AudioSession.h"
+#include "engine/audio/linux/CDAudioManager.h"
+#include "engine/audio/linux/CDSoundEngine.h"
 #include "engine/audio/linux/SimpleAudioEngineLinux.h"
 #include "engine/foundation/NotificationCenter.h"
 

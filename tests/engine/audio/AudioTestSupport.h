@@ -6,11 +6,9 @@
 // tests step by hand. Every test program here runs on OpenAL Soft's null
 // output (see AudioTestEnvironment.cpp) unless it installs the loopback.
 
-#include "engine/audio/linux/AudioSession.h"
-#include "engine/audio/linux/CDAudioManager.h"
-#include "engine/audio/linux/CDSoundEngine.h"
+#include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Director.h"
+#include "engine/foundation/Ref.h"
 #include "engine/foundation/Scheduler.h"
 #include "tests/engine/platform/FileTestSupport.h"
 #include "tools/audio_clips/AudioClips.h"
