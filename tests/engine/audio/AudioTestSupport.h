@@ -4,7 +4,7 @@
 // folder, OpenAL Soft's loopback device (rendered on demand, so playback
 // advances only when a test says so) and a director whose scheduler the
 // tests step by hand. Every test program here runs on OpenAL Soft's null
-// output (see AudioTestEnvironment.cpp) unless it installs the loopback.
+// output (see AudioTestSupport.cpp) unless it installs the loopback.
 
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
