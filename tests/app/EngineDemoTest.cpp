@@ -631,6 +631,25 @@ bool loadPicture(const std::string& path, Picture* picture) {
     return ok;
 }
 
+// Runs the demo headless with these arguments in a folder of its own and
+// reads back the two screenshots it writes.
+::testing::AssertionResult runHeadless(const std::vector<std::string>& arguments, std::string* output,
+                                       Picture* first, Picture* last) {
+    TempFolder temp;
+    if (temp.path().empty()) {
+        return ::testing::AssertionFailure() << "no scratch folder";
+    }
+    const int status = runDemo(arguments, temp.path(), output);
+    if (status != 0) {
+        return ::testing::AssertionFailure() << "the demo ended with " << status << ": " << *output;
+    }
+    const std::string folder = temp.path() + "/data/engine-demo/screenshots/";
+    if (!loadPicture(folder + "first.png", first) || !loadPicture(folder + "last.png", last)) {
+        return ::testing::AssertionFailure() << "the screenshots are missing: " << *output;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // The pixel of a screenshot under a scene point (the picture's rows run from the top).
 Color4B pictureAt(const Picture& picture, const Vec2& point) {
     const size_t at = (static_cast<size_t>(picture.height - 1 - static_cast<int>(point.y)) * picture.width +
@@ -727,18 +746,11 @@ TEST(EngineDemoProgramTest, TheNodes3dPageRunsHeadlessWithItsCubeTurning) {
         testsupport::GLContext probe(1, 1);
         ENGINE_REQUIRE_GL_CONTEXT(probe);
     }
-    TempFolder temp;
-    ASSERT_FALSE(temp.path().empty());
     std::string output;
-    ASSERT_EQ(runDemo({"--headless", "--frames", "30", "--device", "phone", "--page", "nodes3d"}, temp.path(),
-                      &output),
-              0)
-        << output;
-    const std::string folder = temp.path() + "/data/engine-demo/screenshots/";
     Picture first;
     Picture last;
-    ASSERT_TRUE(loadPicture(folder + "first.png", &first)) << output;
-    ASSERT_TRUE(loadPicture(folder + "last.png", &last)) << output;
+    ASSERT_TRUE(runHeadless({"--headless", "--frames", "30", "--device", "phone", "--page", "nodes3d"}, &output,
+                            &first, &last));
     ASSERT_EQ(last.width, 480);
     ASSERT_EQ(last.height, 320);
     // The last square of the stack lies over the others; the cube has turned.
@@ -758,24 +770,17 @@ TEST(EngineDemoProgramTest, TheAudioPageRunsOnTheSilentOutputAndTheClickPlaysAnE
         testsupport::GLContext probe(1, 1);
         ENGINE_REQUIRE_GL_CONTEXT(probe);
     }
-    TempFolder temp;
-    ASSERT_FALSE(temp.path().empty());
     std::string output;
-    ASSERT_EQ(runDemo({"--headless", "--frames", "40", "--device", "phone", "--page", "audio"}, temp.path(), &output),
-              0)
-        << output;
+    Picture first;
+    Picture last;
+    ASSERT_TRUE(runHeadless({"--headless", "--frames", "40", "--device", "phone", "--page", "audio"}, &output,
+                            &first, &last));
     const std::string played = "played demo-pop.wav as sound ";
     const size_t found = output.find(played);
     ASSERT_NE(found, std::string::npos) << output;
     const unsigned long id = std::strtoul(output.c_str() + found + played.size(), nullptr, 10);
     EXPECT_NE(id, sound::SimpleAudioEngine::kSoundIdMuted) << output;
     EXPECT_NE(id, sound::SimpleAudioEngine::kSoundIdNoSource) << output;
-
-    const std::string folder = temp.path() + "/data/engine-demo/screenshots/";
-    Picture first;
-    Picture last;
-    ASSERT_TRUE(loadPicture(folder + "first.png", &first)) << output;
-    ASSERT_TRUE(loadPicture(folder + "last.png", &last)) << output;
     ASSERT_EQ(first.rgba.size(), last.rgba.size());
     // The click in the middle left a warm square, fading, on the blue page.
     const Vec2 middle(first.width / 2.0f, first.height / 2.0f);
