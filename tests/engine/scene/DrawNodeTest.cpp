@@ -1,5 +1,7 @@
 #include "engine/scene/DrawNode.h"
 
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
 #include "tests/engine/renderer/RenderTestSupport.h"
 
@@ -8,6 +10,7 @@
 #include <GLES2/gl2.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <new>
@@ -31,6 +34,8 @@ public:
     const Buffer& points() const { return _points; }
     const Buffer& lines() const { return _lines; }
     float lineWidth() const { return _lineWidth; }
+    GLint texCoordLocation() const { return _texCoordLocation; }
+    bool usesVertexArrays() const { return _useVAO; }
     bool grow(int64_t n) { return ensureCapacity(n); }
 
     void onDraw(const Mat4& transform, uint32_t flags) override {
@@ -182,6 +187,29 @@ TEST_P(DrawNodeTest, ClearEmptiesTheBuffersAndRestoresTheLineWidth) {
     EXPECT_EQ(node->points().count, 0);
     EXPECT_EQ(node->lines().count, 0);
     EXPECT_EQ(node->triangles().capacity, 512);
+}
+
+TEST_P(DrawNodeTest, TextureCoordinatesFeedTheAttributeWhereverTheLinkerPutIt) {
+    ProbeDrawNode* node = ProbeDrawNode::create();
+    const GLint location =
+        node->getGLProgram()->getAttribLocation("a_texcoord"); // no fixed location in this program
+    ASSERT_GE(location, 0);
+    EXPECT_EQ(node->texCoordLocation(), location);
+    EXPECT_EQ(node->usesVertexArrays(), GetParam());
+    if (!node->usesVertexArrays()) {
+        return; // the round caps below show the plain path
+    }
+    GLStateCache::bindVAO(node->triangles().vao);
+    GLint enabled = 0;
+    GLint stride = 0;
+    void* offset = nullptr;
+    glGetVertexAttribiv(static_cast<GLuint>(location), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    glGetVertexAttribiv(static_cast<GLuint>(location), GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride);
+    glGetVertexAttribPointerv(static_cast<GLuint>(location), GL_VERTEX_ATTRIB_ARRAY_POINTER, &offset);
+    GLStateCache::bindVAO(0);
+    EXPECT_EQ(enabled, GL_TRUE);
+    EXPECT_EQ(stride, 20);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(offset), 12u);
 }
 
 TEST_P(DrawNodeTest, SegmentEndsAreRoundedWithinTheRadius) {
