@@ -146,6 +146,11 @@ TEST_F(ParticleSystemTest, DictionariesThatCannotBeBuiltAreRefused) {
          [&](ValueMap& d) { d["textureImageData"] = Value(base64(notAnImage)); }},
         {"embedded bytes not an image",
          [&](ValueMap& d) { d["textureImageData"] = Value(base64(gzip(notAnImage))); }},
+        {"embedded image inflating past the cap",
+         [&](ValueMap& d) {
+             d["textureImageData"] =
+                 Value(base64(gzip(std::string(ParticleSystem::MAX_EMBEDDED_IMAGE_BYTES + 1, '\0'))));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
