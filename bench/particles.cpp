@@ -18,7 +18,7 @@
 // "append_ms" (the clear and the 1,000 segments, part of engine_ms).
 
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 #include "engine/particles/ParticleSystemQuad.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"

@@ -21,8 +21,8 @@
 // "draw_calls_per_frame"; "allocs_per_frame" counts operator new calls after
 // warm-up.
 
+#include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Director.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"

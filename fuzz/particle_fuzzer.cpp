@@ -5,7 +5,7 @@
 // off-screen EGL context made once.
 
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 #include "engine/foundation/Value.h"
 #include "engine/particles/ParticleSystemQuad.h"
 #include "engine/platform/FileUtils.h"

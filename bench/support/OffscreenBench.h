@@ -13,11 +13,11 @@
 
 #include "bench/support/CountingAllocator.h"
 #include "engine/foundation/Configuration.h"
-#include "engine/foundation/Director.h"
-#include "engine/platform/GLView.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
 #include "tests/support/GLContext.h"
+#include "tests/support/TestGLView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,23 +52,8 @@ template <class F, class... Args> void timedGL(F real, Args... args) {
     gDriverSeconds += threadCpuSeconds() - start;
 }
 
-// A view over an off-screen target of the given size: the director takes
-// its size from it.
-class OffscreenView : public engine::GLView {
-public:
-    static OffscreenView* create(int width, int height) {
-        auto* view = new OffscreenView();
-        view->setFrameSize(float(width), float(height));
-        view->autorelease();
-        return view;
-    }
-    void end() override {}
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-};
-
 // An off-screen context of the given size that the director draws into
-// through an OffscreenView; director and renderer stay null without a context.
+// through the test kit's view; director and renderer stay null without a context.
 struct OffscreenStage {
     testsupport::GLContext gl;
     engine::Director* director = nullptr;
@@ -81,7 +66,7 @@ struct OffscreenStage {
         engine::Configuration::getInstance()->gatherGPUInfo();
         director = engine::Director::getInstance();
         engine::GLStateCache::invalidateStateCache();
-        director->setOpenGLView(OffscreenView::create(width, height));
+        director->setOpenGLView(testsupport::TestGLView::create(float(width), float(height)));
         renderer = director->getRenderer();
         glViewport(0, 0, width, height);
     }

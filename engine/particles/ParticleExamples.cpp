@@ -1,6 +1,6 @@
 #include "engine/particles/ParticleExamples.h"
 
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/Image.h"
 #include "engine/platform/linux/PngWriter.h"
 #include "engine/renderer/TextureCache.h"

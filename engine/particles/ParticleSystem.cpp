@@ -1,9 +1,9 @@
 #include "engine/particles/ParticleSystem.h"
 
 #include "engine/foundation/Base64.h"
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 #include "engine/foundation/Log.h"
-#include "engine/foundation/ZipUtils.h"
+#include "engine/platform/ZipUtils.h"
 #include "engine/particles/ParticleBatchNode.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Image.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/foundation/Geometry.h"
+#include "engine/math/Geometry.h"
 #include "engine/foundation/Types.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/renderer/QuadCommand.h"

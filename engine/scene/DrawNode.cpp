@@ -1,7 +1,7 @@
 #include "engine/scene/DrawNode.h"
 
 #include "engine/foundation/Configuration.h"
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"

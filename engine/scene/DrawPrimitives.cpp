@@ -1,6 +1,6 @@
 #include "engine/scene/DrawPrimitives.h"
 
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 #include "engine/foundation/Types.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"

@@ -1,7 +1,7 @@
 #include "engine/scene/MotionStreak.h"
 
-#include "engine/foundation/Director.h"
-#include "engine/foundation/PolylineStroke.h"
+#include "engine/director/Director.h"
+#include "engine/math/PolylineStroke.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
