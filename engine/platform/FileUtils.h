@@ -102,6 +102,10 @@ public:
     static void setApplicationName(const std::string& name);
     static std::string getApplicationName();
 
+    // Whether a name read from a data file could lead out of the folders it is
+    // looked up in: an absolute path, or one with a ".." component.
+    static bool leavesResourceRoot(const std::string& name);
+
     // Callers that expect a lookup to fail save, clear and restore this flag.
     static void setPopupNotify(bool notify);
     static bool isPopupNotify();
@@ -233,11 +237,6 @@ public:
         };
         queueOffthread(std::move(task));
     }
-
-    // True when a name read from a data file (a sheet's texture, a font's
-    // page image) would leave the folder it is resolved in: an absolute path
-    // or a ".." component.
-    static bool leavesResourceRoot(const std::string& name);
 
     // The requested name's replacement from the lookup dictionary, or the name itself.
     virtual std::string getNewFilename(const std::string& filename) const;

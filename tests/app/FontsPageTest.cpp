@@ -4,7 +4,7 @@
 #include "app/DemoPages.h"
 
 #include "engine/scene/Scene.h"
-#include "tests/app/HeadlessDemoFixture.h"
+#include "tests/app/HeadlessDemoTest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@ namespace {
 
 using namespace engine;
 
-class FontsPageTest : public demotest::HeadlessDemoFixture {
+class FontsPageTest : public demotest::HeadlessDemoTest {
 protected:
     void SetUp() override {
-        HeadlessDemoFixture::SetUp();
+        HeadlessDemoTest::SetUp();
         if (view) {
             view->setDesignResolutionSize(480, 320, ResolutionPolicy::NO_BORDER);
         }
@@ -45,7 +45,8 @@ TEST_F(FontsPageTest, ShowsTheAtlasPagesTheCounterAndTheStatistics) {
     ASSERT_NE(page, nullptr);
     director->setDisplayStats(false);
     director->runWithScene(page);
-    const std::vector<uint8_t> first = frames(2);
+    runFrames(2);
+    const std::vector<uint8_t> first = frame();
     EXPECT_TRUE(director->isDisplayStats());
 
     // The pages take the top of the screen: white glyphs, and gold outlines.
@@ -55,7 +56,8 @@ TEST_F(FontsPageTest, ShowsTheAtlasPagesTheCounterAndTheStatistics) {
     EXPECT_GT(gold, 50);
 
     // The counter, low in the middle, counts frames.
-    const std::vector<uint8_t> later = frames(30);
+    runFrames(30);
+    const std::vector<uint8_t>& later = frame();
     int changed = 0;
     const int width = view->getPlatformView()->getWidth();
     for (int y = 230; y < 290; ++y) {
@@ -68,7 +70,7 @@ TEST_F(FontsPageTest, ShowsTheAtlasPagesTheCounterAndTheStatistics) {
 
     // Leaving the page puts the statistics back as they were.
     director->replaceScene(Scene::create());
-    frames(2);
+    runFrames(2);
     EXPECT_FALSE(director->isDisplayStats());
 }
 
