@@ -372,6 +372,47 @@ TEST_F(HttpClientTest, CookiesAreKeptSentBackAndWrittenToTheirFile) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+TEST_F(HttpClientTest, CookiesAreCappedPerHostAcrossAnswersAndInTheirFile) {
+    testnet::TempFolder folder;
+    const std::string cookieFile = folder.path() + "/cookies.txt";
+    // Each answer sets 40 new cookies, named after the answer.
+    LoopbackServer server([](const Request& request) {
+        Reply reply;
+        for (int i = 0; i < 40; ++i)
+            reply.headers.emplace_back("Set-Cookie", "a" + request.target.substr(1) + "_" + std::to_string(i) +
+                                                         "=v; Path=/");
+        return reply;
+    });
+    HttpClient::getInstance()->setCookieFileName(cookieFile);
+    for (int answer = 1; answer <= 3; ++answer) {
+        send(HttpRequest::Type::GET, server.url("/" + std::to_string(answer)), "answer");
+        ASSERT_TRUE(waitFor(static_cast<size_t>(answer)));
+        ASSERT_TRUE(seen.back().succeed) << seen.back().error;
+    }
+    HttpClient::destroyInstance();
+
+    // The newest 50 are kept: the last answer's 40 and 10 of the one before.
+    std::istringstream file(readFile(cookieFile));
+    std::string line;
+    int perAnswer[4] = {0, 0, 0, 0};
+    int lines = 0;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        ++lines;
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');)
+            fields.push_back(field);
+        ASSERT_EQ(fields.size(), 7u) << line;
+        ASSERT_EQ(fields[5].substr(0, 1), "a") << line;
+        ++perAnswer[fields[5][1] - '0'];
+    }
+    EXPECT_EQ(lines, 50);
+    EXPECT_EQ(perAnswer[1], 0);
+    EXPECT_EQ(perAnswer[2], 10);
+    EXPECT_EQ(perAnswer[3], 40);
+}
+
 namespace {
 
 class Receiver : public engine::Ref {
