@@ -413,6 +413,39 @@ TEST_F(HttpClientTest, CookiesAreCappedPerHostAcrossAnswersAndInTheirFile) {
     EXPECT_EQ(perAnswer[3], 40);
 }
 
+TEST_F(HttpClientTest, ATransferBelowTheSpeedFloorOrPastItsDeadlineFailsAndTheNextOneIsAnswered) {
+    LoopbackServer server(testnet::pacedReply);
+    struct Case {
+        const char* target;
+        std::chrono::milliseconds deadline;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"/drip", std::chrono::milliseconds(0), "too slow"},
+        {"/steady", std::chrono::milliseconds(500), "deadline"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        seen.clear();
+        engine::network::TransferLimits limits;
+        limits.speedWindow = std::chrono::milliseconds(300);
+        limits.deadline = c.deadline;
+        HttpClient::getInstance()->setTransferLimits(limits);
+        EXPECT_EQ(HttpClient::getInstance()->getTransferLimits().speedWindow, limits.speedWindow);
+        send(HttpRequest::Type::GET, server.url(c.target), "slow");
+        send(HttpRequest::Type::GET, server.url("/quick"), "quick");
+        ASSERT_TRUE(testnet::pumpUntil([this] { return seen.size() >= 2; }, 5.0));
+        EXPECT_EQ(seen[0].tag, "slow");
+        EXPECT_FALSE(seen[0].succeed);
+        EXPECT_NE(seen[0].error.find(c.reason), std::string::npos) << seen[0].error;
+        EXPECT_TRUE(seen[0].body.empty());
+        EXPECT_EQ(seen[1].tag, "quick");
+        EXPECT_TRUE(seen[1].succeed) << seen[1].error;
+        EXPECT_EQ(seen[1].body, "quick");
+        HttpClient::destroyInstance();
+    }
+}
+
 namespace {
 
 class Receiver : public engine::Ref {
