@@ -104,7 +104,8 @@ bool writeFileAtomically(const std::string& fullPath, const void* bytes, size_t 
 int removeStaleAtomicWrites(const std::string& fullPath) {
     const auto slash = fullPath.find_last_of('/');
     if (fullPath.empty() || slash == fullPath.size() - 1) return 0;
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : fullPath.substr(0, slash));
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : fullPath.substr(0, slash));
     const std::string target = slash == std::string::npos ? fullPath : fullPath.substr(slash + 1);
     DIR* directory = ::opendir(folder.c_str());
     if (!directory) return 0;

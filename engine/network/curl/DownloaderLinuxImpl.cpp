@@ -290,7 +290,8 @@ std::string headerValue(const std::string& line, size_t nameLength) {
 // ---- the wrapper -------------------------------------------------------------
 
 void DownloadTaskWrapper::reserve(int64_t bytes) {
-    if (bytes > 0 && static_cast<uint64_t>(bytes) > _held.capacity()) _held.reserve(static_cast<size_t>(bytes));
+    if (bytes > 0 && static_cast<uint64_t>(bytes) > _held.capacity())
+        _held.reserve(static_cast<size_t>(bytes));
 }
 
 void DownloadTaskWrapper::addData(const std::vector<unsigned char>& chunk) {
@@ -556,7 +557,8 @@ void TransferWorker::begin(const std::shared_ptr<SessionTask>& task) {
         return;
     }
     task->easy = easy;
-    task->watch = internal::TransferWatch(task->limits, task->timeoutSeconds, internal::TransferWatch::Clock::now());
+    task->watch =
+        internal::TransferWatch(task->limits, task->timeoutSeconds, internal::TransferWatch::Clock::now());
     internal::applyTransferDefaults(easy);
     curl_easy_setopt(easy, CURLOPT_URL, task->url.c_str());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, task->errorText);
@@ -707,8 +709,8 @@ size_t TransferWorker::onData(char* data, size_t size, size_t count, void* user)
 
 void TransferWorker::refuseSize(SessionTask& task, int64_t limit) {
     task.tooLarge = true;
-    task.limitText = "Downloader: " + task.url + " is larger than the " + std::to_string(limit) +
-                     " bytes allowed";
+    task.limitText =
+        "Downloader: " + task.url + " is larger than the " + std::to_string(limit) + " bytes allowed";
 }
 
 void TransferWorker::finish(const std::shared_ptr<SessionTask>& task, CURLcode result) {
@@ -851,7 +853,8 @@ void DownloaderLinuxImpl::Core::onData(uint64_t id, std::vector<unsigned char>& 
     auto found = taskDict.find(id);
     if (found == taskDict.end()) return;
     std::shared_ptr<DownloadTaskWrapper> wrapper = found->second.wrapper;
-    if (wrapper->totalBytesReceived() == 0) wrapper->reserve(std::min(expected, found->second.session->maxDataBytes));
+    if (wrapper->totalBytesReceived() == 0)
+        wrapper->reserve(std::min(expected, found->second.session->maxDataBytes));
     wrapper->addData(chunk);
     if (!outer->onTaskProgress) return;
     std::weak_ptr<DownloadTaskWrapper> weak = wrapper;

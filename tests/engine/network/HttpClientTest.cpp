@@ -379,8 +379,8 @@ TEST_F(HttpClientTest, CookiesAreCappedPerHostAcrossAnswersAndInTheirFile) {
     LoopbackServer server([](const Request& request) {
         Reply reply;
         for (int i = 0; i < 40; ++i)
-            reply.headers.emplace_back("Set-Cookie", "a" + request.target.substr(1) + "_" + std::to_string(i) +
-                                                         "=v; Path=/");
+            reply.headers.emplace_back("Set-Cookie", "a" + request.target.substr(1) + "_" +
+                                                         std::to_string(i) + "=v; Path=/");
         return reply;
     });
     HttpClient::getInstance()->setCookieFileName(cookieFile);

@@ -178,8 +178,8 @@ TEST(HttpCookie, NameAndValueTogetherAreCappedInSize) {
     };
     for (const Case& c : cases) {
         HttpCookie jar;
-        EXPECT_EQ(jar.updateOrAddCookie(
-                      cookie("example.com", "/", std::string(c.nameBytes, 'n'), std::string(c.valueBytes, 'v'))),
+        EXPECT_EQ(jar.updateOrAddCookie(cookie("example.com", "/", std::string(c.nameBytes, 'n'),
+                                               std::string(c.valueBytes, 'v'))),
                   c.stored)
             << c.nameBytes << " + " << c.valueBytes;
         EXPECT_EQ(jar.getCookies().size(), c.stored ? 1u : 0u);
@@ -192,8 +192,8 @@ TEST(HttpCookie, EachHostKeepsItsNewestCookiesExpiredOnesGoingFirst) {
     jar.updateOrAddCookie(cookie("other.org", "/", "kept"));
     for (size_t i = 0; i < HttpCookie::kMaxCookiesPerHost; ++i) {
         // The fifth is expired: it is the first to go, before older ones.
-        jar.updateOrAddCookie(cookie("example.com", "/", "c" + std::to_string(i), "v", true, false,
-                                     i == 5 ? past : "0"));
+        jar.updateOrAddCookie(
+            cookie("example.com", "/", "c" + std::to_string(i), "v", true, false, i == 5 ? past : "0"));
     }
     ASSERT_EQ(jar.getCookies().size(), HttpCookie::kMaxCookiesPerHost + 1);
 
