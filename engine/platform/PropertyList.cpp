@@ -167,8 +167,9 @@ void appendEscapedImpl(std::string* out, const std::string& text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         // Text made only of white space would be dropped by the reader: a
-        // leading white-space character goes as a reference.
-        if (i == 0 && isXmlSpace(c)) {
+        // leading white-space character goes as a reference. The parser
+        // counts vertical tabs and form feeds as white space too.
+        if (i == 0 && (isXmlSpace(c) || c == '\v' || c == '\f')) {
             *out += "&#" + std::to_string(static_cast<int>(c)) + ";";
             continue;
         }

@@ -216,6 +216,22 @@ TEST_F(PropertyListTest, RoundTripOfEachValueKind) {
     EXPECT_EQ(back.at("key with <&> signs").asInt(), 3);
 }
 
+TEST_F(PropertyListTest, TextMadeOfWhiteSpaceRoundTrips) {
+    // The parser drops text that is white space alone, vertical tab and form
+    // feed included, unless the writer protects it.
+    const std::string texts[] = {" ", "\t\n", "\f", "\v x", "\f \n", "\r"};
+    for (const std::string& text : texts) {
+        std::string xml;
+        ASSERT_TRUE(PropertyList::writeXml(ValueMap{{text, Value(text)}}, &xml));
+        Value back;
+        ASSERT_TRUE(PropertyList::readXml(xml.data(), xml.size(), &back)) << xml;
+        const ValueMap& map = back.asValueMap();
+        ASSERT_EQ(map.size(), 1u) << xml;
+        EXPECT_EQ(map.begin()->first, text) << xml;
+        EXPECT_EQ(map.begin()->second.asString(), text) << xml;
+    }
+}
+
 TEST_F(PropertyListTest, RealsAreWrittenWithAPointWhateverTheLocale) {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
