@@ -1,12 +1,15 @@
-// The demo's scene drawn off-screen and read back, and the demo program run
+// The demo's pages drawn off-screen and read back, and the demo program run
 // headless as scripts/play runs it.
 
 #include "app/DemoScene.h"
 #include "app/DemoTextures.h"
 #include "app/RenderCommandsDemo.h"
 #include "app/SpriteDemo.h"
+#include "app/pages/AudioPage.h"
 #include "app/pages/Nodes3dPage.h"
+#include "tests/app/HeadlessDemoTest.h"
 
+#include "engine/audio/SimpleAudioEngine.h"
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/platform/Image.h"
@@ -34,6 +37,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -45,9 +49,17 @@ extern char** environ;
 namespace {
 
 using namespace engine;
+using demo::AudioPage;
 using demo::DemoScene;
 using demo::MinimapNode;
 using demo::SpritePlayground;
+
+// The audio page, here and in the program runs, plays on OpenAL Soft's null
+// output: set before OpenAL first starts, and inherited by the programs.
+const bool kNullAudioOutput = [] {
+    ::setenv("ALSOFT_DRIVERS", "null", 0);
+    return true;
+}();
 
 // The fill of the star drawing (assets/demo/sprites/star.svg).
 constexpr Color4B kStarFill(255, 210, 31, 255);
@@ -69,59 +81,9 @@ int colourDistance(const Color4B& a, const Color4B& b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
 }
 
-// The phone profile: a 480 x 320 headless view whose points are its pixels.
-class DemoSceneTest : public ::testing::Test {
+class DemoSceneTest : public demotest::HeadlessDemoTest {
 protected:
-    void SetUp() override {
-        testsupport::GLContext probe(1, 1);
-        ENGINE_REQUIRE_GL_CONTEXT(probe);
-        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
-        GLView::setGLContextAttrs(attrs);
-        ASSERT_TRUE(DeviceProfile::setCurrent("phone"));
-        std::string error;
-        view = GLViewImpl::createHeadless("demo test", &error);
-        ASSERT_NE(view, nullptr) << error;
-        director = Director::getInstance();
-        director->setOpenGLView(view);
-    }
-
-    void TearDown() override {
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        if (Director* d = Director::getInstanceIfExists()) {
-            d->purgeDirector();
-        }
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        DeviceProfile::setCurrent(DeviceProfile::DEFAULT_NAME);
-    }
-
-    void runFrames(int count) {
-        for (int i = 0; i < count; ++i) {
-            director->mainLoop(1.0f / 60);
-        }
-        ASSERT_TRUE(view->getPlatformView()->readPixels(_frame));
-    }
-
-    // The pixel under a scene point of the last frame (rows are read from the top).
-    Color4B pixelAt(const Vec2& point) const {
-        const int width = view->getPlatformView()->getWidth();
-        const int height = view->getPlatformView()->getHeight();
-        const int x = static_cast<int>(point.x);
-        const int y = height - 1 - static_cast<int>(point.y);
-        if (x < 0 || y < 0 || x >= width || y >= height) {
-            ADD_FAILURE() << "(" << point.x << ", " << point.y << ") is off the frame";
-            return Color4B();
-        }
-        const size_t at = (static_cast<size_t>(y) * width + x) * 4;
-        return Color4B(_frame[at], _frame[at + 1], _frame[at + 2], _frame[at + 3]);
-    }
-
     static Vec2 world(Node* node, const Vec2& local) { return node->convertToWorldSpace(local); }
-
-    GLViewImpl* view = nullptr;
-    Director* director = nullptr;
-
-private:
-    std::vector<uint8_t> _frame;
 };
 
 TEST_F(DemoSceneTest, TilesOfOneTextureAreQueuedAsQuadCommandsAndDrawnWithOneCall) {
@@ -456,6 +418,75 @@ TEST_F(DemoSceneTest, TheNodes3dPageLightsItsCubeWithTheLightsListedInTheScene) 
     EXPECT_GE(director->getRenderer()->getDrawnVertices(), 36u);
 }
 
+// --- the audio page ------------------------------------------------------
+
+// Pixels of a row of the last frame that are not the page's background.
+int notBackgroundInRow(const std::function<Color4B(const Vec2&)>& pixelAt, float width, float y) {
+    int count = 0;
+    for (float x = 0.5f; x < width; x += 1.0f) {
+        count += colourDistance(pixelAt(Vec2(x, y)), AudioPage::kBackground) > 30;
+    }
+    return count;
+}
+
+TEST_F(DemoSceneTest, TheAudioPageLoopsMusicAndEachClickPlaysAnEffectUnderAFadingSquare) {
+    AudioPage* page = AudioPage::create(ENGINE_DEMO_ASSET_DIR);
+    ASSERT_NE(page, nullptr);
+    director->runWithScene(page);
+    runFrames(2);
+    sound::SimpleAudioEngine* audio = sound::SimpleAudioEngine::getInstance();
+    ASSERT_NE(audio, nullptr);
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+
+    // The bars at the bottom rise and fall while the music plays.
+    const Size size = director->getWinSize();
+    const auto pixel = [this](const Vec2& point) { return pixelAt(point); };
+    std::set<int> barPixels;
+    for (int i = 0; i < 12; ++i) {
+        runFrames(5);
+        barPixels.insert(notBackgroundInRow(pixel, size.width, size.height * 0.12f));
+    }
+    EXPECT_GT(barPixels.size(), 2u) << "the bars stood still";
+
+    // Clicks play the tap and the chime in turn, each on a source, and leave
+    // a square of its colour that fades away.
+    const Vec2 centre(size.width / 2.0f, size.height / 2.0f);
+    const Vec2 left(size.width / 5.0f, size.height * 0.7f);
+    EXPECT_TRUE(colourNear(pixelAt(centre), AudioPage::kBackground, 3));
+    const struct {
+        Vec2 where;
+        Color4B colour;
+    } clicks[] = {{centre, AudioPage::kTapColour}, {left, AudioPage::kChimeColour}};
+    for (const auto& click : clicks) {
+        const unsigned int id = page->click(click.where);
+        EXPECT_NE(id, sound::SimpleAudioEngine::kSoundIdMuted);
+        EXPECT_NE(id, sound::SimpleAudioEngine::kSoundIdNoSource);
+        runFrames(1);
+        EXPECT_TRUE(colourNear(pixelAt(click.where), click.colour, 12));
+    }
+    runFrames(40);
+    EXPECT_TRUE(colourNear(pixelAt(centre), AudioPage::kBackground, 3));
+    EXPECT_TRUE(colourNear(pixelAt(left), AudioPage::kBackground, 3));
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying()) << "the music loops";
+
+    // Leaving the page stops the music.
+    director->replaceScene(Scene::create());
+    runFrames(2);
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+}
+
+TEST_F(DemoSceneTest, WithoutItsSoundsTheAudioPageStillDrawsAndItsClicksAreMuted) {
+    AudioPage* page = AudioPage::create("/nonexistent-demo-assets");
+    ASSERT_NE(page, nullptr);
+    director->runWithScene(page);
+    runFrames(1);
+    EXPECT_FALSE(sound::SimpleAudioEngine::getInstance()->isBackgroundMusicPlaying());
+    const Vec2 centre(director->getWinSize().width / 2.0f, director->getWinSize().height / 2.0f);
+    EXPECT_EQ(page->click(centre), sound::SimpleAudioEngine::kSoundIdMuted);
+    runFrames(1);
+    EXPECT_TRUE(colourNear(pixelAt(centre), AudioPage::kTapColour, 12));
+}
+
 // --- the program ---------------------------------------------------------
 
 // A new folder, removed with everything in it at the end of the test.
@@ -551,6 +582,33 @@ bool loadPicture(const std::string& path, Picture* picture) {
     return ok;
 }
 
+// Runs the demo headless with these arguments in a folder of its own and
+// reads back the two screenshots it writes.
+::testing::AssertionResult runHeadless(const std::vector<std::string>& arguments, std::string* output,
+                                       Picture* first, Picture* last) {
+    TempFolder temp;
+    if (temp.path().empty()) {
+        return ::testing::AssertionFailure() << "no scratch folder";
+    }
+    const int status = runDemo(arguments, temp.path(), output);
+    if (status != 0) {
+        return ::testing::AssertionFailure() << "the demo ended with " << status << ": " << *output;
+    }
+    const std::string folder = temp.path() + "/data/engine-demo/screenshots/";
+    if (!loadPicture(folder + "first.png", first) || !loadPicture(folder + "last.png", last)) {
+        return ::testing::AssertionFailure() << "the screenshots are missing: " << *output;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The pixel of a screenshot under a scene point (the picture's rows run from the top).
+Color4B pictureAt(const Picture& picture, const Vec2& point) {
+    const size_t at = (static_cast<size_t>(picture.height - 1 - static_cast<int>(point.y)) * picture.width +
+                       static_cast<size_t>(point.x)) *
+                      4;
+    return Color4B(picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2], 255);
+}
+
 TEST(EngineDemoProgramTest, RunsOffScreenForTheFramesAskedAndWritesTwoDifferentScreenshots) {
     {
         testsupport::GLContext probe(1, 1);
@@ -639,36 +697,58 @@ TEST(EngineDemoProgramTest, TheNodes3dPageRunsHeadlessWithItsCubeTurning) {
         testsupport::GLContext probe(1, 1);
         ENGINE_REQUIRE_GL_CONTEXT(probe);
     }
-    TempFolder temp;
-    ASSERT_FALSE(temp.path().empty());
     std::string output;
-    ASSERT_EQ(runDemo({"--headless", "--frames", "30", "--device", "phone", "--page", "nodes3d"}, temp.path(),
-                      &output),
-              0)
-        << output;
-    const std::string folder = temp.path() + "/data/engine-demo/screenshots/";
     Picture first;
     Picture last;
-    ASSERT_TRUE(loadPicture(folder + "first.png", &first)) << output;
-    ASSERT_TRUE(loadPicture(folder + "last.png", &last)) << output;
+    ASSERT_TRUE(runHeadless({"--headless", "--frames", "30", "--device", "phone", "--page", "nodes3d"}, &output,
+                            &first, &last));
     ASSERT_EQ(last.width, 480);
     ASSERT_EQ(last.height, 320);
-    auto pixel = [](const Picture& picture, const Vec2& point) {
-        const size_t at = (static_cast<size_t>(picture.height - 1 - static_cast<int>(point.y)) * picture.width +
-                           static_cast<size_t>(point.x)) *
-                          4;
-        return Color4B(picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2], 255);
-    };
     // The last square of the stack lies over the others; the cube has turned.
     const demo::Nodes3dLayout layout = demo::nodes3dLayout(Size(480, 320));
     const float top = 3.25f * layout.squareStep;
-    EXPECT_TRUE(colourNear(pixel(last, layout.stackOrigin + Vec2(top, top)), demo::kStackColours[3], 0));
+    EXPECT_TRUE(colourNear(pictureAt(last, layout.stackOrigin + Vec2(top, top)), demo::kStackColours[3], 0));
     size_t changed = 0;
     for (size_t i = 0; i < first.rgba.size(); i += 4) {
         changed += first.rgba[i] != last.rgba[i] || first.rgba[i + 1] != last.rgba[i + 1] ||
                    first.rgba[i + 2] != last.rgba[i + 2];
     }
     EXPECT_GT(changed, 100u);
+}
+
+TEST(EngineDemoProgramTest, TheAudioPageRunsOnTheSilentOutputAndTheClickPlaysAnEffect) {
+    {
+        testsupport::GLContext probe(1, 1);
+        ENGINE_REQUIRE_GL_CONTEXT(probe);
+    }
+    std::string output;
+    Picture first;
+    Picture last;
+    ASSERT_TRUE(runHeadless({"--headless", "--frames", "40", "--device", "phone", "--page", "audio"}, &output,
+                            &first, &last));
+    const std::string played = "played demo-pop.wav as sound ";
+    const size_t found = output.find(played);
+    ASSERT_NE(found, std::string::npos) << output;
+    const unsigned long id = std::strtoul(output.c_str() + found + played.size(), nullptr, 10);
+    EXPECT_NE(id, sound::SimpleAudioEngine::kSoundIdMuted) << output;
+    EXPECT_NE(id, sound::SimpleAudioEngine::kSoundIdNoSource) << output;
+    ASSERT_EQ(first.rgba.size(), last.rgba.size());
+    // The click in the middle left a warm square, fading, on the blue page.
+    const Vec2 middle(first.width / 2.0f, first.height / 2.0f);
+    const Color4B before = pictureAt(first, middle);
+    const Color4B after = pictureAt(last, middle);
+    EXPECT_TRUE(colourNear(before, AudioPage::kBackground, 3));
+    EXPECT_GT(colourDistance(after, AudioPage::kBackground), 60);
+    EXPECT_GT(after.r, after.b);
+    // The bars along the bottom moved with the music.
+    size_t changed = 0;
+    for (int y = 0; y < last.height / 4; ++y) {
+        for (int x = 0; x < last.width; ++x) {
+            const Vec2 point(static_cast<float>(x), static_cast<float>(y));
+            changed += colourDistance(pictureAt(first, point), pictureAt(last, point)) > 30;
+        }
+    }
+    EXPECT_GT(changed, 50u);
 }
 
 TEST(EngineDemoProgramTest, AnUnknownPageIsRefusedWithTheNamesOfThePages) {
