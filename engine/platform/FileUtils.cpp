@@ -317,6 +317,24 @@ std::string FileUtils::getFullPathForDirectoryAndFilename(const std::string& dir
     return isFileExistInternal(path) ? path : std::string();
 }
 
+bool FileUtils::leavesItsFolder(const std::string& name) {
+    if (!name.empty() && name[0] == '/') {
+        return true;
+    }
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) {
+            end = name.size();
+        }
+        if (end - start == 2 && name.compare(start, 2, "..") == 0) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 std::string FileUtils::fullPathFromRelativeFile(const std::string& filename,
                                                 const std::string& relativeFile) {
     auto slash = relativeFile.find_last_of('/');

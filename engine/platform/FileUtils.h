@@ -133,6 +133,9 @@ public:
     virtual std::string fullPathForFilename(const std::string& filename) const;
     virtual void loadFilenameLookupDictionaryFromFile(const std::string& filename);
     virtual void setFilenameLookupDictionary(const ValueMap& filenameLookupDict);
+    // Whether a name read from a data file would leave the folder it is
+    // resolved in: an absolute name, or one with a ".." component.
+    static bool leavesItsFolder(const std::string& name);
     // The folder part of relativeFile (through its last "/") followed by the
     // looked-up form of filename; no existence test.
     virtual std::string fullPathFromRelativeFile(const std::string& filename,
