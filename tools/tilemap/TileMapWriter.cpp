@@ -258,8 +258,12 @@ uint32_t tileColour(int index) {
     return (r << 24) | (g << 16) | (b << 8) | 0xFF;
 }
 
-uint32_t markColour(int index) {
-    return (index % 2 == 0) ? 0xFFFFFFFFU : 0x101010FFU;
+uint32_t quarterColour(int index, Quarter quarter) {
+    switch (quarter) {
+    case Quarter::TopLeft: return (index % 2 == 0) ? 0xFFFFFFFFU : 0x101010FFU;
+    case Quarter::TopRight: return (index % 2 == 0) ? 0xFF2020FFU : 0x2020FFFFU;
+    default: return tileColour(index);
+    }
 }
 
 Picture drawTileset(int columns, int rows, int tileWidth, int tileHeight, int spacing, int margin) {
@@ -274,8 +278,11 @@ Picture drawTileset(int columns, int rows, int tileWidth, int tileHeight, int sp
             const int y0 = margin + row * (tileHeight + spacing);
             for (int y = 0; y < tileHeight; ++y) {
                 for (int x = 0; x < tileWidth; ++x) {
-                    const bool mark = x < tileWidth / 2 && y < tileHeight / 2;
-                    const uint32_t c = mark ? markColour(index) : tileColour(index);
+                    const bool left = x < tileWidth / 2;
+                    const bool top = y < tileHeight / 2;
+                    const Quarter quarter = top ? (left ? Quarter::TopLeft : Quarter::TopRight)
+                                                : (left ? Quarter::BottomLeft : Quarter::BottomRight);
+                    const uint32_t c = quarterColour(index, quarter);
                     uint8_t* p = &picture.rgba[(static_cast<size_t>(y0 + y) * picture.width + (x0 + x)) * 4];
                     p[0] = static_cast<uint8_t>(c >> 24);
                     p[1] = static_cast<uint8_t>(c >> 16);

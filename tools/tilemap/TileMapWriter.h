@@ -103,13 +103,16 @@ struct Picture {
     std::vector<uint8_t> rgba;
 };
 
-// The colour of tile number `index` (0-based) of a drawn tileset, and the
-// colour of the mark in its top-left quarter, which shows flips and turns.
+// The colours (0xRRGGBBAA) of the quarters of tile number `index` (0-based)
+// of a drawn tileset: its top-left and top-right quarters are marked in
+// colours of their own, the bottom half has the tile's colour, so that every
+// flip and turn shows.
+enum class Quarter { TopLeft, TopRight, BottomLeft, BottomRight };
 uint32_t tileColour(int index);
-uint32_t markColour(int index);
+uint32_t quarterColour(int index, Quarter quarter);
 
-// A tileset image of columns x rows tiles: each tile filled with tileColour
-// and a mark in its top-left quarter, spacing and margin left transparent.
+// A tileset image of columns x rows tiles drawn with quarterColour, spacing
+// and margin left transparent.
 Picture drawTileset(int columns, int rows, int tileWidth, int tileHeight, int spacing = 0, int margin = 0);
 // The tileset image that fits the tileset's own sizes.
 Picture drawTileset(const Tileset& tileset);

@@ -148,5 +148,17 @@ private:
     std::vector<Texture2D*> _textures;
 };
 
+// The same target with the projection of usePixelProjection already loaded.
+class PixelRenderFixture : public GLRenderFixture {
+protected:
+    void SetUp() override {
+        GLRenderFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped()) {
+            return;
+        }
+        usePixelProjection();
+    }
+};
+
 } // namespace rendertest
 } // namespace engine
