@@ -77,14 +77,22 @@ bool isInside(const std::string& path, const std::string& folder) {
     return normalPath.compare(0, normalFolder.size(), normalFolder) == 0;
 }
 
-// Map files come from the resource folder; the writable folder only when a
-// developer option allowed it.
+// Map files come from the resource folder or a search path; from the
+// writable folder only when a developer option allowed it.
 bool mayReadMapFile(const std::string& fullPath) {
     FileUtils* files = FileUtils::getInstance();
+    if (isInside(fullPath, files->getWritablePath())) {
+        return gWritableFolderMapsAllowed;
+    }
     if (!files->isAbsolutePath(fullPath) || isInside(fullPath, FileUtils::getResourceRootPath())) {
         return true;
     }
-    return gWritableFolderMapsAllowed && isInside(fullPath, files->getWritablePath());
+    for (const std::string& searchPath : files->getSearchPaths()) {
+        if (files->isAbsolutePath(searchPath) && isInside(fullPath, searchPath)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Inflates a zlib or gzip stream into exactly `size` bytes: output past them
@@ -426,16 +434,7 @@ void TMXMapInfo::startData(const ValueMap& attributes) {
     const std::string compression = attribute(attributes, "compression").asString();
     if (encoding.empty()) {
         _layerAttribs |= TMXLayerAttribNone;
-        const int64_t cells = layer->getCellCount();
-        if (cells > TMXLayerInfo::kMaxCells) {
-            log("TMXMapInfo: layer \"%s\" has %lld cells, more than can be read; left empty",
-                layer->_name.c_str(), static_cast<long long>(cells));
-            layer->setTiles(nullptr);
-        } else {
-            layer->setTiles(cells > 0 ? static_cast<uint32_t*>(std::calloc(static_cast<size_t>(cells),
-                                                                           sizeof(uint32_t)))
-                                      : nullptr);
-        }
+        layer->setTiles(allocateCells(layer));
     } else if (encoding == "base64") {
         _layerAttribs |= TMXLayerAttribBase64;
         _storingCharacters = true;
@@ -571,21 +570,12 @@ void TMXMapInfo::endData() {
     const std::string text = std::move(_currentString);
     _currentString.clear();
 
-    const int64_t cells = layer->getCellCount();
-    if (cells <= 0 || cells > TMXLayerInfo::kMaxCells) {
-        if (cells > 0) {
-            log("TMXMapInfo: layer \"%s\" has %lld cells, more than can be read; left empty", layer->_name.c_str(),
-                static_cast<long long>(cells));
-        }
-        layer->setTiles(nullptr);
-        return;
-    }
-    const size_t count = static_cast<size_t>(cells);
-    auto* tiles = static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t)));
+    uint32_t* tiles = allocateCells(layer);
     if (!tiles) {
         layer->setTiles(nullptr);
         return;
     }
+    const size_t count = static_cast<size_t>(layer->getCellCount());
     size_t filled = 0;
     bool surplus = false;
 
@@ -663,6 +653,23 @@ void TMXMapInfo::endData() {
             layer->_name.c_str(), count);
     }
     layer->setTiles(tiles);
+}
+
+uint32_t* TMXMapInfo::allocateCells(const TMXLayerInfo* layer) {
+    const int64_t cells = layer->getCellCount();
+    if (cells <= 0) {
+        return nullptr;
+    }
+    if (cells > TMXLayerInfo::kMaxCells || _cellsRead + cells > TMXLayerInfo::kMaxMapCells) {
+        log("TMXMapInfo: layer \"%s\" has %lld cells, more than a map may hold; left empty", layer->_name.c_str(),
+            static_cast<long long>(cells));
+        return nullptr;
+    }
+    auto* tiles = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(cells), sizeof(uint32_t)));
+    if (tiles) {
+        _cellsRead += cells;
+    }
+    return tiles;
 }
 
 void TMXMapInfo::textHandler(void* /*ctx*/, const char* text, int len) {

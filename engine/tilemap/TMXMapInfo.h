@@ -62,8 +62,10 @@ enum {
 // rows from the top.
 class TMXLayerInfo : public Ref {
 public:
-    // Largest layer (in cells) whose tiles are read: 4096 x 4096.
-    static constexpr int64_t kMaxCells = int64_t(4096) * 4096;
+    // Largest layer (in cells) whose tiles are read: 2048 x 2048.
+    static constexpr int64_t kMaxCells = int64_t(2048) * 2048;
+    // Most cells all the layers of one map may hold together.
+    static constexpr int64_t kMaxMapCells = kMaxCells * 4;
 
     TMXLayerInfo() = default;
     ~TMXLayerInfo() override;
@@ -115,8 +117,9 @@ public:
 //
 // Paths named inside a map (tileset files, images) are resolved next to the
 // map and may neither be absolute nor climb with "..". A map file itself is
-// read only inside the resource folder, or inside the writable folder once
-// setWritableFolderMapsAllowed(true) has been called (a developer option).
+// read only inside the resource folder or a search path, and inside the
+// writable folder only once setWritableFolderMapsAllowed(true) has been
+// called (a developer option).
 class TMXMapInfo : public Ref, public SAXDelegator {
 public:
     // Null when the file cannot be read.
@@ -199,6 +202,9 @@ private:
     void startPoints(const ValueMap& attributes, const char* key);
     void startData(const ValueMap& attributes);
     void endData();
+    // A zeroed array for the layer's cells, or null (with a log line) when
+    // the layer or the map would grow beyond what is read.
+    uint32_t* allocateCells(const TMXLayerInfo* layer);
     // The last object of the last group, or null.
     ValueMap* lastObject();
 
@@ -228,6 +234,8 @@ private:
     int _externalDepth = 0;
     // The current data element was taken (it has a layer to fill).
     bool _dataOpen = false;
+    // Cells given to layers so far, against TMXLayerInfo::kMaxMapCells.
+    int64_t _cellsRead = 0;
 };
 
 } // namespace engine

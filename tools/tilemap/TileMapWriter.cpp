@@ -385,13 +385,16 @@ Map levelLikeMap(int width, int height, int tileSize, int layers, int objects, E
                         gid = 1 + static_cast<uint32_t>((x + fromBottom) % 8);
                     }
                 } else if (l == 1) {
-                    const int hill = 3 + static_cast<int>(mix(static_cast<uint32_t>(x / 6)) % 5);
-                    if (fromBottom >= 3 && fromBottom < hill + 3) {
+                    // Mounds with gaps between them.
+                    const uint32_t mound = mix(static_cast<uint32_t>(x / 6));
+                    const int hill = 1 + static_cast<int>(mound % 4);
+                    if (mound % 3 != 0 && fromBottom >= 3 && fromBottom < hill + 3) {
                         gid = 9 + static_cast<uint32_t>(x % 8);
                     }
                 } else {
+                    // Odd pieces lying about just above the ground.
                     const uint32_t h = mix(static_cast<uint32_t>(x * 131 + y * 7 + l));
-                    if (h % 11 == 0) {
+                    if (fromBottom >= 3 && fromBottom < 9 && h % 7 == 0) {
                         gid = 17 + h % 16;
                         // Some tiles flipped and turned.
                         gid |= (h >> 8) & 0xE0000000U;

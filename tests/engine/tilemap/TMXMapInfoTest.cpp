@@ -229,6 +229,21 @@ TEST_F(TMXMapInfoTest, LayerSizesAreCheckedBeforeAllocating) {
     }
 }
 
+TEST_F(TMXMapInfoTest, AllTheLayersOfAMapTogetherHoldAtMostTheMapsShareOfCells) {
+    // Layers of the largest size: the map takes four of them, not a fifth.
+    std::string body;
+    for (int i = 0; i < 5; ++i) {
+        body += "<layer name=\"l" + std::to_string(i) + "\" width=\"2048\" height=\"2048\"><data/></layer>";
+    }
+    TMXMapInfo* info = read(mapAround(body));
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->getLayers().size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(info->getLayers().at(i)->_tiles != nullptr, i < 4) << "layer " << i;
+    }
+    ASSERT_EQ(TMXLayerInfo::kMaxMapCells, 4 * int64_t(2048) * 2048);
+}
+
 // --- tilesets ---------------------------------------------------------------------
 
 TEST_F(TMXMapInfoTest, AnExternalTilesetTakesTheFirstGidOfItsReferenceAndTheNextInlineOneItsOwn) {
@@ -312,11 +327,18 @@ TEST_F(TMXMapInfoTest, MapFilesAreReadFromTheResourcesAndFromTheWritableFolderOn
     EXPECT_EQ(TMXMapInfo::create(files.tree.path("elsewhere/map.tmx")), nullptr);
     EXPECT_EQ(TMXMapInfo::create(files.resources() + "/../elsewhere/map.tmx"), nullptr);
 
+    // A search path is a resource folder too, but not when it is the writable one.
+    FileUtils::getInstance()->addSearchPath(files.tree.path("elsewhere"));
+    FileUtils::getInstance()->addSearchPath(writable);
+    EXPECT_NE(TMXMapInfo::create(files.tree.path("elsewhere/map.tmx")), nullptr);
+    EXPECT_NE(TMXMapInfo::create("map.tmx"), nullptr);
+    EXPECT_EQ(TMXMapInfo::create("testFile.tmx"), nullptr);
+
     TMXMapInfo::setWritableFolderMapsAllowed(true);
     TMXMapInfo* info = TMXMapInfo::create(writable + "testFile.tmx");
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(gidsOf(info->getLayers().at(0)), (std::vector<uint32_t>{1}));
-    EXPECT_EQ(TMXMapInfo::create(files.tree.path("elsewhere/map.tmx")), nullptr);
+    EXPECT_NE(TMXMapInfo::create("testFile.tmx"), nullptr);
 }
 
 TEST_F(TMXMapInfoTest, TileRectanglesCountTheMarginOnceAndNeedAtLeastOneColumn) {
