@@ -199,6 +199,27 @@ TEST_F(TMXTiledMapTest, MissingFilesTilesetsAndImagesGiveNoMapOrNoLayer) {
     EXPECT_TRUE(tiled->getChildren().empty());
 }
 
+TEST_F(TMXTiledMapTest, ATilesetWithoutAWholeColumnDrawsNoneOfItsTiles) {
+    struct Case {
+        const char* label;
+        int imageWidth, tileWidth, spacing;
+    };
+    for (const Case& c : {Case{"image narrower than a tile", 6, 8, 0}, Case{"tile width plus spacing 0", 32, 8, -8}}) {
+        tmw::Map map = smallMap("orthogonal", 2, 1, 8, {1, 2});
+        map.tilesets[0].spacing = c.spacing;
+        map.tilesets[0].tileWidth = c.tileWidth;
+        map.tilesets[0].imageWidth = c.imageWidth;
+        TMXTiledMap* tiled = load(map);
+        ASSERT_NE(tiled, nullptr) << c.label;
+        TMXLayer* layer = layerOf(tiled, 0);
+        ASSERT_NE(layer, nullptr) << c.label;
+        EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 0) << c.label;
+        EXPECT_EQ(layer->getAtlasIndexCount(), 0) << c.label;
+        draw(tiled);
+        EXPECT_TRUE(rendertest::pixelIs(4, 4, Color4B(0, 0, 0, 255))) << c.label;
+    }
+}
+
 // --- layer geometry -------------------------------------------------------------------
 
 struct PositionCase {
