@@ -15,8 +15,8 @@
 // The off-screen context is usually Mesa's software renderer, which shades
 // and bins vertices inside glDrawElements on the calling thread. That work
 // belongs to the driver, not the engine, so the GL calls that carry the
-// vertex data are wrapped (bench/support/DriverTime.h) and the CPU time spent
-// inside them is reported apart.
+// vertex data are wrapped (bench/support/DriverTime.h) and the CPU time
+// spent inside them is reported apart.
 //
 // The benchmark's time, and the counter "engine_ms", is the frame's CPU time
 // minus the time inside those GL calls: the figure the engine is judged by.
@@ -26,8 +26,6 @@
 
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Configuration.h"
-#include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
@@ -36,7 +34,6 @@
 #include "engine/scene/SpriteBatchNode.h"
 #include "engine/shell/GLView.h"
 #include "tests/support/GLContext.h"
-#include "tests/support/TestGLView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,14 +42,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <ctime>
 #include <new>
 #include <random>
 #include <vector>
 
 #include "bench/support/CountingAllocator.h"
-#include "bench/support/DirectorStage.h"
 #include "bench/support/DriverTime.h"
+#include "bench/support/OffscreenDirector.h"
+
+using benchsupport::gDriverSeconds;
+using benchsupport::threadCpuSeconds;
 
 using namespace engine;
 
@@ -63,13 +62,20 @@ constexpr int kHeight = 600;
 constexpr int kTextureSize = 16;
 
 // The context, director and texture shared by every run.
-struct Stage : DirectorStage {
+struct Stage {
+    testsupport::GLContext gl{kWidth, kHeight};
+    Director* director = nullptr;
+    Renderer* renderer = nullptr;
     Texture2D* texture = nullptr;
+    bool ready = false;
 
-    Stage() : DirectorStage(kWidth, kHeight) {
-        if (!ready) {
+    Stage() {
+        director = benchsupport::startOffscreenDirector(gl, kWidth, kHeight);
+        if (!director) {
             return;
         }
+        renderer = director->getRenderer();
+
         std::vector<unsigned char> pixels(kTextureSize * kTextureSize * 4);
         for (size_t i = 0; i < pixels.size(); ++i) {
             pixels[i] = static_cast<unsigned char>((i * 37) | 0x80);

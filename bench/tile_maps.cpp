@@ -25,6 +25,7 @@
 #include "engine/tilemap/ParallaxNode.h"
 #include "engine/tilemap/TMXLayer.h"
 #include "engine/tilemap/TMXTiledMap.h"
+#include "tests/support/GLContext.h"
 #include "tools/tilemap/TileMapWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -36,8 +37,11 @@
 #include <vector>
 
 #include "bench/support/CountingAllocator.h"
-#include "bench/support/DirectorStage.h"
+#include "bench/support/OffscreenDirector.h"
 #include "bench/support/DriverTime.h"
+
+using benchsupport::gDriverSeconds;
+using benchsupport::threadCpuSeconds;
 
 using namespace engine;
 namespace tmw = tilemapwriter;
@@ -48,14 +52,19 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
 // The context, the director and a folder holding the tileset image.
-struct Stage : DirectorStage {
+struct Stage {
+    testsupport::GLContext gl{kWidth, kHeight};
+    Director* director = nullptr;
+    Renderer* renderer = nullptr;
     std::string folder;
+    bool ready = false;
 
-    Stage() : DirectorStage(kWidth, kHeight) {
-        if (!ready) {
+    Stage() {
+        director = benchsupport::startOffscreenDirector(gl, kWidth, kHeight);
+        if (!director) {
             return;
         }
-        ready = false;
+        renderer = director->getRenderer();
         char pattern[] = "/tmp/tile-maps-bench-XXXXXX";
         const char* made = mkdtemp(pattern);
         if (!made) {

@@ -1,29 +1,31 @@
 #pragma once
-// Separates the engine's CPU time from the GL driver's. The off-screen
-// context is usually Mesa's software renderer, which shades and bins vertices
-// inside glDrawElements on the calling thread: that work belongs to the
-// driver, not the engine. The GL calls that carry vertex data are defined
-// here, forward to the GL library's own and add the main thread's CPU time
-// spent inside them to gDriverSeconds.
-// Include it from exactly one source file of a benchmark program.
+// Keeps the driver's time apart from the engine's. The off-screen context is
+// usually Mesa's software renderer, which shades and bins vertices inside
+// glDrawElements (and copies inside the buffer uploads and glClear) on the
+// calling thread. That work belongs to the driver, so these GL calls are
+// wrapped here and the main thread's CPU time inside them is added to
+// gDriverSeconds; a benchmark reports its frame's CPU time minus that.
+// Include it from exactly one source file of a benchmark program: the
+// engine's calls then resolve to these definitions, which forward to the GL
+// library's own.
 
 #include <GLES2/gl2.h>
 #include <dlfcn.h>
 
 #include <ctime>
 
-namespace {
+namespace benchsupport {
 
 // CPU time of the calling thread: the driver's rasteriser threads and time
 // spent waiting for them are left out.
-double threadCpuSeconds() {
+inline double threadCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // Seconds of main-thread CPU spent inside the wrapped GL calls.
-double gDriverSeconds = 0.0;
+inline double gDriverSeconds = 0.0;
 
 template <class F> F realGL(const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
@@ -36,25 +38,25 @@ template <class F, class... Args> void timedGL(F real, Args... args) {
     gDriverSeconds += threadCpuSeconds() - start;
 }
 
-} // namespace
+} // namespace benchsupport
 
-// The engine's calls to these resolve to the definitions in this program,
-// which forward to the GL library's own.
 extern "C" {
 void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
-    static auto real = realGL<void (*)(GLenum, GLsizei, GLenum, const void*)>("glDrawElements");
-    timedGL(real, mode, count, type, indices);
+    static auto real = benchsupport::realGL<void (*)(GLenum, GLsizei, GLenum, const void*)>("glDrawElements");
+    benchsupport::timedGL(real, mode, count, type, indices);
 }
 void glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
-    static auto real = realGL<void (*)(GLenum, GLsizeiptr, const void*, GLenum)>("glBufferData");
-    timedGL(real, target, size, data, usage);
+    static auto real =
+        benchsupport::realGL<void (*)(GLenum, GLsizeiptr, const void*, GLenum)>("glBufferData");
+    benchsupport::timedGL(real, target, size, data, usage);
 }
 void glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data) {
-    static auto real = realGL<void (*)(GLenum, GLintptr, GLsizeiptr, const void*)>("glBufferSubData");
-    timedGL(real, target, offset, size, data);
+    static auto real =
+        benchsupport::realGL<void (*)(GLenum, GLintptr, GLsizeiptr, const void*)>("glBufferSubData");
+    benchsupport::timedGL(real, target, offset, size, data);
 }
 void glClear(GLbitfield mask) {
-    static auto real = realGL<void (*)(GLbitfield)>("glClear");
-    timedGL(real, mask);
+    static auto real = benchsupport::realGL<void (*)(GLbitfield)>("glClear");
+    benchsupport::timedGL(real, mask);
 }
 }
