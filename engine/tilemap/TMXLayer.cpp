@@ -441,9 +441,7 @@ ssize_t TMXLayer::getZForPos(const Vec2& pos) const {
 // ---------------------------------------------------------------------------
 // Children
 
-void TMXLayer::addChild(Node* /*child*/, int /*zOrder*/, int /*tag*/) {
-    log("TMXLayer::addChild: tiles are not child nodes; nothing added");
-}
+void TMXLayer::addChild(Node* /*child*/, int /*zOrder*/, int /*tag*/) {}
 
 void TMXLayer::removeChild(Node* child, bool cleanup) {
     if (!child) {
