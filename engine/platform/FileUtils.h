@@ -102,6 +102,10 @@ public:
     static void setApplicationName(const std::string& name);
     static std::string getApplicationName();
 
+    // Whether a name read from a data file could lead out of the folders it is
+    // looked up in: an absolute path, or one with a ".." component.
+    static bool leavesResourceRoot(const std::string& name);
+
     // Callers that expect a lookup to fail save, clear and restore this flag.
     static void setPopupNotify(bool notify);
     static bool isPopupNotify();
@@ -133,9 +137,6 @@ public:
     virtual std::string fullPathForFilename(const std::string& filename) const;
     virtual void loadFilenameLookupDictionaryFromFile(const std::string& filename);
     virtual void setFilenameLookupDictionary(const ValueMap& filenameLookupDict);
-    // Whether a name read from a data file would leave the folder it is
-    // resolved in: an absolute name, or one with a ".." component.
-    static bool leavesItsFolder(const std::string& name);
     // The folder part of relativeFile (through its last "/") followed by the
     // looked-up form of filename; no existence test.
     virtual std::string fullPathFromRelativeFile(const std::string& filename,

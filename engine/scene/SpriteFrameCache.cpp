@@ -106,8 +106,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     }
 
     if (!texturePath.empty()) {
-        // A texture name taken from a sheet must stay inside the sheet's folder.
-        if (FileUtils::leavesItsFolder(texturePath)) {
+        if (FileUtils::leavesResourceRoot(texturePath)) {
             engine::log("SpriteFrameCache: %s names the texture %s outside its folder; sheet skipped",
                         plist.c_str(), texturePath.c_str());
             texturePath.clear();

@@ -251,7 +251,7 @@ bool TMXMapInfo::parseXMLString(const std::string& xmlString) {
 }
 
 std::string TMXMapInfo::pathNamedInMap(const std::string& name, const char* what) const {
-    if (FileUtils::leavesItsFolder(name)) {
+    if (FileUtils::leavesResourceRoot(name)) {
         log("TMXMapInfo: the %s \"%s\" lies outside the map's folder; ignored", what, name.c_str());
         return std::string();
     }

@@ -13,6 +13,7 @@
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
+#include "engine/scene/Node.h"
 #include "tests/support/GLContext.h"
 
 #include <gtest/gtest.h>
@@ -148,15 +149,22 @@ private:
     std::vector<Texture2D*> _textures;
 };
 
-// The same target with the projection of usePixelProjection already loaded.
-class PixelRenderFixture : public GLRenderFixture {
+// The fixture with the pixel projection, for tests that draw node trees.
+class NodeRenderFixture : public GLRenderFixture {
 protected:
+    explicit NodeRenderFixture(bool withVertexArrays = true) : GLRenderFixture(withVertexArrays) {}
+
     void SetUp() override {
         GLRenderFixture::SetUp();
-        if (HasFatalFailure() || IsSkipped()) {
-            return;
+        if (!IsSkipped() && !HasFatalFailure()) {
+            usePixelProjection();
         }
-        usePixelProjection();
+    }
+
+    // Visits the tree from the identity and renders what it queued.
+    void render(Node* node) {
+        node->visit(renderer, Mat4::IDENTITY, 0);
+        renderer->render();
     }
 };
 

@@ -27,7 +27,7 @@ Color4B colourOf(uint32_t rgba) {
 
 // Maps written into a scratch resource folder and built on the 64 x 64
 // off-screen target, one point per pixel.
-class TMXTiledMapTest : public rendertest::PixelRenderFixture {
+class TMXTiledMapTest : public rendertest::NodeRenderFixture {
 protected:
     // Writes the map and its tileset images under names of their own and builds it.
     TMXTiledMap* load(tmw::Map map) {
@@ -54,11 +54,6 @@ protected:
     }
 
     static TMXLayer* layerOf(TMXTiledMap* map, int tag) { return dynamic_cast<TMXLayer*>(map->getChildByTag(tag)); }
-
-    void draw(Node* node) {
-        node->visit(renderer, Mat4::IDENTITY, 0);
-        renderer->render();
-    }
 
     ScratchResources files;
 
@@ -215,7 +210,7 @@ TEST_F(TMXTiledMapTest, ATilesetWithoutAWholeColumnDrawsNoneOfItsTiles) {
         ASSERT_NE(layer, nullptr) << c.label;
         EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 0) << c.label;
         EXPECT_EQ(layer->getAtlasIndexCount(), 0) << c.label;
-        draw(tiled);
+        render(tiled);
         EXPECT_TRUE(rendertest::pixelIs(4, 4, Color4B(0, 0, 0, 255))) << c.label;
     }
 }
@@ -395,7 +390,7 @@ TEST_F(TMXTiledMapTest, Tile5IsDrawnFlippedAndTurnedByItsFlagBits) {
     }
     TMXTiledMap* tiled = load(smallMap("orthogonal", 8, 1, 8, gids));
     ASSERT_NE(tiled, nullptr);
-    draw(tiled);
+    render(tiled);
     for (size_t i = 0; i < flipTable().size(); ++i) {
         EXPECT_TRUE(tileDrawnAt(static_cast<int>(i) * 8, 0, 4, flipTable()[i]));
     }
@@ -429,7 +424,7 @@ TEST_F(TMXTiledMapTest, EachOrientationDrawsItsCellsWhereItsTablePutsThem) {
             TMXTiledMap* tiled = load(map);
             ASSERT_NE(tiled, nullptr) << c.label;
             tiled->setPosition(Vec2(16, 16));
-            draw(tiled);
+            render(tiled);
             EXPECT_TRUE(tileDrawnAt(16 + c.x, 16 + c.y, 5, flip)) << c.label;
             // Nothing is drawn outside the tile.
             EXPECT_TRUE(rendertest::pixelIs(16 + c.x - 2, 16 + c.y - 2, Color4B(0, 0, 0, 255))) << c.label;
