@@ -6,6 +6,7 @@ namespace demo {
 engine::Scene* createMainPage(const PageContext& context);
 engine::Scene* createDrawingPage(const PageContext& context);
 engine::Scene* createNodes3dPage(const PageContext& context);
+engine::Scene* createAudioPage(const PageContext& context);
 engine::Scene* createTilesPage(const PageContext& context);
 
 const std::vector<Page>& pages() {
@@ -14,6 +15,7 @@ const std::vector<Page>& pages() {
         {"main", createMainPage},
         {"drawing", createDrawingPage},
         {"nodes3d", createNodes3dPage},
+        {"audio", createAudioPage},
         {"tiles", createTilesPage},
     };
     return table;
