@@ -12,7 +12,6 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TextureCube.h"
 
-#include <EGL/egl.h>
 #include <GLES2/gl2ext.h>
 
 #include <cstddef>
@@ -29,7 +28,9 @@ bool supportsVAO() {
 // The brushes build GL objects and need the built-in programs, which can only
 // be had with a context current.
 bool hasCurrentContext() {
-    return eglGetCurrentContext() != EGL_NO_CONTEXT;
+    // Whichever interface made the context: with none current, GL answers
+    // every query with nothing.
+    return glGetString(GL_VERSION) != nullptr;
 }
 
 GLuint genVertexArray() {
