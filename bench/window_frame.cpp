@@ -196,6 +196,8 @@ Director* openEngineWindow(benchmark::State& state, WindowContext context) {
     Director* director = Director::getInstance();
     director->setOpenGLView(GLViewImpl::createWithEAGLView(surface));
     director->runWithScene(Scene::create());
+    // The scene becomes the running one in the first frame.
+    director->mainLoop(1.0f / 60);
     return director;
 }
 
