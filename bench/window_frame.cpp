@@ -1,10 +1,10 @@
 // Frames in a window: the engine drawing an empty scene, and 1,000 moving
 // sprites, into an 800 x 600 window, against a bare GLFW loop that only
 // clears and swaps the same kind of window, each with the window's context
-// made through GLX and through EGL. One X server serves the whole run: the
-// one in DISPLAY, or an Xvfb started here (every benchmark is skipped, with
-// the reason, when neither can be had). No vertical sync: frames run back to
-// back, as fast as they can be shown.
+// made through GLX and through EGL. One X server serves the whole run: an
+// Xvfb started here (every benchmark is skipped, with the reason, when none
+// can be started). No vertical sync: frames run back to back, as fast as they
+// can be shown.
 //
 // The benchmark's time is wall-clock time per frame: a frame counts once its
 // swap has handed it to the X server. Counters, per frame:
@@ -80,7 +80,7 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kWarmUpFrames = 20;
 
-// The X server of the run, opened on first use.
+// The X server of the run, started on first use; empty when it is there.
 const std::string& displayProblem() {
     static testsupport::TestDisplay* display = new testsupport::TestDisplay();
     static const std::string problem = [] {

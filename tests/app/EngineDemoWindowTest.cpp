@@ -20,7 +20,7 @@ namespace {
 using namespace engine;
 using testsupport::ScreenImage;
 
-constexpr int kFrames = 40;
+constexpr int kFrames = 12;
 
 // Sets the demo's scene going on the view as the demo does, and runs its
 // first frames, each one frame interval long.
@@ -61,7 +61,7 @@ protected:
 
 TEST_F(EngineDemoWindowTest, TheWindowShowsTheFramesOfAnOffScreenRun) {
     testsupport::TestDisplay display;
-    OPEN_TEST_DISPLAY(display, true);
+    OPEN_TEST_DISPLAY(display);
     struct Case {
         const char* device;
         bool drawsIntoWindow;

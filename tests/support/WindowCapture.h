@@ -15,12 +15,12 @@
 
 #include <string>
 
-// Opens the test's display (a server of its own with ownServer), or skips the
-// test when Xvfb is not installed, or fails it.
-#define OPEN_TEST_DISPLAY(display, ownServer)                                                                \
+// Opens the test's display, or skips the test when Xvfb is not installed,
+// or fails it.
+#define OPEN_TEST_DISPLAY(display)                                                                           \
     do {                                                                                                     \
         std::string why_;                                                                                    \
-        if (!(display).open(&why_, ownServer)) {                                                             \
+        if (!(display).open(&why_)) {                                                                        \
             if (why_ == testsupport::TestDisplay::kNoXvfb) {                                                 \
                 GTEST_SKIP() << why_;                                                                        \
             }                                                                                                \

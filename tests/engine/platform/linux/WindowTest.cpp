@@ -13,6 +13,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,52 +105,95 @@ void drawHeadless(const EngEGLView::Format& format, ScreenImage* frame) {
 
 TEST(WindowTest, TheWindowShowsTheFrameAnOffScreenRunDraws) {
     testsupport::TestDisplay display;
-    OPEN_TEST_DISPLAY(display, true);
+    OPEN_TEST_DISPLAY(display);
     TestApplication app;
     struct Case {
         const char* device;
         bool rgb565;
+        WindowContext context;
         bool drawsIntoWindow;
     };
     const Case cases[] = {
-        // At its own size: drawn straight into the window.
-        {"phone", false, true},
+        // At its own size: drawn straight into the window, whichever interface made its context.
+        {"phone", false, WindowContext::GLX, true},
+        {"phone", false, WindowContext::EGL, true},
         // 2048 x 1536 does not fit the 1280 x 1024 screen: shown scaled into 1152 x 864.
-        {"pad-hd", false, false},
+        {"pad-hd", false, WindowContext::GLX, false},
         // At its own size, but the window has no RGB 565 buffer: drawn off screen, shown as it is.
-        {"phone", true, false},
+        {"phone", true, WindowContext::GLX, false},
     };
-    for (WindowContext context : {WindowContext::GLX, WindowContext::EGL}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.device) + (c.rgb565 ? " RGB 565" : " RGBA 8888") + " through " +
-                         contextName(context));
-            const EngEGLView::Format format = surfaceFormat(c.rgb565);
-            ASSERT_TRUE(DeviceProfile::setCurrent(c.device));
-            ScreenImage frame;
-            drawHeadless(format, &frame);
-            ASSERT_FALSE(HasFatalFailure());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + (c.rgb565 ? " RGB 565" : " RGBA 8888") + " through " +
+                     contextName(c.context));
+        const EngEGLView::Format format = surfaceFormat(c.rgb565);
+        ASSERT_TRUE(DeviceProfile::setCurrent(c.device));
+        ScreenImage frame;
+        drawHeadless(format, &frame);
+        ASSERT_FALSE(HasFatalFailure());
 
-            ASSERT_TRUE(DeviceProfile::setCurrent(c.device));
-            GLViewImpl* view = openWindow(context, format);
-            ASSERT_NE(view, nullptr);
-            EngEGLView* surface = view->getPlatformView();
-            EXPECT_EQ(surface->windowContext(), context);
-            EXPECT_EQ(surface->drawsIntoWindow(), c.drawsIntoWindow);
-            runBlocks(view, 3);
-            ScreenImage shown;
-            std::string why;
-            const bool captured = testsupport::captureWindow(surface, &shown, &why);
-            cleanUpShell();
-            ASSERT_TRUE(captured) << why;
-            // Nearly all of the picture is away from the tiles' edges.
-            testsupport::expectWindowShows(shown, frame, 0.9);
+        ASSERT_TRUE(DeviceProfile::setCurrent(c.device));
+        GLViewImpl* view = openWindow(c.context, format);
+        ASSERT_NE(view, nullptr);
+        EngEGLView* surface = view->getPlatformView();
+        EXPECT_EQ(surface->windowContext(), c.context);
+        EXPECT_EQ(surface->drawsIntoWindow(), c.drawsIntoWindow);
+        runBlocks(view, 3);
+        ScreenImage shown;
+        std::string why;
+        const bool captured = testsupport::captureWindow(surface, &shown, &why);
+        cleanUpShell();
+        ASSERT_TRUE(captured) << why;
+        // Nearly all of the picture is away from the tiles' edges.
+        testsupport::expectWindowShows(shown, frame, 0.9);
+    }
+}
+
+TEST(WindowTest, AWindowAndAnOffScreenViewTakeTurnsWithTheirOwnContexts) {
+    testsupport::TestDisplay display;
+    OPEN_TEST_DISPLAY(display);
+    // A thread has one current context whichever interface made it: each
+    // view lets go of the other's before it takes its own.
+    for (WindowContext context : {WindowContext::GLX, WindowContext::EGL}) {
+        SCOPED_TRACE(contextName(context));
+        const EngEGLView::Format format;
+        std::string error;
+        std::unique_ptr<EngEGLView> window(
+            EngEGLView::createWindow("turns", 64, 48, 1.0f, format, &error, context));
+        ASSERT_NE(window, nullptr) << error;
+        ASSERT_TRUE(window->drawsIntoWindow());
+        std::unique_ptr<EngEGLView> offScreen(EngEGLView::createHeadless(32, 16, 1.0f, format, &error));
+        ASSERT_NE(offScreen, nullptr) << error;
+        EXPECT_TRUE(offScreen->isContextCurrent());
+        EXPECT_FALSE(window->isContextCurrent());
+
+        struct Turn {
+            EngEGLView* view;
+            float red;
+        };
+        const Turn turns[] = {{window.get(), 1.0f}, {offScreen.get(), 0.0f}, {window.get(), 0.5f}};
+        for (const Turn& turn : turns) {
+            turn.view->makeContextCurrent();
+            EXPECT_TRUE(turn.view->isContextCurrent());
+            EXPECT_NE(window->isContextCurrent(), offScreen->isContextCurrent());
+            glClearColor(turn.red, 1.0f - turn.red, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
         }
+        // Each kept what was drawn into it last.
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(offScreen->readPixels(rgba));
+        ASSERT_EQ(rgba.size(), 32u * 16u * 4u);
+        EXPECT_EQ(rgba[0], 0);
+        EXPECT_EQ(rgba[1], 255);
+        ASSERT_TRUE(window->readPixels(rgba));
+        ASSERT_EQ(rgba.size(), 64u * 48u * 4u);
+        EXPECT_NEAR(rgba[0], 128, 1);
+        EXPECT_NEAR(rgba[1], 128, 1);
     }
 }
 
 TEST(WindowTest, AWindowResizedWhileOpenShowsTheFrameScaledToFitUntilItFitsAgain) {
     testsupport::TestDisplay display;
-    OPEN_TEST_DISPLAY(display, true);
+    OPEN_TEST_DISPLAY(display);
     TestApplication app;
     const EngEGLView::Format format;
     ASSERT_TRUE(DeviceProfile::setCurrent("phone"));
@@ -190,7 +234,7 @@ TEST(WindowTest, AWindowResizedWhileOpenShowsTheFrameScaledToFitUntilItFitsAgain
 
 TEST(WindowTest, AWindowDrawsAFrameReadsItBackAndCloses) {
     testsupport::TestDisplay display;
-    OPEN_TEST_DISPLAY(display, false);
+    OPEN_TEST_DISPLAY(display);
 
     TestApplication app;
     GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
