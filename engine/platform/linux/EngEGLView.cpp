@@ -343,8 +343,7 @@ bool EngEGLView::setUpFrame(int width, int height, const Format& format, std::st
         if (error) *error = "OpenGL ES 2.0 is required: " + why;
         return false;
     }
-    _renderer.setDrawsIntoSurface(_window && _windowHasFrameFormat && _targetWidth == width &&
-                                  _targetHeight == height);
+    _renderer.setDrawsIntoSurface(windowTakes(width, height));
     if (!_renderer.resize(width, height)) {
         if (error) *error = "the frame buffer of the view could not be made complete";
         return false;
@@ -404,8 +403,8 @@ void EngEGLView::makeContextCurrent() {
     }
 }
 
-bool EngEGLView::windowFitsFrame() const {
-    return _windowHasFrameFormat && _targetWidth == getWidth() && _targetHeight == getHeight();
+bool EngEGLView::windowTakes(int width, int height) const {
+    return _window && _windowHasFrameFormat && _targetWidth == width && _targetHeight == height;
 }
 
 void EngEGLView::swapBuffers() {
@@ -416,7 +415,11 @@ void EngEGLView::swapBuffers() {
     }
     _renderer.present(_targetWidth, _targetHeight);
     glfwSwapBuffers(_window);
-    const bool direct = windowFitsFrame();
+    if (!_targetResized) {
+        return;
+    }
+    _targetResized = false;
+    const bool direct = windowTakes(getWidth(), getHeight());
     if (direct != _renderer.drawsIntoSurface() && !_renderer.setDrawsIntoSurface(direct)) {
         log("the frame cannot be drawn off screen: it goes on straight into the window");
         _renderer.setDrawsIntoSurface(true);
@@ -527,6 +530,7 @@ void EngEGLView::onFramebufferSize(GLFWwindow* window, int width, int height) {
     if (EngEGLView* view = viewOf(window)) {
         view->_targetWidth = width;
         view->_targetHeight = height;
+        view->_targetResized = true;
     }
 }
 

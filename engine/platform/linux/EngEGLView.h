@@ -107,9 +107,9 @@ private:
 
     bool setUpFrame(int width, int height, const Format& format, std::string* error);
     void installWindowCallbacks();
-    // Whether the window's frame buffer, now targetWidth x targetHeight,
-    // can take the frame directly.
-    bool windowFitsFrame() const;
+    // Whether the view's window can take a frame of width x height pixels
+    // straight into its frame buffer: the same size and format.
+    bool windowTakes(int width, int height) const;
 
     static void onMouseButton(GLFWwindow* window, int button, int action, int mods);
     static void onCursorPos(GLFWwindow* window, double x, double y);
@@ -131,6 +131,8 @@ private:
     int _targetWidth = 0;
     int _targetHeight = 0;
     bool _windowHasFrameFormat = false;
+    // The size changed since the frame's buffer was last chosen.
+    bool _targetResized = false;
     // EGL handles of a headless view or an EGL window (GLFW owns the latter's).
     void* _eglDisplay = nullptr;
     void* _eglContext = nullptr;
