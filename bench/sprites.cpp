@@ -24,10 +24,9 @@
 // "draw_calls_per_frame"; "allocs_per_frame" counts operator new calls after
 // warm-up.
 
+#include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/Configuration.h"
-#include "engine/foundation/Director.h"
-#include "engine/platform/GLView.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
@@ -35,7 +34,9 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatchNode.h"
+#include "engine/shell/GLView.h"
 #include "tests/support/GLContext.h"
+#include "tests/support/TestGLView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -107,20 +108,6 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kTextureSize = 16;
 
-// A view over the off-screen target: the director takes its size from it.
-class OffscreenView : public GLView {
-public:
-    static OffscreenView* create() {
-        auto* view = new OffscreenView();
-        view->setFrameSize(float(kWidth), float(kHeight));
-        view->autorelease();
-        return view;
-    }
-    void end() override {}
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-};
-
 // The context, director and texture shared by every run.
 struct Stage {
     testsupport::GLContext gl{kWidth, kHeight};
@@ -136,7 +123,7 @@ struct Stage {
         Configuration::getInstance()->gatherGPUInfo();
         director = Director::getInstance();
         GLStateCache::invalidateStateCache();
-        director->setOpenGLView(OffscreenView::create());
+        director->setOpenGLView(testsupport::TestGLView::create(float(kWidth), float(kHeight)));
         renderer = director->getRenderer();
         glViewport(0, 0, kWidth, kHeight);
 

@@ -19,8 +19,8 @@
 //               for an empty frame is at most 1.2);
 //   "direct"    1 when the engine draws straight into the window.
 
+#include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Director.h"
 #include "engine/platform/linux/EngEGLView.h"
 #include "engine/platform/linux/GLViewImpl.h"
 #include "engine/renderer/Texture2D.h"

@@ -1,7 +1,7 @@
 #include "engine/renderer/CameraBackgroundBrush.h"
 
+#include "engine/director/Director.h"
 #include "engine/foundation/Configuration.h"
-#include "engine/foundation/Director.h"
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLProgram.h"
@@ -11,6 +11,7 @@
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TextureCube.h"
+#include "engine/shell/GLContextQueries.h"
 
 #include <GLES2/gl2ext.h>
 
@@ -23,14 +24,6 @@ namespace {
 
 bool supportsVAO() {
     return Configuration::getInstance()->supportsShareableVAO() && glext::hasVertexArrayObjects();
-}
-
-// The brushes build GL objects and need the built-in programs, which can only
-// be had with a context current.
-bool hasCurrentContext() {
-    // Whichever interface made the context: with none current, GL answers
-    // every query with nothing.
-    return glGetString(GL_VERSION) != nullptr;
 }
 
 GLuint genVertexArray() {
@@ -139,7 +132,9 @@ CameraBackgroundDepthBrush* CameraBackgroundDepthBrush::create(float depth) {
 }
 
 bool CameraBackgroundDepthBrush::init() {
-    if (!hasCurrentContext()) {
+    // The brushes build GL objects and need the built-in programs, which can
+    // only be had with a context current.
+    if (!hasCurrentGLContext()) {
         return false;
     }
     GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_CAMERA_CLEAR);
@@ -291,7 +286,7 @@ CameraBackgroundSkyBoxBrush* CameraBackgroundSkyBoxBrush::create() {
 }
 
 bool CameraBackgroundSkyBoxBrush::init() {
-    if (!hasCurrentContext()) {
+    if (!hasCurrentGLContext()) {
         return false;
     }
     GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_3D_SKYBOX);

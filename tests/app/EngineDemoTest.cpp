@@ -6,9 +6,8 @@
 #include "app/RenderCommandsDemo.h"
 #include "app/SpriteDemo.h"
 
+#include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Director.h"
-#include "engine/platform/GLView.h"
 #include "engine/platform/Image.h"
 #include "engine/platform/linux/DeviceProfile.h"
 #include "engine/platform/linux/EngEGLView.h"
@@ -20,6 +19,7 @@
 #include "engine/scene/SpriteBatchNode.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "engine/shell/GLView.h"
 #include "tests/support/GLContext.h"
 #include "tests/support/WindowCapture.h"
 
@@ -438,7 +438,7 @@ private:
 
 // Runs the demo with the arguments, its writable folder under home, on the
 // X display named (none: no display); returns its exit status (-1 when it
-// could not run) and its standard output.
+// could not run) and its standard output and standard error, together.
 int runDemo(const std::vector<std::string>& arguments, const std::string& home, std::string* output,
             const char* display = nullptr) {
     std::vector<std::string> env;
@@ -470,6 +470,7 @@ int runDemo(const std::vector<std::string>& arguments, const std::string& home, 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -566,6 +567,59 @@ TEST(EngineDemoProgramTest, AnUnknownOptionIsRefusedWithTheUsage) {
     ASSERT_FALSE(home.empty());
     std::string output;
     EXPECT_EQ(runDemo({"--no-such-option"}, home, &output), 2);
+}
+
+TEST(EngineDemoProgramTest, PagesAreChosenByNameAndTheMainPageIsTheFirst) {
+    {
+        testsupport::GLContext probe(1, 1);
+        ENGINE_REQUIRE_GL_CONTEXT(probe);
+    }
+    // The same run with and without --page main draws the same frames.
+    const std::vector<std::string> common = {"--headless", "--frames", "20", "--device", "phone"};
+    const struct {
+        const char* what;
+        std::vector<std::string> page;
+    } runs[] = {{"no page asked", {}}, {"--page main", {"--page", "main"}}, {"--page=main", {"--page=main"}}};
+    std::vector<Picture> lasts;
+    for (const auto& run : runs) {
+        TempFolder temp;
+        ASSERT_FALSE(temp.path().empty());
+        std::vector<std::string> arguments = common;
+        arguments.insert(arguments.end(), run.page.begin(), run.page.end());
+        std::string output;
+        ASSERT_EQ(runDemo(arguments, temp.path(), &output), 0) << run.what << ": " << output;
+        const std::string folder = temp.path() + "/data/engine-demo/screenshots/";
+        Picture first;
+        Picture last;
+        ASSERT_TRUE(loadPicture(folder + "first.png", &first)) << run.what << ": " << output;
+        ASSERT_TRUE(loadPicture(folder + "last.png", &last)) << run.what << ": " << output;
+        lasts.push_back(last);
+    }
+    for (size_t i = 1; i < lasts.size(); ++i) {
+        EXPECT_EQ(lasts[i].width, lasts[0].width) << runs[i].what;
+        EXPECT_EQ(lasts[i].height, lasts[0].height) << runs[i].what;
+        EXPECT_TRUE(lasts[i].rgba == lasts[0].rgba) << runs[i].what << " drew another last frame";
+    }
+}
+
+TEST(EngineDemoProgramTest, AnUnknownPageIsRefusedWithTheNamesOfThePages) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"--page", "no-such-page"}, "unknown page \"no-such-page\"; the pages are: main"},
+        {{"--page=no-such-page"}, "unknown page \"no-such-page\"; the pages are: main"},
+        {{"--page"}, "--page needs a page name (main"},
+    };
+    for (const auto& c : cases) {
+        TempFolder temp;
+        ASSERT_FALSE(temp.path().empty());
+        std::string output;
+        EXPECT_EQ(runDemo(c.arguments, temp.path(), &output), 2) << output;
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+        // Refused before anything is drawn.
+        EXPECT_FALSE(std::filesystem::exists(temp.path() + "/data/engine-demo/screenshots")) << output;
+    }
 }
 
 } // namespace

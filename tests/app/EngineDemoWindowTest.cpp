@@ -3,12 +3,12 @@
 
 #include "app/DemoScene.h"
 
+#include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Director.h"
-#include "engine/platform/GLView.h"
 #include "engine/platform/linux/DeviceProfile.h"
 #include "engine/platform/linux/EngEGLView.h"
 #include "engine/platform/linux/GLViewImpl.h"
+#include "engine/shell/GLView.h"
 #include "tests/support/WindowCapture.h"
 
 #include <gtest/gtest.h>

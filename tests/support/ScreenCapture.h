@@ -2,7 +2,7 @@
 
 // What the X server in DISPLAY shows: a rectangle of the root window read
 // with XGetImage over a connection of the caller's own, as RGBA 8888 with
-// rows from the top and alpha 255. Link the screen_capture library to use it.
+// rows from the top and alpha 255.
 
 #include <algorithm>
 #include <cmath>

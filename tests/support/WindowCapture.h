@@ -2,7 +2,7 @@
 
 // For tests that look at what a window of the engine shows: the display to
 // open, the window's picture as the X server has it, and its comparison with
-// the frame read back off screen. Link the screen_capture library to use it.
+// the frame read back off screen.
 
 #include "engine/platform/linux/EngEGLView.h"
 #include "tests/support/ScreenCapture.h"

@@ -1,8 +1,8 @@
 #include "engine/platform/linux/EngES2Renderer.h"
 
 #include "engine/foundation/Log.h"
+#include "engine/shell/GLContextQueries.h"
 
-#include <EGL/egl.h>
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
@@ -92,8 +92,7 @@ void EngES2Renderer::deleteGLObjects() {
 }
 
 bool EngES2Renderer::init(unsigned depthFormat, unsigned pixelFormat, std::string* error) {
-    // With no context current, GL answers every query with nothing.
-    if (!glGetString(GL_VERSION)) {
+    if (!hasCurrentGLContext()) {
         if (error) *error = "no OpenGL ES context is current";
         return false;
     }
@@ -109,7 +108,7 @@ bool EngES2Renderer::init(unsigned depthFormat, unsigned pixelFormat, std::strin
     _discardSupported = hasExtension("GL_EXT_discard_framebuffer");
     if (_discardSupported && !s_discardFramebuffer) {
         s_discardFramebuffer =
-            reinterpret_cast<PFNGLDISCARDFRAMEBUFFEREXTPROC>(eglGetProcAddress("glDiscardFramebufferEXT"));
+            reinterpret_cast<PFNGLDISCARDFRAMEBUFFEREXTPROC>(getGLProcAddress("glDiscardFramebufferEXT"));
     }
     _discardSupported = _discardSupported && s_discardFramebuffer;
 
