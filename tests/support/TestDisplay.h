@@ -11,6 +11,8 @@
 //     std::string why;
 //     if (!display.open(&why)) { ... skip or fail with why ... }
 
+#include "tests/support/ScopedEnv.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,16 +38,6 @@ public:
     static constexpr const char* kNoXvfb = "the Xvfb program is not installed";
 
     TestDisplay() = default;
-    ~TestDisplay() {
-        if (!_open) {
-            return;
-        }
-        if (_hadDisplay) {
-            setenv("DISPLAY", _oldDisplay.c_str(), 1);
-        } else {
-            unsetenv("DISPLAY");
-        }
-    }
     TestDisplay(const TestDisplay&) = delete;
     TestDisplay& operator=(const TestDisplay&) = delete;
 
@@ -55,11 +48,8 @@ public:
             *why = server.problem;
             return false;
         }
-        const char* display = std::getenv("DISPLAY");
-        _hadDisplay = display != nullptr;
-        if (display) _oldDisplay = display;
-        setenv("DISPLAY", (":" + std::to_string(server.number)).c_str(), 1);
-        _open = true;
+        _display.reset();
+        _display = std::make_unique<ScopedEnv>("DISPLAY", (":" + std::to_string(server.number)).c_str());
         return true;
     }
 
@@ -166,9 +156,7 @@ private:
         }
     };
 
-    bool _open = false;
-    bool _hadDisplay = false;
-    std::string _oldDisplay;
+    std::unique_ptr<ScopedEnv> _display;
 };
 
 } // namespace testsupport
