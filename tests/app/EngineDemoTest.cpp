@@ -6,6 +6,7 @@
 #include "app/RenderCommandsDemo.h"
 #include "app/SpriteDemo.h"
 #include "app/pages/Nodes3dPage.h"
+#include "tests/app/HeadlessDemoTest.h"
 
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
@@ -70,59 +71,9 @@ int colourDistance(const Color4B& a, const Color4B& b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
 }
 
-// The phone profile: a 480 x 320 headless view whose points are its pixels.
-class DemoSceneTest : public ::testing::Test {
+class DemoSceneTest : public demotest::HeadlessDemoTest {
 protected:
-    void SetUp() override {
-        testsupport::GLContext probe(1, 1);
-        ENGINE_REQUIRE_GL_CONTEXT(probe);
-        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
-        GLView::setGLContextAttrs(attrs);
-        ASSERT_TRUE(DeviceProfile::setCurrent("phone"));
-        std::string error;
-        view = GLViewImpl::createHeadless("demo test", &error);
-        ASSERT_NE(view, nullptr) << error;
-        director = Director::getInstance();
-        director->setOpenGLView(view);
-    }
-
-    void TearDown() override {
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        if (Director* d = Director::getInstanceIfExists()) {
-            d->purgeDirector();
-        }
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        DeviceProfile::setCurrent(DeviceProfile::DEFAULT_NAME);
-    }
-
-    void runFrames(int count) {
-        for (int i = 0; i < count; ++i) {
-            director->mainLoop(1.0f / 60);
-        }
-        ASSERT_TRUE(view->getPlatformView()->readPixels(_frame));
-    }
-
-    // The pixel under a scene point of the last frame (rows are read from the top).
-    Color4B pixelAt(const Vec2& point) const {
-        const int width = view->getPlatformView()->getWidth();
-        const int height = view->getPlatformView()->getHeight();
-        const int x = static_cast<int>(point.x);
-        const int y = height - 1 - static_cast<int>(point.y);
-        if (x < 0 || y < 0 || x >= width || y >= height) {
-            ADD_FAILURE() << "(" << point.x << ", " << point.y << ") is off the frame";
-            return Color4B();
-        }
-        const size_t at = (static_cast<size_t>(y) * width + x) * 4;
-        return Color4B(_frame[at], _frame[at + 1], _frame[at + 2], _frame[at + 3]);
-    }
-
     static Vec2 world(Node* node, const Vec2& local) { return node->convertToWorldSpace(local); }
-
-    GLViewImpl* view = nullptr;
-    Director* director = nullptr;
-
-private:
-    std::vector<uint8_t> _frame;
 };
 
 TEST_F(DemoSceneTest, TilesOfOneTextureAreQueuedAsQuadCommandsAndDrawnWithOneCall) {
