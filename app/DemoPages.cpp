@@ -6,6 +6,8 @@ namespace demo {
 engine::Scene* createMainPage(const PageContext& context);
 engine::Scene* createDrawingPage(const PageContext& context);
 engine::Scene* createNodes3dPage(const PageContext& context);
+engine::Scene* createAudioPage(const PageContext& context);
+engine::Scene* createTilesPage(const PageContext& context);
 
 const std::vector<Page>& pages() {
     // One row per page, in the order Tab shows them.
@@ -13,6 +15,8 @@ const std::vector<Page>& pages() {
         {"main", createMainPage},
         {"drawing", createDrawingPage},
         {"nodes3d", createNodes3dPage},
+        {"audio", createAudioPage},
+        {"tiles", createTilesPage},
     };
     return table;
 }

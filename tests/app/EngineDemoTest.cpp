@@ -1,13 +1,15 @@
-// The demo's scene drawn off-screen and read back, and the demo program run
+// The demo's pages drawn off-screen and read back, and the demo program run
 // headless as scripts/play runs it.
 
 #include "app/DemoScene.h"
 #include "app/DemoTextures.h"
 #include "app/RenderCommandsDemo.h"
 #include "app/SpriteDemo.h"
+#include "app/pages/AudioPage.h"
 #include "app/pages/Nodes3dPage.h"
 #include "tests/app/HeadlessDemoTest.h"
 
+#include "engine/audio/SimpleAudioEngine.h"
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/platform/Image.h"
@@ -25,6 +27,7 @@
 #include "engine/three-d/Light.h"
 #include "tests/support/GLContext.h"
 #include "tests/support/WindowCapture.h"
+#include "tools/tilemap/TileMapWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -47,9 +51,17 @@ extern char** environ;
 namespace {
 
 using namespace engine;
+using demo::AudioPage;
 using demo::DemoScene;
 using demo::MinimapNode;
 using demo::SpritePlayground;
+
+// The audio page, here and in the program runs, plays on OpenAL Soft's null
+// output: set before OpenAL first starts, and inherited by the programs.
+const bool kNullAudioOutput = [] {
+    ::setenv("ALSOFT_DRIVERS", "null", 0);
+    return true;
+}();
 
 // The fill of the star drawing (assets/demo/sprites/star.svg).
 constexpr Color4B kStarFill(255, 210, 31, 255);
@@ -408,6 +420,75 @@ TEST_F(DemoSceneTest, TheNodes3dPageLightsItsCubeWithTheLightsListedInTheScene) 
     EXPECT_GE(director->getRenderer()->getDrawnVertices(), 36u);
 }
 
+// --- the audio page ------------------------------------------------------
+
+// Pixels of a row of the last frame that are not the page's background.
+int notBackgroundInRow(const std::function<Color4B(const Vec2&)>& pixelAt, float width, float y) {
+    int count = 0;
+    for (float x = 0.5f; x < width; x += 1.0f) {
+        count += colourDistance(pixelAt(Vec2(x, y)), AudioPage::kBackground) > 30;
+    }
+    return count;
+}
+
+TEST_F(DemoSceneTest, TheAudioPageLoopsMusicAndEachClickPlaysAnEffectUnderAFadingSquare) {
+    AudioPage* page = AudioPage::create(ENGINE_DEMO_ASSET_DIR);
+    ASSERT_NE(page, nullptr);
+    director->runWithScene(page);
+    runFrames(2);
+    sound::SimpleAudioEngine* audio = sound::SimpleAudioEngine::getInstance();
+    ASSERT_NE(audio, nullptr);
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+
+    // The bars at the bottom rise and fall while the music plays.
+    const Size size = director->getWinSize();
+    const auto pixel = [this](const Vec2& point) { return pixelAt(point); };
+    std::set<int> barPixels;
+    for (int i = 0; i < 12; ++i) {
+        runFrames(5);
+        barPixels.insert(notBackgroundInRow(pixel, size.width, size.height * 0.12f));
+    }
+    EXPECT_GT(barPixels.size(), 2u) << "the bars stood still";
+
+    // Clicks play the tap and the chime in turn, each on a source, and leave
+    // a square of its colour that fades away.
+    const Vec2 centre(size.width / 2.0f, size.height / 2.0f);
+    const Vec2 left(size.width / 5.0f, size.height * 0.7f);
+    EXPECT_TRUE(colourNear(pixelAt(centre), AudioPage::kBackground, 3));
+    const struct {
+        Vec2 where;
+        Color4B colour;
+    } clicks[] = {{centre, AudioPage::kTapColour}, {left, AudioPage::kChimeColour}};
+    for (const auto& click : clicks) {
+        const unsigned int id = page->click(click.where);
+        EXPECT_NE(id, sound::SimpleAudioEngine::kSoundIdMuted);
+        EXPECT_NE(id, sound::SimpleAudioEngine::kSoundIdNoSource);
+        runFrames(1);
+        EXPECT_TRUE(colourNear(pixelAt(click.where), click.colour, 12));
+    }
+    runFrames(40);
+    EXPECT_TRUE(colourNear(pixelAt(centre), AudioPage::kBackground, 3));
+    EXPECT_TRUE(colourNear(pixelAt(left), AudioPage::kBackground, 3));
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying()) << "the music loops";
+
+    // Leaving the page stops the music.
+    director->replaceScene(Scene::create());
+    runFrames(2);
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+}
+
+TEST_F(DemoSceneTest, WithoutItsSoundsTheAudioPageStillDrawsAndItsClicksAreMuted) {
+    AudioPage* page = AudioPage::create("/nonexistent-demo-assets");
+    ASSERT_NE(page, nullptr);
+    director->runWithScene(page);
+    runFrames(1);
+    EXPECT_FALSE(sound::SimpleAudioEngine::getInstance()->isBackgroundMusicPlaying());
+    const Vec2 centre(director->getWinSize().width / 2.0f, director->getWinSize().height / 2.0f);
+    EXPECT_EQ(page->click(centre), sound::SimpleAudioEngine::kSoundIdMuted);
+    runFrames(1);
+    EXPECT_TRUE(colourNear(pixelAt(centre), AudioPage::kTapColour, 12));
+}
+
 // --- the program ---------------------------------------------------------
 
 // A new folder, removed with everything in it at the end of the test.
@@ -505,6 +586,33 @@ bool loadPicture(const std::string& path, Picture* picture) {
     }
     image->release();
     return ok;
+}
+
+// Runs the demo headless with these arguments in a folder of its own and
+// reads back the two screenshots it writes.
+::testing::AssertionResult runHeadless(const std::vector<std::string>& arguments, std::string* output,
+                                       Picture* first, Picture* last) {
+    TempFolder temp;
+    if (temp.path().empty()) {
+        return ::testing::AssertionFailure() << "no scratch folder";
+    }
+    const int status = runDemo(arguments, temp.path(), output);
+    if (status != 0) {
+        return ::testing::AssertionFailure() << "the demo ended with " << status << ": " << *output;
+    }
+    const std::string folder = temp.path() + "/data/engine-demo/screenshots/";
+    if (!loadPicture(folder + "first.png", first) || !loadPicture(folder + "last.png", last)) {
+        return ::testing::AssertionFailure() << "the screenshots are missing: " << *output;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The pixel of a screenshot under a scene point (the picture's rows run from the top).
+Color4B pictureAt(const Picture& picture, const Vec2& point) {
+    const size_t at = (static_cast<size_t>(picture.height - 1 - static_cast<int>(point.y)) * picture.width +
+                       static_cast<size_t>(point.x)) *
+                      4;
+    return Color4B(picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2], 255);
 }
 
 TEST(EngineDemoProgramTest, RunsOffScreenForTheFramesAskedAndWritesTwoDifferentScreenshots) {
@@ -608,36 +716,58 @@ TEST(EngineDemoProgramTest, TheNodes3dPageRunsHeadlessWithItsCubeTurning) {
         testsupport::GLContext probe(1, 1);
         ENGINE_REQUIRE_GL_CONTEXT(probe);
     }
-    TempFolder temp;
-    ASSERT_FALSE(temp.path().empty());
     std::string output;
-    ASSERT_EQ(runDemo({"--headless", "--frames", "30", "--device", "phone", "--page", "nodes3d"}, temp.path(),
-                      &output),
-              0)
-        << output;
-    const std::string folder = temp.path() + "/data/engine-demo/screenshots/";
     Picture first;
     Picture last;
-    ASSERT_TRUE(loadPicture(folder + "first.png", &first)) << output;
-    ASSERT_TRUE(loadPicture(folder + "last.png", &last)) << output;
+    ASSERT_TRUE(runHeadless({"--headless", "--frames", "30", "--device", "phone", "--page", "nodes3d"}, &output,
+                            &first, &last));
     ASSERT_EQ(last.width, 480);
     ASSERT_EQ(last.height, 320);
-    auto pixel = [](const Picture& picture, const Vec2& point) {
-        const size_t at = (static_cast<size_t>(picture.height - 1 - static_cast<int>(point.y)) * picture.width +
-                           static_cast<size_t>(point.x)) *
-                          4;
-        return Color4B(picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2], 255);
-    };
     // The last square of the stack lies over the others; the cube has turned.
     const demo::Nodes3dLayout layout = demo::nodes3dLayout(Size(480, 320));
     const float top = 3.25f * layout.squareStep;
-    EXPECT_TRUE(colourNear(pixel(last, layout.stackOrigin + Vec2(top, top)), demo::kStackColours[3], 0));
+    EXPECT_TRUE(colourNear(pictureAt(last, layout.stackOrigin + Vec2(top, top)), demo::kStackColours[3], 0));
     size_t changed = 0;
     for (size_t i = 0; i < first.rgba.size(); i += 4) {
         changed += first.rgba[i] != last.rgba[i] || first.rgba[i + 1] != last.rgba[i + 1] ||
                    first.rgba[i + 2] != last.rgba[i + 2];
     }
     EXPECT_GT(changed, 100u);
+}
+
+TEST(EngineDemoProgramTest, TheAudioPageRunsOnTheSilentOutputAndTheClickPlaysAnEffect) {
+    {
+        testsupport::GLContext probe(1, 1);
+        ENGINE_REQUIRE_GL_CONTEXT(probe);
+    }
+    std::string output;
+    Picture first;
+    Picture last;
+    ASSERT_TRUE(runHeadless({"--headless", "--frames", "40", "--device", "phone", "--page", "audio"}, &output,
+                            &first, &last));
+    const std::string played = "played demo-pop.wav as sound ";
+    const size_t found = output.find(played);
+    ASSERT_NE(found, std::string::npos) << output;
+    const unsigned long id = std::strtoul(output.c_str() + found + played.size(), nullptr, 10);
+    EXPECT_NE(id, sound::SimpleAudioEngine::kSoundIdMuted) << output;
+    EXPECT_NE(id, sound::SimpleAudioEngine::kSoundIdNoSource) << output;
+    ASSERT_EQ(first.rgba.size(), last.rgba.size());
+    // The click in the middle left a warm square, fading, on the blue page.
+    const Vec2 middle(first.width / 2.0f, first.height / 2.0f);
+    const Color4B before = pictureAt(first, middle);
+    const Color4B after = pictureAt(last, middle);
+    EXPECT_TRUE(colourNear(before, AudioPage::kBackground, 3));
+    EXPECT_GT(colourDistance(after, AudioPage::kBackground), 60);
+    EXPECT_GT(after.r, after.b);
+    // The bars along the bottom moved with the music.
+    size_t changed = 0;
+    for (int y = 0; y < last.height / 4; ++y) {
+        for (int x = 0; x < last.width; ++x) {
+            const Vec2 point(static_cast<float>(x), static_cast<float>(y));
+            changed += colourDistance(pictureAt(first, point), pictureAt(last, point)) > 30;
+        }
+    }
+    EXPECT_GT(changed, 50u);
 }
 
 TEST(EngineDemoProgramTest, AnUnknownPageIsRefusedWithTheNamesOfThePages) {
@@ -661,3 +791,61 @@ TEST(EngineDemoProgramTest, AnUnknownPageIsRefusedWithTheNamesOfThePages) {
 }
 
 } // namespace
+
+// --- the tile-map page ---------------------------------------------------
+
+TEST(EngineDemoProgramTest, TheTilesPageScrollsAMapOfOurOwnBeforeItsParallaxBackground) {
+    {
+        testsupport::GLContext probe(1, 1);
+        ENGINE_REQUIRE_GL_CONTEXT(probe);
+    }
+    TempFolder temp;
+    ASSERT_FALSE(temp.path().empty());
+    std::string output;
+    ASSERT_EQ(runDemo({"--headless", "--frames", "60", "--device", "phone", "--page", "tiles"}, temp.path(),
+                      &output),
+              0)
+        << output;
+    const std::string folder = temp.path() + "/data/engine-demo/screenshots/";
+    Picture first;
+    Picture last;
+    ASSERT_TRUE(loadPicture(folder + "first.png", &first)) << output;
+    ASSERT_TRUE(loadPicture(folder + "last.png", &last)) << output;
+    ASSERT_EQ(first.rgba.size(), last.rgba.size());
+    ASSERT_EQ(last.width, 480);
+
+    // Every colour the map's tileset is drawn in (tiles of 32 pixels shown at
+    // one point per pixel, so sampled exactly), and the sky's top colour.
+    std::set<uint32_t> tileColours;
+    for (int index = 0; index < 64; ++index) {
+        for (auto quarter : {tilemapwriter::Quarter::TopLeft, tilemapwriter::Quarter::TopRight,
+                             tilemapwriter::Quarter::BottomLeft}) {
+            tileColours.insert(tilemapwriter::quarterColour(index, quarter) >> 8);
+        }
+    }
+    auto rgbAt = [](const Picture& picture, int x, int yFromTop) {
+        const size_t i = (static_cast<size_t>(yFromTop) * picture.width + x) * 4;
+        return uint32_t(picture.rgba[i]) << 16 | uint32_t(picture.rgba[i + 1]) << 8 | picture.rgba[i + 2];
+    };
+    size_t tilePixels = 0;
+    size_t skyPixels = 0;
+    for (int y = 0; y < last.height; ++y) {
+        for (int x = 0; x < last.width; ++x) {
+            const uint32_t rgb = rgbAt(last, x, y);
+            tilePixels += tileColours.count(rgb);
+            const int r = rgb >> 16, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+            skyPixels += b == 235 && r >= 90 && r < 192 && g >= 150 && g < 222;
+        }
+    }
+    const size_t all = static_cast<size_t>(last.width) * last.height;
+    // The ground runs along the bottom: three rows of tiles.
+    EXPECT_GT(tilePixels, static_cast<size_t>(last.width) * 64) << "of " << all;
+    EXPECT_GT(skyPixels, all / 10);
+    // The map scrolled between the first and the last frame.
+    size_t changed = 0;
+    for (size_t i = 0; i < first.rgba.size(); i += 4) {
+        changed += first.rgba[i] != last.rgba[i] || first.rgba[i + 1] != last.rgba[i + 1] ||
+                   first.rgba[i + 2] != last.rgba[i + 2];
+    }
+    EXPECT_GT(changed, all / 20);
+}
