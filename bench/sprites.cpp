@@ -15,7 +15,7 @@
 // The off-screen context is usually Mesa's software renderer, which shades
 // and bins vertices inside glDrawElements on the calling thread. That work
 // belongs to the driver, not the engine, so the GL calls that carry the
-// vertex data are wrapped below and the CPU time spent inside them is
+// vertex data are wrapped (bench/support/OffscreenFrame.h) and the CPU time spent inside them is
 // reported apart.
 //
 // The benchmark's time, and the counter "engine_ms", is the frame's CPU time
@@ -25,10 +25,7 @@
 // warm-up.
 
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Configuration.h"
 #include "engine/foundation/Director.h"
-#include "engine/platform/GLView.h"
-#include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
@@ -40,86 +37,26 @@
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <ctime>
 #include <new>
 #include <random>
 #include <vector>
 
 #include "bench/support/CountingAllocator.h"
-
-namespace {
-
-// CPU time of the calling thread: the driver's rasteriser threads and time
-// spent waiting for them are left out.
-double threadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// Seconds of main-thread CPU spent inside the wrapped GL calls.
-double gDriverSeconds = 0.0;
-
-template <class F> F realGL(const char* name) {
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
-
-// Runs the real GL entry point and adds its CPU time to the driver's share.
-template <class F, class... Args> void timedGL(F real, Args... args) {
-    const double start = threadCpuSeconds();
-    real(args...);
-    gDriverSeconds += threadCpuSeconds() - start;
-}
-
-} // namespace
-
-// The engine's calls to these resolve to the definitions in this program,
-// which forward to the GL library's own.
-extern "C" {
-void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
-    static auto real = realGL<void (*)(GLenum, GLsizei, GLenum, const void*)>("glDrawElements");
-    timedGL(real, mode, count, type, indices);
-}
-void glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
-    static auto real = realGL<void (*)(GLenum, GLsizeiptr, const void*, GLenum)>("glBufferData");
-    timedGL(real, target, size, data, usage);
-}
-void glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data) {
-    static auto real = realGL<void (*)(GLenum, GLintptr, GLsizeiptr, const void*)>("glBufferSubData");
-    timedGL(real, target, offset, size, data);
-}
-void glClear(GLbitfield mask) {
-    static auto real = realGL<void (*)(GLbitfield)>("glClear");
-    timedGL(real, mask);
-}
-}
+#include "bench/support/OffscreenFrame.h"
 
 using namespace engine;
+using benchsupport::gDriverSeconds;
+using benchsupport::threadCpuSeconds;
 
 namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kTextureSize = 16;
-
-// A view over the off-screen target: the director takes its size from it.
-class OffscreenView : public GLView {
-public:
-    static OffscreenView* create() {
-        auto* view = new OffscreenView();
-        view->setFrameSize(float(kWidth), float(kHeight));
-        view->autorelease();
-        return view;
-    }
-    void end() override {}
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-};
 
 // The context, director and texture shared by every run.
 struct Stage {
@@ -130,15 +67,11 @@ struct Stage {
     bool ready = false;
 
     Stage() {
-        if (!gl.isReady() || !gl.hasDefaultFramebuffer()) {
+        director = benchsupport::startOffscreenDirector(gl, kWidth, kHeight);
+        if (!director) {
             return;
         }
-        Configuration::getInstance()->gatherGPUInfo();
-        director = Director::getInstance();
-        GLStateCache::invalidateStateCache();
-        director->setOpenGLView(OffscreenView::create());
         renderer = director->getRenderer();
-        glViewport(0, 0, kWidth, kHeight);
 
         std::vector<unsigned char> pixels(kTextureSize * kTextureSize * 4);
         for (size_t i = 0; i < pixels.size(); ++i) {
