@@ -53,6 +53,19 @@ void trackEntryListener(skAnimationState* state, skEventType type, skTrackEntry*
     static_cast<SkeletonAnimation*>(state->rendererObject)->onTrackEntryEvent(entry, type, event);
 }
 
+// Listeners run inside the state's calls and may let go of the node: it
+// lives until the call returns.
+class KeepAlive {
+public:
+    explicit KeepAlive(engine::Ref* node) : _node(node) { _node->retain(); }
+    ~KeepAlive() { _node->release(); }
+    KeepAlive(const KeepAlive&) = delete;
+    KeepAlive& operator=(const KeepAlive&) = delete;
+
+private:
+    engine::Ref* _node;
+};
+
 } // namespace
 
 SkeletonAnimation* SkeletonAnimation::createWithJsonFile(const std::string& skeletonJsonFile,
@@ -101,6 +114,7 @@ void SkeletonAnimation::initialize() {
 }
 
 void SkeletonAnimation::update(float deltaTime) {
+    KeepAlive alive(this);
     SkeletonRenderer::update(deltaTime);
     const float scaled = deltaTime * _timeScale;
     skAnimationState_update(_state, scaled);
@@ -114,6 +128,7 @@ skTrackEntry* SkeletonAnimation::setAnimation(int trackIndex, const std::string&
         engine::log("Skeleton: Animation not found: %s", name.c_str());
         return nullptr;
     }
+    KeepAlive alive(this);
     skTrackEntry* entry = skAnimationState_setAnimation(_state, trackIndex, animation, loop);
     if (entry) {
         entry->listener = trackEntryListener;
@@ -122,10 +137,12 @@ skTrackEntry* SkeletonAnimation::setAnimation(int trackIndex, const std::string&
 }
 
 void SkeletonAnimation::clearTracks() {
+    KeepAlive alive(this);
     skAnimationState_clearTracks(_state);
 }
 
 void SkeletonAnimation::clearTrack(int trackIndex) {
+    KeepAlive alive(this);
     skAnimationState_clearTrack(_state, trackIndex);
 }
 

@@ -16,6 +16,8 @@ namespace {
 using Value = rapidjson::Value;
 
 constexpr int kMaxMeshVertices = 65535;
+// Every triangle drawn under a clip is cut against each of its edges.
+constexpr int kMaxClipCorners = 1024;
 constexpr double kTwoPi = 6.283185307179586;
 
 class Reader {
@@ -571,8 +573,8 @@ private:
         if (!pairs(*vertices, where + ".vertices", _scale, &clip->vertices)) {
             return false;
         }
-        if (clip->vertices.size() < 6 || clip->vertices.size() / 2 > static_cast<size_t>(kMaxMeshVertices)) {
-            return fail(where, "a clipping polygon has from 3 to 65535 corners");
+        if (clip->vertices.size() < 6 || clip->vertices.size() / 2 > static_cast<size_t>(kMaxClipCorners)) {
+            return fail(where, "a clipping polygon has from 3 to 1,024 corners");
         }
         if (!convex(clip->vertices)) {
             return fail(where, "a clipping polygon must be convex");

@@ -459,6 +459,27 @@ TEST_F(SkeletonNodeTest, ListenersHearTheirTypesAndAnEmptiedOneFallsSilent) {
     EXPECT_EQ(heard, (std::vector<std::string>{"event 7", "event 3", "end wave", "dispose wave"}));
 }
 
+TEST_F(SkeletonNodeTest, AListenerMayLetGoOfTheNode) {
+    auto* parent = engine::Node::create();
+    parent->retain();
+    SkeletonAnimation* node = makeNode();
+    ASSERT_NE(node, nullptr);
+    parent->addChild(node);
+    // From here on the parent holds the node's only reference.
+    engine::PoolManager::getInstance()->getCurrentPool()->clear();
+    ASSERT_EQ(node->getReferenceCount(), 1u);
+    int completions = 0;
+    node->setCompleteListener([node, &completions](skTrackEntry*) {
+        ++completions;
+        node->removeFromParent();
+    });
+    node->setAnimation(0, "wave", false);
+    node->update(1.5f);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(parent->getChildrenCount(), 0);
+    parent->release();
+}
+
 TEST_F(SkeletonNodeTest, SkinsAndAttachmentsThroughTheNode) {
     SkeletonAnimation* node = makeNode();
     ASSERT_NE(node, nullptr);
