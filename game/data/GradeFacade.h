@@ -1,0 +1,12 @@
+#pragma once
+
+#include "game/data/BaseFacade.h"
+#include "game/data/GradeModel.h"
+
+// The school grades (read-only content); learners refer to them.
+class GradeFacade : public virtual BaseFacade {
+public:
+    static GradeFacade* getInstance();
+
+    GradeModel* findByEntityId(engine::__Integer* id) override = 0;
+};

@@ -1,0 +1,19 @@
+#include "game/data/SQLLevelFacade.h"
+
+SQL_FACADE_SHARED_INSTANCE(SQLLevelFacade)
+
+LevelFacade* LevelFacade::getInstance() {
+    return SQLLevelFacade::getSharedInstance();
+}
+
+void SQLLevelFacade::createTableIfNotExists() {
+    (getDatabase() << "create table if not exists Levels (   entityId integer primary key not null,   name text,   code text,   type text,   jsonFile text,   sequence integer);").execute();
+}
+
+std::vector<std::string> SQLLevelFacade::getUpdatableColumns() const {
+    return {"name", "code", "type", "jsonFile", "sequence"};
+}
+
+LevelModel* SQLLevelFacade::findByEntityId(engine::__Integer* id) {
+    return findById(id, &LevelModel::setFromRow);
+}

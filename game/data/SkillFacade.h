@@ -1,0 +1,12 @@
+#pragma once
+
+#include "game/data/BaseFacade.h"
+#include "game/data/SkillModel.h"
+
+// The curriculum's skills and their grade links (read-only content).
+class SkillFacade : public virtual BaseFacade {
+public:
+    static SkillFacade* getInstance();
+
+    SkillModel* findByEntityId(engine::__Integer* id) override = 0;
+};

@@ -1,0 +1,13 @@
+#include "game/data/SkillModel.h"
+
+void SkillModel::setFromRow(int entityId, const std::string& code, int lastNAnswerToConsider, int minAccuracy, int minCorrectAnswers, const std::string& name, int percentageCorrectAnswerPerPlay, int sequence, int topicId) {
+    setEntityId(engine::__Integer::create(entityId));
+    setCode(engine::__String::create(code));
+    setLastNAnswerToConsider(engine::__Integer::create(lastNAnswerToConsider));
+    setMinAccuracy(engine::__Integer::create(minAccuracy));
+    setMinCorrectAnswers(engine::__Integer::create(minCorrectAnswers));
+    setName(engine::__String::create(name));
+    setPercentageCorrectAnswerPerPlay(engine::__Integer::create(percentageCorrectAnswerPerPlay));
+    setSequence(engine::__Integer::create(sequence));
+    _topicId.set(engine::__Integer::create(topicId));
+}

@@ -1,0 +1,195 @@
+#include "game/data/SQLite.h"
+#include "tests/engine/platform/FileTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <typeinfo>
+
+using testsupport::ScratchTree;
+
+namespace {
+
+class SQLiteBinderTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        tree = std::make_unique<ScratchTree>();
+        db = std::make_unique<sqlite::database>(path());
+        (*db << "create table t (id integer primary key not null, name text not null, score integer, ratio real);")
+            .execute();
+    }
+    void TearDown() override {
+        db.reset();
+        tree.reset();
+    }
+    std::string path() const { return tree->path("binder.sqlite"); }
+    int rows() const {
+        int count = -1;
+        (*db << "select count(*) from t") >> [&](int n) { count = n; };
+        return count;
+    }
+
+    std::unique_ptr<ScratchTree> tree;
+    std::unique_ptr<sqlite::database> db;
+};
+
+// Runs an operation and reports the exception's class and code.
+struct Failure {
+    const char* operation;
+    std::function<void(SQLiteBinderTest&)> run;
+    const std::type_info& expectedClass;
+    int expectedCode;
+};
+
+} // namespace
+
+TEST_F(SQLiteBinderTest, EachFailingOperationRaisesTheClassOfItsCode) {
+    const Failure failures[] = {
+        {"syntax error at prepare", [](SQLiteBinderTest& t) { *t.db << "selec nothing"; },
+         typeid(sqlite::exceptions::error), 1},
+        {"a third bind on two parameters",
+         [](SQLiteBinderTest& t) { *t.db << "insert into t (id, name) values (?, ?)" << 1 << "a" << 2; },
+         typeid(sqlite::exceptions::range), 25},
+        {"a NOT NULL constraint",
+         [](SQLiteBinderTest& t) { (*t.db << "insert into t (id) values (?)" << 1).execute(); },
+         typeid(sqlite::exceptions::constraint), 19},
+        {"a primary-key constraint",
+         [](SQLiteBinderTest& t) {
+             (*t.db << "insert into t (id, name) values (1, 'a')").execute();
+             (*t.db << "insert into t (id, name) values (1, 'b')").execute();
+         },
+         typeid(sqlite::exceptions::constraint), 19},
+        {"a folder that does not exist",
+         [](SQLiteBinderTest& t) { sqlite::database(t.tree->path("missing/folder/x.sqlite")); },
+         typeid(sqlite::exceptions::cantopen), 14},
+        {"a file of random bytes",
+         [](SQLiteBinderTest& t) {
+             std::mt19937 random(7);
+             std::ofstream out(t.tree->path("noise.sqlite"), std::ios::binary);
+             for (int i = 0; i < 8192; ++i) out.put(static_cast<char>(random()));
+             out.close();
+             sqlite::database noise(t.tree->path("noise.sqlite"));
+             noise << "select * from sqlite_master";
+         },
+         typeid(sqlite::exceptions::notadb), 26},
+        {"a write while another connection holds the lock",
+         [](SQLiteBinderTest& t) {
+             sqlite::database other(t.path());
+             (other << "begin exclusive;").execute();
+             (*t.db << "insert into t (id, name) values (5, 'e')").execute();
+         },
+         typeid(sqlite::exceptions::busy), 5},
+    };
+    for (const Failure& failure : failures) {
+        SCOPED_TRACE(failure.operation);
+        try {
+            failure.run(*this);
+            ADD_FAILURE() << "no exception";
+        } catch (const sqlite::sqlite_exception& e) {
+            EXPECT_EQ(typeid(e), failure.expectedClass) << typeid(e).name();
+            EXPECT_EQ(e.get_code(), failure.expectedCode);
+            EXPECT_STREQ(e.what(), sqlite3_errstr(failure.expectedCode));
+        }
+    }
+}
+
+TEST_F(SQLiteBinderTest, ACodeWithoutAClassOfItsOwnRaisesTheBaseClass) {
+    try {
+        sqlite::raise_error(100);
+        FAIL();
+    } catch (const sqlite::sqlite_exception& e) {
+        EXPECT_EQ(typeid(e), typeid(sqlite::sqlite_exception));
+        EXPECT_EQ(e.get_code(), 100);
+    }
+}
+
+TEST_F(SQLiteBinderTest, AFailedOpenLeavesNoConnectionBehind) {
+    const sqlite3_int64 before = sqlite3_memory_used();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_THROW(sqlite::database(tree->path("missing/x.sqlite")), sqlite::exceptions::cantopen);
+    }
+    EXPECT_EQ(sqlite3_memory_used(), before);
+}
+
+TEST_F(SQLiteBinderTest, NullColumnsReadAsZeroAndEmptyText) {
+    (*db << "insert into t (id, name, score, ratio) values (1, '', null, null)").execute();
+    int score = -1;
+    double ratio = -1;
+    std::string text = "unset";
+    (*db << "select score, ratio, null from t") >> [&](int s, double r, std::string n) {
+        score = s;
+        ratio = r;
+        text = n;
+    };
+    EXPECT_EQ(score, 0);
+    EXPECT_EQ(ratio, 0.0);
+    EXPECT_EQ(text, "");
+}
+
+TEST_F(SQLiteBinderTest, TextStopsAtAnEmbeddedZeroByte) {
+    (*db << "insert into t (id, name) values (1, 'left' || char(0) || 'right')").execute();
+    std::string name;
+    (*db << "select name from t") >> [&](const std::string& n) { name = n; };
+    EXPECT_EQ(name, "left");
+}
+
+TEST_F(SQLiteBinderTest, AStatementRunsOnlyWhenAskedTo) {
+    { auto unused = *db << "insert into t (id, name) values (1, 'dropped')"; }
+    EXPECT_EQ(rows(), 0) << "a binder destroyed without a call runs nothing";
+
+    {
+        auto statement = *db << "insert into t (id, name) values (?, ?)";
+        statement << 2 << "once";
+        statement.execute();
+        EXPECT_TRUE(statement.executed());
+    }
+    EXPECT_EQ(rows(), 1) << "an executed binder is not run again when it goes";
+
+    int reads = 0;
+    auto select = *db << "select name from t where id = ?";
+    select << 2;
+    select >> [&](std::string) { ++reads; };
+    EXPECT_FALSE(select.executed());
+    select << 2;
+    select >> [&](std::string) { ++reads; };
+    EXPECT_EQ(reads, 2) << "reading rows leaves the statement ready to be bound and run again";
+}
+
+TEST_F(SQLiteBinderTest, RowsReachTheCallbackInColumnOrder) {
+    (*db << "insert into t (id, name, score, ratio) values (1, 'a', 10, 0.5), (2, 'b', 20, 1.5)").execute();
+    std::string seen;
+    (*db << "select id, name, score, ratio from t order by id") >> [&](int id, std::string name, int score,
+                                                                      double ratio) {
+        seen += std::to_string(id) + name + std::to_string(score) + ":" + std::to_string(ratio) + " ";
+    };
+    EXPECT_EQ(seen, "1a10:0.500000 2b20:1.500000 ");
+}
+
+TEST_F(SQLiteBinderTest, AFailureInsideATransactionRollsBackAndTheNextWriteSucceeds) {
+    try {
+        sqlite::transaction transaction(*db);
+        (*db << "insert into t (id, name) values (1, 'kept only with its partner')").execute();
+        (*db << "insert into t (id) values (2)").execute(); // NOT NULL
+        transaction.commit();
+        FAIL();
+    } catch (const sqlite::exceptions::constraint&) {
+    }
+    EXPECT_TRUE(db->in_autocommit());
+    EXPECT_EQ(rows(), 0);
+
+    sqlite::transaction transaction(*db);
+    (*db << "insert into t (id, name) values (3, 'c')").execute();
+    transaction.commit();
+    EXPECT_EQ(rows(), 1);
+}
+
+TEST_F(SQLiteBinderTest, CopiesShareOneConnection) {
+    sqlite::database copy = *db;
+    (copy << "insert into t (id, name) values (1, 'a')").execute();
+    EXPECT_EQ(db->last_insert_rowid(), 1);
+}
