@@ -8,12 +8,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
 volatile float sink;
 
 } // namespace
+
+// Refused files are logged on standard output: not while fuzzing (libFuzzer
+// reports on standard error).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (!std::freopen("/dev/null", "w", stdout)) {
+        std::fclose(stdout);
+    }
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kSkAtlasMaxFileSize) {

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -83,6 +84,15 @@ void drawOnce(skSkeleton* skeleton, skSkeletonClipping* clipper) {
 }
 
 } // namespace
+
+// Refused files are logged on standard output: not while fuzzing (libFuzzer
+// reports on standard error).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (!std::freopen("/dev/null", "w", stdout)) {
+        std::fclose(stdout);
+    }
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) {

@@ -18,6 +18,8 @@
 // regions "body" (0, 0, 20 x 10) and "cloth" (32, 0, 16 x 16).
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace skeletontest {
 
@@ -88,6 +90,25 @@ inline std::string replaced(std::string text, const std::string& from, const std
         text.replace(at, from.size(), to);
     }
     return text;
+}
+
+// Named variants of the fixture, the seeds of the skeleton fuzzers.
+inline std::vector<std::pair<std::string, std::string>> skeletonSeeds() {
+    const std::string json = fixtureJson();
+    return {
+        {"fixture.json", json},
+        {"mirrored.json", replaced(json, "\"length\": 20", "\"length\": 20, \"scaleX\": -1")},
+        {"additive.json", replaced(json, "\"attachment\": \"body\"}", "\"attachment\": \"body\", \"blend\": \"additive\"}")},
+        {"clip-to-the-end.json", replaced(json, ", \"end\": \"cloth\"", "")},
+    };
+}
+
+inline std::vector<std::pair<std::string, std::string>> atlasSeeds() {
+    const std::string atlas = fixtureAtlas();
+    return {
+        {"fixture.atlas", atlas},
+        {"turned.atlas", replaced(atlas, "  size 20 10\n", "  size 20 10\n  rotated\n  original 22 12\n  offset 1 1\n")},
+    };
 }
 
 } // namespace skeletontest
