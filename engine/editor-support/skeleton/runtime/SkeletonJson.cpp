@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -212,7 +214,7 @@ private:
             if (!name(item, where, &bone->name)) {
                 return false;
             }
-            if (skSkeletonData_findBone(_data, bone->name.c_str()) != bone) {
+            if (!_bones.emplace(bone->name, bone).second) {
                 return fail(where, "the name \"" + bone->name + "\" is taken");
             }
             if (const Value* parent = member(item, "parent")) {
@@ -220,7 +222,7 @@ private:
                 if (!string(*parent, where + ".parent", &parentName)) {
                     return false;
                 }
-                bone->parent = skSkeletonData_findBone(_data, parentName.c_str());
+                bone->parent = find(_bones, parentName);
                 // Only earlier bones are found: a bone follows its parent, so there are no cycles.
                 if (!bone->parent || bone->parent == bone) {
                     return fail(where, "the parent \"" + parentName + "\" is not an earlier bone");
@@ -258,7 +260,7 @@ private:
             if (!name(item, where, &slot->name)) {
                 return false;
             }
-            if (skSkeletonData_findSlotIndex(_data, slot->name.c_str()) != slot->index) {
+            if (!_slots.emplace(slot->name, slot).second) {
                 return fail(where, "the name \"" + slot->name + "\" is taken");
             }
             const Value* bone = member(item, "bone");
@@ -269,7 +271,7 @@ private:
             if (!string(*bone, where + ".bone", &boneName)) {
                 return false;
             }
-            slot->boneData = skSkeletonData_findBone(_data, boneName.c_str());
+            slot->boneData = find(_bones, boneName);
             if (!slot->boneData) {
                 return fail(where, "there is no bone \"" + boneName + "\"");
             }
@@ -320,7 +322,7 @@ private:
             if (eventName.empty()) {
                 return fail("events", "an event needs a name");
             }
-            if (findEvent(eventName)) {
+            if (find(_events, eventName)) {
                 return fail(where, "is named twice");
             }
             if (!item->value.IsInt()) {
@@ -330,17 +332,19 @@ private:
             event->name = eventName;
             event->intValue = item->value.GetInt();
             _data->events.push_back(event);
+            _events.emplace(eventName, event);
         }
         return true;
     }
 
-    skEventData* findEvent(const std::string& eventName) const {
-        for (skEventData* event : _data->events) {
-            if (event->name == eventName) {
-                return event;
-            }
-        }
-        return nullptr;
+    template <class T> static T* find(const std::unordered_map<std::string, T*>& names, const std::string& name) {
+        const auto found = names.find(name);
+        return found == names.end() ? nullptr : found->second;
+    }
+
+    int slotIndex(const std::string& name) const {
+        const skSlotData* slot = find(_slots, name);
+        return slot ? slot->index : -1;
     }
 
     // --- skins ------------------------------------------------------------
@@ -355,7 +359,7 @@ private:
             if (skinName.empty()) {
                 return fail("skins", "a skin needs a name");
             }
-            if (skSkeletonData_findSkin(_data, skinName.c_str())) {
+            if (!_skinNames.insert(skinName).second) {
                 return fail(where, "is named twice");
             }
             if (!object(item->value, where)) {
@@ -371,8 +375,8 @@ private:
             for (auto slot = item->value.MemberBegin(); slot != item->value.MemberEnd(); ++slot) {
                 const std::string slotName(slot->name.GetString(), slot->name.GetStringLength());
                 const std::string slotWhere = where + "." + slotName;
-                const int slotIndex = skSkeletonData_findSlotIndex(_data, slotName.c_str());
-                if (slotIndex < 0) {
+                const int index = slotIndex(slotName);
+                if (index < 0) {
                     return fail(slotWhere, "there is no such slot");
                 }
                 if (!object(slot->value, slotWhere)) {
@@ -380,7 +384,7 @@ private:
                 }
                 for (auto entry = slot->value.MemberBegin(); entry != slot->value.MemberEnd(); ++entry) {
                     const std::string attachmentName(entry->name.GetString(), entry->name.GetStringLength());
-                    if (!readAttachment(skin, slotIndex, attachmentName, entry->value,
+                    if (!readAttachment(skin, index, attachmentName, entry->value,
                                         slotWhere + "." + attachmentName)) {
                         return false;
                     }
@@ -390,12 +394,12 @@ private:
         return true;
     }
 
-    bool readAttachment(skSkin* skin, int slotIndex, const std::string& attachmentName, const Value& item,
+    bool readAttachment(skSkin* skin, int slot, const std::string& attachmentName, const Value& item,
                         const std::string& where) {
         if (attachmentName.empty()) {
             return fail(where, "an attachment needs a name");
         }
-        if (skSkin_getAttachment(skin, slotIndex, attachmentName.c_str())) {
+        if (!_attachmentNames.insert(skin->name + '\n' + std::to_string(slot) + '\n' + attachmentName).second) {
             return fail(where, "is named twice");
         }
         if (!object(item, where)) {
@@ -435,7 +439,7 @@ private:
             skAttachment_dispose(attachment);
             return fail(where, "the loader made another kind of attachment");
         }
-        skin->attachments[static_cast<size_t>(slotIndex)].push_back({attachmentName, attachment});
+        skin->attachments[static_cast<size_t>(slot)].push_back({attachmentName, attachment});
         bool read = false;
         switch (type) {
         case SK_ATTACHMENT_REGION:
@@ -585,7 +589,7 @@ private:
             if (!string(*end, where + ".end", &endName)) {
                 return false;
             }
-            const int endIndex = skSkeletonData_findSlotIndex(_data, endName.c_str());
+            const int endIndex = slotIndex(endName);
             if (endIndex < 0) {
                 return fail(where + ".end", "there is no slot \"" + endName + "\"");
             }
@@ -606,7 +610,7 @@ private:
             if (animationName.empty()) {
                 return fail("animations", "an animation needs a name");
             }
-            if (skSkeletonData_findAnimation(_data, animationName.c_str())) {
+            if (!_animationNames.insert(animationName).second) {
                 return fail(where, "is named twice");
             }
             auto* animation = new skAnimation();
@@ -633,7 +637,7 @@ private:
             for (auto bone = bones->MemberBegin(); bone != bones->MemberEnd(); ++bone) {
                 const std::string boneName(bone->name.GetString(), bone->name.GetStringLength());
                 const std::string boneWhere = where + ".bones." + boneName;
-                const skBoneData* boneData = skSkeletonData_findBone(_data, boneName.c_str());
+                const skBoneData* boneData = find(_bones, boneName);
                 if (!boneData) {
                     return fail(boneWhere, "there is no such bone");
                 }
@@ -658,22 +662,21 @@ private:
             for (auto slot = slots->MemberBegin(); slot != slots->MemberEnd(); ++slot) {
                 const std::string slotName(slot->name.GetString(), slot->name.GetStringLength());
                 const std::string slotWhere = where + ".slots." + slotName;
-                const int slotIndex = skSkeletonData_findSlotIndex(_data, slotName.c_str());
-                if (slotIndex < 0) {
+                const int index = slotIndex(slotName);
+                if (index < 0) {
                     return fail(slotWhere, "there is no such slot");
                 }
                 if (!object(slot->value, slotWhere) ||
                     !onlyKeys(slot->value, slotWhere, {"attachment", "color", "dark"})) {
                     return false;
                 }
-                if (member(slot->value, "dark") && !_data->slots[static_cast<size_t>(slotIndex)]->hasDarkColor) {
+                if (member(slot->value, "dark") && !_data->slots[static_cast<size_t>(index)]->hasDarkColor) {
                     return fail(slotWhere, "a dark-colour timeline needs a slot with a dark colour");
                 }
-                if (!readTimeline(animation, slot->value, "attachment", SK_TIMELINE_ATTACHMENT, slotIndex, 0, 1.0f,
+                if (!readTimeline(animation, slot->value, "attachment", SK_TIMELINE_ATTACHMENT, index, 0, 1.0f,
                                   slotWhere) ||
-                    !readTimeline(animation, slot->value, "color", SK_TIMELINE_COLOR, slotIndex, 4, 1.0f,
-                                  slotWhere) ||
-                    !readTimeline(animation, slot->value, "dark", SK_TIMELINE_DARK, slotIndex, 3, 1.0f, slotWhere)) {
+                    !readTimeline(animation, slot->value, "color", SK_TIMELINE_COLOR, index, 4, 1.0f, slotWhere) ||
+                    !readTimeline(animation, slot->value, "dark", SK_TIMELINE_DARK, index, 3, 1.0f, slotWhere)) {
                     return false;
                 }
             }
@@ -819,7 +822,7 @@ private:
             if (!string(*eventName, keyWhere + ".event", &text)) {
                 return false;
             }
-            skEventData* event = findEvent(text);
+            skEventData* event = find(_events, text);
             if (!event) {
                 return fail(keyWhere, "there is no event \"" + text + "\"");
             }
@@ -843,6 +846,14 @@ private:
     float _scale;
     skSkeletonData* _data = nullptr;
     std::string _error;
+    // Names read so far.
+    std::unordered_map<std::string, skBoneData*> _bones;
+    std::unordered_map<std::string, skSlotData*> _slots;
+    std::unordered_map<std::string, skEventData*> _events;
+    std::unordered_set<std::string> _skinNames;
+    std::unordered_set<std::string> _animationNames;
+    // Skin, slot and name of every attachment.
+    std::unordered_set<std::string> _attachmentNames;
 };
 
 } // namespace
