@@ -267,6 +267,29 @@ TEST(SkeletonPoseTest, WorldVerticesInTheSetupPoseAndAtChosenTimes) {
     }
 }
 
+TEST(SkeletonPoseTest, TrimmedRegionKeepsItsPlaceInTheOriginalPicture) {
+    // The body's picture was 24 x 14 before 1 column left and 3 rows below were trimmed off.
+    const std::string atlas = replaced(fixtureAtlas(), "  size 20 10\n", "  size 20 10\n  original 24 14\n  offset 1 3\n");
+    struct Case {
+        const char* placement;
+        std::vector<float> corners;
+    };
+    const Case cases[] = {
+        {"\"width\": 24, \"height\": 14", {-11, -4, 9, -4, 9, 6, -11, 6}},
+        // Twice the size: the trimmed edges scale too.
+        {"\"width\": 48, \"height\": 28", {-22, -8, 18, -8, 18, 12, -22, 12}},
+        // Turned a quarter and moved: (x, y) -> (5 - y, x).
+        {"\"width\": 24, \"height\": 14, \"rotation\": 90, \"x\": 5", {9, -11, 9, 9, -1, 9, -1, -11}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.placement);
+        RuntimeSkeleton fixture(replaced(fixtureJson(), "\"width\": 20, \"height\": 10}}", std::string(c.placement) + "}}"),
+                                1.0f, atlas);
+        ASSERT_NE(fixture.data, nullptr) << fixture.error;
+        EXPECT_TRUE(pointsNear(fixture.worldVertices("body"), c.corners));
+    }
+}
+
 TEST(SkeletonPoseTest, SetupPoseUndoesWhatAnimationsChanged) {
     RuntimeSkeleton fixture;
     ASSERT_NE(fixture.data, nullptr) << fixture.error;
