@@ -1,14 +1,37 @@
 #pragma once
 
-// What a page of the engine demo is given.
-
 #include <string>
+#include <vector>
+
+namespace engine {
+class Scene;
+}
 
 namespace demo {
 
+// What every page of the demo is built with.
 struct PageContext {
-    // The demo's built asset folder.
+    // The demo's built asset folder (sprite sheets and whatever else the
+    // build makes for the pages).
     std::string assetDir;
 };
+
+// Builds a page: an autoreleased scene, or null when it cannot be made.
+using PageFactory = engine::Scene* (*)(const PageContext& context);
+
+struct Page {
+    const char* name;
+    PageFactory create;
+};
+
+// The pages in the order the Tab key steps through them; the first is shown
+// when no page is asked for.
+const std::vector<Page>& pages();
+
+// The position of the page called name in pages(), or -1.
+int findPage(const std::string& name);
+
+// The page names, comma separated, in order.
+std::string pageNames();
 
 } // namespace demo

@@ -6,12 +6,12 @@
 
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionInterval.h"
-#include "engine/foundation/EventDispatcher.h"
-#include "engine/foundation/EventListenerTouch.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/events/EventListenerTouch.h"
 #include "engine/foundation/Log.h"
-#include "engine/foundation/Touch.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/Layer.h"
+#include "engine/shell/Touch.h"
 
 #include <algorithm>
 #include <new>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/foundation/Geometry.h"
 #include "engine/foundation/Types.h"
+#include "engine/math/Geometry.h"
 #include "engine/scene/Scene.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "app/RenderCommandsDemo.h"
 
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/FrameBuffer.h"
 #include "engine/renderer/GLProgram.h"

@@ -4,8 +4,8 @@
 // quads merged by the renderer, an indexed triangle mesh, a callback that
 // draws with GL directly, and a minimap filled by a second camera.
 
-#include "engine/foundation/Geometry.h"
 #include "engine/foundation/Types.h"
+#include "engine/math/Geometry.h"
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/QuadCommand.h"
 #include "engine/renderer/TrianglesCommand.h"

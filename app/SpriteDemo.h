@@ -4,7 +4,7 @@
 // cache, sprites made from frame names moving under actions, a frame
 // animation, a batch node of many sprites, and sprites that clicks spawn.
 
-#include "engine/foundation/Geometry.h"
+#include "engine/math/Geometry.h"
 #include "engine/scene/Node.h"
 
 #include <string>

@@ -1,25 +1,26 @@
-// The engine's demo: what scripts/play runs until the game exists. A window
-// (or, with no display or with --headless, an off-screen run that writes
-// screenshots) showing one scene (app/DemoScene.h): render commands of its
-// own, a minimap drawn by a second camera, and sprites from the demo's sheets
-// moving under actions. A click pops up a star where it lands, typed keys
-// pick the background colour, Backspace goes back to the previous one, and
-// Escape or closing the window ends it.
-#include "app/DemoScene.h"
+// The engine's demo: what scripts/demo (and scripts/play, until the game
+// exists) runs. A window (or, with no display or with --headless, an
+// off-screen run that writes screenshots) showing one page at a time
+// (app/DemoPages.cpp): --page NAME chooses the first, Tab steps to the next.
+// The first page, "main" (app/DemoScene.h), has render commands of its own,
+// a minimap drawn by a second camera, and sprites from the demo's sheets
+// moving under actions; a click pops up a star where it lands, typed keys
+// pick the background colour, Backspace goes back to the previous one.
+// Escape or closing the window ends the demo.
+#include "app/DemoPages.h"
 
-#include "engine/foundation/Director.h"
-#include "engine/foundation/EventCustom.h"
-#include "engine/foundation/EventDispatcher.h"
-#include "engine/foundation/EventListenerKeyboard.h"
-#include "engine/foundation/IMEDelegate.h"
-#include "engine/platform/Application.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/events/EventCustom.h"
+#include "engine/events/EventListenerKeyboard.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/GLView.h"
 #include "engine/platform/linux/DeviceProfile.h"
 #include "engine/platform/linux/EngDirectorCaller.h"
 #include "engine/platform/linux/EngEGLView.h"
 #include "engine/platform/linux/GLViewImpl.h"
 #include "engine/platform/linux/LaunchOptions.h"
+#include "engine/shell/Application.h"
+#include "engine/shell/GLView.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -38,36 +39,9 @@ const char kProgram[] = "engine-demo";
 // Frames of an off-screen run when --frames does not say.
 constexpr long kDefaultHeadlessFrames = 120;
 
-// Typed text picks a background colour; Backspace goes back to the previous one.
-class KeyboardColours : public IMEDelegate {
-public:
-    void setScene(demo::DemoScene* scene) { _scene = scene; }
-
-    bool canAttachWithIME() override { return true; }
-    bool canDetachWithIME() override { return true; }
-    void insertText(const char* text, size_t len) override {
-        if (!_scene || len == 0 || text[0] == '\n') {
-            return;
-        }
-        _scene->chooseColour(static_cast<unsigned char>(text[0]));
-        std::printf("%s: typed \"%.*s\": colour %zu\n", kProgram, static_cast<int>(len), text,
-                    _scene->palette().index());
-    }
-    void deleteBackward() override {
-        if (!_scene) {
-            return;
-        }
-        _scene->previousColour();
-        std::printf("%s: back to colour %zu\n", kProgram, _scene->palette().index());
-    }
-
-private:
-    demo::DemoScene* _scene = nullptr;
-};
-
 class DemoApp : public Application {
 public:
-    explicit DemoApp(const LaunchOptions& options) : _frameLimit(options.frames) {}
+    DemoApp(const LaunchOptions& options, int firstPage) : _frameLimit(options.frames), _page(firstPage) {}
 
     // Frames are drawn without a window and screenshots go to this folder.
     void drawOffScreen(const std::string& screenshotFolder) {
@@ -95,15 +69,13 @@ public:
         view->setDesignResolutionSize(frame.width / scale, frame.height / scale, ResolutionPolicy::NO_BORDER);
         director->setAnimationInterval(1.0f / 60);
 
-        demo::DemoScene* scene = demo::DemoScene::create(ENGINE_DEMO_ASSET_DIR);
+        Scene* scene = createPage(_page);
         if (!scene) {
-            std::fprintf(stderr, "%s: the scene could not be built\n", kProgram);
+            std::fprintf(stderr, "%s: the page \"%s\" could not be built\n", kProgram,
+                         demo::pages()[_page].name);
             return false;
         }
-        _firstScene = scene;
-        _keyboard.setScene(scene);
         addListeners(director);
-        _keyboard.attachWithIME();
         director->runWithScene(scene);
         return true;
     }
@@ -121,14 +93,51 @@ private:
         dispatcher->addCustomEventListener(Director::EVENT_AFTER_DRAW, [this](EventCustom*) { afterDraw(); });
 
         auto* keys = EventListenerKeyboard::create();
-        keys->onKeyPressed = [this](EventKeyboard::KeyCode code, Event*) {
-            Director* d = Director::getInstance();
-            if (code == EventKeyboard::KeyCode::KEY_BACK && d->getRunningScene() == _firstScene) {
-                std::printf("%s: back key on the first scene: ending\n", kProgram);
-                d->end();
+        keys->onKeyPressed = [](EventKeyboard::KeyCode code, Event*) {
+            if (code == EventKeyboard::KeyCode::KEY_BACK) {
+                std::printf("%s: back key on a page: ending\n", kProgram);
+                Director::getInstance()->end();
             }
         };
         dispatcher->addEventListenerWithFixedPriority(keys, 1);
+    }
+
+    static Scene* createPage(int index) {
+        demo::PageContext context;
+        context.assetDir = ENGINE_DEMO_ASSET_DIR;
+        return demo::pages()[index].create(context);
+    }
+
+    // Tab shows the next page, after the last the first again; a page that
+    // cannot be built is passed over.
+    void stepPage(Director* director) {
+        const int count = static_cast<int>(demo::pages().size());
+        for (int tried = 1; tried < count; ++tried) {
+            const int next = (_page + tried) % count;
+            if (Scene* scene = createPage(next)) {
+                _page = next;
+                std::printf("%s: page %s\n", kProgram, demo::pages()[next].name);
+                std::fflush(stdout);
+                director->replaceScene(scene);
+                return;
+            }
+            std::fprintf(stderr, "%s: the page \"%s\" could not be built\n", kProgram,
+                         demo::pages()[next].name);
+        }
+    }
+
+    // The window's Tab key, read once a frame. Sticky keys keep a press that
+    // was released again before the frame.
+    bool tabPressed(EngEGLView* view) {
+        GLFWwindow* window = view ? view->window() : nullptr;
+        if (!window) {
+            return false;
+        }
+        glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_TRUE);
+        const bool down = glfwGetKey(window, GLFW_KEY_TAB) == GLFW_PRESS;
+        const bool pressed = down && !_tabDown;
+        _tabDown = down;
+        return pressed;
     }
 
     void afterDraw() {
@@ -136,6 +145,9 @@ private:
         Director* director = Director::getInstance();
         auto* glview = dynamic_cast<GLViewImpl*>(director->getOpenGLView());
         EngEGLView* view = glview ? glview->getPlatformView() : nullptr;
+        if (!_headless && tabPressed(view)) {
+            stepPage(director);
+        }
         if (_headless && view) {
             if (_frames == 1) {
                 saveScreenshot(view, "first.png");
@@ -168,14 +180,49 @@ private:
     }
 
     long _frameLimit;
+    int _page;
+    bool _tabDown = false;
     bool _headless = false;
     std::string _screenshotFolder;
-    KeyboardColours _keyboard;
-    Scene* _firstScene = nullptr;
     long _frames = 0;
     std::vector<std::string> _screenshots;
     bool _failed = false;
 };
+
+std::string usage() {
+    return LaunchOptions::usage(kProgram) + "  --page NAME        the page to start on (" +
+           demo::pageNames() + "); Tab steps to the next\n";
+}
+
+// Reads "--page NAME" (or "--page=NAME") from the arguments the launch
+// options left over; anything else there is refused.
+bool pickPage(const std::vector<std::string>& arguments, int* page) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        std::string name;
+        if (argument == "--page") {
+            if (i + 1 == arguments.size()) {
+                std::fprintf(stderr, "%s: --page needs a page name (%s)\n", kProgram,
+                             demo::pageNames().c_str());
+                return false;
+            }
+            name = arguments[++i];
+        } else if (argument.rfind("--page=", 0) == 0) {
+            name = argument.substr(7);
+        } else {
+            std::fprintf(stderr, "%s: unknown option \"%s\"\n%s", kProgram, argument.c_str(),
+                         usage().c_str());
+            return false;
+        }
+        *page = demo::findPage(name);
+        if (*page < 0) {
+            std::fprintf(stderr, "%s: unknown page \"%s\"; the pages are: %s\n", kProgram, name.c_str(),
+                         demo::pageNames().c_str());
+            return false;
+        }
+    }
+    return true;
+}
 
 bool hasDisplay() {
     const char* x11 = std::getenv("DISPLAY");
@@ -189,16 +236,15 @@ int main(int argc, char** argv) {
     LaunchOptions options;
     std::string error;
     if (!options.parse(argc, argv, &error)) {
-        std::fprintf(stderr, "%s: %s\n%s", kProgram, error.c_str(), LaunchOptions::usage(kProgram).c_str());
+        std::fprintf(stderr, "%s: %s\n%s", kProgram, error.c_str(), usage().c_str());
         return 2;
     }
     if (options.help) {
-        std::printf("%s", LaunchOptions::usage(kProgram).c_str());
+        std::printf("%s", usage().c_str());
         return 0;
     }
-    if (!options.otherArguments.empty()) {
-        std::fprintf(stderr, "%s: unknown option \"%s\"\n%s", kProgram, options.otherArguments[0].c_str(),
-                     LaunchOptions::usage(kProgram).c_str());
+    int page = 0;
+    if (!pickPage(options.otherArguments, &page)) {
         return 2;
     }
     options.apply();
@@ -210,7 +256,7 @@ int main(int argc, char** argv) {
         headless = true;
     }
 
-    DemoApp app(options);
+    DemoApp app(options, page);
     app.initGLContextAttrs();
 
     GLViewImpl* view = nullptr;
@@ -243,7 +289,7 @@ int main(int argc, char** argv) {
                 profile.pixelHeight, profile.dpi, headless ? ", off-screen" : "");
     if (!headless) {
         std::printf("%s: click to pop up a star, type to pick the background colour, Backspace to go back, "
-                    "Escape or close the window to quit\n",
+                    "Tab for the next page, Escape or close the window to quit\n",
                     kProgram);
     }
     std::fflush(stdout);

@@ -1,10 +1,10 @@
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Director.h"
-#include "engine/foundation/EventDispatcher.h"
 #include "engine/foundation/Ref.h"
 #include "engine/foundation/Scheduler.h"
-#include "engine/platform/GLView.h"
 #include "engine/scene/Scene.h"
+#include "engine/shell/GLView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,24 +15,11 @@
 #include <vector>
 
 #include "bench/support/CountingAllocator.h"
+#include "tests/support/TestGLView.h"
 
 using namespace engine;
 
 namespace {
-
-// A view without a surface, so that the frame renders the running scene.
-class BenchGLView : public GLView {
-public:
-    static BenchGLView* create() {
-        auto* view = new BenchGLView();
-        view->setFrameSize(1024, 768);
-        view->autorelease();
-        return view;
-    }
-    void end() override { release(); }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-};
 
 class Ticker : public Ref {
 public:
@@ -45,7 +32,7 @@ constexpr int kWarmUpFrames = 10;
 // A director with a view and an empty running scene, after a few frames.
 Director* makeDirector() {
     Director* director = Director::getInstance();
-    director->setOpenGLView(BenchGLView::create());
+    director->setOpenGLView(testsupport::TestGLView::create(1024, 768));
     director->runWithScene(Scene::create());
     for (int i = 0; i < kWarmUpFrames; ++i) {
         director->mainLoop(1.0f / 60);

@@ -1,13 +1,13 @@
 // Touch delivery through the event dispatcher on a large scene graph.
 
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/events/EventListenerTouch.h"
+#include "engine/events/EventTouch.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Director.h"
-#include "engine/foundation/EventDispatcher.h"
-#include "engine/foundation/EventListenerTouch.h"
-#include "engine/foundation/EventTouch.h"
-#include "engine/foundation/Touch.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "engine/shell/Touch.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Round trip of one HTTP request through the client's worker thread on
 // 127.0.0.1, until its callback has run during the engine thread's next tick.
 
-#include "engine/network/HttpClient.h"
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 #include "engine/foundation/Scheduler.h"
+#include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
 
 #include <benchmark/benchmark.h>

@@ -4,11 +4,11 @@
 
 #include "engine/platform/Image.h"
 #include "engine/platform/atitc.h"
+#include "engine/platform/etc1.h"
 #include "engine/platform/pvr.h"
 #include "engine/platform/s3tc.h"
-#include "engine/renderer/etc1.h"
 
-#include "tests/engine/platform/ImageFixtures.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "engine/foundation/Mat4.h"
+#include "engine/math/Mat4.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,9 +6,9 @@
 // waiting for the rasteriser (glFinish) are outside the timed region. "allocs_per_frame" counts operator new
 // calls per frame after warm-up.
 
+#include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/Configuration.h"
-#include "engine/foundation/Director.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"

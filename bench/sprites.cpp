@@ -24,15 +24,17 @@
 // "draw_calls_per_frame"; "allocs_per_frame" counts operator new calls after
 // warm-up.
 
+#include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Director.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatchNode.h"
+#include "engine/shell/GLView.h"
 #include "tests/support/GLContext.h"
+#include "tests/support/TestGLView.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,9 +5,9 @@
 // callbacks) as a counter: the decoding runs on the loader thread, so a step
 // should cost about one upload, not one decode.
 
+#include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/Configuration.h"
-#include "engine/foundation/Director.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/GLProgramCache.h"
@@ -15,8 +15,8 @@
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 
-#include "tests/engine/platform/ImageFixtures.h"
 #include "tests/support/GLContext.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <benchmark/benchmark.h>
 

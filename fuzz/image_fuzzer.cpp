@@ -46,7 +46,7 @@ void decodeOnce(const uint8_t* data, size_t size) {
             touch(level.address, static_cast<size_t>(level.len));
         }
         sink = static_cast<unsigned>(image->getBitPerPixel() + image->hasAlpha() + image->isCompressed());
-        engine::Texture2D::PixelFormat format;
+        engine::PixelFormat format;
         unsigned char* pixels = engine::getCubeFacePixels(image, format);
         if (pixels && pixels != image->getData()) delete[] pixels;
     }

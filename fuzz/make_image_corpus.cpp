@@ -4,7 +4,7 @@
 //
 // Usage: make_image_corpus <directory>
 
-#include "tests/engine/platform/ImageFixtures.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <cstdio>
 #include <string>

@@ -10,10 +10,10 @@
 // those GL entry points, which forward to the GL library's own.
 
 #include "engine/foundation/Configuration.h"
-#include "engine/foundation/Director.h"
-#include "engine/platform/GLView.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/GLStateCache.h"
 #include "tests/support/GLContext.h"
+#include "tests/support/TestGLView.h"
 
 #include <GLES2/gl2.h>
 #include <dlfcn.h>
@@ -44,22 +44,8 @@ template <class F, class... Args> void timedGL(F real, Args... args) {
     gDriverSeconds += threadCpuSeconds() - start;
 }
 
-// A view over the off-screen target: the director takes its size from it.
-class OffscreenView : public engine::GLView {
-public:
-    static OffscreenView* create(int width, int height) {
-        auto* view = new OffscreenView();
-        view->setFrameSize(float(width), float(height));
-        view->autorelease();
-        return view;
-    }
-    void end() override {}
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-};
-
-// A director drawing into the context's default frame buffer through an
-// off-screen view of its size; null when the context cannot be used.
+// A director drawing into the context's default frame buffer through the
+// test kit's view of its size; null when the context cannot be used.
 inline engine::Director* startOffscreenDirector(const testsupport::GLContext& gl, int width, int height) {
     if (!gl.isReady() || !gl.hasDefaultFramebuffer()) {
         return nullptr;
@@ -67,7 +53,7 @@ inline engine::Director* startOffscreenDirector(const testsupport::GLContext& gl
     engine::Configuration::getInstance()->gatherGPUInfo();
     engine::Director* director = engine::Director::getInstance();
     engine::GLStateCache::invalidateStateCache();
-    director->setOpenGLView(OffscreenView::create(width, height));
+    director->setOpenGLView(testsupport::TestGLView::create(float(width), float(height)));
     glViewport(0, 0, width, height);
     return director;
 }

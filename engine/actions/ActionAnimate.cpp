@@ -1,8 +1,8 @@
 #include "engine/actions/ActionAnimate.h"
 
-#include "engine/foundation/Director.h"
-#include "engine/foundation/EventCustom.h"
-#include "engine/foundation/EventDispatcher.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/events/EventCustom.h"
 #include "engine/foundation/Log.h"
 #include "engine/scene/Animation.h"
 #include "engine/scene/Sprite.h"

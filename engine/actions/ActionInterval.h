@@ -2,8 +2,8 @@
 
 #include "engine/actions/Action.h"
 #include "engine/foundation/Types.h"
-#include "engine/foundation/Vec2.h"
-#include "engine/foundation/Vec3.h"
+#include "engine/math/Vec2.h"
+#include "engine/math/Vec3.h"
 
 #include <cstdint>
 

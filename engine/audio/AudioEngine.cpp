@@ -1,5 +1,7 @@
 #include "engine/audio/AudioEngine.h"
 
+#include "engine/audio/linux/AudioEngineImpl.h"
+
 namespace engine {
 namespace experimental {
 

@@ -1,12 +1,17 @@
 #pragma once
 
-#include "engine/audio/linux/AudioEngineImpl.h"
-
+#include <functional>
 #include <string>
 #include <unordered_map>
 
 namespace engine {
 namespace experimental {
+
+// Called when a sound finishes: its audio id and its file path.
+using FinishCallback = std::function<void(int, const std::string&)>;
+
+// The platform audio implementation (audio/linux/).
+class AudioEngineImpl;
 
 // The id-based audio front end. Sounds are played through the effect-and-music
 // engine; this front end only forwards finish callbacks for the ids it knows.

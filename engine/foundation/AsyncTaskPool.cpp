@@ -1,6 +1,6 @@
 #include "engine/foundation/AsyncTaskPool.h"
 
-#include "engine/foundation/Director.h"
+#include "engine/foundation/EngineThread.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/Scheduler.h"
 
@@ -105,15 +105,11 @@ void TaskPool::ThreadTasks::run() {
         // The callback runs on the main thread, after whatever the task itself
         // queued there. An empty callback means there is nothing to call. A
         // worker never creates the director: without one the result is dropped.
-        Director* director = Director::getInstanceIfExists();
-        Scheduler* scheduler = director ? director->getScheduler() : nullptr;
-        if (scheduler) {
-            scheduler->performFunctionInEngineThread([record = std::move(record)]() {
-                if (record.callback) {
-                    record.callback(record.callbackParam);
-                }
-            });
-        }
+        performInEngineThread([record = std::move(record)]() {
+            if (record.callback) {
+                record.callback(record.callbackParam);
+            }
+        });
     }
 }
 

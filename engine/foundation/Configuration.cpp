@@ -1,6 +1,6 @@
 #include "engine/foundation/Configuration.h"
 
-#include "engine/foundation/EventCustom.h"
+#include "engine/events/EventCustom.h"
 
 #include <GLES2/gl2.h>
 

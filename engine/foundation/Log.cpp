@@ -1,7 +1,6 @@
 #include "engine/foundation/Log.h"
 
-#include "engine/foundation/Console.h"
-#include "engine/foundation/Director.h"
+#include "engine/foundation/EngineThread.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -12,15 +11,16 @@ namespace engine {
 
 namespace {
 
-// The console that log lines go to, guarded so that a worker thread never
-// hands a line to a console that the main thread is deleting. Both live for
+// The sink that log lines go to, guarded so that a worker thread never hands
+// a line to a console that the main thread is deleting. The mutex lives for
 // the whole process (never destroyed, so late loggers at exit stay safe).
 std::mutex& consoleMutex() {
     static std::mutex* mutex = new std::mutex();
     return *mutex;
 }
 
-Console* s_logConsole = nullptr;
+void* s_sinkTarget = nullptr;
+LogSink s_sink = nullptr;
 
 constexpr int kFirstBufferSize = 16 * 1024;
 // Room kept back behind the text for the newline and the terminator.
@@ -28,14 +28,18 @@ constexpr int kReserved = 3;
 
 } // namespace
 
-void setLogConsole(Console* console) {
+void setLogSink(void* target, LogSink sink) {
     std::lock_guard<std::mutex> lock(consoleMutex());
-    s_logConsole = console;
+    s_sinkTarget = sink ? target : nullptr;
+    s_sink = target ? sink : nullptr;
 }
 
-void clearLogConsole(const Console* console) {
+void clearLogSink(const void* target) {
     std::lock_guard<std::mutex> lock(consoleMutex());
-    if (s_logConsole == console) s_logConsole = nullptr;
+    if (s_sinkTarget == target) {
+        s_sinkTarget = nullptr;
+        s_sink = nullptr;
+    }
 }
 
 void log(const char* format, ...) {
@@ -88,11 +92,11 @@ void log(const char* format, ...) {
     fflush(stdout);
 
     {
-        // Only a director that already exists is asked about (never created
-        // here); its console is reached through the guarded pointer, not
+        // Only a director that already exists counts (one is never created
+        // here); its console is reached through the guarded sink, not
         // through the director, which the main thread may be tearing down.
         std::lock_guard<std::mutex> lock(consoleMutex());
-        if (s_logConsole && Director::getInstanceIfExists()) s_logConsole->log(buffer);
+        if (s_sink && hasEngineScheduler()) s_sink(s_sinkTarget, buffer);
     }
     std::free(buffer);
 }

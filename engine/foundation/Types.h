@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/foundation/Vec2.h"
-#include "engine/foundation/Vec3.h"
+#include "engine/math/Vec2.h"
+#include "engine/math/Vec3.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,9 +7,6 @@
 
 namespace engine {
 
-class Node;
-class Sprite;
-
 // The engine's language enumeration; values are stored by callers, keep them stable.
 enum class LanguageType : int {
     ENGLISH = 0,
@@ -50,21 +47,6 @@ int64_t getTimeInMilliseconds();
 // Maps the first two letters of a language code ("zh-Hans", "pt-BR") to the
 // engine's enumeration; anything unknown is ENGLISH.
 LanguageType getLanguageTypeByISO2(const char* code);
-
-// Every node that node.enumerateChildren(name) visits, in visiting order
-// (plain pointers, not retained).
-std::vector<Node*> findChildren(const Node& node, const std::string& name);
-
-// A new autoreleased sprite showing the image encoded in base64Text. The
-// texture is kept in the director's texture cache under key: a later call with
-// the same key reuses it without decoding its text. Null when the text does
-// not decode to an image.
-Sprite* createSpriteFromBase64Cached(const char* base64Text, const char* key);
-
-// A new autoreleased sprite showing the image encoded in base64Text, drawn
-// with nearest-neighbour filtering and not cached. Null when the text does
-// not decode to an image.
-Sprite* createSpriteFromBase64(const char* base64Text);
 
 } // namespace utils
 

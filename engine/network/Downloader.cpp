@@ -1,6 +1,6 @@
 #include "engine/network/Downloader.h"
 
-#include "engine/network/linux/DownloaderLinuxImpl.h"
+#include "engine/network/curl/DownloaderLinuxImpl.h"
 #include "engine/platform/FileUtils.h"
 
 namespace engine {

@@ -1,10 +1,10 @@
 #include "engine/network/HttpClient.h"
 
 #include "engine/network/HttpCookie.h"
+#include "engine/network/curl/HttpAsynConnection.h"
 #include "engine/network/internal/Curl.h"
 #include "engine/network/internal/MainThread.h"
 #include "engine/network/internal/Url.h"
-#include "engine/network/linux/HttpAsynConnection.h"
 #include "engine/platform/FileUtils.h"
 
 #include <cctype>

@@ -9,7 +9,7 @@ namespace engine {
 
 namespace {
 
-using PF = Texture2D::PixelFormat;
+using PF = PixelFormat;
 
 inline unsigned char expand4(unsigned v) {
     return static_cast<unsigned char>(v * 17);
@@ -93,7 +93,7 @@ Image* loadCubeFaceImage(const std::string& path) {
     return image;
 }
 
-unsigned char* getCubeFacePixels(Image* image, Texture2D::PixelFormat& format) {
+unsigned char* getCubeFacePixels(Image* image, PixelFormat& format) {
     format = PF::NONE;
     if (!image || !image->getData() || image->getWidth() <= 0 || image->getHeight() <= 0) return nullptr;
 

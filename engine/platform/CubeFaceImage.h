@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/platform/Image.h"
-#include "engine/renderer/Texture2D.h"
+#include "engine/platform/PixelFormat.h"
 
 #include <string>
 
@@ -22,6 +22,6 @@ Image* loadCubeFaceImage(const std::string& path);
 // formats are converted into a new RGBA buffer (reported AUTO) that the
 // caller frees with delete[]. Compressed images, and images without pixels,
 // give null with format NONE: a face needs plain pixels.
-unsigned char* getCubeFacePixels(Image* image, Texture2D::PixelFormat& format);
+unsigned char* getCubeFacePixels(Image* image, PixelFormat& format);
 
 } // namespace engine

@@ -1,7 +1,7 @@
 #include "engine/platform/FileUtils.h"
 
 #include "engine/foundation/AsyncTaskPool.h"
-#include "engine/foundation/Director.h"
+#include "engine/foundation/EngineThread.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/platform/AtomicFile.h"
@@ -676,13 +676,9 @@ void FileUtils::runOffthread(const std::function<std::function<void()>()>& opera
         completion = operation();
     }
     // Never creates a director off the main thread.
-    Director* director = Director::getInstanceIfExists();
-    Scheduler* scheduler = director ? director->getScheduler() : nullptr;
-    if (!scheduler) {
+    if (!performInEngineThread(std::move(completion))) {
         engine::log("FileUtils: no director to hand a file operation's result to; the result is dropped");
-        return;
     }
-    scheduler->performFunctionInEngineThread(std::move(completion));
 }
 
 void FileUtils::queueOffthread(std::function<void()> task) {

@@ -2,13 +2,13 @@
 
 #include "engine/foundation/Configuration.h"
 #include "engine/foundation/Utils.h"
-#include "engine/foundation/ZipUtils.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Tga.h"
+#include "engine/platform/ZipUtils.h"
 #include "engine/platform/atitc.h"
+#include "engine/platform/etc1.h"
 #include "engine/platform/pvr.h"
 #include "engine/platform/s3tc.h"
-#include "engine/renderer/etc1.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -26,7 +26,7 @@
 
 namespace engine {
 
-using PixelFormat = Texture2D::PixelFormat;
+
 
 bool Image::PNG_PREMULTIPLIED_ALPHA_ENABLED = true;
 bool Image::_PVRHaveAlphaPremultiplied = false;
@@ -306,7 +306,7 @@ void Image::setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied) {
 }
 
 int Image::getBitPerPixel() const {
-    const auto& map = Texture2D::getPixelFormatInfoMap();
+    const auto& map = getPixelFormatInfoMap();
     auto it = map.find(_renderFormat);
     if (it != map.end()) return it->second.bpp;
     const BlockFormatFacts* facts = blockFormatFacts(_renderFormat);
@@ -314,7 +314,7 @@ int Image::getBitPerPixel() const {
 }
 
 bool Image::hasAlpha() const {
-    const auto& map = Texture2D::getPixelFormatInfoMap();
+    const auto& map = getPixelFormatInfoMap();
     auto it = map.find(_renderFormat);
     if (it != map.end()) return it->second.alpha;
     const BlockFormatFacts* facts = blockFormatFacts(_renderFormat);
@@ -322,7 +322,7 @@ bool Image::hasAlpha() const {
 }
 
 bool Image::isCompressed() const {
-    const auto& map = Texture2D::getPixelFormatInfoMap();
+    const auto& map = getPixelFormatInfoMap();
     auto it = map.find(_renderFormat);
     if (it != map.end()) return it->second.compressed;
     return blockFormatFacts(_renderFormat) != nullptr;
@@ -721,7 +721,7 @@ bool Image::initWithPVRData(const unsigned char* data, ssize_t dataLen) {
 bool Image::commitPVRLevels(const unsigned char* payload, size_t payloadLen, size_t dataLength,
                             PixelFormat fileFormat, PixelFormat renderFormat, int width, int height,
                             int count) {
-    const auto& infoMap = Texture2D::getPixelFormatInfoMap();
+    const auto& infoMap = getPixelFormatInfoMap();
     auto info = infoMap.find(renderFormat);
     if (info == infoMap.end()) return false;
 

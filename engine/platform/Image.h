@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/foundation/Ref.h"
-#include "engine/renderer/Texture2D.h"
+#include "engine/platform/PixelFormat.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +34,7 @@ public:
         UNKNOWN = 10,
     };
 
-    typedef Texture2D::MipmapInfo MipmapInfo;
+    typedef ::engine::MipmapInfo MipmapInfo;
 
     // Most levels an image holds.
     static constexpr int MIPMAP_MAX = 16;
@@ -65,7 +65,7 @@ public:
     unsigned char* getData() const { return _data; }
     ssize_t getDataLen() const { return _dataLen; }
     Format getFileType() const { return _fileType; }
-    Texture2D::PixelFormat getRenderFormat() const { return _renderFormat; }
+    PixelFormat getRenderFormat() const { return _renderFormat; }
     int getWidth() const { return _width; }
     int getHeight() const { return _height; }
     int getNumberOfMipmaps() const { return _numberOfMipmaps; }
@@ -101,7 +101,7 @@ protected:
     bool initWithTGAData(tImageTGA* tgaData);
 
     // The format a compressed format becomes when the GPU cannot take it.
-    static Texture2D::PixelFormat getDevicePixelFormat(Texture2D::PixelFormat format);
+    static PixelFormat getDevicePixelFormat(PixelFormat format);
 
     // Frees every buffer held and goes back to "no pixels".
     void releaseData();
@@ -111,13 +111,12 @@ protected:
     // them in software when the GPU cannot take `fileFormat`, and takes them
     // as the image's data.
     bool commitPVRLevels(const unsigned char* payload, size_t payloadLen, size_t dataLength,
-                         Texture2D::PixelFormat fileFormat, Texture2D::PixelFormat renderFormat, int width,
-                         int height, int count);
+                         PixelFormat fileFormat, PixelFormat renderFormat, int width, int height, int count);
     // The same for the 4 x 4 block levels of DDS and KTX files; `levelGap`
     // bytes separate the levels.
     bool initWithBlockLevels(const unsigned char* payload, size_t payloadLen, uint32_t width, uint32_t height,
                              uint32_t count, size_t levelGap, size_t blockBytes, bool hardware,
-                             Texture2D::PixelFormat compressedFormat,
+                             PixelFormat compressedFormat,
                              void (*decode)(const uint8_t*, uint8_t*, int, int, int, size_t), int flag);
 
     // RGBA8888 premultiplication of _data (PNG only).
@@ -129,7 +128,7 @@ protected:
     int _height;
     bool _unpack;
     Format _fileType;
-    Texture2D::PixelFormat _renderFormat;
+    PixelFormat _renderFormat;
     MipmapInfo _mipmaps[MIPMAP_MAX];
     int _numberOfMipmaps;
     bool _hasPremultipliedAlpha;

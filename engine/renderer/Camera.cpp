@@ -1,6 +1,6 @@
 #include "engine/renderer/Camera.h"
 
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/CameraBackgroundBrush.h"
 #include "engine/renderer/FrameBuffer.h"
 #include "engine/scene/Scene.h"

@@ -1,7 +1,7 @@
 #include "engine/renderer/CameraBackgroundBrush.h"
 
+#include "engine/director/Director.h"
 #include "engine/foundation/Configuration.h"
-#include "engine/foundation/Director.h"
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLProgram.h"
@@ -11,8 +11,8 @@
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TextureCube.h"
+#include "engine/shell/GLContextQueries.h"
 
-#include <EGL/egl.h>
 #include <GLES2/gl2ext.h>
 
 #include <cstddef>
@@ -24,12 +24,6 @@ namespace {
 
 bool supportsVAO() {
     return Configuration::getInstance()->supportsShareableVAO() && glext::hasVertexArrayObjects();
-}
-
-// The brushes build GL objects and need the built-in programs, which can only
-// be had with a context current.
-bool hasCurrentContext() {
-    return eglGetCurrentContext() != EGL_NO_CONTEXT;
 }
 
 GLuint genVertexArray() {
@@ -138,7 +132,9 @@ CameraBackgroundDepthBrush* CameraBackgroundDepthBrush::create(float depth) {
 }
 
 bool CameraBackgroundDepthBrush::init() {
-    if (!hasCurrentContext()) {
+    // The brushes build GL objects and need the built-in programs, which can
+    // only be had with a context current.
+    if (!hasCurrentGLContext()) {
         return false;
     }
     GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_CAMERA_CLEAR);
@@ -290,7 +286,7 @@ CameraBackgroundSkyBoxBrush* CameraBackgroundSkyBoxBrush::create() {
 }
 
 bool CameraBackgroundSkyBoxBrush::init() {
-    if (!hasCurrentContext()) {
+    if (!hasCurrentGLContext()) {
         return false;
     }
     GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_3D_SKYBOX);

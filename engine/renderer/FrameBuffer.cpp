@@ -1,6 +1,6 @@
 #include "engine/renderer/FrameBuffer.h"
 
-#include "engine/platform/GLView.h"
+#include "engine/shell/GLView.h"
 
 #include <GLES2/gl2ext.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/three-d/AABB.h"
-#include "engine/three-d/Plane.h"
+#include "engine/math/AABB.h"
+#include "engine/math/Plane.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #include "engine/renderer/GLExtensions.h"
 
-#include <EGL/egl.h>
+#include "engine/shell/GLContextQueries.h"
 
 namespace engine {
 namespace glext {
@@ -14,7 +14,7 @@ using MapBufferFn = void* (*)(GLenum, GLenum);
 using UnmapBufferFn = GLboolean (*)(GLenum);
 
 template <class Fn> Fn lookUp(const char* name) {
-    return reinterpret_cast<Fn>(eglGetProcAddress(name));
+    return reinterpret_cast<Fn>(getGLProcAddress(name));
 }
 
 // The pointers do not depend on the context (EGL hands out dispatch stubs),

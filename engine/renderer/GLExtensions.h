@@ -5,7 +5,7 @@
 namespace engine {
 
 // The OES entry points the engine uses beyond core OpenGL ES 2, looked up
-// through EGL on first use. Each call does nothing (or returns 0 / null) when
+// through the platform on first use. Each call does nothing (or returns 0 / null) when
 // the driver does not offer the entry point; callers check the extension in
 // the configuration first.
 namespace glext {

@@ -1,6 +1,6 @@
 #include "engine/renderer/GLProgram.h"
 
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/renderer/GLStateCache.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/foundation/Mat4.h"
 #include "engine/foundation/Ref.h"
+#include "engine/math/Mat4.h"
 
 #include <GLES2/gl2.h>
 

@@ -1,9 +1,9 @@
 #include "engine/renderer/GLProgramCache.h"
 
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/events/EventListenerCustom.h"
 #include "engine/foundation/Configuration.h"
-#include "engine/foundation/Director.h"
-#include "engine/foundation/EventDispatcher.h"
-#include "engine/foundation/EventListenerCustom.h"
 #include "engine/foundation/Log.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/shaders/BuiltinShaders.h"

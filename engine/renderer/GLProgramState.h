@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/foundation/Mat4.h"
 #include "engine/foundation/Ref.h"
-#include "engine/foundation/Vec3.h"
-#include "engine/foundation/Vec4.h"
+#include "engine/math/Mat4.h"
+#include "engine/math/Vec3.h"
+#include "engine/math/Vec4.h"
 
 #include <GLES2/gl2.h>
 

@@ -1,7 +1,7 @@
 #include "engine/renderer/GLStateCache.h"
 
+#include "engine/director/Director.h"
 #include "engine/foundation/Configuration.h"
-#include "engine/foundation/Director.h"
 #include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Texture2D.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/foundation/Mat4.h"
+#include "engine/math/Mat4.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "engine/renderer/Renderer.h"
 
+#include "engine/director/Director.h"
 #include "engine/foundation/Configuration.h"
-#include "engine/foundation/Director.h"
 #include "engine/renderer/BatchCommand.h"
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/CustomCommand.h"

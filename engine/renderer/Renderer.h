@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/foundation/Geometry.h"
-#include "engine/foundation/Mat4.h"
 #include "engine/foundation/Types.h"
+#include "engine/math/Geometry.h"
+#include "engine/math/Mat4.h"
 
 #include <GLES2/gl2.h>
 

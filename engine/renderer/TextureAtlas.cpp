@@ -1,7 +1,7 @@
 #include "engine/renderer/TextureAtlas.h"
 
+#include "engine/director/Director.h"
 #include "engine/foundation/Configuration.h"
-#include "engine/foundation/Director.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLStateCache.h"

@@ -1,11 +1,11 @@
 #include "engine/renderer/TextureCache.h"
 
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Image.h"
-#include "engine/scene/NinePatchImageParser.h"
+#include "engine/renderer/NinePatchImageParser.h"
 
 #include <cstdint>
 #include <cstdio>

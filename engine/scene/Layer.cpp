@@ -1,16 +1,16 @@
 #include "engine/scene/Layer.h"
 
-#include "engine/foundation/Director.h"
-#include "engine/foundation/EventDispatcher.h"
-#include "engine/foundation/EventListenerAcceleration.h"
-#include "engine/foundation/EventListenerKeyboard.h"
-#include "engine/foundation/EventListenerTouch.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/events/EventListenerAcceleration.h"
+#include "engine/events/EventListenerKeyboard.h"
+#include "engine/events/EventListenerTouch.h"
 #include "engine/foundation/StringUtils.h"
-#include "engine/platform/Device.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/shell/Device.h"
 
 #include <GLES2/gl2.h>
 

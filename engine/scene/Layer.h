@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/foundation/EventKeyboard.h"
+#include "engine/events/EventKeyboard.h"
 #include "engine/foundation/Types.h"
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/Texture2D.h"

@@ -2,15 +2,15 @@
 
 #include "engine/actions/Action.h"
 #include "engine/actions/ActionManager.h"
-#include "engine/foundation/Director.h"
-#include "engine/foundation/EventDispatcher.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/StringUtils.h"
-#include "engine/foundation/Touch.h"
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Scene.h"
+#include "engine/shell/Touch.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "engine/foundation/AffineTransform.h"
-#include "engine/foundation/Geometry.h"
-#include "engine/foundation/Mat4.h"
-#include "engine/foundation/Quaternion.h"
 #include "engine/foundation/Ref.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/foundation/Types.h"
-#include "engine/foundation/Vec2.h"
-#include "engine/foundation/Vec3.h"
 #include "engine/foundation/Vector.h"
+#include "engine/math/AffineTransform.h"
+#include "engine/math/Geometry.h"
+#include "engine/math/Mat4.h"
+#include "engine/math/Quaternion.h"
+#include "engine/math/Vec2.h"
+#include "engine/math/Vec3.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "engine/scene/Scene.h"
 
-#include "engine/foundation/Director.h"
-#include "engine/foundation/EventDispatcher.h"
-#include "engine/foundation/EventListenerCustom.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/events/EventListenerCustom.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/Renderer.h"

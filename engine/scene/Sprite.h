@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/foundation/Geometry.h"
-#include "engine/foundation/Mat4.h"
 #include "engine/foundation/Types.h"
-#include "engine/foundation/Vec2.h"
+#include "engine/math/Geometry.h"
+#include "engine/math/Mat4.h"
+#include "engine/math/Vec2.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TrianglesCommand.h"
 #include "engine/scene/Node.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/foundation/Geometry.h"
 #include "engine/foundation/Ref.h"
 #include "engine/foundation/Types.h"
+#include "engine/math/Geometry.h"
 #include "engine/renderer/TrianglesCommand.h"
 
 #include <string>

@@ -1,12 +1,12 @@
 #include "engine/scene/SpriteFrameCache.h"
 
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 #include "engine/foundation/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Image.h"
+#include "engine/renderer/NinePatchImageParser.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
-#include "engine/scene/NinePatchImageParser.h"
 #include "engine/scene/SpriteFrame.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/foundation/Geometry.h"
 #include "engine/foundation/Map.h"
 #include "engine/foundation/Ref.h"
 #include "engine/foundation/Value.h"
+#include "engine/math/Geometry.h"
 
 #include <set>
 #include <string>

@@ -6,9 +6,8 @@
 #include "app/RenderCommandsDemo.h"
 #include "app/SpriteDemo.h"
 
+#include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Director.h"
-#include "engine/platform/GLView.h"
 #include "engine/platform/Image.h"
 #include "engine/platform/linux/DeviceProfile.h"
 #include "engine/platform/linux/EngEGLView.h"
@@ -20,6 +19,8 @@
 #include "engine/scene/SpriteBatchNode.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "engine/shell/GLView.h"
+#include "tests/app/HeadlessPhoneTest.h"
 #include "tests/support/GLContext.h"
 
 #include <gtest/gtest.h>
@@ -63,63 +64,11 @@ constexpr Color4B kStarFill(255, 210, 31, 255);
     return ::testing::AssertionSuccess();
 }
 
-int colourDistance(const Color4B& a, const Color4B& b) {
-    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-}
+using demotest::colourDistance;
 
-// The phone profile: a 480 x 320 headless view whose points are its pixels.
-class DemoSceneTest : public ::testing::Test {
+class DemoSceneTest : public demotest::HeadlessPhoneTest {
 protected:
-    void SetUp() override {
-        testsupport::GLContext probe(1, 1);
-        ENGINE_REQUIRE_GL_CONTEXT(probe);
-        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
-        GLView::setGLContextAttrs(attrs);
-        ASSERT_TRUE(DeviceProfile::setCurrent("phone"));
-        std::string error;
-        view = GLViewImpl::createHeadless("demo test", &error);
-        ASSERT_NE(view, nullptr) << error;
-        director = Director::getInstance();
-        director->setOpenGLView(view);
-    }
-
-    void TearDown() override {
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        if (Director* d = Director::getInstanceIfExists()) {
-            d->purgeDirector();
-        }
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        DeviceProfile::setCurrent(DeviceProfile::DEFAULT_NAME);
-    }
-
-    void runFrames(int count) {
-        for (int i = 0; i < count; ++i) {
-            director->mainLoop(1.0f / 60);
-        }
-        ASSERT_TRUE(view->getPlatformView()->readPixels(_frame));
-    }
-
-    // The pixel under a scene point of the last frame (rows are read from the top).
-    Color4B pixelAt(const Vec2& point) const {
-        const int width = view->getPlatformView()->getWidth();
-        const int height = view->getPlatformView()->getHeight();
-        const int x = static_cast<int>(point.x);
-        const int y = height - 1 - static_cast<int>(point.y);
-        if (x < 0 || y < 0 || x >= width || y >= height) {
-            ADD_FAILURE() << "(" << point.x << ", " << point.y << ") is off the frame";
-            return Color4B();
-        }
-        const size_t at = (static_cast<size_t>(y) * width + x) * 4;
-        return Color4B(_frame[at], _frame[at + 1], _frame[at + 2], _frame[at + 3]);
-    }
-
     static Vec2 world(Node* node, const Vec2& local) { return node->convertToWorldSpace(local); }
-
-    GLViewImpl* view = nullptr;
-    Director* director = nullptr;
-
-private:
-    std::vector<uint8_t> _frame;
 };
 
 TEST_F(DemoSceneTest, TilesOfOneTextureAreQueuedAsQuadCommandsAndDrawnWithOneCall) {
@@ -436,7 +385,8 @@ private:
 };
 
 // Runs the demo with the arguments, its writable folder under home; returns
-// its exit status (-1 when it could not run) and its standard output.
+// its exit status (-1 when it could not run) and its standard output and
+// standard error, together.
 int runDemo(const std::vector<std::string>& arguments, const std::string& home, std::string* output) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -464,6 +414,7 @@ int runDemo(const std::vector<std::string>& arguments, const std::string& home, 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -547,6 +498,101 @@ TEST(EngineDemoProgramTest, AnUnknownOptionIsRefusedWithTheUsage) {
     ASSERT_FALSE(home.empty());
     std::string output;
     EXPECT_EQ(runDemo({"--no-such-option"}, home, &output), 2);
+}
+
+TEST(EngineDemoProgramTest, PagesAreChosenByNameAndTheMainPageIsTheFirst) {
+    {
+        testsupport::GLContext probe(1, 1);
+        ENGINE_REQUIRE_GL_CONTEXT(probe);
+    }
+    // The same run with and without --page main draws the same frames.
+    const std::vector<std::string> common = {"--headless", "--frames", "20", "--device", "phone"};
+    const struct {
+        const char* what;
+        std::vector<std::string> page;
+    } runs[] = {{"no page asked", {}}, {"--page main", {"--page", "main"}}, {"--page=main", {"--page=main"}}};
+    std::vector<Picture> lasts;
+    for (const auto& run : runs) {
+        TempFolder temp;
+        ASSERT_FALSE(temp.path().empty());
+        std::vector<std::string> arguments = common;
+        arguments.insert(arguments.end(), run.page.begin(), run.page.end());
+        std::string output;
+        ASSERT_EQ(runDemo(arguments, temp.path(), &output), 0) << run.what << ": " << output;
+        const std::string folder = temp.path() + "/data/engine-demo/screenshots/";
+        Picture first;
+        Picture last;
+        ASSERT_TRUE(loadPicture(folder + "first.png", &first)) << run.what << ": " << output;
+        ASSERT_TRUE(loadPicture(folder + "last.png", &last)) << run.what << ": " << output;
+        lasts.push_back(last);
+    }
+    for (size_t i = 1; i < lasts.size(); ++i) {
+        EXPECT_EQ(lasts[i].width, lasts[0].width) << runs[i].what;
+        EXPECT_EQ(lasts[i].height, lasts[0].height) << runs[i].what;
+        EXPECT_TRUE(lasts[i].rgba == lasts[0].rgba) << runs[i].what << " drew another last frame";
+    }
+}
+
+TEST(EngineDemoProgramTest, TheSkeletonsPageWalksItsTwoWalkersOverItsBackground) {
+    {
+        testsupport::GLContext probe(1, 1);
+        ENGINE_REQUIRE_GL_CONTEXT(probe);
+    }
+    TempFolder temp;
+    ASSERT_FALSE(temp.path().empty());
+    std::string output;
+    ASSERT_EQ(runDemo({"--headless", "--frames", "30", "--device", "phone", "--page", "skeletons"}, temp.path(),
+                      &output),
+              0)
+        << output;
+    const std::string folder = temp.path() + "/data/engine-demo/screenshots/";
+    Picture first;
+    Picture last;
+    ASSERT_TRUE(loadPicture(folder + "first.png", &first)) << output;
+    ASSERT_TRUE(loadPicture(folder + "last.png", &last)) << output;
+    ASSERT_EQ(first.rgba.size(), last.rgba.size());
+
+    // The page's backdrop fills the corners; the walkers stand in the left and
+    // right halves, and their limbs moved between the two frames.
+    const Color4B backdrop(38, 42, 58, 255);
+    EXPECT_TRUE(colourNear(Color4B(last.rgba[0], last.rgba[1], last.rgba[2], 255), backdrop, 2));
+    size_t changed[2] = {0, 0};
+    size_t drawn[2] = {0, 0};
+    for (int y = 0; y < last.height; ++y) {
+        for (int x = 0; x < last.width; ++x) {
+            const size_t at = (static_cast<size_t>(y) * last.width + x) * 4;
+            const int half = x < last.width / 2 ? 0 : 1;
+            const Color4B pixel(last.rgba[at], last.rgba[at + 1], last.rgba[at + 2], 255);
+            drawn[half] += colourDistance(pixel, backdrop) > 20;
+            changed[half] += colourDistance(pixel, Color4B(first.rgba[at], first.rgba[at + 1], first.rgba[at + 2],
+                                                           255)) > 20;
+        }
+    }
+    for (int half = 0; half < 2; ++half) {
+        SCOPED_TRACE(half == 0 ? "left walker" : "right walker");
+        EXPECT_GT(drawn[half], 1000u);
+        EXPECT_GT(changed[half], 100u);
+    }
+}
+
+TEST(EngineDemoProgramTest, AnUnknownPageIsRefusedWithTheNamesOfThePages) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"--page", "no-such-page"}, "unknown page \"no-such-page\"; the pages are: main"},
+        {{"--page=no-such-page"}, "unknown page \"no-such-page\"; the pages are: main"},
+        {{"--page"}, "--page needs a page name (main"},
+    };
+    for (const auto& c : cases) {
+        TempFolder temp;
+        ASSERT_FALSE(temp.path().empty());
+        std::string output;
+        EXPECT_EQ(runDemo(c.arguments, temp.path(), &output), 2) << output;
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+        // Refused before anything is drawn.
+        EXPECT_FALSE(std::filesystem::exists(temp.path() + "/data/engine-demo/screenshots")) << output;
+    }
 }
 
 } // namespace

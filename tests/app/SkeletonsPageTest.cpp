@@ -7,19 +7,12 @@
 
 #include "engine/editor-support/skeleton/SkeletonAnimation.h"
 #include "engine/editor-support/skeleton/SkeletonTwoColorBatch.h"
-#include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Director.h"
-#include "engine/platform/GLView.h"
-#include "engine/platform/linux/DeviceProfile.h"
-#include "engine/platform/linux/EngEGLView.h"
-#include "engine/platform/linux/GLViewImpl.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/scene/Scene.h"
-#include "tests/support/GLContext.h"
+#include "tests/app/HeadlessPhoneTest.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -32,23 +25,15 @@ using skeleton::SkeletonAnimation;
 // lens is white with sky-blue stripes, full blue either way.
 const Color4B kTorso(242, 155, 56, 255);
 
-int distance(const Color4B& a, const Color4B& b) {
-    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-}
+using demotest::colourDistance;
 
-class SkeletonsPageTest : public ::testing::Test {
+class SkeletonsPageTest : public demotest::HeadlessPhoneTest {
 protected:
     void SetUp() override {
-        testsupport::GLContext probe(1, 1);
-        ENGINE_REQUIRE_GL_CONTEXT(probe);
-        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
-        GLView::setGLContextAttrs(attrs);
-        ASSERT_TRUE(DeviceProfile::setCurrent("phone"));
-        std::string error;
-        view = GLViewImpl::createHeadless("skeletons page test", &error);
-        ASSERT_NE(view, nullptr) << error;
-        director = Director::getInstance();
-        director->setOpenGLView(view);
+        HeadlessPhoneTest::SetUp();
+        if (stopped()) {
+            return;
+        }
         scene = demo::createSkeletonsPage(demo::PageContext{ENGINE_DEMO_ASSET_DIR});
         ASSERT_NE(scene, nullptr);
         for (Node* child : scene->getChildren()) {
@@ -60,22 +45,6 @@ protected:
         director->runWithScene(scene);
     }
 
-    void TearDown() override {
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        if (Director* d = Director::getInstanceIfExists()) {
-            d->purgeDirector();
-        }
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        DeviceProfile::setCurrent(DeviceProfile::DEFAULT_NAME);
-    }
-
-    void runFrames(int count) {
-        for (int i = 0; i < count; ++i) {
-            director->mainLoop(1.0f / 60);
-        }
-        ASSERT_TRUE(view->getPlatformView()->readPixels(frame));
-    }
-
     static const skBone* bone(SkeletonAnimation* walker, const char* name) {
         const skBoneData* data = skSkeletonData_findBone(walker->getSkeleton()->data, name);
         return walker->getSkeleton()->bones[static_cast<size_t>(data->index)];
@@ -85,24 +54,12 @@ protected:
     Color4B pixelOnBone(SkeletonAnimation* walker, const char* boneName, float x, float y) const {
         const skBone* bone = SkeletonsPageTest::bone(walker, boneName);
         const Vec2 local(bone->a * x + bone->b * y + bone->worldX, bone->c * x + bone->d * y + bone->worldY);
-        const Vec2 point = walker->convertToWorldSpace(local);
-        const int width = view->getPlatformView()->getWidth();
-        const int height = view->getPlatformView()->getHeight();
-        const int px = static_cast<int>(point.x);
-        const int py = height - 1 - static_cast<int>(point.y);
-        if (px < 0 || py < 0 || px >= width || py >= height) {
-            ADD_FAILURE() << boneName << " (" << point.x << ", " << point.y << ") is off the frame";
-            return Color4B();
-        }
-        const size_t at = (static_cast<size_t>(py) * width + px) * 4;
-        return Color4B(frame[at], frame[at + 1], frame[at + 2], frame[at + 3]);
+        SCOPED_TRACE(boneName);
+        return pixelAt(walker->convertToWorldSpace(local));
     }
 
-    GLViewImpl* view = nullptr;
-    Director* director = nullptr;
     Scene* scene = nullptr;
     std::vector<SkeletonAnimation*> walkers;
-    std::vector<uint8_t> frame;
 };
 
 TEST_F(SkeletonsPageTest, TwoWalkersWalkInPlaceAndTheCopyIsTintedWithTwoColours) {
@@ -119,12 +76,12 @@ TEST_F(SkeletonsPageTest, TwoWalkersWalkInPlaceAndTheCopyIsTintedWithTwoColours)
         // Points on the back half of the torso (y 9 of its 12), where the arm never swings:
         // the torso near the shoulders, away from the lens...
         const Color4B plainTorso = pixelOnBone(plain, "torso", 27.0f, 9.0f);
-        EXPECT_LT(distance(plainTorso, kTorso), 40);
-        EXPECT_GT(distance(pixelOnBone(tinted, "torso", 27.0f, 9.0f), plainTorso), 30);
+        EXPECT_LT(colourDistance(plainTorso, kTorso), 40);
+        EXPECT_GT(colourDistance(pixelOnBone(tinted, "torso", 27.0f, 9.0f), plainTorso), 30);
         // ... and the shirt through the lens (whose corners reach 11 from its centre).
         const Color4B lens = pixelOnBone(plain, "lens", 0.0f, 9.0f);
         EXPECT_GT(lens.b, 200);
-        EXPECT_GT(distance(lens, kTorso), 150);
+        EXPECT_GT(colourDistance(lens, kTorso), 150);
         thighAngles.push_back(bone(plain, "thighL")->rotation);
     }
     // The legs swing while the walker stays where it stands.
@@ -139,7 +96,7 @@ TEST_F(SkeletonsPageTest, TheLensShowsTheShirtOnlyWhereItIs) {
         // Along the chest, 13 units from the lens's centre (its corners reach 11) is plain torso.
         const skBone* lens = bone(plain, "lens");
         const float away = lens->x < 18.0f ? lens->x + 13.0f : lens->x - 13.0f;
-        EXPECT_LT(distance(pixelOnBone(plain, "torso", away, 9.0f), kTorso), 40) << "lens at " << lens->x;
+        EXPECT_LT(colourDistance(pixelOnBone(plain, "torso", away, 9.0f), kTorso), 40) << "lens at " << lens->x;
     }
 }
 

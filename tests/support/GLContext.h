@@ -1,11 +1,11 @@
 #pragma once
 
-// An off-screen OpenGL ES 2 context for tests, made with EGL: Mesa's
-// surfaceless platform when the EGL library offers it, otherwise the default
-// display. Config RGBA 8888, depth 24, stencil 8. The context gets a small
-// pbuffer (16 x 16 unless asked otherwise) as its default frame buffer; on a
-// display without pbuffers it runs without a surface (draw into a frame-buffer
-// object then).
+// An off-screen OpenGL ES 2 context for tests and benchmarks, made by the
+// engine's headless EGL set-up: Mesa's surfaceless platform when the EGL
+// library offers it, otherwise the default display. Config RGBA 8888, depth
+// 24, stencil 8. The context gets a small pbuffer (16 x 16 unless asked
+// otherwise) as its default frame buffer; on a display without pbuffers it
+// runs without a surface (draw into a frame-buffer object then).
 //
 // Usage in a test:
 //     testsupport::GLContext gl;
@@ -13,14 +13,13 @@
 //     ... GL calls ...
 //     auto pixel = testsupport::readPixel(x, y);   // RGBA of the bound frame buffer
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
+#include "engine/platform/linux/HeadlessEGL.h"
+
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -35,25 +34,23 @@ public:
         Failed,    // a display exists, but the context could not be made
     };
 
-    explicit GLContext(int width = 16, int height = 16) { create(width, height); }
-
-    ~GLContext() {
-        if (_display == EGL_NO_DISPLAY) {
-            return;
+    explicit GLContext(int width = 16, int height = 16) {
+        using engine::HeadlessEGL;
+        switch (HeadlessEGL::create(HeadlessEGL::ConfigBits(), HeadlessEGL::Surface::PbufferFirst, width,
+                                    height, &_context, &_message)) {
+        case HeadlessEGL::Result::Ready:
+            _status = Status::Ready;
+            break;
+        case HeadlessEGL::Result::NoDisplay:
+            _status = Status::NoDisplay;
+            break;
+        case HeadlessEGL::Result::Failed:
+            _status = Status::Failed;
+            break;
         }
-        if (eglGetCurrentContext() == _context) {
-            eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        }
-        if (_surface != EGL_NO_SURFACE) {
-            eglDestroySurface(_display, _surface);
-        }
-        if (_context != EGL_NO_CONTEXT) {
-            eglDestroyContext(_display, _context);
-        }
-        // The display is left initialised: EGL displays are shared by the whole
-        // process, and terminating it would pull the ground from under any other
-        // context a test still holds.
     }
+
+    ~GLContext() { engine::HeadlessEGL::destroy(_context); }
 
     GLContext(const GLContext&) = delete;
     GLContext& operator=(const GLContext&) = delete;
@@ -64,122 +61,14 @@ public:
     const std::string& message() const { return _message; }
 
     // Makes this context current again (after another one was made current).
-    bool makeCurrent() {
-        return isReady() && eglMakeCurrent(_display, _surface, _surface, _context) == EGL_TRUE;
-    }
+    bool makeCurrent() { return isReady() && engine::HeadlessEGL::makeCurrent(_context); }
 
-    bool hasDefaultFramebuffer() const { return _surface != EGL_NO_SURFACE; }
-    bool isSurfacelessPlatform() const { return _surfacelessPlatform; }
-    EGLDisplay display() const { return _display; }
-    EGLContext context() const { return _context; }
-    EGLSurface surface() const { return _surface; }
+    bool hasDefaultFramebuffer() const { return _context.surface != nullptr; }
 
 private:
-    static bool hasToken(const char* list, const char* name) {
-        if (!list) {
-            return false;
-        }
-        const size_t length = std::strlen(name);
-        for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += length) {
-            const bool startsWord = p == list || p[-1] == ' ';
-            const bool endsWord = p[length] == '\0' || p[length] == ' ';
-            if (startsWord && endsWord) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    static std::string eglErrorText(const char* what) {
-        char buffer[96];
-        std::snprintf(buffer, sizeof buffer, "%s failed (EGL error 0x%04X)", what,
-                      static_cast<unsigned>(eglGetError()));
-        return buffer;
-    }
-
-    // An initialised display: surfaceless first, then the default one.
-    bool openDisplay() {
-        const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-        if (hasToken(clientExtensions, "EGL_MESA_platform_surfaceless")) {
-            EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA,
-                                                       reinterpret_cast<void*>(EGL_DEFAULT_DISPLAY), nullptr);
-            if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr) == EGL_TRUE) {
-                _display = display;
-                _surfacelessPlatform = true;
-                return true;
-            }
-        }
-        EGLDisplay display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-        if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr) == EGL_TRUE) {
-            _display = display;
-            return true;
-        }
-        return false;
-    }
-
-    bool chooseConfig(EGLint surfaceType, EGLConfig* config) {
-        const EGLint attributes[] = {EGL_RED_SIZE,     8,           EGL_GREEN_SIZE,      8,
-                                     EGL_BLUE_SIZE,    8,           EGL_ALPHA_SIZE,      8,
-                                     EGL_DEPTH_SIZE,   24,          EGL_STENCIL_SIZE,    8,
-                                     EGL_SURFACE_TYPE, surfaceType, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                                     EGL_NONE};
-        EGLint count = 0;
-        return eglChooseConfig(_display, attributes, config, 1, &count) == EGL_TRUE && count > 0;
-    }
-
-    void create(int width, int height) {
-        if (!openDisplay()) {
-            _status = Status::NoDisplay;
-            _message = "no EGL display is available: " + eglErrorText("eglInitialize");
-            return;
-        }
-        _status = Status::Failed;
-        if (eglBindAPI(EGL_OPENGL_ES_API) != EGL_TRUE) {
-            _message = eglErrorText("eglBindAPI");
-            return;
-        }
-
-        EGLConfig config = nullptr;
-        bool withPbuffer = chooseConfig(EGL_PBUFFER_BIT, &config);
-        if (!withPbuffer) {
-            const char* extensions = eglQueryString(_display, EGL_EXTENSIONS);
-            if (!hasToken(extensions, "EGL_KHR_surfaceless_context") || !chooseConfig(0, &config)) {
-                _message = "no RGBA8888/D24/S8 OpenGL ES 2 config: " + eglErrorText("eglChooseConfig");
-                return;
-            }
-        }
-
-        const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-        _context = eglCreateContext(_display, config, EGL_NO_CONTEXT, contextAttributes);
-        if (_context == EGL_NO_CONTEXT) {
-            _message = eglErrorText("eglCreateContext");
-            return;
-        }
-
-        if (withPbuffer) {
-            const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-            _surface = eglCreatePbufferSurface(_display, config, surfaceAttributes);
-            if (_surface == EGL_NO_SURFACE) {
-                _message = eglErrorText("eglCreatePbufferSurface");
-                return;
-            }
-        }
-
-        if (eglMakeCurrent(_display, _surface, _surface, _context) != EGL_TRUE) {
-            _message = eglErrorText("eglMakeCurrent");
-            return;
-        }
-        _status = Status::Ready;
-        _message = std::string(_surfacelessPlatform ? "surfaceless platform" : "default display") +
-                   (withPbuffer ? ", pbuffer" : ", no surface");
-    }
-
     Status _status = Status::NoDisplay;
     std::string _message;
-    EGLDisplay _display = EGL_NO_DISPLAY;
-    EGLContext _context = EGL_NO_CONTEXT;
-    EGLSurface _surface = EGL_NO_SURFACE;
-    bool _surfacelessPlatform = false;
+    engine::HeadlessEGL::Context _context;
 };
 
 // Reads w x h pixels at (x, y) (GL coordinates, origin bottom-left) of the

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <functional>
+#include "engine/audio/AudioEngine.h"
+
 #include <string>
 #include <unordered_map>
 
 namespace engine {
 namespace experimental {
-
-// Called when a sound finishes: its audio id and its file path.
-using FinishCallback = std::function<void(int, const std::string&)>;
 
 // One playing sound of the platform implementation.
 struct AudioPlayer {

@@ -3,7 +3,7 @@
 #include "engine/editor-support/skeleton/AttachmentVertices.h"
 #include "engine/editor-support/skeleton/runtime/Atlas.h"
 #include "engine/foundation/Data.h"
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/TextureCache.h"
 

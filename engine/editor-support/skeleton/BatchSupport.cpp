@@ -1,8 +1,8 @@
 #include "engine/editor-support/skeleton/BatchSupport.h"
 
-#include "engine/foundation/Director.h"
-#include "engine/foundation/EventDispatcher.h"
-#include "engine/foundation/EventListenerCustom.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/events/EventListenerCustom.h"
 
 namespace skeleton {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/editor-support/skeleton/BatchSupport.h"
-#include "engine/foundation/Mat4.h"
+#include "engine/math/Mat4.h"
 #include "engine/foundation/Types.h"
 #include "engine/renderer/TrianglesCommand.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/foundation/Geometry.h"
+#include "engine/math/Geometry.h"
 #include "engine/foundation/Types.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/Node.h"

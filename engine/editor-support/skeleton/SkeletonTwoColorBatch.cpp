@@ -1,7 +1,7 @@
 #include "engine/editor-support/skeleton/SkeletonTwoColorBatch.h"
 
 #include "engine/editor-support/skeleton/BatchSupport.h"
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"

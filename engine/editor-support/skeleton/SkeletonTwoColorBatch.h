@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/editor-support/skeleton/BatchSupport.h"
-#include "engine/foundation/Mat4.h"
+#include "engine/math/Mat4.h"
 #include "engine/foundation/Types.h"
-#include "engine/foundation/Vec3.h"
+#include "engine/math/Vec3.h"
 #include "engine/renderer/CustomCommand.h"
 
 #include <GLES2/gl2.h>

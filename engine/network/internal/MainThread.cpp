@@ -1,6 +1,6 @@
 #include "engine/network/internal/MainThread.h"
 
-#include "engine/foundation/Director.h"
+#include "engine/foundation/EngineThread.h"
 #include "engine/foundation/Scheduler.h"
 
 #include <deque>
@@ -29,13 +29,15 @@ Route& route() {
 } // namespace
 
 void attachEngineScheduler() {
-    Director* director = Director::getInstance();
-    Scheduler* current = director ? director->getScheduler() : nullptr;
+    // The director's scheduler, when there is a director (none is created here).
+    Scheduler* current = retainEngineScheduler();
     if (!current) return;
     Route& r = route();
     std::lock_guard<std::mutex> lock(r.mutex);
-    if (r.scheduler == current) return;
-    current->retain();
+    if (r.scheduler == current) {
+        current->release();
+        return;
+    }
     // Released under the lock: no worker is inside the old scheduler's queue.
     if (r.scheduler) r.scheduler->release();
     r.scheduler = current;

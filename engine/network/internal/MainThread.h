@@ -8,7 +8,8 @@ namespace network {
 namespace internal {
 
 // Engine thread only: makes the director's scheduler the way functions reach
-// the engine thread, or takes the new one after the director was reset. The
+// the engine thread, or takes the new one after the director was reset;
+// nothing while there is no director (this never creates one). The
 // scheduler is retained until another one replaces it. Functions posted while
 // no scheduler was attached move over to it now.
 void attachEngineScheduler();

@@ -1,4 +1,4 @@
-#include "engine/platform/Application.h"
+#include "engine/shell/Application.h"
 
 #include "engine/foundation/Log.h"
 #include "engine/platform/linux/DeviceProfile.h"

@@ -1,4 +1,4 @@
-#include "engine/platform/Device.h"
+#include "engine/shell/Device.h"
 
 #include "engine/platform/linux/DeviceProfile.h"
 #include "engine/platform/linux/EngAccelerometerDispatcher.h"

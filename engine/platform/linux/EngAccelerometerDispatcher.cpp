@@ -1,7 +1,7 @@
 #include "engine/platform/linux/EngAccelerometerDispatcher.h"
 
-#include "engine/foundation/Director.h"
-#include "engine/foundation/EventDispatcher.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 
 #include "engine/foundation/Log.h"
 

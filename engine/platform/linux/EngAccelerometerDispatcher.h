@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/foundation/EventAcceleration.h"
+#include "engine/events/EventAcceleration.h"
 
 namespace engine {
 

@@ -1,9 +1,9 @@
 #include "engine/platform/linux/EngDirectorCaller.h"
 
-#include "engine/foundation/Director.h"
-#include "engine/platform/GLView.h"
+#include "engine/director/Director.h"
 #include "engine/platform/linux/EngEGLView.h"
 #include "engine/platform/linux/GLViewImpl.h"
+#include "engine/shell/GLView.h"
 
 #include <cmath>
 #include <new>

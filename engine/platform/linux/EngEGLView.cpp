@@ -1,9 +1,10 @@
 #include "engine/platform/linux/EngEGLView.h"
 
 #include "engine/foundation/Log.h"
-#include "engine/platform/Application.h"
 #include "engine/platform/linux/EngDirectorCaller.h"
+#include "engine/platform/linux/HeadlessEGL.h"
 #include "engine/platform/linux/PngWriter.h"
+#include "engine/shell/Application.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -45,72 +46,6 @@ bool startGlfw(std::string* error) {
     }
     s_glfwStarted = true;
     return true;
-}
-
-bool hasToken(const char* list, const char* name) {
-    if (!list) {
-        return false;
-    }
-    const size_t length = std::strlen(name);
-    for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += length) {
-        const bool startsWord = p == list || p[-1] == ' ';
-        const bool endsWord = p[length] == '\0' || p[length] == ' ';
-        if (startsWord && endsWord) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::string eglFailure(const char* what) {
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%s failed (EGL error 0x%04X)", what,
-                  static_cast<unsigned>(eglGetError()));
-    return buffer;
-}
-
-// An initialised EGL display for drawing without a window: Mesa's
-// surfaceless platform first, then the default display. Displays are shared
-// by the whole process and stay initialised.
-EGLDisplay openHeadlessDisplay() {
-    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (hasToken(clientExtensions, "EGL_MESA_platform_surfaceless")) {
-        EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA,
-                                                   reinterpret_cast<void*>(EGL_DEFAULT_DISPLAY), nullptr);
-        if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr) == EGL_TRUE) {
-            return display;
-        }
-    }
-    EGLDisplay display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-    if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr) == EGL_TRUE) {
-        return display;
-    }
-    return EGL_NO_DISPLAY;
-}
-
-bool chooseConfig(EGLDisplay display, const EngEGLView::Format& format, EGLint surfaceType,
-                  EGLConfig* config) {
-    const EGLint attributes[] = {EGL_RED_SIZE,
-                                 format.redBits,
-                                 EGL_GREEN_SIZE,
-                                 format.greenBits,
-                                 EGL_BLUE_SIZE,
-                                 format.blueBits,
-                                 EGL_ALPHA_SIZE,
-                                 format.alphaBits,
-                                 EGL_DEPTH_SIZE,
-                                 format.depthBits,
-                                 EGL_STENCIL_SIZE,
-                                 format.stencilBits,
-                                 EGL_SAMPLE_BUFFERS,
-                                 0,
-                                 EGL_SURFACE_TYPE,
-                                 surfaceType,
-                                 EGL_RENDERABLE_TYPE,
-                                 EGL_OPENGL_ES2_BIT,
-                                 EGL_NONE};
-    EGLint count = 0;
-    return eglChooseConfig(display, attributes, config, 1, &count) == EGL_TRUE && count > 0;
 }
 
 EngEGLView* viewOf(GLFWwindow* window) {
@@ -219,66 +154,31 @@ EngEGLView* EngEGLView::createHeadless(int width, int height, float contentScale
         if (error) *error = "the frame size must be positive";
         return nullptr;
     }
-    EGLDisplay display = openHeadlessDisplay();
-    if (display == EGL_NO_DISPLAY) {
-        if (error) *error = "no EGL display is available: " + eglFailure("eglInitialize");
-        return nullptr;
-    }
-    if (eglBindAPI(EGL_OPENGL_ES_API) != EGL_TRUE) {
-        if (error) *error = eglFailure("eglBindAPI");
-        return nullptr;
-    }
-
     // The frame is a frame buffer object, so the context needs no surface of
     // its own; where contexts must have one, a one-pixel pbuffer serves.
-    EGLConfig config = nullptr;
-    const bool surfaceless = hasToken(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
-    bool withPbuffer = false;
-    if (!(surfaceless && chooseConfig(display, format, 0, &config))) {
-        withPbuffer = chooseConfig(display, format, EGL_PBUFFER_BIT, &config);
-        if (!withPbuffer) {
-            if (error)
-                *error = "no OpenGL ES 2 config with the requested format: " + eglFailure("eglChooseConfig");
-            return nullptr;
-        }
-    }
-
-    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
-    if (context == EGL_NO_CONTEXT) {
-        if (error) *error = eglFailure("eglCreateContext");
-        return nullptr;
-    }
-    EGLSurface surface = EGL_NO_SURFACE;
-    if (withPbuffer) {
-        const EGLint surfaceAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
-        surface = eglCreatePbufferSurface(display, config, surfaceAttributes);
-        if (surface == EGL_NO_SURFACE) {
-            if (error) *error = eglFailure("eglCreatePbufferSurface");
-            eglDestroyContext(display, context);
-            return nullptr;
-        }
-    }
-    if (eglGetCurrentContext() != EGL_NO_CONTEXT) {
-        glFlush();
-    }
-    if (eglMakeCurrent(display, surface, surface, context) != EGL_TRUE) {
-        if (error) *error = eglFailure("eglMakeCurrent");
-        if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
-        eglDestroyContext(display, context);
+    HeadlessEGL::ConfigBits bits;
+    bits.red = format.redBits;
+    bits.green = format.greenBits;
+    bits.blue = format.blueBits;
+    bits.alpha = format.alphaBits;
+    bits.depth = format.depthBits;
+    bits.stencil = format.stencilBits;
+    HeadlessEGL::Context context;
+    std::string message;
+    if (HeadlessEGL::create(bits, HeadlessEGL::Surface::NoneFirst, 1, 1, &context, &message) !=
+        HeadlessEGL::Result::Ready) {
+        if (error) *error = message;
         return nullptr;
     }
 
     auto* view = new (std::nothrow) EngEGLView();
     if (!view) {
-        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
-        eglDestroyContext(display, context);
+        HeadlessEGL::destroy(context);
         return nullptr;
     }
-    view->_eglDisplay = display;
-    view->_eglContext = context;
-    view->_eglSurface = surface;
+    view->_eglDisplay = context.display;
+    view->_eglContext = context.context;
+    view->_eglSurface = context.surface;
     view->_contentScale = contentScale > 0.0f ? contentScale : 1.0f;
     if (!view->setUpFrame(width, height, format, error)) {
         delete view;

@@ -1,10 +1,10 @@
 #include "engine/platform/linux/EngInputMapper.h"
 
-#include "engine/foundation/Director.h"
-#include "engine/foundation/EventDispatcher.h"
-#include "engine/foundation/EventKeyboard.h"
-#include "engine/foundation/IMEDispatcher.h"
-#include "engine/platform/GLView.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/events/EventKeyboard.h"
+#include "engine/events/IMEDispatcher.h"
+#include "engine/shell/GLView.h"
 
 #include <GLFW/glfw3.h>
 

@@ -1,6 +1,6 @@
 #include "engine/platform/linux/GLViewImpl.h"
 
-#include "engine/foundation/IMEDispatcher.h"
+#include "engine/events/IMEDispatcher.h"
 #include "engine/foundation/Log.h"
 #include "engine/platform/linux/DeviceProfile.h"
 #include "engine/platform/linux/EngDirectorCaller.h"

@@ -1,7 +1,7 @@
 #include "engine/platform/linux/LaunchOptions.h"
 
-#include "engine/platform/Application.h"
 #include "engine/platform/linux/DeviceProfile.h"
+#include "engine/shell/Application.h"
 
 #include <cerrno>
 #include <cstdlib>

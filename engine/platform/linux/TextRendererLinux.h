@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/foundation/Data.h"
-#include "engine/foundation/Vec2.h"
-#include "engine/text/FontDefinition.h"
+#include "engine/foundation/FontDefinition.h"
+#include "engine/math/Vec2.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/actions/ActionInterval.h"
-#include "engine/foundation/Vec2.h"
+#include "engine/math/Vec2.h"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
 #include "engine/actions/ActionAnimate.h"
 
 #include "engine/actions/ActionManager.h"
-#include "engine/foundation/EventCustom.h"
-#include "engine/foundation/EventDispatcher.h"
-#include "engine/foundation/EventListenerCustom.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/events/EventCustom.h"
+#include "engine/events/EventListenerCustom.h"
 #include "engine/scene/Animation.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"

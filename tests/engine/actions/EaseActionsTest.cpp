@@ -4,8 +4,8 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/actions/Tween.h"
+#include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Director.h"
 #include "engine/scene/Node.h"
 
 #include <gtest/gtest.h>

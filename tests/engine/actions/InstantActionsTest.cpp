@@ -1,7 +1,7 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionManager.h"
+#include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Director.h"
 #include "engine/foundation/ScriptSupport.h"
 #include "engine/scene/Node.h"
 

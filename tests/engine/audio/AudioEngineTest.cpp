@@ -1,4 +1,5 @@
 #include "engine/audio/AudioEngine.h"
+#include "engine/audio/linux/AudioEngineImpl.h"
 
 #include <gtest/gtest.h>
 

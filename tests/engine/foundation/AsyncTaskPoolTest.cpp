@@ -1,7 +1,7 @@
-#include "tests/support/ThreadSync.h"
 #include "engine/foundation/AsyncTaskPool.h"
+#include "tests/support/ThreadSync.h"
 
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 #include "engine/foundation/Scheduler.h"
 
 #include <gtest/gtest.h>

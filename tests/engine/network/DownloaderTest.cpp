@@ -1,9 +1,9 @@
 #include "engine/network/Downloader.h"
 
-#include "engine/network/linux/DownloaderLinuxImpl.h"
+#include "engine/network/curl/DownloaderLinuxImpl.h"
 #include "engine/platform/FileUtils.h"
 
-#include "LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "engine/network/internal/Curl.h"
 #include "engine/platform/FileUtils.h"
 
-#include "LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 

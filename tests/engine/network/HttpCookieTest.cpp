@@ -1,6 +1,6 @@
 #include "engine/network/HttpCookie.h"
 
-#include "LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 #include "engine/platform/FileUtils.h"
 
 #include "tests/engine/platform/FileTestSupport.h"
-#include "tests/engine/platform/ImageFixtures.h"
 #include "tests/engine/platform/ImageTestSupport.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
 
 using engine::Image;
 using fixtures::Bytes;
 using imagetest::Capabilities;
-using PF = engine::Texture2D::PixelFormat;
+using PF = engine::PixelFormat;
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "tests/support/ThreadSync.h"
+#include "engine/director/Director.h"
 #include "engine/foundation/AsyncTaskPool.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Director.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/linux/FileUtilsLinux.h"
+#include "engine/platform/posix/FileUtilsLinux.h"
 #include "tests/engine/platform/FileTestSupport.h"
+#include "tests/support/ThreadSync.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/linux/FileUtilsLinux.h"
+#include "engine/platform/posix/FileUtilsLinux.h"
 #include "tests/engine/platform/FileTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 
 #include "engine/platform/Image.h"
 #include "engine/platform/atitc.h"
+#include "engine/platform/etc1.h"
 #include "engine/platform/s3tc.h"
-#include "engine/renderer/etc1.h"
 
-#include "tests/engine/platform/ImageFixtures.h"
 #include "tests/engine/platform/ImageTestSupport.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ using engine::Image;
 using fixtures::Bytes;
 using imagetest::Capabilities;
 using imagetest::ImageHolder;
-using PF = engine::Texture2D::PixelFormat;
+using PF = engine::PixelFormat;
 
 namespace {
 

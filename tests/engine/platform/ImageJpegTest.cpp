@@ -1,7 +1,7 @@
 #include "engine/platform/Image.h"
 
-#include "tests/engine/platform/ImageFixtures.h"
 #include "tests/engine/platform/ImageTestSupport.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 using fixtures::Bytes;
 using imagetest::ImageHolder;
-using PF = engine::Texture2D::PixelFormat;
+using PF = engine::PixelFormat;
 
 namespace {
 

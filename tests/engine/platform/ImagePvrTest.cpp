@@ -1,9 +1,9 @@
 #include "engine/platform/Image.h"
+#include "engine/platform/etc1.h"
 #include "engine/platform/pvr.h"
-#include "engine/renderer/etc1.h"
 
-#include "tests/engine/platform/ImageFixtures.h"
 #include "tests/engine/platform/ImageTestSupport.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ using engine::Image;
 using fixtures::Bytes;
 using imagetest::Capabilities;
 using imagetest::ImageHolder;
-using PF = engine::Texture2D::PixelFormat;
+using PF = engine::PixelFormat;
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "engine/platform/Image.h"
 #include "engine/platform/Tga.h"
 
-#include "tests/engine/platform/ImageFixtures.h"
 #include "tests/engine/platform/ImageTestSupport.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ using engine::Image;
 using fixtures::Bytes;
 using fixtures::TgaSpec;
 using imagetest::ImageHolder;
-using PF = engine::Texture2D::PixelFormat;
+using PF = engine::PixelFormat;
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "engine/platform/Image.h"
 
-#include "tests/engine/platform/ImageFixtures.h"
 #include "tests/engine/platform/ImageTestSupport.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
 
 using fixtures::Bytes;
 using imagetest::ImageHolder;
-using PF = engine::Texture2D::PixelFormat;
+using PF = engine::PixelFormat;
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "CameraTestSupport.h"
 
-#include "../../support/GLContext.h"
 #include "engine/foundation/Configuration.h"
 #include "engine/renderer/CameraBackgroundBrush.h"
 #include "engine/renderer/GLProgramState.h"
@@ -9,6 +8,7 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TextureCube.h"
 #include "engine/scene/Scene.h"
+#include "tests/support/GLContext.h"
 
 #include <GLES2/gl2.h>
 #include <png.h>

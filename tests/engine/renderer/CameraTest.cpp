@@ -1,10 +1,10 @@
 #include "CameraTestSupport.h"
 
-#include "../../support/GLContext.h"
+#include "engine/math/AABB.h"
 #include "engine/renderer/CameraBackgroundBrush.h"
 #include "engine/renderer/FrameBuffer.h"
 #include "engine/scene/Scene.h"
-#include "engine/three-d/AABB.h"
+#include "tests/support/GLContext.h"
 
 #include <GLES2/gl2.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Director.h"
 #include "engine/renderer/Camera.h"
 
 #include <gtest/gtest.h>

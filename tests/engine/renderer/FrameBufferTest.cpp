@@ -1,10 +1,11 @@
 #include "engine/renderer/FrameBuffer.h"
 
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/platform/GLView.h"
 #include "engine/renderer/Texture2D.h"
+#include "engine/shell/GLView.h"
 
 #include "tests/engine/renderer/TextureTestSupport.h"
+#include "tests/support/TestGLView.h"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +22,6 @@ using engine::experimental::RenderTargetRenderBuffer;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-// A view that only exists: the default frame buffer needs one to wrap.
-class StubView : public engine::GLView {
-public:
-    static StubView* create() {
-        auto* view = new (std::nothrow) StubView();
-        view->setFrameSize(32, 32);
-        view->autorelease();
-        return view;
-    }
-    void end() override { release(); }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-};
 
 GLint currentBinding() {
     GLint binding = -1;
@@ -89,7 +76,7 @@ protected:
 
     // The default frame buffer, retained as the director would.
     FrameBuffer* makeDefault() {
-        defaultFBO = FrameBuffer::getOrCreateDefaultFBO(StubView::create());
+        defaultFBO = FrameBuffer::getOrCreateDefaultFBO(testsupport::TestGLView::create(32, 32));
         if (defaultFBO) defaultFBO->retain();
         return defaultFBO;
     }
@@ -113,7 +100,7 @@ TEST_F(FrameBufferTest, DefaultWrapsTheBindingOfTheFirstCall) {
     EXPECT_EQ(first->getClearStencil(), 0);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    EXPECT_EQ(FrameBuffer::getOrCreateDefaultFBO(StubView::create()), first);
+    EXPECT_EQ(FrameBuffer::getOrCreateDefaultFBO(testsupport::TestGLView::create(32, 32)), first);
     EXPECT_EQ(FrameBuffer::getOrCreateDefaultFBO(nullptr), first);
     EXPECT_EQ(first->getFBO(), raw.fbo);
 

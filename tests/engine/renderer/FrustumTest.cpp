@@ -1,8 +1,8 @@
 #include "CameraTestSupport.h"
 
+#include "engine/math/AABB.h"
+#include "engine/math/Plane.h"
 #include "engine/renderer/Frustum.h"
-#include "engine/three-d/AABB.h"
-#include "engine/three-d/Plane.h"
 
 #include <string>
 #include <vector>

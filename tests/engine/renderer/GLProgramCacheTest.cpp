@@ -1,5 +1,5 @@
-#include "engine/foundation/EventCustom.h"
-#include "engine/foundation/EventDispatcher.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/events/EventCustom.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLStateCache.h"

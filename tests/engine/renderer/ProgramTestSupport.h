@@ -4,10 +4,10 @@
 // context whose cached GL state matches the fresh context, a director for
 // the matrices, and small GL query helpers.
 
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/Configuration.h"
-#include "engine/foundation/Director.h"
-#include "engine/foundation/EventDispatcher.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramStateCache.h"
 #include "engine/renderer/GLStateCache.h"

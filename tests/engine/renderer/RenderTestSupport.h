@@ -4,9 +4,9 @@
 // off-screen context with a fresh director, its renderer set up for that
 // context, and helpers to build coloured quads and read pixels back.
 
+#include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/Configuration.h"
-#include "engine/foundation/Director.h"
 #include "engine/foundation/Types.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"

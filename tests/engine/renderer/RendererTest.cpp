@@ -7,7 +7,7 @@
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/TrianglesCommand.h"
 #include "engine/scene/Scene.h"
-#include "tests/engine/foundation/DirectorTestSupport.h"
+#include "tests/engine/director/DirectorTestSupport.h"
 #include "tests/engine/renderer/RenderTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
 #include "engine/renderer/Texture2D.h"
 
 #include "engine/foundation/Configuration.h"
+#include "engine/foundation/FontDefinition.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
-#include "engine/text/FontDefinition.h"
 
-#include "tests/engine/platform/ImageFixtures.h"
 #include "tests/engine/platform/ImageTestSupport.h"
 #include "tests/engine/renderer/TextureTestSupport.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 #include "engine/renderer/TextureCache.h"
 
+#include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Director.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/Texture2D.h"
 
-#include "tests/engine/foundation/DirectorTestSupport.h"
+#include "tests/engine/director/DirectorTestSupport.h"
 #include "tests/engine/platform/FileTestSupport.h"
-#include "tests/engine/platform/ImageFixtures.h"
 #include "tests/engine/renderer/TextureTestSupport.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
 

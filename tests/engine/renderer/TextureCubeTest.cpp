@@ -4,9 +4,9 @@
 #include "engine/platform/FileUtils.h"
 
 #include "tests/engine/platform/FileTestSupport.h"
-#include "tests/engine/platform/ImageFixtures.h"
 #include "tests/engine/platform/ImageTestSupport.h"
 #include "tests/engine/renderer/TextureTestSupport.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "engine/scene/AtlasNode.h"
 
-#include "engine/foundation/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/TextureAtlas.h"
 #include "tests/engine/renderer/RenderTestSupport.h"

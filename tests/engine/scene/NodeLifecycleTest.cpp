@@ -1,9 +1,9 @@
 #include "NodeTestSupport.h"
 
 #include "engine/actions/ActionManager.h"
-#include "engine/foundation/EventCustom.h"
-#include "engine/foundation/EventDispatcher.h"
-#include "engine/foundation/EventListenerCustom.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/events/EventCustom.h"
+#include "engine/events/EventListenerCustom.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/scene/Scene.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/actions/Action.h"
+#include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Director.h"
 #include "engine/scene/Node.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "NodeTestSupport.h"
 
-#include "engine/foundation/EventCustom.h"
-#include "engine/foundation/EventDispatcher.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/events/EventCustom.h"
 #include "engine/renderer/Camera.h"
 #include "engine/scene/Scene.h"
 

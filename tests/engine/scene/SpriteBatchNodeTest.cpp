@@ -1,7 +1,7 @@
 #include "engine/scene/SpriteBatchNode.h"
 
+#include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Director.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/TextureAtlas.h"
 #include "engine/scene/Sprite.h"

@@ -4,9 +4,9 @@
 // context with a fresh director whose resource folder is a scratch tree, and
 // helpers that write small PNG images and property lists into that tree.
 
+#include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/Configuration.h"
-#include "engine/foundation/Director.h"
 #include "engine/foundation/Value.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PropertyList.h"

@@ -1,7 +1,7 @@
 #include "engine/scene/Sprite.h"
 
+#include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Director.h"
 #include "engine/foundation/Value.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/GLProgram.h"
@@ -15,7 +15,7 @@
 #include "engine/scene/SpriteBatchNode.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
-#include "tests/engine/foundation/DirectorTestSupport.h"
+#include "tests/engine/director/DirectorTestSupport.h"
 #include "tests/engine/renderer/RenderTestSupport.h"
 #include "tests/engine/scene/SpriteSheetTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "ShellTestSupport.h"
 
-#include "engine/foundation/EventCustom.h"
-#include "engine/foundation/EventDispatcher.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/events/EventCustom.h"
 #include "engine/scene/Scene.h"
 
 #include <cmath>

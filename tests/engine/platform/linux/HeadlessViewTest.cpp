@@ -1,14 +1,14 @@
 #include "ShellTestSupport.h"
 
-#include "engine/foundation/EventCustom.h"
-#include "engine/foundation/EventDispatcher.h"
-#include "engine/foundation/IMEDelegate.h"
-#include "engine/platform/Device.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/events/EventCustom.h"
+#include "engine/events/IMEDelegate.h"
 #include "engine/platform/Image.h"
 #include "engine/platform/linux/EngEGLView.h"
 #include "engine/platform/linux/GLViewImpl.h"
 #include "engine/platform/linux/PngWriter.h"
 #include "engine/scene/Scene.h"
+#include "engine/shell/Device.h"
 #include "tests/support/GLContext.h"
 
 #include <GLES2/gl2.h>

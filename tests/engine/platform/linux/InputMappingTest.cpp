@@ -1,12 +1,12 @@
 #include "ShellTestSupport.h"
 
-#include "engine/foundation/EventDispatcher.h"
-#include "engine/foundation/EventListenerKeyboard.h"
-#include "engine/foundation/EventListenerTouch.h"
-#include "engine/foundation/IMEDelegate.h"
-#include "engine/foundation/IMEDispatcher.h"
-#include "engine/foundation/Touch.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/events/EventListenerKeyboard.h"
+#include "engine/events/EventListenerTouch.h"
+#include "engine/events/IMEDelegate.h"
+#include "engine/events/IMEDispatcher.h"
 #include "engine/platform/linux/EngInputMapper.h"
+#include "engine/shell/Touch.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>

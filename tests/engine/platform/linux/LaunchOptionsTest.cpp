@@ -1,7 +1,7 @@
 #include "ShellTestSupport.h"
 
-#include "engine/platform/Device.h"
 #include "engine/platform/linux/LaunchOptions.h"
+#include "engine/shell/Device.h"
 
 #include <string>
 #include <vector>

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Director.h"
-#include "engine/platform/Application.h"
-#include "engine/platform/GLView.h"
 #include "engine/platform/linux/DeviceProfile.h"
 #include "engine/platform/linux/EngDirectorCaller.h"
 #include "engine/platform/linux/MonotonicClock.h"
+#include "engine/shell/Application.h"
+#include "engine/shell/GLView.h"
+
+#include "tests/support/TestGLView.h"
 
 #include <gtest/gtest.h>
 
@@ -21,24 +23,7 @@ namespace testing_shell {
 
 // A view without a surface: the base class's frame, design resolution and
 // touch table, and a count of swaps.
-class PlainView : public GLView {
-public:
-    static PlainView* create(float width, float height) {
-        auto* view = new (std::nothrow) PlainView();
-        view->setFrameSize(width, height);
-        view->autorelease();
-        return view;
-    }
-
-    void end() override { release(); }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override { ++swaps; }
-
-    int swaps = 0;
-
-private:
-    PlainView() = default;
-};
+using PlainView = testsupport::TestGLView;
 
 // An application object whose handlers do what the test says.
 class TestApplication : public Application {

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace engine {
+
+// Modules above the core free their process-wide caches when the director
+// resets, without the director knowing them: each cache adds its hook here
+// once, when its code is part of the program. The reset runs the hooks after
+// releasing its statistics labels, by ascending order and, within one order,
+// as they were added. Adding a hook that is already there does nothing.
+// Returns true, so that a hook can be added by initialising a constant.
+bool addDirectorResetHook(int order, void (*hook)());
+
+// The orders of the text caches: bitmap fonts, then glyph atlases, and the
+// FreeType library last, once nothing holds a face.
+constexpr int kResetOrderBitmapFonts = 10;
+constexpr int kResetOrderFontAtlases = 20;
+constexpr int kResetOrderFreeType = 30;
+
+} // namespace engine

@@ -1,0 +1,8 @@
+#include "engine/events/EventKeyboard.h"
+
+namespace engine {
+
+EventKeyboard::EventKeyboard(KeyCode keyCode, bool isPressed)
+    : Event(Type::KEYBOARD), _keyCode(keyCode), _isPressed(isPressed) {}
+
+} // namespace engine

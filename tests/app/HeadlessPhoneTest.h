@@ -1,0 +1,86 @@
+#pragma once
+
+// What the demo's scene tests share: the phone profile's 480 x 320 headless
+// view, whose points are its pixels, with a director drawing into it; frames
+// run and read back; pixels looked up by scene point.
+
+#include "engine/director/Director.h"
+#include "engine/foundation/AutoreleasePool.h"
+#include "engine/foundation/Types.h"
+#include "engine/math/Vec2.h"
+#include "engine/platform/linux/DeviceProfile.h"
+#include "engine/platform/linux/EngEGLView.h"
+#include "engine/platform/linux/GLViewImpl.h"
+#include "engine/shell/GLView.h"
+#include "tests/support/GLContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace demotest {
+
+// The sum of the differences of the red, green and blue bytes.
+inline int colourDistance(const engine::Color4B& a, const engine::Color4B& b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+class HeadlessPhoneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::GLContext probe(1, 1);
+        ENGINE_REQUIRE_GL_CONTEXT(probe);
+        engine::GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
+        engine::GLView::setGLContextAttrs(attrs);
+        ASSERT_TRUE(engine::DeviceProfile::setCurrent("phone"));
+        std::string error;
+        view = engine::GLViewImpl::createHeadless("demo test", &error);
+        ASSERT_NE(view, nullptr) << error;
+        director = engine::Director::getInstance();
+        director->setOpenGLView(view);
+    }
+
+    void TearDown() override {
+        engine::PoolManager::getInstance()->getCurrentPool()->clear();
+        if (engine::Director* d = engine::Director::getInstanceIfExists()) {
+            d->purgeDirector();
+        }
+        engine::PoolManager::getInstance()->getCurrentPool()->clear();
+        engine::DeviceProfile::setCurrent(engine::DeviceProfile::DEFAULT_NAME);
+    }
+
+    // True when SetUp stopped the test (no GL context, or a failure).
+    bool stopped() const { return HasFatalFailure() || IsSkipped(); }
+
+    void runFrames(int count) {
+        for (int i = 0; i < count; ++i) {
+            director->mainLoop(1.0f / 60);
+        }
+        ASSERT_TRUE(view->getPlatformView()->readPixels(_frame));
+    }
+
+    // The pixel under a scene point of the last frame (rows are read from the top).
+    engine::Color4B pixelAt(const engine::Vec2& point) const {
+        const int width = view->getPlatformView()->getWidth();
+        const int height = view->getPlatformView()->getHeight();
+        const int x = static_cast<int>(point.x);
+        const int y = height - 1 - static_cast<int>(point.y);
+        if (x < 0 || y < 0 || x >= width || y >= height) {
+            ADD_FAILURE() << "(" << point.x << ", " << point.y << ") is off the frame";
+            return engine::Color4B();
+        }
+        const size_t at = (static_cast<size_t>(y) * width + x) * 4;
+        return engine::Color4B(_frame[at], _frame[at + 1], _frame[at + 2], _frame[at + 3]);
+    }
+
+    engine::GLViewImpl* view = nullptr;
+    engine::Director* director = nullptr;
+
+private:
+    std::vector<uint8_t> _frame;
+};
+
+} // namespace demotest
