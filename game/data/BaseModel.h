@@ -2,6 +2,7 @@
 
 #include "engine/foundation/Ref.h"
 #include "engine/foundation/__Integer.h"
+#include "engine/foundation/__Set.h"
 
 #include <new>
 
@@ -69,6 +70,17 @@ protected:
         if (cache.get()) return cache.get();
         if (!id || !facade) return nullptr;
         Model* found = facade->findByEntityId(id);
+        cache.set(found);
+        return found;
+    }
+
+    // The rows of a set of id texts, looked up through the facade on first
+    // use and kept. Without ids the answer is a new empty set, not kept.
+    template <class Facade>
+    static engine::__Set* loadLinkedSet(Retained<engine::__Set>& cache, engine::__Set* ids, Facade* facade) {
+        if (cache.get()) return cache.get();
+        if (!ids || !facade) return engine::__Set::create();
+        engine::__Set* found = facade->findByEntityIdStrings(ids);
         cache.set(found);
         return found;
     }

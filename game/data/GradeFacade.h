@@ -9,4 +9,7 @@ public:
     static GradeFacade* getInstance();
 
     GradeModel* findByEntityId(engine::__Integer* id) override = 0;
+
+    // The grade whose code is exactly this text (case counts), or null.
+    virtual GradeModel* findByGradeCode(engine::__String* code) = 0;
 };

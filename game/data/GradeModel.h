@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/foundation/__Set.h"
 #include "engine/foundation/__String.h"
 #include "game/data/BaseModel.h"
 
@@ -14,10 +15,16 @@ public:
     MODEL_PROPERTY(engine::__String, Name)
 
 public:
+    // The grade's skills under the session's curriculum, looked up on the
+    // first call and kept: later calls return the same set.
+    virtual engine::__Set* getSkills();
+
     // The columns of a Grades row, in table order.
     void setFromRow(int entityId, const std::string& code, const std::string& name);
 
 private:
     friend class BaseModel;
     GradeModel() = default;
+
+    Retained<engine::__Set> _skills;
 };

@@ -9,4 +9,9 @@ public:
     static LevelFacade* getInstance();
 
     LevelModel* findByEntityId(engine::__Integer* id) override = 0;
+
+    // The level of that id (0 included), or null.
+    virtual LevelModel* findLevelById(int id) = 0;
+    // The level with the lowest sequence, or null when there are none.
+    virtual LevelModel* findFirstLevel() = 0;
 };

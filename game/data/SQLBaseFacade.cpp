@@ -71,10 +71,13 @@ engine::__Set* SQLBaseFacade::findByEntityIdStrings(engine::__Set* ids) {
             numbers->addObject(engine::__Integer::create(static_cast<engine::__String*>(id)->intValue()));
         }
     }
-    engine::__Array* models = findByEntityIds(numbers);
-    engine::__Set* found = engine::__Set::create();
-    for (ssize_t i = 0; i < models->count(); ++i) found->addObject(models->getObjectAtIndex(i));
-    return found;
+    return setOf(findByEntityIds(numbers));
+}
+
+engine::__Set* SQLBaseFacade::setOf(engine::__Array* objects) {
+    engine::__Set* set = engine::__Set::create();
+    for (ssize_t i = 0; i < objects->count(); ++i) set->addObject(objects->getObjectAtIndex(i));
+    return set;
 }
 
 engine::__String* SQLBaseFacade::getEntityIdString(BaseModel* model) {

@@ -78,6 +78,9 @@ protected:
         return findOne(getDatabase() << getFindByEntityIdQuery() << id->getValue(), setFromRow);
     }
 
+    // The same objects in a set.
+    static engine::__Set* setOf(engine::__Array* objects);
+
     // The table name printed into a "%s" template.
     std::string withTableName(const char* format) const;
 };

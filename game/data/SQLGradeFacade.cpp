@@ -17,3 +17,8 @@ std::vector<std::string> SQLGradeFacade::getUpdatableColumns() const {
 GradeModel* SQLGradeFacade::findByEntityId(engine::__Integer* id) {
     return findById(id, &GradeModel::setFromRow);
 }
+
+GradeModel* SQLGradeFacade::findByGradeCode(engine::__String* code) {
+    if (!code) return nullptr;
+    return findOne(getDatabase() << getFindWhereQuery("code = ?") << code->getCString(), &GradeModel::setFromRow);
+}

@@ -13,6 +13,8 @@ public:
     std::string getFacadeName() const override { return "SQLGradeFacade"; }
     std::vector<std::string> getUpdatableColumns() const override;
 
+    GradeModel* findByGradeCode(engine::__String* code) override;
+
 private:
     SQLGradeFacade() = default;
 };

@@ -17,3 +17,11 @@ std::vector<std::string> SQLLevelFacade::getUpdatableColumns() const {
 LevelModel* SQLLevelFacade::findByEntityId(engine::__Integer* id) {
     return findById(id, &LevelModel::setFromRow);
 }
+
+LevelModel* SQLLevelFacade::findLevelById(int id) {
+    return findByEntityId(engine::__Integer::create(id));
+}
+
+LevelModel* SQLLevelFacade::findFirstLevel() {
+    return findOne(getDatabase() << "select * from Levels order by sequence asc limit 1", &LevelModel::setFromRow);
+}

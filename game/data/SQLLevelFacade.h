@@ -13,6 +13,9 @@ public:
     std::string getFacadeName() const override { return "SQLLevelFacade"; }
     std::vector<std::string> getUpdatableColumns() const override;
 
+    LevelModel* findLevelById(int id) override;
+    LevelModel* findFirstLevel() override;
+
 private:
     SQLLevelFacade() = default;
 };

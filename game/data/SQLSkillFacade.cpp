@@ -1,5 +1,7 @@
 #include "game/data/SQLSkillFacade.h"
 
+#include "game/data/Session.h"
+
 SQL_FACADE_SHARED_INSTANCE(SQLSkillFacade)
 
 SkillFacade* SkillFacade::getInstance() {
@@ -17,4 +19,13 @@ std::vector<std::string> SQLSkillFacade::getUpdatableColumns() const {
 
 SkillModel* SQLSkillFacade::findByEntityId(engine::__Integer* id) {
     return findById(id, &SkillModel::setFromRow);
+}
+
+engine::__Set* SQLSkillFacade::findByGradeId(engine::__Integer* gradeId) {
+    if (!gradeId) return engine::__Set::create();
+    return setOf(findMany(getDatabase() << "select s.* from Grade_Skills gs join Skills s on gs.skillId = s.entityId "
+                                           "join Curriculums c on gs.curriculumId = c.entityId "
+                                           "where gs.gradeId = ? and c.code = ?"
+                                        << gradeId->getValue() << Session::getInstance()->getCurriculum(),
+                          &SkillModel::setFromRow));
 }

@@ -13,6 +13,8 @@ public:
     std::string getFacadeName() const override { return "SQLSkillFacade"; }
     std::vector<std::string> getUpdatableColumns() const override;
 
+    engine::__Set* findByGradeId(engine::__Integer* gradeId) override;
+
 private:
     SQLSkillFacade() = default;
 };

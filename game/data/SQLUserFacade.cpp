@@ -5,7 +5,8 @@
 #include "game/app/base/GameLog.h"
 #include "game/app/base/ZorvantaRandom.h"
 
-#include <unistd.h>
+#include <crypt.h>
+#include <memory>
 
 SQL_FACADE_SHARED_INSTANCE(SQLUserFacade)
 
@@ -25,13 +26,22 @@ std::vector<std::string> SQLUserFacade::getUpdatableColumns() const {
 
 namespace {
 
-// Passwords are kept only as a salted slow hash (yescrypt at its default cost).
-std::string hashPassword(ZorvantaRandom* random, const std::string& password) {
-    // 16 salt bytes in crypt's base64: 21 free digits and a last one whose
-    // spare bits are zero.
-    std::string setting = std::string("$y$j9T$") + random->randomString(21)->getCString() + "./01"[random->random() % 4];
-    const char* hashed = crypt(password.c_str(), setting.c_str());
-    return hashed && hashed[0] == '$' ? hashed : "";
+// Passwords are kept only as a salted slow hash: yescrypt at the library's
+// default cost, with a salt from the system's random source. Empty when
+// hashing fails, so the password never reaches the table in the clear.
+std::string hashPassword(const std::string& password) {
+    char setting[CRYPT_GENSALT_OUTPUT_SIZE];
+    if (!crypt_gensalt_rn("$y$", 0, nullptr, 0, setting, sizeof(setting)) || setting[0] != '$') {
+        gameLog("The parent user's password could not be hashed (no salt)");
+        return std::string();
+    }
+    auto work = std::make_unique<crypt_data>();
+    const char* hashed = crypt_r(password.c_str(), setting, work.get());
+    if (!hashed || hashed[0] != '$') {
+        gameLog("The parent user's password could not be hashed");
+        return std::string();
+    }
+    return hashed;
 }
 
 } // namespace
@@ -63,11 +73,33 @@ UserModel* SQLUserFacade::createParentUser() {
     sqlite::database db = getDatabase();
     sqlite::transaction transaction(db);
     (db << "insert into Users (email, firstName, lastName, password, isWithOffers, isVerified) values (?,?,?,?,0,0);"
-        << id + kMakerEmailDomain << id << id << hashPassword(random, password))
+        << id + kMakerEmailDomain << id << id << hashPassword(password))
         .execute();
     transaction.commit();
 
     engine::__NotificationCenter::getInstance()->postNotification(
         kNotificationUserCreated->getCString(), engine::__Integer::create(static_cast<int>(db.last_insert_rowid())));
     return findParentUser();
+}
+
+int SQLUserFacade::getParentEntityId() {
+    int id = -1;
+    (getDatabase() << getFindAllQuery() + " LIMIT 1 ") >> [&id](int entityId) { id = entityId; };
+    return id;
+}
+
+void SQLUserFacade::clearEmail() {
+    sqlite::database db = getDatabase();
+    sqlite::transaction transaction(db);
+    (db << "update Users set email = null, isWithOffers = 0, isVerified = 0 ").execute();
+    transaction.commit();
+}
+
+void SQLUserFacade::updateEmail(engine::__String* email, int isWithOffers) {
+    sqlite::database db = getDatabase();
+    sqlite::transaction transaction(db);
+    (db << "update Users set email = ?, isWithOffers = ?, isVerified = 0 " << (email ? email->getCString() : "")
+        << isWithOffers)
+        .execute();
+    transaction.commit();
 }

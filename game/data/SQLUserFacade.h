@@ -15,11 +15,14 @@ public:
 
     UserModel* getOrCreateParentUser() override;
     engine::__Array* findAll() override;
+    int getParentEntityId() override;
     // The first Users row, or null.
     virtual UserModel* findParentUser();
     // Inserts the parent user with a random identifier as names, a placeholder
     // e-mail and a random password.
     virtual UserModel* createParentUser();
+    void clearEmail() override;
+    void updateEmail(engine::__String* email, int isWithOffers) override;
 
 private:
     SQLUserFacade() = default;

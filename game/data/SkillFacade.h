@@ -9,4 +9,8 @@ public:
     static SkillFacade* getInstance();
 
     SkillModel* findByEntityId(engine::__Integer* id) override = 0;
+
+    // The skills linked to the grade under the session's curriculum, one
+    // model per link; empty, never null.
+    virtual engine::__Set* findByGradeId(engine::__Integer* gradeId) = 0;
 };

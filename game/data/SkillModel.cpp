@@ -1,5 +1,20 @@
 #include "game/data/SkillModel.h"
 
+#include "game/data/GradeFacade.h"
+#include "game/data/TopicFacade.h"
+
+SkillModel::SkillModel() = default;
+
+SkillModel::~SkillModel() = default;
+
+TopicModel* SkillModel::getTopic() {
+    return loadLink(_topic, _topicId.get(), TopicFacade::getInstance());
+}
+
+engine::__Set* SkillModel::getGrades() {
+    return loadLinkedSet(_grades, _gradeIds.get(), GradeFacade::getInstance());
+}
+
 void SkillModel::setFromRow(int entityId, const std::string& code, int lastNAnswerToConsider, int minAccuracy, int minCorrectAnswers, const std::string& name, int percentageCorrectAnswerPerPlay, int sequence, int topicId) {
     setEntityId(engine::__Integer::create(entityId));
     setCode(engine::__String::create(code));

@@ -14,4 +14,11 @@ public:
     virtual UserModel* getOrCreateParentUser() = 0;
     // Every Users row, in row order.
     virtual engine::__Array* findAll() = 0;
+    // The entity id of the first Users row, -1 when there is none.
+    virtual int getParentEntityId() = 0;
+    // Forgets the e-mail (NULL) and the offers choice of every Users row.
+    virtual void clearEmail() = 0;
+    // Stores the e-mail and the offers choice (0 or 1) in every Users row,
+    // which is then unverified.
+    virtual void updateEmail(engine::__String* email, int isWithOffers) = 0;
 };

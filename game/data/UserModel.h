@@ -22,6 +22,12 @@ public:
     MODEL_PROPERTY(engine::__String, RemoteId)
 
 public:
+    // The placeholder e-mail: the first name followed by kMakerEmailDomain.
+    engine::__String* getDummyEmail() const;
+    // True when the e-mail is set, not empty and not the placeholder. Logs
+    // only whether it is set and whether it is the placeholder, never the address.
+    bool hasRealEmail() const;
+
     // The columns of a Users row, in table order.
     void setFromRow(int entityId, const std::string& email, const std::string& firstName, const std::string& lastName,
                     const std::string& password, int isWithOffers, int isVerified, const std::string& remoteId);

@@ -1,4 +1,5 @@
 #include "game/app/base/Constants.h"
+#include "game/app/base/ZorvantaRandom.h"
 #include "game/data/GradeModel.h"
 #include "game/data/LevelFacade.h"
 #include "game/data/SQLLevelFacade.h"
@@ -10,6 +11,8 @@
 #include "game/data/StudentLevelFacade.h"
 #include "game/data/UserFacade.h"
 #include "tests/game/data/DataTestSupport.h"
+
+#include <crypt.h>
 
 using namespace datatest;
 
@@ -206,8 +209,14 @@ TEST_F(FacadeFrameworkTest, LevelsReadWithNullsAsEmptyTextsAndTellTheirKind) {
 TEST_F(FacadeFrameworkTest, TheParentUserIsMadeOnceWithPlaceholdersAndAHashedPassword) {
     bootstrapWithSeed();
     observe(kNotificationUserCreated->getCString());
+    // Draws 0, 1, 2, ...: the identifier takes the first 36 characters of the
+    // alphabet and the password the next 8.
+    uint32_t draw = 0;
+    ZorvantaRandom::setDrawSource([&draw] { return draw++; });
     UserModel* parent = UserFacade::getInstance()->getOrCreateParentUser();
     UserModel* again = UserFacade::getInstance()->getOrCreateParentUser();
+    ZorvantaRandom::setDrawSource(nullptr);
+    const std::string password = "KLMNOPQR";
 
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(static_cast<engine::__Integer*>(posted[0].object)->getValue(), parent->getEntityId()->getValue());
@@ -220,7 +229,20 @@ TEST_F(FacadeFrameworkTest, TheParentUserIsMadeOnceWithPlaceholdersAndAHashedPas
               std::string::npos);
     EXPECT_EQ(first, parent->getLastName()->getCString());
     EXPECT_EQ(std::string(parent->getEmail()->getCString()), first + kMakerEmailDomain);
-    EXPECT_EQ(std::string(parent->getPassword()->getCString()).rfind("$y$", 0), 0u) << "only a salted slow hash";
+    EXPECT_EQ(first, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJ");
+
+    // Only a salted slow hash is stored, and it verifies the generated password.
+    const std::string stored = parent->getPassword()->getCString();
+    EXPECT_EQ(stored.rfind("$y$", 0), 0u);
+    EXPECT_EQ(stored.find(password), std::string::npos);
+    crypt_data work{};
+    const char* verified = crypt_r(password.c_str(), stored.c_str(), &work);
+    ASSERT_NE(verified, nullptr);
+    EXPECT_EQ(stored, verified);
+    const char* wrong = crypt_r("KLMNOPQS", stored.c_str(), &work);
+    EXPECT_NE(stored, wrong ? wrong : "");
+    EXPECT_EQ(column(workingPath(), "select count(*) from Users where password like '%' || 'KLMNOPQR' || '%'"),
+              std::vector<std::string>{"0"});
     EXPECT_EQ(parent->getIsWithOffers()->getValue(), 0);
     EXPECT_EQ(parent->getIsVerified()->getValue(), 0);
     EXPECT_TRUE(logged("Checking to see if the parents exists or not"));
