@@ -4,12 +4,14 @@ namespace demo {
 
 // Each page is a function in its own file, app/pages/<Name>Page.cpp.
 engine::Scene* createMainPage(const PageContext& context);
+engine::Scene* createNodes3dPage(const PageContext& context);
 engine::Scene* createSkeletonsPage(const PageContext& context);
 
 const std::vector<Page>& pages() {
     // One row per page, in the order Tab shows them.
     static const std::vector<Page> table = {
         {"main", createMainPage},
+        {"nodes3d", createNodes3dPage},
         {"skeletons", createSkeletonsPage},
     };
     return table;

@@ -6,7 +6,7 @@
 //
 // The benchmark's time, and the counter "engine_ms", is the frame's CPU time
 // of the main thread minus the time inside the GL calls that carry vertex
-// data (bench/support/OffscreenFrame.h; "gl_ms"). "allocs_per_frame" counts
+// data (bench/support/DriverTime.h; "gl_ms"). "allocs_per_frame" counts
 // operator new calls inside the frames after warm-up; "draw_calls_per_frame"
 // the draws.
 //
@@ -32,7 +32,8 @@
 #include <vector>
 
 #include "bench/support/CountingAllocator.h"
-#include "bench/support/OffscreenFrame.h"
+#include "bench/support/DriverTime.h"
+#include "bench/support/OffscreenDirector.h"
 
 using namespace engine;
 using benchsupport::gDriverSeconds;

@@ -15,8 +15,8 @@
 // The off-screen context is usually Mesa's software renderer, which shades
 // and bins vertices inside glDrawElements on the calling thread. That work
 // belongs to the driver, not the engine, so the GL calls that carry the
-// vertex data are wrapped (bench/support/OffscreenFrame.h) and the CPU time spent inside them is
-// reported apart.
+// vertex data are wrapped (bench/support/DriverTime.h) and the CPU time
+// spent inside them is reported apart.
 //
 // The benchmark's time, and the counter "engine_ms", is the frame's CPU time
 // minus the time inside those GL calls: the figure the engine is judged by.
@@ -34,7 +34,6 @@
 #include "engine/scene/SpriteBatchNode.h"
 #include "engine/shell/GLView.h"
 #include "tests/support/GLContext.h"
-#include "tests/support/TestGLView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,11 +47,13 @@
 #include <vector>
 
 #include "bench/support/CountingAllocator.h"
-#include "bench/support/OffscreenFrame.h"
+#include "bench/support/DriverTime.h"
+#include "bench/support/OffscreenDirector.h"
 
-using namespace engine;
 using benchsupport::gDriverSeconds;
 using benchsupport::threadCpuSeconds;
+
+using namespace engine;
 
 namespace {
 

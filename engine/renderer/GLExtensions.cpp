@@ -1,5 +1,6 @@
 #include "engine/renderer/GLExtensions.h"
 
+#include "engine/foundation/Configuration.h"
 #include "engine/shell/GLContextQueries.h"
 
 namespace engine {
@@ -55,6 +56,10 @@ void deleteVertexArrays(GLsizei n, const GLuint* arrays) {
     if (entries().deleteVertexArrays) {
         entries().deleteVertexArrays(n, arrays);
     }
+}
+
+bool vertexArraysInUse() {
+    return Configuration::getInstance()->supportsShareableVAO() && hasVertexArrayObjects();
 }
 
 bool hasMapBuffer() {

@@ -14,6 +14,9 @@ bool hasVertexArrayObjects();
 void genVertexArrays(GLsizei n, GLuint* arrays);
 void bindVertexArray(GLuint array);
 void deleteVertexArrays(GLsizei n, const GLuint* arrays);
+// Whether drawing code records its set-ups in vertex array objects: the
+// configuration reports the extension and the driver has its entry points.
+bool vertexArraysInUse();
 
 bool hasMapBuffer();
 void* mapBuffer(GLenum target, GLenum access);

@@ -154,6 +154,14 @@ void enableVertexAttribs(uint32_t flags) {
     s_attributeFlags = flags;
 }
 
+void enableVertexAttribsOfBoundVAO(uint32_t flags) {
+    for (int i = 0; i < kMaxVertexAttribs; ++i) {
+        if (flags & (1u << i)) {
+            glEnableVertexAttribArray(static_cast<GLuint>(i));
+        }
+    }
+}
+
 void projectionChanged() {}
 
 GLuint getCurrentProgram() {

@@ -59,6 +59,9 @@ void bindVAO(GLuint vaoId);
 // Unbinds any vertex array object, then enables exactly the attribute arrays
 // of the mask (bit n = attribute n).
 void enableVertexAttribs(uint32_t flags);
+// Enables the arrays of the mask in the vertex array object being recorded;
+// the cached mask, which describes no object, is left alone.
+void enableVertexAttribsOfBoundVAO(uint32_t flags);
 
 // Called by the director when its projection changes; nothing to do.
 void projectionChanged();

@@ -1,6 +1,8 @@
 #include "engine/renderer/RenderState.h"
 
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/Pass.h"
+#include "engine/renderer/Texture2D.h"
 
 #include <new>
 
@@ -22,6 +24,82 @@ void RenderState::finalize() {
         StateBlock::_defaultState->release();
         StateBlock::_defaultState = nullptr;
     }
+}
+
+// ---------------------------------------------------------------------------
+// The hierarchy
+
+RenderState::RenderState() {
+    _state = StateBlock::create();
+    if (_state) {
+        _state->retain();
+    }
+}
+
+RenderState::~RenderState() {
+    if (_texture) {
+        _texture->release();
+        _texture = nullptr;
+    }
+    if (_state) {
+        _state->release();
+        _state = nullptr;
+    }
+}
+
+void RenderState::setStateBlock(StateBlock* state) {
+    if (state) {
+        replaceRetained(_state, state);
+    }
+}
+
+void RenderState::setTexture(Texture2D* texture) {
+    replaceRetained(_texture, texture);
+}
+
+namespace {
+
+int64_t bitsOf(const RenderState* renderState) {
+    const RenderState::StateBlock* block = renderState->getStateBlock();
+    return block ? block->getBits() : 0;
+}
+
+// The blocks of the ancestors first, so that the nearer block's setting is
+// the one left in GL.
+void bindTopDown(RenderState* renderState) {
+    if (RenderState* parent = renderState->getParent()) {
+        bindTopDown(parent);
+    }
+    if (RenderState::StateBlock* block = renderState->getStateBlock()) {
+        block->bindNoRestore();
+    }
+}
+
+} // namespace
+
+void RenderState::bind(Pass* pass) {
+    RenderState* leaf = pass ? static_cast<RenderState*>(pass) : this;
+    if (_texture) {
+        GLStateCache::bindTexture2D(_texture->getName());
+    }
+    int64_t overrideBits = 0;
+    for (const RenderState* node = leaf; node; node = node->_parent) {
+        overrideBits |= bitsOf(node);
+    }
+    StateBlock::restore(overrideBits);
+    bindTopDown(leaf);
+}
+
+void RenderState::cloneInto(RenderState* renderState) const {
+    if (!renderState || renderState == this) {
+        return;
+    }
+    if (_state && renderState->_state) {
+        _state->cloneInto(renderState->_state);
+    }
+    renderState->_name = _name;
+    renderState->setTexture(_texture);
+    renderState->_parent = _parent;
 }
 
 // ---------------------------------------------------------------------------

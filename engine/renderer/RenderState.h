@@ -6,11 +6,19 @@
 #include <GLES2/gl2.h>
 
 #include <cstdint>
+#include <string>
 
 namespace engine {
 
-// Fixed-function GL state shared by materials; the process-wide default
-// block exists between initialize and finalize.
+class Pass;
+class Texture2D;
+
+// Fixed-function GL state (a state block), an optional texture and a parent
+// to inherit from: the common part of materials, techniques and passes. A
+// pass's parent is its technique and a technique's parent its material, so
+// binding a pass applies the blocks of all three. The process-wide default
+// block, which records what GL currently has, exists between initialize and
+// finalize.
 class RenderState : public Ref {
 public:
     // A record of fixed-function settings (blending, culling, depth) with a
@@ -96,6 +104,51 @@ public:
     static void initialize();
     // Releases the default state block.
     static void finalize();
+
+    ~RenderState() override;
+
+    StateBlock* getStateBlock() const { return _state; }
+    // Retains the new block and releases the old one; null is refused.
+    void setStateBlock(StateBlock* state);
+    // Bound on texture unit 0 when a pass of this hierarchy is bound.
+    void setTexture(Texture2D* texture);
+    Texture2D* getTexture() const { return _texture; }
+    const std::string& getName() const { return _name; }
+    void setName(const std::string& name) { _name = name; }
+    RenderState* getParent() const { return _parent; }
+
+    // Binds this object's texture, returns every state that no block of the
+    // pass's hierarchy sets to its default, then applies the blocks from the
+    // topmost ancestor down to the pass, so that the nearest setting wins.
+    void bind(Pass* pass);
+
+protected:
+    // A new block of its own.
+    RenderState();
+
+    // Copies the block's values, the name, the texture (retained) and the parent.
+    void cloneInto(RenderState* renderState) const;
+
+    // Stores value in slot, retaining it and releasing what slot held; the
+    // same object again changes nothing.
+    template <class T> static void replaceRetained(T*& slot, T* value) {
+        if (value == slot) {
+            return;
+        }
+        if (value) {
+            value->retain();
+        }
+        if (slot) {
+            slot->release();
+        }
+        slot = value;
+    }
+
+    StateBlock* _state = nullptr;
+    // Not retained: set by creation and cloning only, and never a cycle.
+    RenderState* _parent = nullptr;
+    std::string _name;
+    Texture2D* _texture = nullptr;
 };
 
 } // namespace engine

@@ -8,6 +8,7 @@
 #include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/GroupCommand.h"
+#include "engine/renderer/MeshCommand.h"
 #include "engine/renderer/PrimitiveCommand.h"
 #include "engine/renderer/RenderCommand.h"
 #include "engine/renderer/RenderState.h"
@@ -272,6 +273,7 @@ void Renderer::clean() {
     for (auto& queue : _renderGroups) {
         queue.clear();
     }
+    _lastBatchedMeshCommand = nullptr;
     _queuedTriangleCommands.clear();
     _filledVertex = 0;
     _filledIndex = 0;
@@ -409,9 +411,25 @@ void Renderer::processRenderCommand(RenderCommand* command) {
         _filledIndex += indexCount;
         break;
     }
-    case RenderCommand::Type::MESH_COMMAND:
+    case RenderCommand::Type::MESH_COMMAND: {
         flushTriangles();
+        auto* mesh = static_cast<MeshCommand*>(command);
+        if (!mesh->isSkipBatching() && _lastBatchedMeshCommand &&
+            _lastBatchedMeshCommand->getMaterialID() == mesh->getMaterialID()) {
+            // The run's set-up is in effect: only the draw repeats.
+            mesh->batchDraw();
+            break;
+        }
+        flushMeshes();
+        if (mesh->isSkipBatching()) {
+            mesh->execute();
+        } else {
+            mesh->preBatchDraw();
+            mesh->batchDraw();
+            _lastBatchedMeshCommand = mesh;
+        }
         break;
+    }
     case RenderCommand::Type::GROUP_COMMAND:
         flush();
         visitRenderQueue(static_cast<GroupCommand*>(command)->getRenderQueueID());
@@ -443,8 +461,10 @@ void Renderer::flushTriangles() {
 }
 
 void Renderer::flushMeshes() {
-    // Mesh commands are not batched by this renderer yet: there is no mesh
-    // set-up to close.
+    if (_lastBatchedMeshCommand) {
+        _lastBatchedMeshCommand->postBatchDraw();
+        _lastBatchedMeshCommand = nullptr;
+    }
 }
 
 // ---------------------------------------------------------------------------

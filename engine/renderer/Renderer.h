@@ -12,6 +12,7 @@
 namespace engine {
 
 class GroupCommandManager;
+class MeshCommand;
 class RenderCommand;
 class Renderer;
 class TrianglesCommand;
@@ -154,6 +155,8 @@ protected:
     // A vector, so pushing and popping never allocate once it has grown.
     std::vector<int> _commandGroupStack;
     std::vector<RenderQueue> _renderGroups;
+    // The mesh command whose GL set-up is in effect, until its run ends.
+    MeshCommand* _lastBatchedMeshCommand = nullptr;
     std::vector<TrianglesCommand*> _queuedTriangleCommands;
 
     V3F_C4B_T2F _verts[BATCH_VERTEX_CAPACITY];

@@ -9,6 +9,8 @@
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/ComponentContainer.h"
 #include "engine/scene/Scene.h"
 #include "engine/shell/Touch.h"
 
@@ -34,18 +36,6 @@ constexpr float kRadiansToDegrees = 57.29578f;
 // Truncation of real x parent / 255, computed in double precision.
 uint8_t scaleChannel(uint8_t real, uint8_t parent) {
     return static_cast<uint8_t>(static_cast<double>(real) * static_cast<double>(parent) / 255.0);
-}
-
-// Calls fn on each child in list order. The list is read by index, so
-// children added during the walk are reached and removals cannot invalidate
-// it; the child being called is held until its call returns.
-template <class Fn> void forEachChild(Vector<Node*>& children, Fn fn) {
-    for (ssize_t i = 0; i < children.size(); ++i) {
-        Node* child = children.at(i);
-        child->retain();
-        fn(child);
-        child->release();
-    }
 }
 
 } // namespace
@@ -99,6 +89,7 @@ Node::~Node() {
     }
 
     removeAllComponents();
+    delete _componentContainer;
     _componentContainer = nullptr;
 
     if (_actionManager) {
@@ -435,22 +426,29 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name) {
     addChildHelper(child, localZOrder, INVALID_TAG, childName, false);
 }
 
-void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag) {
+bool Node::canAdopt(const Node* child, const char* operation) const {
     // A null child, a child that already has a parent, or an ancestor (which
     // would close a cycle) would corrupt the tree: refuse them.
     if (!child) {
-        log("Node::addChild: a null child is not added");
-        return;
+        log("%s: a null child is not added", operation);
+        return false;
     }
     if (child->_parent) {
-        log("Node::addChild: the child already has a parent and is not added");
-        return;
+        log("%s: the child already has a parent and is not added", operation);
+        return false;
     }
     for (const Node* node = this; node; node = node->_parent) {
         if (node == child) {
-            log("Node::addChild: a node cannot be added below itself");
-            return;
+            log("%s: a node cannot be added below itself", operation);
+            return false;
         }
+    }
+    return true;
+}
+
+void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag) {
+    if (!canAdopt(child, "Node::addChild")) {
+        return;
     }
     if (_children.empty()) {
         childrenAlloc();
@@ -468,7 +466,10 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
 
     child->setParent(this);
     child->updateOrderOfArrival();
+    welcomeChild(child);
+}
 
+void Node::welcomeChild(Node* child) {
     if (_running) {
         child->onEnter();
         // A child added while this node is still entering gets the
@@ -528,8 +529,12 @@ void Node::removeAllChildren() {
 }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
-    // Walk a copy: exit and cleanup callbacks may change this node's list.
-    const Vector<Node*> leaving = _children;
+    detachAll(_children, cleanup);
+}
+
+void Node::detachAll(Vector<Node*>& children, bool cleanup) {
+    // Walk a copy: exit and cleanup callbacks may change the list.
+    const Vector<Node*> leaving = children;
     for (Node* child : leaving) {
         if (_running) {
             child->onExitTransitionDidStart();
@@ -540,18 +545,22 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
         }
         child->setParent(nullptr);
     }
-    if (_children.size() == leaving.size() && std::equal(leaving.begin(), leaving.end(), _children.begin())) {
-        _children.clear();
+    if (children.size() == leaving.size() && std::equal(leaving.begin(), leaving.end(), children.begin())) {
+        children.clear();
         return;
     }
     // A callback changed the list: drop exactly the children detached above and
     // keep any that were added meanwhile (they are attached to this node).
     for (Node* child : leaving) {
-        _children.eraseObject(child);
+        children.eraseObject(child);
     }
 }
 
 void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
+    detachChild(_children, child, index, doCleanup);
+}
+
+void Node::detachChild(Vector<Node*>& children, Node* child, ssize_t index, bool doCleanup) {
     // Keep the child alive until it is out of the list, whatever its
     // callbacks do to the tree.
     child->retain();
@@ -565,11 +574,11 @@ void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
     child->setParent(nullptr);
 
     // The callbacks may have moved the child in the list.
-    if (_children.at(index) != child) {
-        index = _children.getIndex(child);
+    if (index >= children.size() || children.at(index) != child) {
+        index = children.getIndex(child);
     }
     if (index != -1) {
-        _children.erase(index);
+        children.erase(index);
     }
     child->release();
 }
@@ -580,13 +589,17 @@ void Node::reorderChild(Node* child, int localZOrder) {
     child->_setLocalZOrder(localZOrder);
 }
 
+void Node::sortNodes(Vector<Node*>& nodes) {
+    std::sort(nodes.begin(), nodes.end(), [](const Node* a, const Node* b) {
+        return a->_localZOrderAndArrival < b->_localZOrderAndArrival;
+    });
+}
+
 void Node::sortAllChildren() {
     if (!_reorderChildDirty) {
         return;
     }
-    std::sort(_children.begin(), _children.end(), [](const Node* a, const Node* b) {
-        return a->_localZOrderAndArrival < b->_localZOrderAndArrival;
-    });
+    sortNodes(_children);
     _reorderChildDirty = false;
     if (_eventDispatcher) {
         _eventDispatcher->setDirtyForNode(this);
@@ -776,7 +789,9 @@ void Node::onEnter() {
     if (_onEnterCallback) {
         _onEnterCallback();
     }
-    // Component containers are not attached to nodes yet; see addComponent.
+    if (_componentContainer && !_componentContainer->isEmpty()) {
+        _componentContainer->onEnter();
+    }
     _isTransitionFinished = false;
 
     forEachChild(_children, [](Node* child) { child->onEnter(); });
@@ -803,6 +818,9 @@ void Node::onExitTransitionDidStart() {
 void Node::onExit() {
     if (_onExitCallback) {
         _onExitCallback();
+    }
+    if (_componentContainer && !_componentContainer->isEmpty()) {
+        _componentContainer->onExit();
     }
     this->pause();
     _running = false;
@@ -1332,34 +1350,40 @@ void Node::pause() {
 }
 
 void Node::update(float delta) {
-    // Components would be stepped here; nodes carry no component container yet.
-    (void)delta;
+    if (_componentContainer && !_componentContainer->isEmpty()) {
+        _componentContainer->visit(delta);
+    }
 }
 
 // ---------------------------------------------------------------------------
-// Components: the container is not attached yet, so a node has none.
+// Components
 
 Component* Node::getComponent(const std::string& name) {
-    (void)name;
-    return nullptr;
+    return _componentContainer ? _componentContainer->get(name) : nullptr;
 }
 
 bool Node::addComponent(Component* component) {
-    (void)component;
-    return false;
+    if (!_componentContainer) {
+        _componentContainer = new ComponentContainer(this);
+    }
+    // Scheduled whether or not the container takes the component.
+    scheduleUpdate();
+    return _componentContainer->add(component);
 }
 
 bool Node::removeComponentByName(const std::string& name) {
-    (void)name;
-    return false;
+    return _componentContainer ? _componentContainer->remove(name) : false;
 }
 
 bool Node::removeComponent(Component* component) {
-    (void)component;
-    return false;
+    return _componentContainer ? _componentContainer->remove(component) : false;
 }
 
-void Node::removeAllComponents() {}
+void Node::removeAllComponents() {
+    if (_componentContainer) {
+        _componentContainer->removeAll();
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Colour and opacity

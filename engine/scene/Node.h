@@ -324,13 +324,35 @@ protected:
 
     // The shared end of every addChild form: setTag true takes the tag, else the name.
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
+    // Whether the child may join this node's tree; logs why not, naming the operation.
+    bool canAdopt(const Node* child, const char* operation) const;
+    // The end of every add: a running node enters the new child, and a
+    // cascading one passes its colour and opacity on.
+    void welcomeChild(Node* child);
+    // By z-order, then order of arrival.
+    static void sortNodes(Vector<Node*>& nodes);
+    // Calls fn on each child in list order. The list is read by index, so
+    // children added during the walk are reached and removals cannot
+    // invalidate it; the child being called is held until its call returns.
+    template <class Fn> static void forEachChild(Vector<Node*>& children, Fn fn) {
+        for (ssize_t i = 0; i < children.size(); ++i) {
+            Node* child = children.at(i);
+            child->retain();
+            fn(child);
+            child->release();
+        }
+    }
     void detachChild(Node* child, ssize_t index, bool doCleanup);
+    // Exit (when running), cleanup (when asked) and release of one child of
+    // the list, or of all of them; this node's running state decides the exit.
+    void detachChild(Vector<Node*>& children, Node* child, ssize_t index, bool doCleanup);
+    void detachAll(Vector<Node*>& children, bool cleanup);
     void childrenAlloc();
 
     void updateCascadeOpacity();
-    void disableCascadeOpacity();
+    virtual void disableCascadeOpacity();
     void updateCascadeColor();
-    void disableCascadeColor();
+    virtual void disableCascadeColor();
     // Node kinds rebuild their vertex colours here from the displayed values.
     virtual void updateColor() {}
 

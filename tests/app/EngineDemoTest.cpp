@@ -5,6 +5,7 @@
 #include "app/DemoTextures.h"
 #include "app/RenderCommandsDemo.h"
 #include "app/SpriteDemo.h"
+#include "app/pages/Nodes3dPage.h"
 
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
@@ -20,6 +21,7 @@
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/shell/GLView.h"
+#include "engine/three-d/Light.h"
 #include "tests/app/HeadlessPhoneTest.h"
 #include "tests/support/GLContext.h"
 
@@ -355,6 +357,54 @@ TEST_F(DemoSceneTest, WithoutTheSheetsTheSceneHasNoSpritesAndAClickChangesTheCol
     EXPECT_TRUE(colourNear(pixelAt(top), Color4B(demo::Palette::kColours[1]), 4));
 }
 
+// --- the "nodes3d" page ------------------------------------------------------
+
+TEST_F(DemoSceneTest, TheNodes3dPageDrawsProtectedChildrenBetweenTheOrdinaryOnes) {
+    Scene* page = demo::createNodes3dPage(demo::PageContext{});
+    ASSERT_NE(page, nullptr);
+    director->runWithScene(page);
+    runFrames(3);
+
+    const demo::Nodes3dLayout layout = demo::nodes3dLayout(director->getWinSize());
+    // Square i covers [i, i + size] x [i, i + size] in steps; sample where
+    // square i overlaps square i - 1, and where only the first one lies.
+    auto inSquare = [&](float steps) {
+        const float at = steps * layout.squareStep;
+        return layout.stackOrigin + Vec2(at, at);
+    };
+    struct Case {
+        const char* where;
+        Vec2 point;
+        Color4B expected;
+    };
+    const float quarter = 0.25f;
+    for (const Case& c : {Case{"the first square alone", inSquare(quarter), demo::kStackColours[0]},
+                          Case{"protected -1 over ordinary -1", inSquare(1 + quarter), demo::kStackColours[1]},
+                          Case{"protected +1 over protected -1", inSquare(2 + quarter), demo::kStackColours[2]},
+                          Case{"ordinary +1 over everything", inSquare(3 + quarter), demo::kStackColours[3]}}) {
+        EXPECT_TRUE(colourNear(pixelAt(c.point), c.expected, 0)) << c.where;
+    }
+}
+
+TEST_F(DemoSceneTest, TheNodes3dPageLightsItsCubeWithTheLightsListedInTheScene) {
+    Scene* page = demo::createNodes3dPage(demo::PageContext{});
+    ASSERT_NE(page, nullptr);
+    director->runWithScene(page);
+    runFrames(20);
+
+    std::vector<LightType> kinds;
+    for (BaseLight* light : page->getLights()) {
+        kinds.push_back(light->getLightType());
+    }
+    EXPECT_EQ(kinds, (std::vector<LightType>{LightType::DIRECTIONAL, LightType::AMBIENT, LightType::POINT}));
+
+    // The cube covers its centre, in a colour far from the background.
+    const demo::Nodes3dLayout layout = demo::nodes3dLayout(director->getWinSize());
+    EXPECT_GT(colourDistance(pixelAt(layout.cubeCentre), pixelAt(Vec2(2.0f, 2.0f))), 60);
+    // One draw call for the cube's one pass, besides the squares'.
+    EXPECT_GE(director->getRenderer()->getDrawnVertices(), 36u);
+}
+
 // --- the program ---------------------------------------------------------
 
 // A new folder, removed with everything in it at the end of the test.
@@ -531,6 +581,43 @@ TEST(EngineDemoProgramTest, PagesAreChosenByNameAndTheMainPageIsTheFirst) {
         EXPECT_EQ(lasts[i].height, lasts[0].height) << runs[i].what;
         EXPECT_TRUE(lasts[i].rgba == lasts[0].rgba) << runs[i].what << " drew another last frame";
     }
+}
+
+TEST(EngineDemoProgramTest, TheNodes3dPageRunsHeadlessWithItsCubeTurning) {
+    {
+        testsupport::GLContext probe(1, 1);
+        ENGINE_REQUIRE_GL_CONTEXT(probe);
+    }
+    TempFolder temp;
+    ASSERT_FALSE(temp.path().empty());
+    std::string output;
+    ASSERT_EQ(runDemo({"--headless", "--frames", "30", "--device", "phone", "--page", "nodes3d"}, temp.path(),
+                      &output),
+              0)
+        << output;
+    const std::string folder = temp.path() + "/data/engine-demo/screenshots/";
+    Picture first;
+    Picture last;
+    ASSERT_TRUE(loadPicture(folder + "first.png", &first)) << output;
+    ASSERT_TRUE(loadPicture(folder + "last.png", &last)) << output;
+    ASSERT_EQ(last.width, 480);
+    ASSERT_EQ(last.height, 320);
+    auto pixel = [](const Picture& picture, const Vec2& point) {
+        const size_t at = (static_cast<size_t>(picture.height - 1 - static_cast<int>(point.y)) * picture.width +
+                           static_cast<size_t>(point.x)) *
+                          4;
+        return Color4B(picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2], 255);
+    };
+    // The last square of the stack lies over the others; the cube has turned.
+    const demo::Nodes3dLayout layout = demo::nodes3dLayout(Size(480, 320));
+    const float top = 3.25f * layout.squareStep;
+    EXPECT_TRUE(colourNear(pixel(last, layout.stackOrigin + Vec2(top, top)), demo::kStackColours[3], 0));
+    size_t changed = 0;
+    for (size_t i = 0; i < first.rgba.size(); i += 4) {
+        changed += first.rgba[i] != last.rgba[i] || first.rgba[i + 1] != last.rgba[i + 1] ||
+                   first.rgba[i + 2] != last.rgba[i + 2];
+    }
+    EXPECT_GT(changed, 100u);
 }
 
 TEST(EngineDemoProgramTest, TheSkeletonsPageWalksItsTwoWalkersOverItsBackground) {

@@ -118,5 +118,20 @@ protected:
     GLDirectorFixture() : GLStateFixture(true) {}
 };
 
+// Puts GL and the default render-state block into the new-block state: GL's
+// own start values differ from a new block's in blending and depth test, and
+// the state cache starts out knowing nothing.
+inline void resetFixedFunctionState() {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    RenderState::StateBlock::create()->cloneInto(RenderState::StateBlock::_defaultState);
+}
+
 } // namespace programtest
 } // namespace engine

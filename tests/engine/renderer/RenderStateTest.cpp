@@ -45,17 +45,7 @@ protected:
         if (HasFatalFailure() || IsSkipped()) {
             return;
         }
-        // GL's own start values differ from a new block's in blending and
-        // depth test; the state cache starts out knowing nothing.
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ZERO);
-        glEnable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
-        glDepthFunc(GL_LESS);
-        glDisable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(GL_CCW);
-        StateBlock::create()->cloneInto(StateBlock::_defaultState);
+        programtest::resetFixedFunctionState();
     }
 };
 

@@ -1,0 +1,72 @@
+#include "engine/renderer/Material.h"
+
+#include "engine/renderer/Technique.h"
+
+#include <new>
+
+namespace engine {
+
+Material::Material() = default;
+
+Material::~Material() = default;
+
+Material* Material::createWithGLProgramState(GLProgramState* programState) {
+    auto* material = new (std::nothrow) Material();
+    if (!material) {
+        return nullptr;
+    }
+    Technique* technique = Technique::createWithGLProgramState(material, programState);
+    if (!technique) {
+        delete material;
+        return nullptr;
+    }
+    material->addTechnique(technique);
+    material->_currentTechnique = technique;
+    material->autorelease();
+    return material;
+}
+
+void Material::addTechnique(Technique* technique) {
+    if (technique) {
+        _techniques.pushBack(technique);
+    }
+}
+
+Technique* Material::getTechniqueByName(const std::string& name) const {
+    for (Technique* technique : _techniques) {
+        if (technique->getName() == name) {
+            return technique;
+        }
+    }
+    return nullptr;
+}
+
+void Material::setTechnique(const std::string& name) {
+    if (Technique* technique = getTechniqueByName(name)) {
+        _currentTechnique = technique;
+    }
+}
+
+Material* Material::clone() const {
+    auto* material = new (std::nothrow) Material();
+    if (!material) {
+        return nullptr;
+    }
+    cloneInto(material);
+    // The name belongs to the source.
+    material->_name.clear();
+    for (Technique* technique : _techniques) {
+        Technique* copy = technique->clone();
+        if (copy) {
+            copy->_parent = material;
+            material->_techniques.pushBack(copy);
+        }
+    }
+    if (_currentTechnique) {
+        material->_currentTechnique = material->getTechniqueByName(_currentTechnique->getName());
+    }
+    material->autorelease();
+    return material;
+}
+
+} // namespace engine
