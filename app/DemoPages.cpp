@@ -4,14 +4,18 @@ namespace demo {
 
 // Each page is a function in its own file, app/pages/<Name>Page.cpp.
 engine::Scene* createMainPage(const PageContext& context);
+engine::Scene* createDrawingPage(const PageContext& context);
 engine::Scene* createNodes3dPage(const PageContext& context);
+engine::Scene* createAudioPage(const PageContext& context);
 engine::Scene* createSkeletonsPage(const PageContext& context);
 
 const std::vector<Page>& pages() {
     // One row per page, in the order Tab shows them.
     static const std::vector<Page> table = {
         {"main", createMainPage},
+        {"drawing", createDrawingPage},
         {"nodes3d", createNodes3dPage},
+        {"audio", createAudioPage},
         {"skeletons", createSkeletonsPage},
     };
     return table;

@@ -12,11 +12,8 @@
 // node holds at most TextureAtlas::MAX_CAPACITY sprites, so the largest run
 // uses several).
 //
-// The off-screen context is usually Mesa's software renderer, which shades
-// and bins vertices inside glDrawElements on the calling thread. That work
-// belongs to the driver, not the engine, so the GL calls that carry the
-// vertex data are wrapped (bench/support/DriverTime.h) and the CPU time
-// spent inside them is reported apart.
+// The GL calls that carry vertex data are timed apart as driver time (see
+// bench/support/OffscreenBench.h).
 //
 // The benchmark's time, and the counter "engine_ms", is the frame's CPU time
 // minus the time inside those GL calls: the figure the engine is judged by.
@@ -32,8 +29,6 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatchNode.h"
-#include "engine/shell/GLView.h"
-#include "tests/support/GLContext.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,12 +41,7 @@
 #include <random>
 #include <vector>
 
-#include "bench/support/CountingAllocator.h"
-#include "bench/support/DriverTime.h"
-#include "bench/support/OffscreenDirector.h"
-
-using benchsupport::gDriverSeconds;
-using benchsupport::threadCpuSeconds;
+#include "bench/support/OffscreenBench.h"
 
 using namespace engine;
 
@@ -62,19 +52,14 @@ constexpr int kHeight = 600;
 constexpr int kTextureSize = 16;
 
 // The context, director and texture shared by every run.
-struct Stage {
-    testsupport::GLContext gl{kWidth, kHeight};
-    Director* director = nullptr;
-    Renderer* renderer = nullptr;
+struct Stage : OffscreenStage {
     Texture2D* texture = nullptr;
     bool ready = false;
 
-    Stage() {
-        director = benchsupport::startOffscreenDirector(gl, kWidth, kHeight);
+    Stage() : OffscreenStage(kWidth, kHeight) {
         if (!director) {
             return;
         }
-        renderer = director->getRenderer();
 
         std::vector<unsigned char> pixels(kTextureSize * kTextureSize * 4);
         for (size_t i = 0; i < pixels.size(); ++i) {
@@ -178,42 +163,13 @@ void runFrames(benchmark::State& state, bool batched) {
         return;
     }
     Field field(static_cast<size_t>(state.range(0)), batched);
+    FrameSteps steps;
+    steps.untimed = [&field]() { field.step(); };
+    steps.prepared = [&field]() { field.move(); };
+    steps.frame = [&field]() { field.render(); };
+    steps.prepareCounter = "move_ms";
     // Warm-up: the renderer's lists and buffers reach their size.
-    for (int i = 0; i < 5; ++i) {
-        field.step();
-        field.move();
-        field.render();
-        glFinish();
-    }
-    double drawCalls = 0.0;
-    double moveSeconds = 0.0;
-    double frameSeconds = 0.0;
-    double driverSeconds = 0.0;
-    const unsigned long long newsBefore = gNewCalls.load();
-    for (auto _ : state) {
-        field.step();
-        gDriverSeconds = 0.0;
-        const double start = threadCpuSeconds();
-        field.move();
-        const double moved = threadCpuSeconds();
-        field.render();
-        const double end = threadCpuSeconds();
-        const double driver = gDriverSeconds;
-        glFinish();
-        // The director clears the statistics at the start of every frame.
-        drawCalls += static_cast<double>(s.renderer->getDrawCalls());
-        moveSeconds += moved - start;
-        frameSeconds += end - start;
-        driverSeconds += driver;
-        state.SetIterationTime(end - start - driver);
-    }
-    const unsigned long long newsDuringFrames = gNewCalls.load() - newsBefore;
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["engine_ms"] = (frameSeconds - driverSeconds) * 1e3 / frames;
-    state.counters["gl_ms"] = driverSeconds * 1e3 / frames;
-    state.counters["move_ms"] = moveSeconds * 1e3 / frames;
-    state.counters["allocs_per_frame"] = static_cast<double>(newsDuringFrames) / frames;
-    state.counters["draw_calls_per_frame"] = drawCalls / frames;
+    timeFrames(state, s.renderer, steps, 5);
     state.counters["sprites"] = static_cast<double>(field.sprites.size());
 }
 

@@ -45,6 +45,10 @@ void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices
     static auto real = benchsupport::realGL<void (*)(GLenum, GLsizei, GLenum, const void*)>("glDrawElements");
     benchsupport::timedGL(real, mode, count, type, indices);
 }
+void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+    static auto real = benchsupport::realGL<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
+    benchsupport::timedGL(real, mode, first, count);
+}
 void glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
     static auto real =
         benchsupport::realGL<void (*)(GLenum, GLsizeiptr, const void*, GLenum)>("glBufferData");

@@ -91,6 +91,24 @@ bool FileUtils::isPopupNotify() {
     return s_popupNotify;
 }
 
+bool FileUtils::leavesResourceRoot(const std::string& name) {
+    if (!name.empty() && name[0] == '/') {
+        return true;
+    }
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) {
+            end = name.size();
+        }
+        if (end - start == 2 && name.compare(start, 2, "..") == 0) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 FileUtils::FileUtils() = default;
 
 FileUtils::~FileUtils() = default;

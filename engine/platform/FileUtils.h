@@ -102,6 +102,10 @@ public:
     static void setApplicationName(const std::string& name);
     static std::string getApplicationName();
 
+    // Whether a name read from a data file could lead out of the folders it is
+    // looked up in: an absolute path, or one with a ".." component.
+    static bool leavesResourceRoot(const std::string& name);
+
     // Callers that expect a lookup to fail save, clear and restore this flag.
     static void setPopupNotify(bool notify);
     static bool isPopupNotify();

@@ -51,26 +51,6 @@ bool pixelFormatFromName(const std::string& name, Texture2D::PixelFormat* format
     return true;
 }
 
-// A texture name taken from a sheet must stay inside the folders the sheet
-// lives in: no absolute path and no ".." component.
-bool leavesResourceRoot(const std::string& name) {
-    if (!name.empty() && name[0] == '/') {
-        return true;
-    }
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos) {
-            end = name.size();
-        }
-        if (name.compare(start, end - start, "..") == 0 && end - start == 2) {
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
-}
-
 TextureCache* textureCache() {
     return Director::getInstance()->getTextureCache();
 }
@@ -126,7 +106,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     }
 
     if (!texturePath.empty()) {
-        if (leavesResourceRoot(texturePath)) {
+        if (FileUtils::leavesResourceRoot(texturePath)) {
             engine::log("SpriteFrameCache: %s names the texture %s outside its folder; sheet skipped",
                         plist.c_str(), texturePath.c_str());
             texturePath.clear();

@@ -1,12 +1,15 @@
-// The demo's scene drawn off-screen and read back, and the demo program run
+// The demo's pages drawn off-screen and read back, and the demo program run
 // headless as scripts/play runs it.
 
 #include "app/DemoScene.h"
 #include "app/DemoTextures.h"
 #include "app/RenderCommandsDemo.h"
 #include "app/SpriteDemo.h"
+#include "app/pages/AudioPage.h"
 #include "app/pages/Nodes3dPage.h"
+#include "tests/app/HeadlessDemoTest.h"
 
+#include "engine/audio/SimpleAudioEngine.h"
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/platform/Image.h"
@@ -22,7 +25,6 @@
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/shell/GLView.h"
 #include "engine/three-d/Light.h"
-#include "tests/app/HeadlessPhoneTest.h"
 #include "tests/support/GLContext.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +37,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -46,9 +49,17 @@ extern char** environ;
 namespace {
 
 using namespace engine;
+using demo::AudioPage;
 using demo::DemoScene;
 using demo::MinimapNode;
 using demo::SpritePlayground;
+
+// The audio page, here and in the program runs, plays on OpenAL Soft's null
+// output: set before OpenAL first starts, and inherited by the programs.
+const bool kNullAudioOutput = [] {
+    ::setenv("ALSOFT_DRIVERS", "null", 0);
+    return true;
+}();
 
 // The fill of the star drawing (assets/demo/sprites/star.svg).
 constexpr Color4B kStarFill(255, 210, 31, 255);
@@ -66,9 +77,11 @@ constexpr Color4B kStarFill(255, 210, 31, 255);
     return ::testing::AssertionSuccess();
 }
 
-using demotest::colourDistance;
+int colourDistance(const Color4B& a, const Color4B& b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
 
-class DemoSceneTest : public demotest::HeadlessPhoneTest {
+class DemoSceneTest : public demotest::HeadlessDemoTest {
 protected:
     static Vec2 world(Node* node, const Vec2& local) { return node->convertToWorldSpace(local); }
 };
@@ -405,6 +418,75 @@ TEST_F(DemoSceneTest, TheNodes3dPageLightsItsCubeWithTheLightsListedInTheScene) 
     EXPECT_GE(director->getRenderer()->getDrawnVertices(), 36u);
 }
 
+// --- the audio page ------------------------------------------------------
+
+// Pixels of a row of the last frame that are not the page's background.
+int notBackgroundInRow(const std::function<Color4B(const Vec2&)>& pixelAt, float width, float y) {
+    int count = 0;
+    for (float x = 0.5f; x < width; x += 1.0f) {
+        count += colourDistance(pixelAt(Vec2(x, y)), AudioPage::kBackground) > 30;
+    }
+    return count;
+}
+
+TEST_F(DemoSceneTest, TheAudioPageLoopsMusicAndEachClickPlaysAnEffectUnderAFadingSquare) {
+    AudioPage* page = AudioPage::create(ENGINE_DEMO_ASSET_DIR);
+    ASSERT_NE(page, nullptr);
+    director->runWithScene(page);
+    runFrames(2);
+    sound::SimpleAudioEngine* audio = sound::SimpleAudioEngine::getInstance();
+    ASSERT_NE(audio, nullptr);
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+
+    // The bars at the bottom rise and fall while the music plays.
+    const Size size = director->getWinSize();
+    const auto pixel = [this](const Vec2& point) { return pixelAt(point); };
+    std::set<int> barPixels;
+    for (int i = 0; i < 12; ++i) {
+        runFrames(5);
+        barPixels.insert(notBackgroundInRow(pixel, size.width, size.height * 0.12f));
+    }
+    EXPECT_GT(barPixels.size(), 2u) << "the bars stood still";
+
+    // Clicks play the tap and the chime in turn, each on a source, and leave
+    // a square of its colour that fades away.
+    const Vec2 centre(size.width / 2.0f, size.height / 2.0f);
+    const Vec2 left(size.width / 5.0f, size.height * 0.7f);
+    EXPECT_TRUE(colourNear(pixelAt(centre), AudioPage::kBackground, 3));
+    const struct {
+        Vec2 where;
+        Color4B colour;
+    } clicks[] = {{centre, AudioPage::kTapColour}, {left, AudioPage::kChimeColour}};
+    for (const auto& click : clicks) {
+        const unsigned int id = page->click(click.where);
+        EXPECT_NE(id, sound::SimpleAudioEngine::kSoundIdMuted);
+        EXPECT_NE(id, sound::SimpleAudioEngine::kSoundIdNoSource);
+        runFrames(1);
+        EXPECT_TRUE(colourNear(pixelAt(click.where), click.colour, 12));
+    }
+    runFrames(40);
+    EXPECT_TRUE(colourNear(pixelAt(centre), AudioPage::kBackground, 3));
+    EXPECT_TRUE(colourNear(pixelAt(left), AudioPage::kBackground, 3));
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying()) << "the music loops";
+
+    // Leaving the page stops the music.
+    director->replaceScene(Scene::create());
+    runFrames(2);
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+}
+
+TEST_F(DemoSceneTest, WithoutItsSoundsTheAudioPageStillDrawsAndItsClicksAreMuted) {
+    AudioPage* page = AudioPage::create("/nonexistent-demo-assets");
+    ASSERT_NE(page, nullptr);
+    director->runWithScene(page);
+    runFrames(1);
+    EXPECT_FALSE(sound::SimpleAudioEngine::getInstance()->isBackgroundMusicPlaying());
+    const Vec2 centre(director->getWinSize().width / 2.0f, director->getWinSize().height / 2.0f);
+    EXPECT_EQ(page->click(centre), sound::SimpleAudioEngine::kSoundIdMuted);
+    runFrames(1);
+    EXPECT_TRUE(colourNear(pixelAt(centre), AudioPage::kTapColour, 12));
+}
+
 // --- the program ---------------------------------------------------------
 
 // A new folder, removed with everything in it at the end of the test.
@@ -500,6 +582,33 @@ bool loadPicture(const std::string& path, Picture* picture) {
     return ok;
 }
 
+// Runs the demo headless with these arguments in a folder of its own and
+// reads back the two screenshots it writes.
+::testing::AssertionResult runHeadless(const std::vector<std::string>& arguments, std::string* output,
+                                       Picture* first, Picture* last) {
+    TempFolder temp;
+    if (temp.path().empty()) {
+        return ::testing::AssertionFailure() << "no scratch folder";
+    }
+    const int status = runDemo(arguments, temp.path(), output);
+    if (status != 0) {
+        return ::testing::AssertionFailure() << "the demo ended with " << status << ": " << *output;
+    }
+    const std::string folder = temp.path() + "/data/engine-demo/screenshots/";
+    if (!loadPicture(folder + "first.png", first) || !loadPicture(folder + "last.png", last)) {
+        return ::testing::AssertionFailure() << "the screenshots are missing: " << *output;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The pixel of a screenshot under a scene point (the picture's rows run from the top).
+Color4B pictureAt(const Picture& picture, const Vec2& point) {
+    const size_t at = (static_cast<size_t>(picture.height - 1 - static_cast<int>(point.y)) * picture.width +
+                       static_cast<size_t>(point.x)) *
+                      4;
+    return Color4B(picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2], 255);
+}
+
 TEST(EngineDemoProgramTest, RunsOffScreenForTheFramesAskedAndWritesTwoDifferentScreenshots) {
     {
         testsupport::GLContext probe(1, 1);
@@ -588,30 +697,17 @@ TEST(EngineDemoProgramTest, TheNodes3dPageRunsHeadlessWithItsCubeTurning) {
         testsupport::GLContext probe(1, 1);
         ENGINE_REQUIRE_GL_CONTEXT(probe);
     }
-    TempFolder temp;
-    ASSERT_FALSE(temp.path().empty());
     std::string output;
-    ASSERT_EQ(runDemo({"--headless", "--frames", "30", "--device", "phone", "--page", "nodes3d"}, temp.path(),
-                      &output),
-              0)
-        << output;
-    const std::string folder = temp.path() + "/data/engine-demo/screenshots/";
     Picture first;
     Picture last;
-    ASSERT_TRUE(loadPicture(folder + "first.png", &first)) << output;
-    ASSERT_TRUE(loadPicture(folder + "last.png", &last)) << output;
+    ASSERT_TRUE(runHeadless({"--headless", "--frames", "30", "--device", "phone", "--page", "nodes3d"}, &output,
+                            &first, &last));
     ASSERT_EQ(last.width, 480);
     ASSERT_EQ(last.height, 320);
-    auto pixel = [](const Picture& picture, const Vec2& point) {
-        const size_t at = (static_cast<size_t>(picture.height - 1 - static_cast<int>(point.y)) * picture.width +
-                           static_cast<size_t>(point.x)) *
-                          4;
-        return Color4B(picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2], 255);
-    };
     // The last square of the stack lies over the others; the cube has turned.
     const demo::Nodes3dLayout layout = demo::nodes3dLayout(Size(480, 320));
     const float top = 3.25f * layout.squareStep;
-    EXPECT_TRUE(colourNear(pixel(last, layout.stackOrigin + Vec2(top, top)), demo::kStackColours[3], 0));
+    EXPECT_TRUE(colourNear(pictureAt(last, layout.stackOrigin + Vec2(top, top)), demo::kStackColours[3], 0));
     size_t changed = 0;
     for (size_t i = 0; i < first.rgba.size(); i += 4) {
         changed += first.rgba[i] != last.rgba[i] || first.rgba[i + 1] != last.rgba[i + 1] ||
@@ -620,39 +716,65 @@ TEST(EngineDemoProgramTest, TheNodes3dPageRunsHeadlessWithItsCubeTurning) {
     EXPECT_GT(changed, 100u);
 }
 
+TEST(EngineDemoProgramTest, TheAudioPageRunsOnTheSilentOutputAndTheClickPlaysAnEffect) {
+    {
+        testsupport::GLContext probe(1, 1);
+        ENGINE_REQUIRE_GL_CONTEXT(probe);
+    }
+    std::string output;
+    Picture first;
+    Picture last;
+    ASSERT_TRUE(runHeadless({"--headless", "--frames", "40", "--device", "phone", "--page", "audio"}, &output,
+                            &first, &last));
+    const std::string played = "played demo-pop.wav as sound ";
+    const size_t found = output.find(played);
+    ASSERT_NE(found, std::string::npos) << output;
+    const unsigned long id = std::strtoul(output.c_str() + found + played.size(), nullptr, 10);
+    EXPECT_NE(id, sound::SimpleAudioEngine::kSoundIdMuted) << output;
+    EXPECT_NE(id, sound::SimpleAudioEngine::kSoundIdNoSource) << output;
+    ASSERT_EQ(first.rgba.size(), last.rgba.size());
+    // The click in the middle left a warm square, fading, on the blue page.
+    const Vec2 middle(first.width / 2.0f, first.height / 2.0f);
+    const Color4B before = pictureAt(first, middle);
+    const Color4B after = pictureAt(last, middle);
+    EXPECT_TRUE(colourNear(before, AudioPage::kBackground, 3));
+    EXPECT_GT(colourDistance(after, AudioPage::kBackground), 60);
+    EXPECT_GT(after.r, after.b);
+    // The bars along the bottom moved with the music.
+    size_t changed = 0;
+    for (int y = 0; y < last.height / 4; ++y) {
+        for (int x = 0; x < last.width; ++x) {
+            const Vec2 point(static_cast<float>(x), static_cast<float>(y));
+            changed += colourDistance(pictureAt(first, point), pictureAt(last, point)) > 30;
+        }
+    }
+    EXPECT_GT(changed, 50u);
+}
+
 TEST(EngineDemoProgramTest, TheSkeletonsPageWalksItsTwoWalkersOverItsBackground) {
     {
         testsupport::GLContext probe(1, 1);
         ENGINE_REQUIRE_GL_CONTEXT(probe);
     }
-    TempFolder temp;
-    ASSERT_FALSE(temp.path().empty());
     std::string output;
-    ASSERT_EQ(runDemo({"--headless", "--frames", "30", "--device", "phone", "--page", "skeletons"}, temp.path(),
-                      &output),
-              0)
-        << output;
-    const std::string folder = temp.path() + "/data/engine-demo/screenshots/";
     Picture first;
     Picture last;
-    ASSERT_TRUE(loadPicture(folder + "first.png", &first)) << output;
-    ASSERT_TRUE(loadPicture(folder + "last.png", &last)) << output;
+    ASSERT_TRUE(runHeadless({"--headless", "--frames", "30", "--device", "phone", "--page", "skeletons"}, &output,
+                            &first, &last));
     ASSERT_EQ(first.rgba.size(), last.rgba.size());
 
     // The page's backdrop fills the corners; the walkers stand in the left and
     // right halves, and their limbs moved between the two frames.
     const Color4B backdrop(38, 42, 58, 255);
-    EXPECT_TRUE(colourNear(Color4B(last.rgba[0], last.rgba[1], last.rgba[2], 255), backdrop, 2));
+    EXPECT_TRUE(colourNear(pictureAt(last, Vec2(0.0f, float(last.height - 1))), backdrop, 2));
     size_t changed[2] = {0, 0};
     size_t drawn[2] = {0, 0};
     for (int y = 0; y < last.height; ++y) {
         for (int x = 0; x < last.width; ++x) {
-            const size_t at = (static_cast<size_t>(y) * last.width + x) * 4;
+            const Vec2 point{static_cast<float>(x), static_cast<float>(y)};
             const int half = x < last.width / 2 ? 0 : 1;
-            const Color4B pixel(last.rgba[at], last.rgba[at + 1], last.rgba[at + 2], 255);
-            drawn[half] += colourDistance(pixel, backdrop) > 20;
-            changed[half] += colourDistance(pixel, Color4B(first.rgba[at], first.rgba[at + 1], first.rgba[at + 2],
-                                                           255)) > 20;
+            drawn[half] += colourDistance(pictureAt(last, point), backdrop) > 20;
+            changed[half] += colourDistance(pictureAt(last, point), pictureAt(first, point)) > 20;
         }
     }
     for (int half = 0; half < 2; ++half) {

@@ -9,10 +9,11 @@
 #include "engine/editor-support/skeleton/SkeletonTwoColorBatch.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/scene/Scene.h"
-#include "tests/app/HeadlessPhoneTest.h"
+#include "tests/app/HeadlessDemoTest.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,15 @@ using skeleton::SkeletonAnimation;
 // lens is white with sky-blue stripes, full blue either way.
 const Color4B kTorso(242, 155, 56, 255);
 
-using demotest::colourDistance;
+int colourDistance(const Color4B& a, const Color4B& b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
 
-class SkeletonsPageTest : public demotest::HeadlessPhoneTest {
+class SkeletonsPageTest : public demotest::HeadlessDemoTest {
 protected:
     void SetUp() override {
-        HeadlessPhoneTest::SetUp();
-        if (stopped()) {
+        HeadlessDemoTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) {
             return;
         }
         scene = demo::createSkeletonsPage(demo::PageContext{ENGINE_DEMO_ASSET_DIR});

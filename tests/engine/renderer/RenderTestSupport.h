@@ -13,6 +13,7 @@
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
+#include "engine/scene/Node.h"
 #include "tests/support/GLContext.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,25 @@ protected:
 private:
     bool _withVertexArrays;
     std::vector<Texture2D*> _textures;
+};
+
+// The fixture with the pixel projection, for tests that draw node trees.
+class NodeRenderFixture : public GLRenderFixture {
+protected:
+    explicit NodeRenderFixture(bool withVertexArrays = true) : GLRenderFixture(withVertexArrays) {}
+
+    void SetUp() override {
+        GLRenderFixture::SetUp();
+        if (!IsSkipped() && !HasFatalFailure()) {
+            usePixelProjection();
+        }
+    }
+
+    // Visits the tree from the identity and renders what it queued.
+    void render(Node* node) {
+        node->visit(renderer, Mat4::IDENTITY, 0);
+        renderer->render();
+    }
 };
 
 } // namespace rendertest

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the demo's scene tests share: the phone profile's 480 x 320 headless
-// view, whose points are its pixels, with a director drawing into it; frames
-// run and read back; pixels looked up by scene point.
+// A fixture for the demo's pages and scenes: a headless view of the phone
+// profile, 480 x 320 pixels whose points are its pixels, frames run through
+// the director and read back.
 
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
@@ -17,18 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace demotest {
 
-// The sum of the differences of the red, green and blue bytes.
-inline int colourDistance(const engine::Color4B& a, const engine::Color4B& b) {
-    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-}
-
-class HeadlessPhoneTest : public ::testing::Test {
+class HeadlessDemoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testsupport::GLContext probe(1, 1);
@@ -51,9 +45,6 @@ protected:
         engine::PoolManager::getInstance()->getCurrentPool()->clear();
         engine::DeviceProfile::setCurrent(engine::DeviceProfile::DEFAULT_NAME);
     }
-
-    // True when SetUp stopped the test (no GL context, or a failure).
-    bool stopped() const { return HasFatalFailure() || IsSkipped(); }
 
     void runFrames(int count) {
         for (int i = 0; i < count; ++i) {

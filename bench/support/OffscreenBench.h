@@ -1,0 +1,93 @@
+#pragma once
+// For benchmarks that draw: an off-screen stage for the director and a frame
+// timer that reports engine time apart from driver time (DriverTime.h).
+// Include it from exactly one source file of a benchmark program (it brings
+// the GL wrappers and the allocation counter).
+
+#include "bench/support/CountingAllocator.h"
+#include "bench/support/DriverTime.h"
+#include "bench/support/OffscreenDirector.h"
+#include "engine/renderer/Renderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <GLES2/gl2.h>
+
+#include <functional>
+
+namespace {
+
+using benchsupport::gDriverSeconds;
+using benchsupport::threadCpuSeconds;
+
+// An off-screen context of the given size that the director draws into
+// through the test kit's view; director and renderer stay null without a context.
+struct OffscreenStage {
+    testsupport::GLContext gl;
+    engine::Director* director = nullptr;
+    engine::Renderer* renderer = nullptr;
+
+    OffscreenStage(int width, int height) : gl(width, height) {
+        director = benchsupport::startOffscreenDirector(gl, width, height);
+        if (director) {
+            renderer = director->getRenderer();
+        }
+    }
+};
+
+// The parts of one frame: `untimed` (the application's share, left out),
+// `prepared` (timed, and reported apart as prepareCounter when one is named),
+// then `frame` (timed: the director's frame).
+struct FrameSteps {
+    std::function<void()> untimed = [] {};
+    std::function<void()> prepared = [] {};
+    std::function<void()> frame;
+    const char* prepareCounter = nullptr;
+};
+
+// Runs warmUp frames, then one frame per benchmark iteration. Each
+// iteration's time is its timed CPU time minus the driver's share. Counters,
+// per frame: "engine_ms", "gl_ms" (driver time), "draw_calls_per_frame",
+// "allocs_per_frame" (operator new calls) and the prepare counter.
+inline void timeFrames(benchmark::State& state, engine::Renderer* renderer, const FrameSteps& steps,
+                       int warmUp) {
+    for (int i = 0; i < warmUp; ++i) {
+        steps.untimed();
+        steps.prepared();
+        steps.frame();
+        glFinish();
+    }
+    double drawCalls = 0.0;
+    double preparedSeconds = 0.0;
+    double frameSeconds = 0.0;
+    double driverSeconds = 0.0;
+    const unsigned long long newsBefore = gNewCalls.load();
+    for (auto _ : state) {
+        steps.untimed();
+        gDriverSeconds = 0.0;
+        const double start = threadCpuSeconds();
+        steps.prepared();
+        const double prepared = threadCpuSeconds();
+        steps.frame();
+        const double end = threadCpuSeconds();
+        const double driver = gDriverSeconds;
+        glFinish();
+        // The director clears the statistics at the start of every frame.
+        drawCalls += static_cast<double>(renderer->getDrawCalls());
+        preparedSeconds += prepared - start;
+        frameSeconds += end - start;
+        driverSeconds += driver;
+        state.SetIterationTime(end - start - driver);
+    }
+    const unsigned long long newsDuringFrames = gNewCalls.load() - newsBefore;
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["engine_ms"] = (frameSeconds - driverSeconds) * 1e3 / frames;
+    state.counters["gl_ms"] = driverSeconds * 1e3 / frames;
+    state.counters["allocs_per_frame"] = static_cast<double>(newsDuringFrames) / frames;
+    state.counters["draw_calls_per_frame"] = drawCalls / frames;
+    if (steps.prepareCounter) {
+        state.counters[steps.prepareCounter] = preparedSeconds * 1e3 / frames;
+    }
+}
+
+} // namespace
