@@ -7,6 +7,7 @@ engine::Scene* createMainPage(const PageContext& context);
 engine::Scene* createDrawingPage(const PageContext& context);
 engine::Scene* createNodes3dPage(const PageContext& context);
 engine::Scene* createAudioPage(const PageContext& context);
+engine::Scene* createTilesPage(const PageContext& context);
 engine::Scene* createSkeletonsPage(const PageContext& context);
 
 const std::vector<Page>& pages() {
@@ -16,6 +17,7 @@ const std::vector<Page>& pages() {
         {"drawing", createDrawingPage},
         {"nodes3d", createNodes3dPage},
         {"audio", createAudioPage},
+        {"tiles", createTilesPage},
         {"skeletons", createSkeletonsPage},
     };
     return table;

@@ -26,6 +26,7 @@
 #include "engine/shell/GLView.h"
 #include "engine/three-d/Light.h"
 #include "tests/support/GLContext.h"
+#include "tools/tilemap/TileMapWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -805,3 +806,61 @@ TEST(EngineDemoProgramTest, AnUnknownPageIsRefusedWithTheNamesOfThePages) {
 }
 
 } // namespace
+
+// --- the tile-map page ---------------------------------------------------
+
+TEST(EngineDemoProgramTest, TheTilesPageScrollsAMapOfOurOwnBeforeItsParallaxBackground) {
+    {
+        testsupport::GLContext probe(1, 1);
+        ENGINE_REQUIRE_GL_CONTEXT(probe);
+    }
+    TempFolder temp;
+    ASSERT_FALSE(temp.path().empty());
+    std::string output;
+    ASSERT_EQ(runDemo({"--headless", "--frames", "60", "--device", "phone", "--page", "tiles"}, temp.path(),
+                      &output),
+              0)
+        << output;
+    const std::string folder = temp.path() + "/data/engine-demo/screenshots/";
+    Picture first;
+    Picture last;
+    ASSERT_TRUE(loadPicture(folder + "first.png", &first)) << output;
+    ASSERT_TRUE(loadPicture(folder + "last.png", &last)) << output;
+    ASSERT_EQ(first.rgba.size(), last.rgba.size());
+    ASSERT_EQ(last.width, 480);
+
+    // Every colour the map's tileset is drawn in (tiles of 32 pixels shown at
+    // one point per pixel, so sampled exactly), and the sky's top colour.
+    std::set<uint32_t> tileColours;
+    for (int index = 0; index < 64; ++index) {
+        for (auto quarter : {tilemapwriter::Quarter::TopLeft, tilemapwriter::Quarter::TopRight,
+                             tilemapwriter::Quarter::BottomLeft}) {
+            tileColours.insert(tilemapwriter::quarterColour(index, quarter) >> 8);
+        }
+    }
+    auto rgbAt = [](const Picture& picture, int x, int yFromTop) {
+        const size_t i = (static_cast<size_t>(yFromTop) * picture.width + x) * 4;
+        return uint32_t(picture.rgba[i]) << 16 | uint32_t(picture.rgba[i + 1]) << 8 | picture.rgba[i + 2];
+    };
+    size_t tilePixels = 0;
+    size_t skyPixels = 0;
+    for (int y = 0; y < last.height; ++y) {
+        for (int x = 0; x < last.width; ++x) {
+            const uint32_t rgb = rgbAt(last, x, y);
+            tilePixels += tileColours.count(rgb);
+            const int r = rgb >> 16, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+            skyPixels += b == 235 && r >= 90 && r < 192 && g >= 150 && g < 222;
+        }
+    }
+    const size_t all = static_cast<size_t>(last.width) * last.height;
+    // The ground runs along the bottom: three rows of tiles.
+    EXPECT_GT(tilePixels, static_cast<size_t>(last.width) * 64) << "of " << all;
+    EXPECT_GT(skyPixels, all / 10);
+    // The map scrolled between the first and the last frame.
+    size_t changed = 0;
+    for (size_t i = 0; i < first.rgba.size(); i += 4) {
+        changed += first.rgba[i] != last.rgba[i] || first.rgba[i + 1] != last.rgba[i + 1] ||
+                   first.rgba[i + 2] != last.rgba[i + 2];
+    }
+    EXPECT_GT(changed, all / 20);
+}

@@ -1,0 +1,24 @@
+#include "engine/tilemap/TMXObjectGroup.h"
+
+namespace engine {
+
+ValueMap TMXObjectGroup::getObject(const std::string& objectName) const {
+    for (const Value& object : _objects) {
+        if (object.getType() != Value::Type::MAP) {
+            continue;
+        }
+        const ValueMap& map = object.asValueMap();
+        auto name = map.find("name");
+        if (name != map.end() && name->second.asString() == objectName) {
+            return map;
+        }
+    }
+    return ValueMap();
+}
+
+Value TMXObjectGroup::getProperty(const std::string& propertyName) const {
+    auto it = _properties.find(propertyName);
+    return it == _properties.end() ? Value() : it->second;
+}
+
+} // namespace engine

@@ -1,0 +1,135 @@
+#include "engine/tilemap/TMXTiledMap.h"
+
+#include "engine/foundation/StringUtils.h"
+#include "engine/tilemap/TMXLayer.h"
+#include "engine/tilemap/TMXMapInfo.h"
+
+#include <algorithm>
+#include <new>
+
+namespace engine {
+
+TMXTiledMap* TMXTiledMap::create(const std::string& tmxFile) {
+    auto* map = new (std::nothrow) TMXTiledMap();
+    if (map && map->initWithTMXFile(tmxFile)) {
+        map->autorelease();
+        return map;
+    }
+    delete map;
+    return nullptr;
+}
+
+TMXTiledMap* TMXTiledMap::createWithXML(const std::string& tmxString, const std::string& resourcePath) {
+    auto* map = new (std::nothrow) TMXTiledMap();
+    if (map && map->initWithXML(tmxString, resourcePath)) {
+        map->autorelease();
+        return map;
+    }
+    delete map;
+    return nullptr;
+}
+
+TMXTiledMap::TMXTiledMap() = default;
+TMXTiledMap::~TMXTiledMap() = default;
+
+bool TMXTiledMap::initWithTMXFile(const std::string& tmxFile) {
+    _tmxFile = tmxFile;
+    setContentSize(Size::ZERO);
+    TMXMapInfo* mapInfo = TMXMapInfo::create(tmxFile);
+    if (!mapInfo) {
+        return false;
+    }
+    buildWithMapInfo(mapInfo);
+    return true;
+}
+
+bool TMXTiledMap::initWithXML(const std::string& tmxString, const std::string& resourcePath) {
+    _tmxFile = tmxString;
+    setContentSize(Size::ZERO);
+    TMXMapInfo* mapInfo = TMXMapInfo::createWithXML(tmxString, resourcePath);
+    if (!mapInfo) {
+        return false;
+    }
+    buildWithMapInfo(mapInfo);
+    return true;
+}
+
+void TMXTiledMap::buildWithMapInfo(TMXMapInfo* mapInfo) {
+    _mapSize = mapInfo->getMapSize();
+    _tileSize = mapInfo->getTileSize();
+    _mapOrientation = mapInfo->getOrientation();
+    _objectGroups = mapInfo->getObjectGroups();
+    if (&_properties != &mapInfo->getProperties()) {
+        _properties = mapInfo->getProperties();
+    }
+    if (&_tileProperties != &mapInfo->getTileProperties()) {
+        _tileProperties = mapInfo->getTileProperties();
+    }
+
+    int index = 0;
+    for (TMXLayerInfo* layerInfo : mapInfo->getLayers()) {
+        if (!layerInfo->_visible) {
+            continue;
+        }
+        if (TMXLayer* child = parseLayer(layerInfo, mapInfo)) {
+            addChild(child, index, index);
+            const Size& childSize = child->getContentSize();
+            setContentSize(Size(std::max(_contentSize.width, childSize.width),
+                                std::max(_contentSize.height, childSize.height)));
+        }
+        ++index;
+    }
+    _tmxLayerNum = index;
+}
+
+TMXLayer* TMXTiledMap::parseLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
+    TMXTilesetInfo* tileset = tilesetForLayer(layerInfo, mapInfo);
+    if (!tileset) {
+        return nullptr;
+    }
+    TMXLayer* layer = TMXLayer::create(tileset, layerInfo, mapInfo);
+    if (layer) {
+        layerInfo->_ownTiles = false;
+        layer->setupTiles();
+    }
+    return layer;
+}
+
+TMXTilesetInfo* TMXTiledMap::tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
+    if (!layerInfo || !mapInfo || !layerInfo->_tiles) {
+        return nullptr;
+    }
+    const int64_t width = static_cast<int64_t>(layerInfo->_layerSize.width);
+    const int64_t height = static_cast<int64_t>(layerInfo->_layerSize.height);
+    const Vector<TMXTilesetInfo*>& tilesets = mapInfo->getTilesets();
+    for (auto it = tilesets.rbegin(); it != tilesets.rend(); ++it) {
+        TMXTilesetInfo* tileset = *it;
+        if (!tileset) {
+            continue;
+        }
+        for (int64_t y = 0; y < height; ++y) {
+            for (int64_t x = 0; x < width; ++x) {
+                const uint32_t gid = layerInfo->_tiles[y * width + x];
+                if (gid != 0 && static_cast<int64_t>(gid & kTMXFlippedMask) >= tileset->_firstGid) {
+                    return tileset;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+TMXObjectGroup* TMXTiledMap::getObjectGroup(const std::string& groupName) const {
+    for (TMXObjectGroup* group : _objectGroups) {
+        if (group && group->getGroupName() == groupName) {
+            return group;
+        }
+    }
+    return nullptr;
+}
+
+std::string TMXTiledMap::getDescription() const {
+    return StringUtils::format("<TMXTiledMap | Tag = %d, Layers = %d", _tag, static_cast<int>(_children.size()));
+}
+
+} // namespace engine
