@@ -1,6 +1,7 @@
 #include "engine/editor-support/skeleton/runtime/Atlas.h"
 
 #include "engine/foundation/Log.h"
+#include "engine/platform/FileUtils.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,25 +50,6 @@ void noDisposal(skAtlasPage*) {}
 skHooks& hooks() {
     static skHooks installed{noTexture, noDisposal, readFromDisk};
     return installed;
-}
-
-// A relative name that stays inside its folder: not absolute, no ".." part.
-bool staysInside(const std::string& name) {
-    if (name.empty() || name[0] == '/') {
-        return false;
-    }
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos) {
-            end = name.size();
-        }
-        if (end - start == 2 && name.compare(start, 2, "..") == 0) {
-            return false;
-        }
-        start = end + 1;
-    }
-    return true;
 }
 
 std::string trim(const std::string& text) {
@@ -185,7 +167,7 @@ private:
             if (!finishRegion() || !finishPage()) {
                 return false;
             }
-            if (!staysInside(rest)) {
+            if (rest.empty() || engine::FileUtils::leavesResourceRoot(rest)) {
                 return fail("the page file must be a relative name inside the atlas's folder");
             }
             auto* page = new skAtlasPage();
