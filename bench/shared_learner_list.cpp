@@ -3,7 +3,7 @@
 // records and the rules on every entry. Goal: under 0.5 ms for 100 learners.
 
 #include "game/app/base/GameLog.h"
-#include "game/data/ConfigurationKeys.h"
+#include "game/app/base/ConfigurationKeys.h"
 #include "game/data/ConfigurationStore.h"
 #include "game/data/StudentService.h"
 

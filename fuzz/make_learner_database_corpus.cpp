@@ -5,7 +5,7 @@
 
 #include "engine/foundation/AutoreleasePool.h"
 #include "fuzz/LearnerDatabaseWorld.h"
-#include "game/app/base/Constants.h"
+#include "game/app/base/SharedConstants.h"
 #include "game/app/base/GameLog.h"
 #include "game/data/LearnerDatabase.h"
 #include "game/data/StudentFacade.h"

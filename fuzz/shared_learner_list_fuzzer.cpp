@@ -5,7 +5,7 @@
 
 #include "engine/platform/UserDefault.h"
 #include "game/app/base/GameLog.h"
-#include "game/data/ConfigurationKeys.h"
+#include "game/app/base/ConfigurationKeys.h"
 #include "game/data/ConfigurationStore.h"
 #include "game/data/StudentService.h"
 

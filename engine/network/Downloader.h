@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/network/TransferLimits.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +23,15 @@ struct DownloaderHints {
     // is kept with a small resume record beside it when the downloader is
     // destroyed mid-transfer. Empty: partial downloads are not kept.
     std::string tempFileNameSuffix = ".tmp";
+    // The speed floor and the overall deadline of each transfer; a zero
+    // deadline is timeoutInSeconds times TransferLimits::kDeadlineFactor.
+    TransferLimits transferLimits;
+    // Largest body a data task holds; past it the task fails.
+    int64_t maxDataBytes = int64_t(128) * 1024 * 1024;
+    // Largest file a file task writes, and never more than the free space of
+    // the destination's file system; past it the task fails and its partial
+    // file is removed.
+    int64_t maxFileBytes = int64_t(1) << 30;
 };
 
 // One download. Read-only once started.
@@ -72,7 +83,10 @@ public:
                        int64_t totalBytesExpected, TransferDataToBuffer& transferDataToBuffer)>
         onTaskProgress;
 
-    // Once per task. errorCode is one of ErrorCode; data holds a data task's bytes.
+    // Once per task. errorCode is one of ErrorCode; data holds a data task's
+    // bytes. A task past its size limit fails with ERROR_IMPL_INTERNAL and
+    // the transport's "file too large" code; one past its speed floor or
+    // deadline with ERROR_IMPL_INTERNAL and the transport's time-out code.
     std::function<void(const DownloadTask& task, int errorCode, int errorCodeInternal,
                        const std::string& errorStr, std::vector<unsigned char>& data)>
         onTaskFinish;

@@ -158,6 +158,16 @@ std::string HttpClient::getCertificateFileName() {
     return _certificateFileName;
 }
 
+void HttpClient::setTransferLimits(const TransferLimits& limits) {
+    std::lock_guard<std::mutex> lock(_timeoutMutex);
+    _transferLimits = limits;
+}
+
+TransferLimits HttpClient::getTransferLimits() {
+    std::lock_guard<std::mutex> lock(_timeoutMutex);
+    return _transferLimits;
+}
+
 void HttpClient::startWorker() {
     if (_workerStarted) return;
     _workerStarted = true;
@@ -260,6 +270,7 @@ void HttpClient::perform(Job& job, Finished& finished) {
     {
         std::lock_guard<std::mutex> lock(_timeoutMutex);
         platform.timeoutSeconds = _timeoutForConnect;
+        platform.limits = _transferLimits;
     }
 
     bool hasContentType = false;

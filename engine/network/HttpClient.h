@@ -2,6 +2,7 @@
 
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
+#include "engine/network/TransferLimits.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -51,6 +52,13 @@ public:
     void setCertificateFileName(const std::string& fileName);
     std::string getCertificateFileName();
 
+    // The speed floor and the overall deadline of every transfer; a zero
+    // deadline is the connection time-out times TransferLimits::kDeadlineFactor.
+    // A transfer past either fails, and the next queued request starts.
+    // Applies to requests that start afterwards.
+    void setTransferLimits(const TransferLimits& limits);
+    TransferLimits getTransferLimits();
+
     virtual ~HttpClient();
 
 private:
@@ -71,6 +79,7 @@ private:
 
     std::mutex _timeoutMutex;
     int _timeoutForConnect = 30;
+    TransferLimits _transferLimits;
 
     std::mutex _requestMutex;
     std::condition_variable _sleepCondition;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstddef>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -64,8 +65,33 @@ bool cleanField(const std::string& text) {
     return true;
 }
 
-bool sameCookie(const CookiesInfo& a, const CookiesInfo& b) {
-    return normalisedDomain(a.domain) == normalisedDomain(b.domain) && a.path == b.path && a.name == b.name;
+// Whether a cookie's domain is `host` (a normalised domain), without copying.
+bool hasDomain(const CookiesInfo& cookie, const std::string& host) {
+    const std::string& domain = cookie.domain;
+    size_t start = 0;
+    while (start < domain.size() && domain[start] == '.')
+        ++start;
+    if (domain.size() - start != host.size()) return false;
+    for (size_t i = 0; i < host.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(domain[start + i])) != host[i]) return false;
+    }
+    return true;
+}
+
+// Drops one cookie among those `chosen` accepts: the oldest expired one, else
+// the oldest one. The newest (last) cookie is never dropped for the others.
+template <typename Chosen> void dropOldest(std::vector<CookiesInfo>& cookies, Chosen chosen) {
+    const size_t candidates = cookies.size() - 1;
+    size_t victim = candidates;
+    for (size_t i = 0; i < candidates; ++i) {
+        if (!chosen(cookies[i])) continue;
+        if (expired(cookies[i].expires)) {
+            victim = i;
+            break;
+        }
+        if (victim == candidates) victim = i;
+    }
+    if (victim < candidates) cookies.erase(cookies.begin() + static_cast<std::ptrdiff_t>(victim));
 }
 
 } // namespace
@@ -84,18 +110,26 @@ const CookiesInfo* HttpCookie::getMatchCookie(const std::string& url) const {
 }
 
 bool HttpCookie::updateOrAddCookie(const CookiesInfo& cookie) {
-    if (cookie.name.empty()) return false;
+    if (cookie.name.empty() || cookie.name.size() + cookie.value.size() > kMaxCookieBytes) return false;
     for (const std::string* field :
          {&cookie.domain, &cookie.path, &cookie.name, &cookie.value, &cookie.expires}) {
         if (!cleanField(*field)) return false;
     }
+    const std::string host = normalisedDomain(cookie.domain);
+    size_t ofHost = 0;
     for (CookiesInfo& stored : _cookies) {
-        if (sameCookie(stored, cookie)) {
+        if (!hasDomain(stored, host)) continue;
+        if (stored.path == cookie.path && stored.name == cookie.name) {
             stored = cookie;
             return true;
         }
+        ++ofHost;
     }
     _cookies.push_back(cookie);
+
+    if (ofHost + 1 > kMaxCookiesPerHost)
+        dropOldest(_cookies, [&host](const CookiesInfo& stored) { return hasDomain(stored, host); });
+    if (_cookies.size() > kMaxCookies) dropOldest(_cookies, [](const CookiesInfo&) { return true; });
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -35,11 +36,18 @@ public:
     // needs an https URL, and the cookie has not expired. Null when none fits.
     const CookiesInfo* getMatchCookie(const std::string& url) const;
 
-    // Replaces the cookie with the same domain, path and name, or appends a
-    // copy. Cookies whose text would break the cookie file (tab, line break,
-    // NUL or another control character) or that have no name are refused;
-    // returns whether the cookie was stored.
+    // Replaces the cookie with the same domain, path and name (it keeps its
+    // place), or appends a copy. Cookies whose text would break the cookie
+    // file (tab, line break, NUL or another control character), that have no
+    // name, or whose name and value together pass kMaxCookieBytes are
+    // refused; returns whether the cookie was stored. Past kMaxCookiesPerHost
+    // for its domain, or kMaxCookies in all, an appended cookie drops the
+    // oldest one of that domain, or of all, expired cookies first.
     bool updateOrAddCookie(const CookiesInfo& cookie);
+
+    static constexpr size_t kMaxCookiesPerHost = 50;
+    static constexpr size_t kMaxCookies = 3000;
+    static constexpr size_t kMaxCookieBytes = 4096;
 
     const std::vector<CookiesInfo>& getCookies() const { return _cookies; }
 

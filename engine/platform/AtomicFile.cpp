@@ -3,7 +3,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +16,34 @@ namespace engine {
 namespace {
 
 std::atomic<unsigned> s_tempCounter{0};
+
+constexpr char kTempMarker[] = ".tmp-";
+
+std::string temporaryPath(const std::string& fullPath, long pid, unsigned counter) {
+    return fullPath + kTempMarker + std::to_string(pid) + "-" + std::to_string(counter);
+}
+
+// Reads a run of decimal digits; false when there is none or it is too long.
+bool readNumber(const char*& text, unsigned long* value) {
+    const char* start = text;
+    *value = 0;
+    while (*text >= '0' && *text <= '9' && text - start < 10) {
+        *value = *value * 10 + static_cast<unsigned long>(*text - '0');
+        ++text;
+    }
+    return text > start && !(*text >= '0' && *text <= '9');
+}
+
+// The process id of a name "<target>.tmp-<pid>-<counter>"; -1 for any other name.
+long temporaryOwner(const char* name, const std::string& target) {
+    const std::string prefix = target + kTempMarker;
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) return -1;
+    const char* rest = name + prefix.size();
+    unsigned long pid = 0;
+    unsigned long counter = 0;
+    if (!readNumber(rest, &pid) || *rest++ != '-' || !readNumber(rest, &counter) || *rest != '\0') return -1;
+    return pid > 0 && pid <= 0x7fffffffUL ? static_cast<long>(pid) : -1;
+}
 
 bool writeAll(int fd, const unsigned char* bytes, size_t size) {
     while (size > 0) {
@@ -48,7 +80,7 @@ bool writeFileAtomically(const std::string& fullPath, const void* bytes, size_t 
     std::string tempPath;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        tempPath = fullPath + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(s_tempCounter++);
+        tempPath = temporaryPath(fullPath, ::getpid(), s_tempCounter++);
         fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                     exactMode >= 0 ? exactMode : 0666);
         if (fd < 0 && errno != EEXIST) return false;
@@ -67,6 +99,30 @@ bool writeFileAtomically(const std::string& fullPath, const void* bytes, size_t 
     }
     syncFolderOf(fullPath);
     return true;
+}
+
+int removeStaleAtomicWrites(const std::string& fullPath) {
+    const auto slash = fullPath.find_last_of('/');
+    if (fullPath.empty() || slash == fullPath.size() - 1) return 0;
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : fullPath.substr(0, slash));
+    const std::string target = slash == std::string::npos ? fullPath : fullPath.substr(slash + 1);
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory) return 0;
+    const long self = static_cast<long>(::getpid());
+    int removed = 0;
+    while (const dirent* entry = ::readdir(directory)) {
+        const long owner = temporaryOwner(entry->d_name, target);
+        if (owner < 0) continue;
+        // A live process other than this one may be writing it right now.
+        if (owner != self && !(::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH)) continue;
+        const std::string path = folder + "/" + entry->d_name;
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (::unlink(path.c_str()) == 0) ++removed;
+    }
+    ::closedir(directory);
+    return removed;
 }
 
 } // namespace engine

@@ -15,4 +15,11 @@ namespace engine {
 // private settings), otherwise 0666 less the process's umask.
 bool writeFileAtomically(const std::string& fullPath, const void* bytes, size_t size, int exactMode = -1);
 
+// Removes what interrupted writes of `fullPath` left behind: the new files of
+// writeFileAtomically's own naming beside it whose process is this one (no
+// write of this process is under way when it is called) or has ended. Every
+// other file is kept, including a write of another live process. Returns how
+// many files were removed.
+int removeStaleAtomicWrites(const std::string& fullPath);
+
 } // namespace engine

@@ -68,6 +68,17 @@ std::string withTrailingSlash(std::string path) {
     if (!path.empty() && path.back() != '/') path += '/';
     return path;
 }
+
+// Whether the file, once "..", "." and symbolic links are followed, lies
+// inside the folder (followed the same way).
+bool isInsideFolder(const std::string& path, const std::string& folder) {
+    char resolved[PATH_MAX];
+    if (!::realpath(path.c_str(), resolved)) return false;
+    const std::string file = resolved;
+    if (!::realpath(folder.c_str(), resolved)) return false;
+    const std::string base = withTrailingSlash(resolved);
+    return file.size() > base.size() && file.compare(0, base.size(), base) == 0;
+}
 } // namespace
 
 std::recursive_mutex& FileUtils::instanceMutex() {
@@ -324,8 +335,20 @@ std::string FileUtils::getPathForFilename(const std::string& filename, const std
         extension = file.substr(dot);
     }
 
-    std::string path = getFullPathForDirectoryAndFilename(directory, base + firstSuffix + extension);
-    if (path.empty()) path = getFullPathForDirectoryAndFilename(directory, base + secondSuffix + extension);
+    // A find counts only inside the folder it was looked up under: the search
+    // path itself (the tag's parent for a tag folder), or the resource folder
+    // for relative ones. Neither ".." nor a symbolic link leads out of it.
+    const std::string root = isAbsolutePath(parent) ? parent : getResourceRootPath();
+    auto confined = [this, &root](const std::string& directory, const std::string& name) {
+        std::string path = getFullPathForDirectoryAndFilename(directory, name);
+        if (!path.empty() && !isInsideFolder(path, root)) {
+            engine::log("FileUtils: %s leads outside %s; not used", path.c_str(), root.c_str());
+            path.clear();
+        }
+        return path;
+    };
+    std::string path = confined(directory, base + firstSuffix + extension);
+    if (path.empty()) path = confined(directory, base + secondSuffix + extension);
     return path;
 }
 

@@ -58,8 +58,11 @@ private:
 // lookup try "<base>-<tag><ext>" and "<base>~<tag><ext>" next to the file
 // itself. Successful answers are cached under the requested name.
 //
-// Relative names end up in the resource folder (see setResourceRootPath);
-// names that climb out of it with ".." are never found there.
+// Relative names end up in the resource folder (see setResourceRootPath).
+// A name (or its replacement from the lookup dictionary) is found under a
+// search path only when the file, with ".." and symbolic links followed,
+// lies inside that search path (inside the resource folder for relative
+// search paths); a find outside it is logged and not used.
 //
 // Every operation that may block also has an asynchronous form taking a
 // callback in place of returning its result. The form returns at once; the

@@ -15,6 +15,18 @@ namespace engine {
 
 namespace {
 
+// The parser counts elements and text: <plist>, kMaxDepth containers, then a
+// <key> or <string> and its text must all fit under its limit.
+static_assert(PropertyList::kMaxDepth + 3 < ::TINYXML2_MAX_ELEMENT_DEPTH,
+              "property lists nest deeper than the XML parser reads");
+
+// `depth` counts from 0 at the outermost container.
+bool tooDeep(int depth, const char* action) {
+    if (depth < PropertyList::kMaxDepth) return false;
+    engine::log("PropertyList: cannot %s nesting deeper than %d levels", action, PropertyList::kMaxDepth);
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Reading
 
@@ -87,6 +99,7 @@ bool parseReal(const std::string& raw, double* out) {
 bool readElement(const tinyxml2::XMLElement* element, int depth, Value* out);
 
 bool readDict(const tinyxml2::XMLElement* element, int depth, Value* out) {
+    if (tooDeep(depth, "read")) return false;
     out->reset(Value::Type::MAP);
     ValueMap& map = out->asValueMap();
     const tinyxml2::XMLElement* child = element->FirstChildElement();
@@ -104,6 +117,7 @@ bool readDict(const tinyxml2::XMLElement* element, int depth, Value* out) {
 }
 
 bool readArray(const tinyxml2::XMLElement* element, int depth, Value* out) {
+    if (tooDeep(depth, "read")) return false;
     out->reset(Value::Type::VECTOR);
     ValueVector& vector = out->asValueVector();
     for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child;
@@ -116,7 +130,6 @@ bool readArray(const tinyxml2::XMLElement* element, int depth, Value* out) {
 }
 
 bool readElement(const tinyxml2::XMLElement* element, int depth, Value* out) {
-    if (depth > PropertyList::kMaxDepth) return false;
     const char* name = element->Name();
     if (std::strcmp(name, "dict") == 0) return readDict(element, depth, out);
     if (std::strcmp(name, "array") == 0) return readArray(element, depth, out);
@@ -154,8 +167,9 @@ void appendEscapedImpl(std::string* out, const std::string& text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         // Text made only of white space would be dropped by the reader: a
-        // leading white-space character goes as a reference.
-        if (i == 0 && isXmlSpace(c)) {
+        // leading white-space character goes as a reference. The parser
+        // counts vertical tabs and form feeds as white space too.
+        if (i == 0 && (isXmlSpace(c) || c == '\v' || c == '\f')) {
             *out += "&#" + std::to_string(static_cast<int>(c)) + ";";
             continue;
         }
@@ -201,7 +215,7 @@ void appendIndent(std::string* out, int depth) {
 bool writeValue(const Value& value, int depth, std::string* out);
 
 bool writeDict(const ValueMap& map, int depth, std::string* out) {
-    if (depth > PropertyList::kMaxDepth) return false;
+    if (tooDeep(depth, "write")) return false;
     if (map.empty()) {
         appendIndent(out, depth);
         *out += "<dict/>\n";
@@ -222,7 +236,7 @@ bool writeDict(const ValueMap& map, int depth, std::string* out) {
 }
 
 bool writeArray(const ValueVector& vector, int depth, std::string* out) {
-    if (depth > PropertyList::kMaxDepth) return false;
+    if (tooDeep(depth, "write")) return false;
     if (vector.empty()) {
         appendIndent(out, depth);
         *out += "<array/>\n";
@@ -293,7 +307,12 @@ bool PropertyList::readXml(const char* bytes, size_t size, Value* root) {
     }
 
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (document.Parse(bytes, size) != tinyxml2::XML_SUCCESS) return false;
+    const tinyxml2::XMLError parsed = document.Parse(bytes, size);
+    if (parsed == tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED) {
+        tooDeep(PropertyList::kMaxDepth, "read");
+        return false;
+    }
+    if (parsed != tinyxml2::XML_SUCCESS) return false;
     const tinyxml2::XMLElement* top = document.RootElement();
     if (!top) return false;
     if (std::strcmp(top->Name(), "plist") == 0) {

@@ -16,8 +16,12 @@ namespace engine {
 // INT_KEY_MAP have no form and make the write fail.
 class PropertyList {
 public:
-    // Deepest nesting of dictionaries and arrays read or written.
-    static constexpr int kMaxDepth = 512;
+    // Deepest nesting of dictionaries and arrays (the outermost one is level
+    // 1), the same for reading and writing: the XML parser reads no deeper
+    // once the <plist> element and a key's text below the last level count.
+    // Deeper input fails the read and deeper values fail the write, each with
+    // a log line.
+    static constexpr int kMaxDepth = 96;
 
     // Parses `size` bytes. False, with *root NONE, when they are not a
     // well-formed XML property list (the compact binary form is refused with

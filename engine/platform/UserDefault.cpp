@@ -103,6 +103,12 @@ bool UserDefault::isXMLFileExist() {
 }
 
 UserDefault::UserDefault() : _storePath(FileUtilsLinux::userConfigFolder() + kStoreFileName) {
+    // Writes cut short (a kill, a power loss) leave their new files behind.
+    for (const std::string& path : {_storePath, _filePath}) {
+        if (path.empty()) continue;
+        if (const int removed = removeStaleAtomicWrites(path))
+            engine::log("UserDefault: removed %d unfinished write(s) of %s", removed, path.c_str());
+    }
     load();
 }
 

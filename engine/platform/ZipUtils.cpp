@@ -141,6 +141,11 @@ ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLengt
     if (inflateInto(in, static_cast<size_t>(inLength), &buffer, &produced, hint, maxOutLength) != Z_OK) {
         return 0;
     }
+    // A valid but empty stream reads as "nothing": 0 always comes with no buffer.
+    if (produced == 0) {
+        free(buffer);
+        return 0;
+    }
     *out = buffer;
     return static_cast<ssize_t>(produced);
 }

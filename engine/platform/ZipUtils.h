@@ -23,7 +23,8 @@ public:
     // Inflates a zlib or gzip stream (recognised by its header). On success
     // returns the number of bytes produced and sets *out to a buffer of at
     // least that size. On failure (corrupt or truncated stream, output above
-    // maxOutLength, no memory) returns 0 and sets *out to null.
+    // maxOutLength, no memory) and for a valid stream of no bytes, returns 0
+    // and sets *out to null.
     static ssize_t inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
                                          ssize_t outLengthHint, size_t maxOutLength = kMaxInflatedSize);
 

@@ -1,7 +1,8 @@
 #include "game/analytics/Listener.h"
 
 #include "engine/foundation/__String.h"
-#include "game/app/base/Constants.h"
+#include "game/app/base/AnalyticsConstants.h"
+#include "game/app/base/SharedConstants.h"
 
 namespace zorvanta {
 namespace analytics {

@@ -1,7 +1,7 @@
 #include "game/data/SQLUserFacade.h"
 
 #include "engine/foundation/NotificationCenter.h"
-#include "game/app/base/Constants.h"
+#include "game/app/base/SharedConstants.h"
 #include "game/app/base/GameLog.h"
 #include "game/app/base/ZorvantaRandom.h"
 

@@ -1,6 +1,6 @@
 #include "game/data/StudentGlobalServiceHandler.h"
 
-#include "game/data/ConfigurationKeys.h"
+#include "game/app/base/ConfigurationKeys.h"
 #include "game/data/ConfigurationStore.h"
 
 namespace zorvanta {

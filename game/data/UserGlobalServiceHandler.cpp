@@ -2,7 +2,7 @@
 
 #include "engine/foundation/StringUtils.h"
 #include "game/app/base/GameLog.h"
-#include "game/data/ConfigurationKeys.h"
+#include "game/app/base/ConfigurationKeys.h"
 #include "game/data/ConfigurationStore.h"
 
 namespace zorvanta {

@@ -26,6 +26,7 @@
 #include "engine/shell/GLView.h"
 #include "engine/three-d/Light.h"
 #include "tests/support/GLContext.h"
+#include "tests/support/WindowCapture.h"
 #include "tools/tilemap/TileMapWriter.h"
 
 #include <gtest/gtest.h>
@@ -517,10 +518,11 @@ private:
     std::string _path;
 };
 
-// Runs the demo with the arguments, its writable folder under home; returns
-// its exit status (-1 when it could not run) and its standard output and
-// standard error, together.
-int runDemo(const std::vector<std::string>& arguments, const std::string& home, std::string* output) {
+// Runs the demo with the arguments, its writable folder under home, on the
+// X display named (none: no display); returns its exit status (-1 when it
+// could not run) and its standard output and standard error, together.
+int runDemo(const std::vector<std::string>& arguments, const std::string& home, std::string* output,
+            const char* display = nullptr) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry(*e);
@@ -530,6 +532,9 @@ int runDemo(const std::vector<std::string>& arguments, const std::string& home, 
         }
     }
     env.push_back("XDG_DATA_HOME=" + home + "/data");
+    if (display) {
+        env.push_back(std::string("DISPLAY=") + display);
+    }
     std::vector<std::string> args = {ENGINE_DEMO_PROGRAM};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -650,6 +655,19 @@ TEST(EngineDemoProgramTest, RunsOffScreenForTheFramesAskedAndWritesTwoDifferentS
                            kStarFill, 6));
     EXPECT_FALSE(colourNear(Color4B(first.rgba[middle], first.rgba[middle + 1], first.rgba[middle + 2], 255),
                             kStarFill, 30));
+}
+
+TEST(EngineDemoProgramTest, OpensAWindowOnADisplayAndEndsAfterTheFramesAsked) {
+    testsupport::TestDisplay display;
+    OPEN_TEST_DISPLAY(display);
+    TempFolder temp;
+    const std::string& home = temp.path();
+    ASSERT_FALSE(home.empty());
+    std::string output;
+    ASSERT_EQ(runDemo({"--frames", "20", "--device", "phone"}, home, &output, std::getenv("DISPLAY")), 0)
+        << output;
+    EXPECT_NE(output.find("device phone, 480x320 pixels, 163 dpi\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("off-screen"), std::string::npos) << output;
 }
 
 TEST(EngineDemoProgramTest, AnUnknownOptionIsRefusedWithTheUsage) {

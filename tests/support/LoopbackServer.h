@@ -68,6 +68,10 @@ struct Reply {
     // Send only this many body bytes, then wait until the gate opens (or the
     // server stops) before sending the rest.
     size_t holdAfter = std::string::npos;
+    // With an interval, the body goes out dripBytes at a time, one step per
+    // interval, until it is all sent, the client hangs up or the server stops.
+    std::chrono::milliseconds dripInterval{0};
+    size_t dripBytes = 1;
     // When set, the text is sent as it is instead of a built answer.
     std::string raw;
 };
@@ -329,6 +333,15 @@ private:
         }
         if (!hasLength) head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
         head += "Connection: close\r\n\r\n";
+        if (reply.dripInterval.count() > 0) {
+            if (!stream.write(head)) return;
+            const size_t step = reply.dripBytes > 0 ? reply.dripBytes : 1;
+            for (size_t sent = 0; sent < reply.body.size() && !_stopped.load(); sent += step) {
+                if (!stream.write(reply.body.substr(sent, step))) return;
+                std::this_thread::sleep_for(reply.dripInterval);
+            }
+            return;
+        }
         if (reply.holdAfter == std::string::npos || reply.holdAfter >= reply.body.size()) {
             stream.write(head + reply.body);
             return;
@@ -354,6 +367,23 @@ private:
     std::condition_variable _gateCondition;
     bool _gateOpen = false;
 };
+
+// Answers for tests of the transfer limits: "/drip" sends 60 bytes at 10 a
+// second, "/steady" 2000 bytes at 200 a second, anything else "quick" at once.
+inline Reply pacedReply(const Request& request) {
+    Reply reply;
+    if (request.target == "/drip") {
+        reply.body = std::string(60, 'd');
+        reply.dripInterval = std::chrono::milliseconds(100);
+    } else if (request.target == "/steady") {
+        reply.body = std::string(2000, 's');
+        reply.dripInterval = std::chrono::milliseconds(50);
+        reply.dripBytes = 10;
+    } else {
+        reply.body = "quick";
+    }
+    return reply;
+}
 
 // A port on 127.0.0.1 where nothing listens: bound, then closed.
 inline int refusedPort() {

@@ -2,11 +2,13 @@
 
 #include "engine/network/internal/Curl.h"
 #include "engine/network/internal/MainThread.h"
+#include "engine/network/internal/TransferWatch.h"
 #include "engine/network/internal/Url.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -50,6 +53,17 @@ bool makeFolders(const std::string& folder) {
     }
     struct stat info;
     return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Bytes the caller may still write in the folder's file system; the largest
+// number when that cannot be told.
+int64_t freeSpaceOf(const std::string& folder) {
+    struct statvfs info;
+    if (::statvfs(folder.c_str(), &info) != 0) return INT64_MAX;
+    const uint64_t blockSize = info.f_frsize ? info.f_frsize : info.f_bsize;
+    const uint64_t blocks = info.f_bavail;
+    if (blockSize != 0 && blocks > static_cast<uint64_t>(INT64_MAX) / blockSize) return INT64_MAX;
+    return static_cast<int64_t>(blocks * blockSize);
 }
 
 std::string parentOf(const std::string& path) {
@@ -275,27 +289,41 @@ std::string headerValue(const std::string& line, size_t nameLength) {
 
 // ---- the wrapper -------------------------------------------------------------
 
-void DownloadTaskWrapper::addData(std::vector<unsigned char> chunk) {
+void DownloadTaskWrapper::reserve(int64_t bytes) {
+    if (bytes > 0 && static_cast<uint64_t>(bytes) > _held.capacity())
+        _held.reserve(static_cast<size_t>(bytes));
+}
+
+void DownloadTaskWrapper::addData(const std::vector<unsigned char>& chunk) {
     const int64_t length = static_cast<int64_t>(chunk.size());
-    _dataArray.push_back(std::move(chunk));
+    _held.insert(_held.end(), chunk.begin(), chunk.end());
+    _chunkSizes.push_back(chunk.size());
     _bytesReceived += length;
     _totalBytesReceived += length;
 }
 
 int64_t DownloadTaskWrapper::transferDataToBuffer(void* buffer, int64_t length) {
     if (!buffer || length <= 0) return 0;
-    int64_t copied = 0;
+    size_t copied = 0;
     size_t chunks = 0;
-    for (const auto& chunk : _dataArray) {
-        const int64_t size = static_cast<int64_t>(chunk.size());
-        if (copied + size > length) break;
-        if (size > 0) std::memcpy(static_cast<unsigned char*>(buffer) + copied, chunk.data(), chunk.size());
+    for (size_t size : _chunkSizes) {
+        if (static_cast<int64_t>(copied + size) > length) break;
         copied += size;
         ++chunks;
     }
-    _dataArray.erase(_dataArray.begin(), _dataArray.begin() + static_cast<std::ptrdiff_t>(chunks));
-    _bytesReceived -= copied;
-    return copied;
+    if (copied > 0) std::memcpy(buffer, _held.data(), copied);
+    _held.erase(_held.begin(), _held.begin() + static_cast<std::ptrdiff_t>(copied));
+    _chunkSizes.erase(_chunkSizes.begin(), _chunkSizes.begin() + static_cast<std::ptrdiff_t>(chunks));
+    _bytesReceived -= static_cast<int64_t>(copied);
+    return static_cast<int64_t>(copied);
+}
+
+std::vector<unsigned char> DownloadTaskWrapper::takeAll() {
+    std::vector<unsigned char> all = std::move(_held);
+    _held.clear();
+    _chunkSizes.clear();
+    _bytesReceived = 0;
+    return all;
 }
 
 // ---- one transfer ----------------------------------------------------------
@@ -307,6 +335,9 @@ struct DownloaderLinuxImpl::SessionTask {
     std::shared_ptr<const DownloadTask> task;
     std::string url;
     long timeoutSeconds = kDefaultTimeoutSeconds;
+    TransferLimits limits;
+    int64_t maxDataBytes = 0;
+    int64_t maxFileBytes = 0;
     std::string destination;
     std::string partialPath;
     std::string recordPath;
@@ -334,6 +365,16 @@ struct DownloaderLinuxImpl::SessionTask {
     long status = 0;
     int64_t onDisk = 0;
     int64_t expected = -1;
+    internal::TransferWatch watch;
+    // Every byte received (headers too), for the speed floor.
+    uint64_t received = 0;
+    // A data task's body bytes passed on so far.
+    int64_t held = 0;
+    // A file task's largest size on disk, fixed at the first body byte.
+    int64_t byteLimit = INT64_MAX;
+    bool tooLarge = false;
+    // Why the downloader itself ended the transfer.
+    std::string limitText;
     std::string etag;
     std::string lastModified;
     std::string contentRange;
@@ -348,6 +389,7 @@ struct Completion {
     bool fileError = false;
     int fileErrno = 0;
     bool rangeMismatch = false;
+    bool tooLarge = false;
 };
 
 } // namespace
@@ -396,6 +438,7 @@ private:
     static size_t onHeader(char* data, size_t size, size_t count, void* user);
     static size_t onData(char* data, size_t size, size_t count, void* user);
     static bool startBody(SessionTask& task);
+    static void refuseSize(SessionTask& task, int64_t limit);
 
     CURLM* _multi = nullptr;
     std::thread _thread;
@@ -465,7 +508,22 @@ void TransferWorker::run() {
             _active.erase(found);
             finish(task, message->data.result);
         }
-        curl_multi_poll(_multi, nullptr, 0, 1000, nullptr);
+        // Transfers past their speed floor or deadline end here; the next
+        // waiting task takes the place.
+        const auto now = internal::TransferWatch::Clock::now();
+        std::vector<std::shared_ptr<SessionTask>> stopped;
+        for (auto& entry : _active) {
+            SessionTask& task = *entry.second;
+            const std::string reason = task.watch.check(task.received, now);
+            if (reason.empty()) continue;
+            task.limitText = "Downloader: " + task.url + ": " + reason;
+            stopped.push_back(entry.second);
+        }
+        for (auto& task : stopped) {
+            _active.erase(task->easy);
+            finish(task, CURLE_OPERATION_TIMEDOUT);
+        }
+        curl_multi_poll(_multi, nullptr, 0, _active.empty() ? 1000 : 100, nullptr);
     }
     // Stopped: every transfer ends where it is; partial files keep what they hold.
     for (auto& entry : _active) {
@@ -499,6 +557,8 @@ void TransferWorker::begin(const std::shared_ptr<SessionTask>& task) {
         return;
     }
     task->easy = easy;
+    task->watch =
+        internal::TransferWatch(task->limits, task->timeoutSeconds, internal::TransferWatch::Clock::now());
     internal::applyTransferDefaults(easy);
     curl_easy_setopt(easy, CURLOPT_URL, task->url.c_str());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, task->errorText);
@@ -526,6 +586,7 @@ void TransferWorker::begin(const std::shared_ptr<SessionTask>& task) {
 size_t TransferWorker::onHeader(char* data, size_t size, size_t count, void* user) {
     auto* task = static_cast<SessionTask*>(user);
     const size_t length = size * count;
+    task->received += length;
     const std::string line(data, length);
     if (line.compare(0, 5, "HTTP/") == 0) {
         // Every response (redirects included) starts afresh.
@@ -557,6 +618,10 @@ bool TransferWorker::startBody(SessionTask& task) {
     }
     if (!task.isFile) {
         task.expected = length >= 0 ? static_cast<int64_t>(length) : -1;
+        if (task.expected > task.maxDataBytes) {
+            refuseSize(task, task.maxDataBytes);
+            return false;
+        }
         return true;
     }
 
@@ -567,6 +632,13 @@ bool TransferWorker::startBody(SessionTask& task) {
             task.rangeMismatch = true;
             return false;
         }
+    }
+    const int64_t kept = continuing ? task.resumeOffset : 0;
+    const int64_t room = freeSpaceOf(parentOf(task.partialPath));
+    task.byteLimit = std::min(task.maxFileBytes, room > INT64_MAX - kept ? INT64_MAX : kept + room);
+    if (length >= 0 && static_cast<int64_t>(length) > task.byteLimit - kept) {
+        refuseSize(task, task.byteLimit);
+        return false;
     }
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
     if (!continuing) flags |= O_TRUNC;
@@ -596,12 +668,18 @@ bool TransferWorker::startBody(SessionTask& task) {
 size_t TransferWorker::onData(char* data, size_t size, size_t count, void* user) {
     auto* task = static_cast<SessionTask*>(user);
     const size_t length = size * count;
+    task->received += length;
     if (!task->bodyStarted && !startBody(*task)) return 0;
     if (task->discard || length == 0) return length;
 
     const uint64_t id = task->id;
     const std::weak_ptr<Core> core = task->core;
     if (!task->isFile) {
+        if (static_cast<int64_t>(length) > task->maxDataBytes - task->held) {
+            refuseSize(*task, task->maxDataBytes);
+            return 0;
+        }
+        task->held += static_cast<int64_t>(length);
         auto chunk = std::make_shared<std::vector<unsigned char>>(data, data + length);
         const int64_t expected = task->expected;
         internal::postToMainThread([core, id, chunk, expected] {
@@ -610,6 +688,10 @@ size_t TransferWorker::onData(char* data, size_t size, size_t count, void* user)
         return length;
     }
 
+    if (static_cast<int64_t>(length) > task->byteLimit - task->onDisk) {
+        refuseSize(*task, task->byteLimit);
+        return 0;
+    }
     if (!writeWhole(task->fd, std::string(data, length))) {
         task->fileError = true;
         task->fileErrno = errno;
@@ -623,6 +705,12 @@ size_t TransferWorker::onData(char* data, size_t size, size_t count, void* user)
         if (auto alive = core.lock()) alive->onFileProgress(id, step, total, expected);
     });
     return length;
+}
+
+void TransferWorker::refuseSize(SessionTask& task, int64_t limit) {
+    task.tooLarge = true;
+    task.limitText =
+        "Downloader: " + task.url + " is larger than the " + std::to_string(limit) + " bytes allowed";
 }
 
 void TransferWorker::finish(const std::shared_ptr<SessionTask>& task, CURLcode result) {
@@ -655,6 +743,9 @@ void TransferWorker::finish(const std::shared_ptr<SessionTask>& task, CURLcode r
     completion.fileError = task->fileError;
     completion.fileErrno = task->fileErrno;
     completion.rangeMismatch = task->rangeMismatch;
+    completion.tooLarge = task->tooLarge;
+    if (task->tooLarge) completion.result = CURLE_FILESIZE_EXCEEDED;
+    if (!task->limitText.empty()) completion.errorText = task->limitText;
     const uint64_t id = task->id;
     const std::weak_ptr<Core> core = task->core;
     internal::postToMainThread([core, id, completion] {
@@ -676,6 +767,10 @@ uint64_t DownloaderLinuxImpl::Core::create(const std::shared_ptr<const DownloadT
     session->url = task->requestURL;
     session->timeoutSeconds =
         hints.timeoutInSeconds > 0 ? static_cast<long>(hints.timeoutInSeconds) : kDefaultTimeoutSeconds;
+    const DownloaderHints defaults;
+    session->limits = hints.transferLimits;
+    session->maxDataBytes = hints.maxDataBytes > 0 ? hints.maxDataBytes : defaults.maxDataBytes;
+    session->maxFileBytes = hints.maxFileBytes > 0 ? hints.maxFileBytes : defaults.maxFileBytes;
     session->core = self;
 
     Entry entry;
@@ -758,7 +853,9 @@ void DownloaderLinuxImpl::Core::onData(uint64_t id, std::vector<unsigned char>& 
     auto found = taskDict.find(id);
     if (found == taskDict.end()) return;
     std::shared_ptr<DownloadTaskWrapper> wrapper = found->second.wrapper;
-    wrapper->addData(std::move(chunk));
+    if (wrapper->totalBytesReceived() == 0)
+        wrapper->reserve(std::min(expected, found->second.session->maxDataBytes));
+    wrapper->addData(chunk);
     if (!outer->onTaskProgress) return;
     std::weak_ptr<DownloadTaskWrapper> weak = wrapper;
     TransferDataToBuffer transfer = [weak](void* buffer, int64_t length) -> int64_t {
@@ -802,7 +899,11 @@ void DownloaderLinuxImpl::Core::onComplete(uint64_t id, const Completion& comple
     };
 
     std::vector<unsigned char> none;
-    if (completion.fileError) {
+    if (completion.tooLarge) {
+        dropPartial(true);
+        reportFinish(*task, Downloader::ERROR_IMPL_INTERNAL, static_cast<int>(completion.result),
+                     completion.errorText, none);
+    } else if (completion.fileError) {
         dropPartial(false);
         std::string text = completion.errorText;
         if (completion.fileErrno != 0) {
@@ -839,10 +940,8 @@ void DownloaderLinuxImpl::Core::onComplete(uint64_t id, const Completion& comple
                          none);
         }
     } else {
-        std::vector<unsigned char> data(static_cast<size_t>(entry.wrapper->totalBytesReceived()));
-        const int64_t copied =
-            entry.wrapper->transferDataToBuffer(data.data(), static_cast<int64_t>(data.size()));
-        data.resize(static_cast<size_t>(copied));
+        // The held bytes move out whole: the body never exists twice.
+        std::vector<unsigned char> data = entry.wrapper->takeAll();
         reportFinish(*task, Downloader::ERROR_NO_ERROR, 0, std::string(), data);
     }
 

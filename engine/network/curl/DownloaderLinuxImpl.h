@@ -12,27 +12,32 @@
 namespace engine {
 namespace network {
 
-// Received chunks of one data task that the owner has not taken yet.
+// Received chunks of one data task that the owner has not taken yet, kept
+// end to end in one buffer so that the finished body is handed over without
+// a second copy.
 class DownloadTaskWrapper {
 public:
-    explicit DownloadTaskWrapper(const std::shared_ptr<const DownloadTask>& task) : _task(task) {
-        _dataArray.reserve(8);
-    }
+    explicit DownloadTaskWrapper(const std::shared_ptr<const DownloadTask>& task) : _task(task) {}
 
     const std::shared_ptr<const DownloadTask>& get() const { return _task; }
 
-    void addData(std::vector<unsigned char> chunk);
+    // Makes room for a body of the expected length at once.
+    void reserve(int64_t bytes);
+    void addData(const std::vector<unsigned char>& chunk);
 
     // Copies whole chunks, oldest first, while they fit in the buffer; a
     // chunk is never split. Returns the number of bytes copied.
     int64_t transferDataToBuffer(void* buffer, int64_t length);
+    // Hands over every byte still held and holds nothing afterwards.
+    std::vector<unsigned char> takeAll();
 
     int64_t bytesReceived() const { return _bytesReceived; }
     int64_t totalBytesReceived() const { return _totalBytesReceived; }
 
 private:
     std::shared_ptr<const DownloadTask> _task;
-    std::vector<std::vector<unsigned char>> _dataArray;
+    std::vector<unsigned char> _held;
+    std::deque<size_t> _chunkSizes;
     int64_t _bytesReceived = 0;
     int64_t _totalBytesReceived = 0;
 };

@@ -1,6 +1,7 @@
 #include "engine/network/curl/HttpAsynConnection.h"
 
 #include "engine/network/internal/Curl.h"
+#include "engine/network/internal/TransferWatch.h"
 
 #include <curl/curl.h>
 
@@ -37,6 +38,7 @@ bool sameName(const std::string& a, const std::string& b) {
 size_t HttpAsynConnection::onHeader(char* data, size_t size, size_t count, void* user) {
     auto* self = static_cast<HttpAsynConnection*>(user);
     const size_t length = size * count;
+    self->_received += length;
     self->_headerBytes += length;
     if (self->_headerBytes > kMaxHeaderBytes) {
         self->_tooLarge = true;
@@ -75,6 +77,7 @@ size_t HttpAsynConnection::onHeader(char* data, size_t size, size_t count, void*
 size_t HttpAsynConnection::onData(char* data, size_t size, size_t count, void* user) {
     auto* self = static_cast<HttpAsynConnection*>(user);
     const size_t length = size * count;
+    self->_received += length;
     if (self->responseData.size() + length > kMaxBodyBytes) {
         self->_tooLarge = true;
         return 0;
@@ -93,6 +96,7 @@ void HttpAsynConnection::startRequest(const PlatformHttpRequest& request, const 
     responseError.clear();
     connError.clear();
     _headerBytes = 0;
+    _received = 0;
     _tooLarge = false;
 
     internal::ensureCurlGlobalInit();
@@ -160,6 +164,8 @@ void HttpAsynConnection::startRequest(const PlatformHttpRequest& request, const 
     bool cancelled = false;
     if (failure.empty()) {
         curl_multi_add_handle(multi, easy);
+        internal::TransferWatch watch(request.limits, request.timeoutSeconds,
+                                      internal::TransferWatch::Clock::now());
         int running = 1;
         bool done = false;
         while (!done) {
@@ -178,7 +184,10 @@ void HttpAsynConnection::startRequest(const PlatformHttpRequest& request, const 
                     done = true;
                 }
             }
-            if (!done && running) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+            if (done) break;
+            failure = watch.check(_received, internal::TransferWatch::Clock::now());
+            if (!failure.empty()) break;
+            if (running) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
         }
         curl_multi_remove_handle(multi, easy);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/network/TransferLimits.h"
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -19,6 +21,8 @@ struct PlatformHttpRequest {
     bool hasBody = false;
     std::vector<char> body;
     long timeoutSeconds = 30;
+    // The speed floor and the deadline; a zero deadline comes from timeoutSeconds.
+    TransferLimits limits;
     // "name=value" for the Cookie header, or empty.
     std::string cookie;
     // Whether cookies set by the response are to be collected.
@@ -63,6 +67,8 @@ private:
     static size_t onData(char* data, size_t size, size_t count, void* user);
 
     size_t _headerBytes = 0;
+    // Header and body bytes of every response so far, for the speed floor.
+    uint64_t _received = 0;
     bool _tooLarge = false;
 };
 

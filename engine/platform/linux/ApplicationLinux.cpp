@@ -3,6 +3,7 @@
 #include "engine/foundation/Log.h"
 #include "engine/platform/linux/DeviceProfile.h"
 #include "engine/platform/linux/EngDirectorCaller.h"
+#include "engine/platform/linux/MainBundle.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,9 +19,6 @@ extern char** environ;
 namespace engine {
 
 namespace {
-
-// The version of the edition this build is.
-const char kApplicationVersion[] = "5.0";
 
 std::string s_preferredLanguage;
 
@@ -128,7 +126,7 @@ ApplicationProtocol::Platform Application::getTargetPlatform() {
 }
 
 std::string Application::getVersion() {
-    return kApplicationVersion;
+    return MainBundle::getShortVersion();
 }
 
 bool Application::openURL(const std::string& url) {

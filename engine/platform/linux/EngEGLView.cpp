@@ -52,6 +52,44 @@ EngEGLView* viewOf(GLFWwindow* window) {
     return static_cast<EngEGLView*>(glfwGetWindowUserPointer(window));
 }
 
+// A thread has one current context whichever interface made it, and GLX and
+// EGL each refuse to make theirs current over the other's: the other one is
+// let go first. GLFW is asked to let go of its windows' contexts, so that it
+// keeps knowing which is current.
+void releaseWindowContext() {
+    if (s_glfwStarted && glfwGetCurrentContext()) {
+        glfwMakeContextCurrent(nullptr);
+    }
+}
+
+void releaseEGLContext() {
+    if (eglGetCurrentContext() != EGL_NO_CONTEXT) {
+        eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+}
+
+// Whether the bound frame buffer has exactly the format's colour bits and at
+// least its depth and stencil bits.
+bool boundFrameBufferHas(const EngEGLView::Format& format) {
+    GLint bits[6] = {0, 0, 0, 0, 0, 0};
+    const GLenum names[6] = {GL_RED_BITS,   GL_GREEN_BITS, GL_BLUE_BITS,
+                             GL_ALPHA_BITS, GL_DEPTH_BITS, GL_STENCIL_BITS};
+    for (int i = 0; i < 6; ++i) {
+        glGetIntegerv(names[i], &bits[i]);
+    }
+    int depth = 0;
+    int stencil = 0;
+    if (format.depthFormat == EngES2Renderer::kDepth24Stencil8) {
+        depth = 24;
+        stencil = 8;
+    } else if (format.depthFormat == EngES2Renderer::kDepth16) {
+        depth = 16;
+    }
+    const bool rgb565 = format.pixelFormat == EngES2Renderer::kRGB565;
+    return bits[0] == (rgb565 ? 5 : 8) && bits[1] == (rgb565 ? 6 : 8) && bits[2] == (rgb565 ? 5 : 8) &&
+           bits[3] == (rgb565 ? 0 : 8) && bits[4] >= depth && bits[5] >= stencil;
+}
+
 } // namespace
 
 void EngEGLView::fitWindowSize(int frameWidth, int frameHeight, int workWidth, int workHeight, int* width,
@@ -69,7 +107,7 @@ void EngEGLView::fitWindowSize(int frameWidth, int frameHeight, int workWidth, i
 }
 
 EngEGLView* EngEGLView::createWindow(const std::string& title, int width, int height, float contentScale,
-                                     const Format& format, std::string* error) {
+                                     const Format& format, std::string* error, WindowContext context) {
     if (width <= 0 || height <= 0) {
         if (error) *error = "the frame size must be positive";
         return nullptr;
@@ -97,7 +135,8 @@ EngEGLView* EngEGLView::createWindow(const std::string& title, int width, int he
 
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
-    glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
+    glfwWindowHint(GLFW_CONTEXT_CREATION_API,
+                   context == WindowContext::EGL ? GLFW_EGL_CONTEXT_API : GLFW_NATIVE_CONTEXT_API);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     glfwWindowHint(GLFW_RED_BITS, format.redBits);
@@ -110,6 +149,12 @@ EngEGLView* EngEGLView::createWindow(const std::string& title, int width, int he
     // The frame keeps the device's size; the window keeps its aspect.
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
 
+    // GLFW makes the new context current while it reads its version, which
+    // GLX refuses (with an X error) over a current EGL context.
+    glFlush();
+    if (context == WindowContext::GLX) {
+        releaseEGLContext();
+    }
     GLFWwindow* window = glfwCreateWindow(windowWidth, windowHeight, title.c_str(), nullptr, nullptr);
     if (!window) {
         const char* description = nullptr;
@@ -127,13 +172,19 @@ EngEGLView* EngEGLView::createWindow(const std::string& title, int width, int he
         return nullptr;
     }
     view->_window = window;
+    view->_windowContext = context;
     view->_contentScale = contentScale > 0.0f ? contentScale : 1.0f;
     glfwMakeContextCurrent(window);
     // Frames are paced by the frame driver, never by the monitor.
     glfwSwapInterval(0);
-    view->_eglDisplay = glfwGetEGLDisplay();
-    view->_eglContext = glfwGetEGLContext(window);
-    view->_eglSurface = glfwGetEGLSurface(window);
+    if (context == WindowContext::EGL) {
+        view->_eglDisplay = glfwGetEGLDisplay();
+        view->_eglContext = glfwGetEGLContext(window);
+        view->_eglSurface = glfwGetEGLSurface(window);
+    }
+    glfwGetFramebufferSize(window, &view->_targetWidth, &view->_targetHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    view->_windowHasFrameFormat = boundFrameBufferHas(format);
 
     if (!view->setUpFrame(width, height, format, error)) {
         delete view;
@@ -165,6 +216,9 @@ EngEGLView* EngEGLView::createHeadless(int width, int height, float contentScale
     bits.stencil = format.stencilBits;
     HeadlessEGL::Context context;
     std::string message;
+    // The new context is made current, which EGL refuses over a GLX window's.
+    glFlush();
+    releaseWindowContext();
     if (HeadlessEGL::create(bits, HeadlessEGL::Surface::NoneFirst, 1, 1, &context, &message) !=
         HeadlessEGL::Result::Ready) {
         if (error) *error = message;
@@ -193,6 +247,7 @@ bool EngEGLView::setUpFrame(int width, int height, const Format& format, std::st
         if (error) *error = "OpenGL ES 2.0 is required: " + why;
         return false;
     }
+    _renderer.setDrawsIntoSurface(windowTakes(width, height));
     if (!_renderer.resize(width, height)) {
         if (error) *error = "the frame buffer of the view could not be made complete";
         return false;
@@ -202,7 +257,7 @@ bool EngEGLView::setUpFrame(int width, int height, const Format& format, std::st
 
 EngEGLView::~EngEGLView() {
     // The frame's GL objects go with their context.
-    if (_eglContext) {
+    if (_window || _eglContext) {
         makeContextCurrent();
         _renderer.deleteGLObjects();
     }
@@ -226,23 +281,34 @@ EngEGLView::~EngEGLView() {
 }
 
 bool EngEGLView::isContextCurrent() const {
-    return _eglContext && eglGetCurrentContext() == static_cast<EGLContext>(_eglContext);
+    if (_eglContext) {
+        return eglGetCurrentContext() == static_cast<EGLContext>(_eglContext);
+    }
+    // A GLX window's: nothing of EGL can be current beside it.
+    return _window && glfwGetCurrentContext() == _window && eglGetCurrentContext() == EGL_NO_CONTEXT;
 }
 
 void EngEGLView::makeContextCurrent() {
-    if (isContextCurrent() || !_eglContext) {
+    if (isContextCurrent() || (!_window && !_eglContext)) {
         return;
     }
-    if (eglGetCurrentContext() != EGL_NO_CONTEXT) {
-        glFlush();
-    }
+    // The other context's work is finished first (a no-op with none current).
+    glFlush();
     if (_window) {
+        if (_windowContext == WindowContext::GLX) {
+            releaseEGLContext();
+        }
         glfwMakeContextCurrent(_window);
     } else {
+        releaseWindowContext();
         auto surface = static_cast<EGLSurface>(_eglSurface);
         eglMakeCurrent(static_cast<EGLDisplay>(_eglDisplay), surface, surface,
                        static_cast<EGLContext>(_eglContext));
     }
+}
+
+bool EngEGLView::windowTakes(int width, int height) const {
+    return _window && _windowHasFrameFormat && _targetWidth == width && _targetHeight == height;
 }
 
 void EngEGLView::swapBuffers() {
@@ -251,11 +317,17 @@ void EngEGLView::swapBuffers() {
         glFlush();
         return;
     }
-    int width = 0;
-    int height = 0;
-    glfwGetFramebufferSize(_window, &width, &height);
-    _renderer.present(width, height);
+    _renderer.present(_targetWidth, _targetHeight);
     glfwSwapBuffers(_window);
+    if (!_targetResized) {
+        return;
+    }
+    _targetResized = false;
+    const bool direct = windowTakes(getWidth(), getHeight());
+    if (direct != _renderer.drawsIntoSurface() && !_renderer.setDrawsIntoSurface(direct)) {
+        log("the frame cannot be drawn off screen: it goes on straight into the window");
+        _renderer.setDrawsIntoSurface(true);
+    }
 }
 
 void EngEGLView::pollEvents() {
@@ -295,6 +367,7 @@ void EngEGLView::installWindowCallbacks() {
     glfwSetWindowFocusCallback(_window, onFocus);
     glfwSetWindowIconifyCallback(_window, onIconify);
     glfwSetWindowSizeCallback(_window, onWindowSize);
+    glfwSetFramebufferSizeCallback(_window, onFramebufferSize);
 }
 
 void EngEGLView::onMouseButton(GLFWwindow* window, int button, int action, int mods) {
@@ -354,6 +427,14 @@ void EngEGLView::onIconify(GLFWwindow* window, int iconified) {
 void EngEGLView::onWindowSize(GLFWwindow* window, int width, int height) {
     if (EngEGLView* view = viewOf(window)) {
         view->_input.setFit(view->getWidth(), view->getHeight(), width, height);
+    }
+}
+
+void EngEGLView::onFramebufferSize(GLFWwindow* window, int width, int height) {
+    if (EngEGLView* view = viewOf(window)) {
+        view->_targetWidth = width;
+        view->_targetHeight = height;
+        view->_targetResized = true;
     }
 }
 

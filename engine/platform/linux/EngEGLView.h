@@ -11,14 +11,16 @@ struct GLFWwindow;
 
 namespace engine {
 
-// The device's OpenGL ES view on the desktop: an OpenGL ES 2.0 context made
-// through EGL with the frame the engine draws into (EngES2Renderer), on one of
-// two surfaces:
-// - a window: a GLFW window whose context GLFW makes through EGL; the frame
-//   is shown scaled to fit the window, which is sized to fit the desktop;
-//   mouse and keyboard reach the engine through the view's input mapper;
+// The device's OpenGL ES view on the desktop: an OpenGL ES 2.0 context with
+// the frame the engine draws into (EngES2Renderer), on one of two surfaces:
+// - a window: a GLFW window whose context GLFW makes through GLX or EGL;
+//   the window is sized to fit the desktop. When its frame buffer is the
+//   frame's size and format the engine draws straight into it; otherwise
+//   (a window smaller than the frame) the frame is drawn off screen and
+//   shown scaled to fit. Mouse and keyboard reach the engine through the
+//   view's input mapper;
 // - headless: an EGL context with no window (Mesa's surfaceless platform when
-//   there is one); frames are read back instead of shown.
+//   there is one); frames are drawn off screen and read back instead of shown.
 // Both run the same frames. Buffer swaps never wait for the monitor.
 //
 // Main thread only.
@@ -37,10 +39,17 @@ public:
         int stencilBits = 8;
     };
 
+    // The interface a window's context is made through. Both show the same
+    // frames; GLX shows them faster on Mesa under X11, where an EGL window
+    // hands each frame to the server through a slower copy.
+    enum class WindowContext { GLX, EGL };
+    static constexpr WindowContext kDefaultWindowContext = WindowContext::GLX;
+
     // A window showing a frame of width x height pixels. Null, with a
     // message, when there is no display or no OpenGL ES 2 context.
     static EngEGLView* createWindow(const std::string& title, int width, int height, float contentScale,
-                                    const Format& format, std::string* error);
+                                    const Format& format, std::string* error,
+                                    WindowContext context = kDefaultWindowContext);
     // A frame of width x height pixels with no window.
     static EngEGLView* createHeadless(int width, int height, float contentScale, const Format& format,
                                       std::string* error);
@@ -57,6 +66,9 @@ public:
     EngEGLView& operator=(const EngEGLView&) = delete;
 
     bool isHeadless() const { return _window == nullptr; }
+    // The engine draws straight into the window's frame buffer.
+    bool drawsIntoWindow() const { return _window && _renderer.drawsIntoSurface(); }
+    WindowContext windowContext() const { return _windowContext; }
     // The frame's size in pixels.
     int getWidth() const { return _renderer.backingWidth(); }
     int getHeight() const { return _renderer.backingHeight(); }
@@ -69,6 +81,8 @@ public:
     void makeContextCurrent();
 
     // Ends the frame: shows it in the window (headless: nothing to show).
+    // When the window's frame buffer has changed size, the next frame is
+    // drawn straight into it or off screen, whichever now fits.
     void swapBuffers();
     // Delivers the window's pending events to the input mapper.
     void pollEvents();
@@ -77,7 +91,9 @@ public:
     // The window was asked to close (never for a headless view).
     bool windowShouldClose() const;
 
-    // The frame as RGBA 8888, rows from the top.
+    // The frame as RGBA 8888, rows from the top. A window drawn into
+    // directly holds the frame until it is swapped: read it before then (for
+    // example after the director's draw event).
     bool readPixels(std::vector<uint8_t>& rgba);
     // The frame as an opaque PNG file: what the window shows.
     bool saveFrameToPNG(const std::string& path);
@@ -91,6 +107,9 @@ private:
 
     bool setUpFrame(int width, int height, const Format& format, std::string* error);
     void installWindowCallbacks();
+    // Whether the view's window can take a frame of width x height pixels
+    // straight into its frame buffer: the same size and format.
+    bool windowTakes(int width, int height) const;
 
     static void onMouseButton(GLFWwindow* window, int button, int action, int mods);
     static void onCursorPos(GLFWwindow* window, double x, double y);
@@ -99,13 +118,22 @@ private:
     static void onFocus(GLFWwindow* window, int focused);
     static void onIconify(GLFWwindow* window, int iconified);
     static void onWindowSize(GLFWwindow* window, int width, int height);
+    static void onFramebufferSize(GLFWwindow* window, int width, int height);
 
     EngES2Renderer _renderer;
     EngInputMapper _input;
     float _contentScale = 1.0f;
     unsigned long _pollCount = 0;
     GLFWwindow* _window = nullptr;
-    // EGL handles; for a window GLFW owns them.
+    WindowContext _windowContext = kDefaultWindowContext;
+    // The window's frame buffer: its size, and whether it has the frame's
+    // colour, depth and stencil bits.
+    int _targetWidth = 0;
+    int _targetHeight = 0;
+    bool _windowHasFrameFormat = false;
+    // The size changed since the frame's buffer was last chosen.
+    bool _targetResized = false;
+    // EGL handles of a headless view or an EGL window (GLFW owns the latter's).
     void* _eglDisplay = nullptr;
     void* _eglContext = nullptr;
     void* _eglSurface = nullptr;

@@ -1,8 +1,8 @@
 #include "engine/platform/linux/EngES2Renderer.h"
 
 #include "engine/foundation/Log.h"
+#include "engine/shell/GLContextQueries.h"
 
-#include <EGL/egl.h>
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
@@ -70,12 +70,6 @@ PFNGLDISCARDFRAMEBUFFEREXTPROC s_discardFramebuffer = nullptr;
 
 } // namespace
 
-EngES2Renderer::~EngES2Renderer() {
-    if (_context && eglGetCurrentContext() == _context) {
-        deleteGLObjects();
-    }
-}
-
 void EngES2Renderer::deleteGLObjects() {
     if (_defaultFramebuffer) {
         glDeleteFramebuffers(1, &_defaultFramebuffer);
@@ -93,12 +87,12 @@ void EngES2Renderer::deleteGLObjects() {
         glDeleteProgram(_presentProgram);
         _presentProgram = 0;
     }
-    _context = nullptr;
+    _storageWidth = 0;
+    _storageHeight = 0;
 }
 
 bool EngES2Renderer::init(unsigned depthFormat, unsigned pixelFormat, std::string* error) {
-    _context = eglGetCurrentContext();
-    if (_context == EGL_NO_CONTEXT) {
+    if (!hasCurrentGLContext()) {
         if (error) *error = "no OpenGL ES context is current";
         return false;
     }
@@ -114,7 +108,7 @@ bool EngES2Renderer::init(unsigned depthFormat, unsigned pixelFormat, std::strin
     _discardSupported = hasExtension("GL_EXT_discard_framebuffer");
     if (_discardSupported && !s_discardFramebuffer) {
         s_discardFramebuffer =
-            reinterpret_cast<PFNGLDISCARDFRAMEBUFFEREXTPROC>(eglGetProcAddress("glDiscardFramebufferEXT"));
+            reinterpret_cast<PFNGLDISCARDFRAMEBUFFEREXTPROC>(getGLProcAddress("glDiscardFramebufferEXT"));
     }
     _discardSupported = _discardSupported && s_discardFramebuffer;
 
@@ -137,6 +131,31 @@ bool EngES2Renderer::resize(int width, int height) {
     if (!_defaultFramebuffer || width <= 0 || height <= 0) {
         return false;
     }
+    _backingWidth = width;
+    _backingHeight = height;
+    if (_drawsIntoSurface) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    return allocateStorage();
+}
+
+bool EngES2Renderer::setDrawsIntoSurface(bool surface) {
+    _drawsIntoSurface = surface;
+    if (surface) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return true;
+    }
+    if (_backingWidth > 0 && (_storageWidth != _backingWidth || _storageHeight != _backingHeight)) {
+        return allocateStorage();
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, _defaultFramebuffer);
+    return true;
+}
+
+bool EngES2Renderer::allocateStorage() {
+    const int width = _backingWidth;
+    const int height = _backingHeight;
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
     GLint maxTexture = 0;
@@ -163,8 +182,8 @@ bool EngES2Renderer::resize(int width, int height) {
 
     glBindFramebuffer(GL_FRAMEBUFFER, _defaultFramebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _colorTexture, 0);
-    _backingWidth = width;
-    _backingHeight = height;
+    _storageWidth = width;
+    _storageHeight = height;
     checkGLError("EngES2Renderer::resize", __LINE__);
 
     if (_depthFormat != kDepthNone) {
@@ -222,8 +241,8 @@ bool EngES2Renderer::buildPresentProgram() {
 }
 
 void EngES2Renderer::present(int targetWidth, int targetHeight) {
-    if (!_defaultFramebuffer || _backingWidth <= 0 || _backingHeight <= 0 || targetWidth <= 0 ||
-        targetHeight <= 0) {
+    if (_drawsIntoSurface || !_defaultFramebuffer || _storageWidth <= 0 || _storageHeight <= 0 ||
+        targetWidth <= 0 || targetHeight <= 0) {
         return;
     }
     if (!buildPresentProgram()) {
@@ -293,6 +312,8 @@ void EngES2Renderer::present(int targetWidth, int targetHeight) {
     glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
     glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    // The next frame is drawn off screen again, not over the window's buffer.
+    glBindFramebuffer(GL_FRAMEBUFFER, _defaultFramebuffer);
     checkGLError("EngES2Renderer::present", __LINE__);
 }
 
@@ -302,14 +323,19 @@ void EngES2Renderer::discardDepth() {
     }
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-    glBindFramebuffer(GL_FRAMEBUFFER, _defaultFramebuffer);
-    const GLenum attachments[] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
-    s_discardFramebuffer(GL_FRAMEBUFFER, _depthFormat == kDepth24Stencil8 ? 2 : 1, attachments);
+    const GLuint frame = defaultFrameBuffer();
+    glBindFramebuffer(GL_FRAMEBUFFER, frame);
+    // A surface's own frame buffer names its buffers, not attachments.
+    const GLenum objectAttachments[] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
+    const GLenum surfaceAttachments[] = {GL_DEPTH_EXT, GL_STENCIL_EXT};
+    s_discardFramebuffer(GL_FRAMEBUFFER, _depthFormat == kDepth24Stencil8 ? 2 : 1,
+                         frame == 0 ? surfaceAttachments : objectAttachments);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
 }
 
 bool EngES2Renderer::readPixels(std::vector<uint8_t>& rgba) const {
-    if (!_defaultFramebuffer || _backingWidth <= 0 || _backingHeight <= 0) {
+    if (!_defaultFramebuffer || _backingWidth <= 0 || _backingHeight <= 0 ||
+        (!_drawsIntoSurface && (_storageWidth != _backingWidth || _storageHeight != _backingHeight))) {
         return false;
     }
     const size_t rowBytes = static_cast<size_t>(_backingWidth) * 4;
@@ -321,7 +347,7 @@ bool EngES2Renderer::readPixels(std::vector<uint8_t>& rgba) const {
     glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
     while (glGetError() != GL_NO_ERROR) {
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, _defaultFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, defaultFrameBuffer());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, _backingWidth, _backingHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     const bool ok = glGetError() == GL_NO_ERROR;

@@ -1,6 +1,7 @@
 #include "engine/shell/GLContextQueries.h"
 
 #include <EGL/egl.h>
+#include <GLES2/gl2.h>
 
 namespace engine {
 
@@ -9,7 +10,9 @@ void* getGLProcAddress(const char* name) {
 }
 
 bool hasCurrentGLContext() {
-    return eglGetCurrentContext() != EGL_NO_CONTEXT;
+    // Whichever interface made the context (GLX for a window, EGL off
+    // screen): with none current, GL answers every query with nothing.
+    return glGetString(GL_VERSION) != nullptr;
 }
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/platform/linux/LaunchOptions.h"
 
 #include "engine/platform/linux/DeviceProfile.h"
+#include "engine/platform/linux/MainBundle.h"
 #include "engine/shell/Application.h"
 
 #include <cerrno>
@@ -51,6 +52,21 @@ bool isLanguageCode(const std::string& text) {
     return true;
 }
 
+// Reverse-domain names: letters, digits, dots and hyphens.
+bool isBundleIdentifier(const std::string& text) {
+    if (text.empty() || text.size() > 255) {
+        return false;
+    }
+    for (char c : text) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool other = (c >= '0' && c <= '9') || c == '-' || c == '.';
+        if (!letter && !other) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::string LaunchOptions::deviceNames() {
@@ -68,13 +84,15 @@ std::string LaunchOptions::deviceNames() {
 
 std::string LaunchOptions::usage(const std::string& program) {
     return "usage: " + program +
-           " [--device NAME] [--headless] [--frames N] [--language CODE]\n"
+           " [--device NAME] [--headless] [--frames N] [--language CODE] [--bundle-id ID]\n"
            "  --device NAME    the device to show: " +
            deviceNames() + " (default " + DeviceProfile::DEFAULT_NAME +
            ")\n"
            "  --headless       draw without a window\n"
            "  --frames N       stop after N frames\n"
-           "  --language CODE  the language to use, such as fr or pt-BR\n";
+           "  --language CODE  the language to use, such as fr or pt-BR\n"
+           "  --bundle-id ID   the bundle identifier (default " +
+           MainBundle::DEFAULT_IDENTIFIER + ")\n";
 }
 
 bool LaunchOptions::parse(int argc, const char* const* argv, std::string* error) {
@@ -93,7 +111,8 @@ bool LaunchOptions::parse(int argc, const char* const* argv, std::string* error)
         if (argument.compare(0, 2, "--") == 0 && splitInline(argument, &name, &value)) {
             hasValue = true;
         }
-        const bool takesValue = name == "--device" || name == "--frames" || name == "--language";
+        const bool takesValue = name == "--device" || name == "--frames" || name == "--language" ||
+                                name == "--bundle-id";
         if (takesValue && !hasValue) {
             if (i + 1 >= argc || !argv[i + 1]) {
                 return fail(name + " needs a value");
@@ -117,6 +136,12 @@ bool LaunchOptions::parse(int argc, const char* const* argv, std::string* error)
                 return fail("--language needs a language code such as fr or pt-BR, not \"" + value + "\"");
             }
             language = value;
+        } else if (name == "--bundle-id") {
+            if (!isBundleIdentifier(value)) {
+                return fail("--bundle-id needs letters, digits, dots and hyphens such as com.zorvanta.orrinvale, "
+                            "not \"" + value + "\"");
+            }
+            bundleId = value;
         } else if (name == "--headless" && !hasValue) {
             headless = true;
         } else if ((name == "--help" || name == "-h") && !hasValue) {
@@ -134,6 +159,9 @@ void LaunchOptions::apply() const {
     }
     if (!language.empty()) {
         Application::setPreferredLanguage(language);
+    }
+    if (!bundleId.empty()) {
+        MainBundle::setIdentifier(bundleId);
     }
 }
 

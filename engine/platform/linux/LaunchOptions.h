@@ -10,6 +10,7 @@ namespace engine {
 //   --headless         draw without a window
 //   --frames N         stop after N frames (N from 1 to 10000000)
 //   --language CODE    the language, in place of the locale environment
+//   --bundle-id ID     the bundle identifier, which names the edition
 //   --help, -h         print the usage
 // "--option=value" works as well as "--option value". Arguments that are not
 // among these are kept, in order, for the program to look at.
@@ -18,6 +19,7 @@ struct LaunchOptions {
     bool headless = false;
     long frames = 0; // 0: no limit
     std::string language;
+    std::string bundleId;
     bool help = false;
     std::vector<std::string> otherArguments;
 
@@ -25,7 +27,7 @@ struct LaunchOptions {
     // unknown device, a missing or malformed value.
     bool parse(int argc, const char* const* argv, std::string* error);
 
-    // Makes the chosen device profile and language current.
+    // Makes the chosen device profile, language and bundle identifier current.
     void apply() const;
 
     // The usage text, with the known device names.

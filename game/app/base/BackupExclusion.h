@@ -2,6 +2,8 @@
 
 #include <string>
 
-// Keeps the file out of device backups. The desktop has no device backup, so
-// this only notes the file in the log.
+// Marks the file as one that backups should leave out: the desktop's
+// "user.xdg.robots.backup" attribute set to "false". A file system without
+// user attributes carries no such mark and is left alone; any other failure
+// is logged with the file's name, and the caller goes on.
 void excludeFromBackup(const std::string& path);

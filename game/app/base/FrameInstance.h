@@ -35,3 +35,26 @@ public:
 private:
     static inline T* _current = nullptr;
 };
+
+// The one instance of a singleton of the process: made (new, then init) on
+// the first get; its destructor calls forget, so a later get makes a new one.
+// Classes with a protected constructor befriend it.
+template <class T> class ProcessInstance {
+public:
+    static T* get() {
+        if (_current == nullptr) {
+            _current = new T();
+            _current->init();
+        }
+        return _current;
+    }
+
+    static void forget(const T* instance) {
+        if (_current == instance) {
+            _current = nullptr;
+        }
+    }
+
+private:
+    static inline T* _current = nullptr;
+};

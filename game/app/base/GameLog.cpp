@@ -1,5 +1,8 @@
 #include "game/app/base/GameLog.h"
 
+#include "engine/foundation/Log.h"
+#include "game/app/base/CrashReportLog.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -18,11 +21,26 @@ std::function<void(const std::string&)>& sink() {
     return installed;
 }
 
-constexpr size_t kFirstBufferSize = 16384;
-// Formatting keeps failing only on a broken format; stop doubling there.
-constexpr size_t kLargestBufferSize = kFirstBufferSize << 6;
+constexpr size_t kBufferSize = 16384;
+// Room kept behind the text; the formatter's limit is the size less this.
+constexpr size_t kReserved = 3;
+
+void deliver(const std::string& line) {
+    {
+        std::lock_guard<std::mutex> lock(sinkMutex());
+        if (sink()) {
+            sink()(line);
+            return;
+        }
+    }
+    // The engine's log adds its own line break.
+    engine::log("%.*s", static_cast<int>(line.size() - 1), line.c_str());
+    CrashReportLog::record(line);
+}
 
 } // namespace
+
+const char* const kGameLogFormatFailedLine = "A log message could not be formatted";
 
 void setGameLogSink(std::function<void(const std::string& line)> newSink) {
     std::lock_guard<std::mutex> lock(sinkMutex());
@@ -30,22 +48,18 @@ void setGameLogSink(std::function<void(const std::string& line)> newSink) {
 }
 
 void gameLog(const char* format, ...) {
-    for (size_t size = kFirstBufferSize; size <= kLargestBufferSize; size *= 2) {
-        std::unique_ptr<char[]> buffer(new (std::nothrow) char[size]);
-        if (!buffer) return;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBufferSize]);
+    if (!buffer) return;
+    int written = -1;
+    if (format) {
         va_list args;
         va_start(args, format);
-        int written = std::vsnprintf(buffer.get(), size - 3, format, args);
+        written = std::vsnprintf(buffer.get(), kBufferSize - kReserved, format, args);
         va_end(args);
-        if (written < 0) continue;
-        std::string line(buffer.get());
-        line += '\n';
-        std::lock_guard<std::mutex> lock(sinkMutex());
-        if (sink()) {
-            sink()(line);
-        } else {
-            std::fputs(line.c_str(), stderr);
-        }
-        return;
     }
+    // A format that fails once fails in any buffer: say so instead of
+    // growing the buffer.
+    std::string line = written < 0 ? std::string(kGameLogFormatFailedLine) : std::string(buffer.get());
+    line += '\n';
+    deliver(line);
 }

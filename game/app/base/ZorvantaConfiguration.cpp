@@ -1,7 +1,19 @@
 #include "game/app/base/ZorvantaConfiguration.h"
 
-#include "engine/platform/linux/DeviceProfile.h"
+#include "engine/platform/UserDefault.h"
 #include "game/app/base/FrameInstance.h"
+#include "game/app/base/GameSettingsKeys.h"
+#include "game/app/base/ZorvantaUtil.h"
+
+#include <string>
+
+namespace {
+
+std::string audioKey(engine::__String* kind) {
+    return "audio_" + std::string(kind ? kind->getCString() : "") + "_status";
+}
+
+} // namespace
 
 ZorvantaConfiguration* ZorvantaConfiguration::create() { return createAutoreleased<ZorvantaConfiguration>(); }
 
@@ -9,8 +21,32 @@ ZorvantaConfiguration* ZorvantaConfiguration::getInstance() { return FrameInstan
 
 ZorvantaConfiguration::~ZorvantaConfiguration() { FrameInstance<ZorvantaConfiguration>::forget(this); }
 
-int ZorvantaConfiguration::getGridSize() {
-    return engine::DeviceProfile::current().idiom == engine::DeviceProfile::PAD ? 6 : 4;
-}
+int ZorvantaConfiguration::getScoreMultiplier() { return getIntegerForKey(kSettingScoreMultiplier, 25); }
+
+int ZorvantaConfiguration::getTroggleMoveEvery() { return getIntegerForKey(kSettingTroggleMoveEvery, 5); }
+
+int ZorvantaConfiguration::getLastFewSeconds() { return getIntegerForKey(kSettingLastFewSeconds, 3); }
+
+int ZorvantaConfiguration::getGridSize() { return ZorvantaUtil::getInstance()->isTablet() ? 6 : 4; }
 
 bool ZorvantaConfiguration::init() { return true; }
+
+int ZorvantaConfiguration::getIntegerForKey(engine::__String* key, int defaultValue) {
+    if (!key) return defaultValue;
+    return engine::UserDefault::getInstance()->getIntegerForKey(key->getCString(), defaultValue);
+}
+
+void ZorvantaConfiguration::setIntegerForKey(engine::__Integer* value, engine::__String* key) {
+    if (!value || !key) return;
+    engine::UserDefault::getInstance()->setIntegerForKey(key->getCString(), value->getValue());
+    engine::UserDefault::getInstance()->flush();
+}
+
+bool ZorvantaConfiguration::isAudioOn(engine::__String* kind) {
+    return engine::UserDefault::getInstance()->getBoolForKey(audioKey(kind).c_str(), true);
+}
+
+void ZorvantaConfiguration::setAudioOn(engine::__String* kind, bool on) {
+    engine::UserDefault::getInstance()->setBoolForKey(audioKey(kind).c_str(), on);
+    engine::UserDefault::getInstance()->flush();
+}

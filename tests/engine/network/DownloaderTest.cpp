@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -564,4 +566,136 @@ TEST(Downloader, AFinishCallbackMayDestroyTheDownloader) {
     testnet::pumpFor(0.1);
     EXPECT_EQ(finishes, 1);
     EXPECT_EQ(recorder.downloader, nullptr);
+}
+
+namespace {
+
+constexpr int64_t kSmallCap = 64 * 1024;
+
+// Answers "/fit", "/over" and "/over-unsized" (no length: it runs until the
+// connection closes) with bodies at and one past kSmallCap, and "/huge"
+// with a declared length no disk holds, followed by a few bytes.
+LoopbackServer::Handler sizedHandler() {
+    return [](const Request& request) {
+        Reply reply;
+        if (request.target == "/fit") {
+            reply.body = pattern(kSmallCap);
+        } else if (request.target == "/over") {
+            reply.body = pattern(kSmallCap + 1);
+        } else if (request.target == "/over-unsized") {
+            reply.raw = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + pattern(kSmallCap + 1);
+        } else if (request.target == "/huge") {
+            reply.raw = "HTTP/1.1 200 OK\r\nContent-Length: 900000000000000000\r\nConnection: close\r\n\r\n" +
+                        pattern(1000);
+        }
+        return reply;
+    };
+}
+
+} // namespace
+
+TEST(Downloader, TasksPastTheirSizeLimitFailAndLeaveNothingBehind) {
+    testnet::TempFolder folder;
+    LoopbackServer server(sizedHandler());
+    DownloaderHints hints;
+    hints.maxDataBytes = kSmallCap;
+    hints.maxFileBytes = kSmallCap;
+    DownloaderHints unlimited;
+    unlimited.maxFileBytes = INT64_MAX; // the free space is the only limit left
+
+    struct Case {
+        const char* target;
+        bool file;
+        const DownloaderHints* hints;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"/fit", false, &hints, true},           {"/over", false, &hints, false},
+        {"/over-unsized", false, &hints, false}, {"/fit", true, &hints, true},
+        {"/over", true, &hints, false},          {"/over-unsized", true, &hints, false},
+        {"/huge", true, &unlimited, false},
+    };
+    const std::string destination = folder.path() + "/file.bin";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + (c.file ? " to a file" : " to memory"));
+        writeFile(destination, "previous");
+        Recorder recorder(*c.hints, folder.path());
+        if (c.file)
+            recorder.downloader->createDownloadFileTask(server.url(c.target), "file.bin");
+        else
+            recorder.downloader->createDownloadDataTask(server.url(c.target));
+        ASSERT_TRUE(recorder.waitFor(1));
+        const Finish& f = recorder.finishes[0];
+        if (c.fits) {
+            EXPECT_EQ(f.code, Downloader::ERROR_NO_ERROR) << f.text;
+            EXPECT_EQ(c.file ? readFile(destination) : f.data, pattern(kSmallCap));
+            continue;
+        }
+        EXPECT_EQ(f.code, Downloader::ERROR_IMPL_INTERNAL);
+        EXPECT_EQ(f.internalCode, static_cast<int>(CURLE_FILESIZE_EXCEEDED));
+        EXPECT_NE(f.text.find("bytes allowed"), std::string::npos) << f.text;
+        EXPECT_TRUE(f.data.empty());
+        int64_t held = 0;
+        for (const Progress& p : recorder.progress)
+            held = std::max(held, p.total);
+        EXPECT_LE(held, kSmallCap);
+        EXPECT_EQ(readFile(destination), "previous");
+        EXPECT_FALSE(exists(destination + ".tmp"));
+        EXPECT_FALSE(exists(destination + ".tmp.resume"));
+    }
+}
+
+TEST(Downloader, ATransferBelowTheSpeedFloorOrPastItsDeadlineFailsAndTheNextOneRuns) {
+    testnet::TempFolder folder;
+    LoopbackServer server(testnet::pacedReply);
+    struct Case {
+        const char* target;
+        bool file;
+        std::chrono::milliseconds deadline;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"/drip", false, std::chrono::milliseconds(0), "too slow"},
+        {"/drip", true, std::chrono::milliseconds(0), "too slow"},
+        {"/steady", false, std::chrono::milliseconds(500), "deadline"},
+        {"/steady", true, std::chrono::milliseconds(500), "deadline"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + (c.file ? " to a file" : " to memory"));
+        DownloaderHints hints;
+        hints.countOfMaxProcessingTasks = 1;
+        hints.transferLimits.speedWindow = std::chrono::milliseconds(300);
+        hints.transferLimits.deadline = c.deadline;
+        Recorder recorder(hints, folder.path());
+        if (c.file)
+            recorder.downloader->createDownloadFileTask(server.url(c.target), "slow.bin");
+        else
+            recorder.downloader->createDownloadDataTask(server.url(c.target));
+        recorder.downloader->createDownloadDataTask(server.url("/quick"));
+        ASSERT_TRUE(recorder.waitFor(2, 5.0));
+        const Finish& slow = recorder.finishes[0];
+        EXPECT_EQ(slow.url, server.url(c.target));
+        EXPECT_EQ(slow.code, Downloader::ERROR_IMPL_INTERNAL);
+        EXPECT_EQ(slow.internalCode, static_cast<int>(CURLE_OPERATION_TIMEDOUT));
+        EXPECT_NE(slow.text.find(c.reason), std::string::npos) << slow.text;
+        EXPECT_FALSE(exists(folder.path() + "/slow.bin"));
+        EXPECT_FALSE(exists(folder.path() + "/slow.bin.tmp"));
+        EXPECT_EQ(recorder.finishes[1].code, Downloader::ERROR_NO_ERROR);
+        EXPECT_EQ(recorder.finishes[1].data, "quick");
+    }
+}
+
+TEST(DownloadTaskWrapper, HandsTheWholeBodyOverAndHoldsNothingAfterwards) {
+    DownloadTaskWrapper wrapper(std::make_shared<DownloadTask>("http://127.0.0.1/", ""));
+    wrapper.reserve(9);
+    wrapper.addData({'a', 'b', 'c'});
+    wrapper.addData({'d', 'e'});
+    char buffer[4];
+    EXPECT_EQ(wrapper.transferDataToBuffer(buffer, 4), 3);
+    wrapper.addData({'f', 'g', 'h', 'i'});
+    const std::vector<unsigned char> all = wrapper.takeAll();
+    EXPECT_EQ(std::string(all.begin(), all.end()), "defghi");
+    EXPECT_EQ(wrapper.bytesReceived(), 0);
+    EXPECT_EQ(wrapper.totalBytesReceived(), 9);
+    EXPECT_TRUE(wrapper.takeAll().empty());
 }

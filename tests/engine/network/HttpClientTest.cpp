@@ -372,6 +372,80 @@ TEST_F(HttpClientTest, CookiesAreKeptSentBackAndWrittenToTheirFile) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+TEST_F(HttpClientTest, CookiesAreCappedPerHostAcrossAnswersAndInTheirFile) {
+    testnet::TempFolder folder;
+    const std::string cookieFile = folder.path() + "/cookies.txt";
+    // Each answer sets 40 new cookies, named after the answer.
+    LoopbackServer server([](const Request& request) {
+        Reply reply;
+        for (int i = 0; i < 40; ++i)
+            reply.headers.emplace_back("Set-Cookie", "a" + request.target.substr(1) + "_" +
+                                                         std::to_string(i) + "=v; Path=/");
+        return reply;
+    });
+    HttpClient::getInstance()->setCookieFileName(cookieFile);
+    for (int answer = 1; answer <= 3; ++answer) {
+        send(HttpRequest::Type::GET, server.url("/" + std::to_string(answer)), "answer");
+        ASSERT_TRUE(waitFor(static_cast<size_t>(answer)));
+        ASSERT_TRUE(seen.back().succeed) << seen.back().error;
+    }
+    HttpClient::destroyInstance();
+
+    // The newest 50 are kept: the last answer's 40 and 10 of the one before.
+    std::istringstream file(readFile(cookieFile));
+    std::string line;
+    int perAnswer[4] = {0, 0, 0, 0};
+    int lines = 0;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        ++lines;
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');)
+            fields.push_back(field);
+        ASSERT_EQ(fields.size(), 7u) << line;
+        ASSERT_EQ(fields[5].substr(0, 1), "a") << line;
+        ++perAnswer[fields[5][1] - '0'];
+    }
+    EXPECT_EQ(lines, 50);
+    EXPECT_EQ(perAnswer[1], 0);
+    EXPECT_EQ(perAnswer[2], 10);
+    EXPECT_EQ(perAnswer[3], 40);
+}
+
+TEST_F(HttpClientTest, ATransferBelowTheSpeedFloorOrPastItsDeadlineFailsAndTheNextOneIsAnswered) {
+    LoopbackServer server(testnet::pacedReply);
+    struct Case {
+        const char* target;
+        std::chrono::milliseconds deadline;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"/drip", std::chrono::milliseconds(0), "too slow"},
+        {"/steady", std::chrono::milliseconds(500), "deadline"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        seen.clear();
+        engine::network::TransferLimits limits;
+        limits.speedWindow = std::chrono::milliseconds(300);
+        limits.deadline = c.deadline;
+        HttpClient::getInstance()->setTransferLimits(limits);
+        EXPECT_EQ(HttpClient::getInstance()->getTransferLimits().speedWindow, limits.speedWindow);
+        send(HttpRequest::Type::GET, server.url(c.target), "slow");
+        send(HttpRequest::Type::GET, server.url("/quick"), "quick");
+        ASSERT_TRUE(testnet::pumpUntil([this] { return seen.size() >= 2; }, 5.0));
+        EXPECT_EQ(seen[0].tag, "slow");
+        EXPECT_FALSE(seen[0].succeed);
+        EXPECT_NE(seen[0].error.find(c.reason), std::string::npos) << seen[0].error;
+        EXPECT_TRUE(seen[0].body.empty());
+        EXPECT_EQ(seen[1].tag, "quick");
+        EXPECT_TRUE(seen[1].succeed) << seen[1].error;
+        EXPECT_EQ(seen[1].body, "quick");
+        HttpClient::destroyInstance();
+    }
+}
+
 namespace {
 
 class Receiver : public engine::Ref {

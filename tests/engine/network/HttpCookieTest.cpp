@@ -6,10 +6,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using engine::network::CookiesInfo;
 using engine::network::HttpCookie;
@@ -160,4 +162,70 @@ TEST(HttpCookie, WriteFailsCleanlyWithoutAFolderOrAName) {
     EXPECT_FALSE(nowhere.writeFile());
     HttpCookie unnamed;
     EXPECT_FALSE(unnamed.writeFile());
+}
+
+TEST(HttpCookie, NameAndValueTogetherAreCappedInSize) {
+    struct Case {
+        size_t nameBytes;
+        size_t valueBytes;
+        bool stored;
+    };
+    const Case cases[] = {
+        {1, HttpCookie::kMaxCookieBytes - 1, true},
+        {1, HttpCookie::kMaxCookieBytes, false},
+        {HttpCookie::kMaxCookieBytes / 2, HttpCookie::kMaxCookieBytes / 2, true},
+        {HttpCookie::kMaxCookieBytes + 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        HttpCookie jar;
+        EXPECT_EQ(jar.updateOrAddCookie(cookie("example.com", "/", std::string(c.nameBytes, 'n'),
+                                               std::string(c.valueBytes, 'v'))),
+                  c.stored)
+            << c.nameBytes << " + " << c.valueBytes;
+        EXPECT_EQ(jar.getCookies().size(), c.stored ? 1u : 0u);
+    }
+}
+
+TEST(HttpCookie, EachHostKeepsItsNewestCookiesExpiredOnesGoingFirst) {
+    const std::string past = std::to_string(std::time(nullptr) - 3600);
+    HttpCookie jar;
+    jar.updateOrAddCookie(cookie("other.org", "/", "kept"));
+    for (size_t i = 0; i < HttpCookie::kMaxCookiesPerHost; ++i) {
+        // The fifth is expired: it is the first to go, before older ones.
+        jar.updateOrAddCookie(
+            cookie("example.com", "/", "c" + std::to_string(i), "v", true, false, i == 5 ? past : "0"));
+    }
+    ASSERT_EQ(jar.getCookies().size(), HttpCookie::kMaxCookiesPerHost + 1);
+
+    jar.updateOrAddCookie(cookie("EXAMPLE.com", "/", "new1"));
+    jar.updateOrAddCookie(cookie(".example.com", "/", "new2"));
+    std::vector<std::string> names;
+    for (const CookiesInfo& c : jar.getCookies())
+        names.push_back(c.name);
+    ASSERT_EQ(names.size(), HttpCookie::kMaxCookiesPerHost + 1);
+    EXPECT_EQ(names.front(), "kept") << "another host's cookie stays";
+    EXPECT_EQ(std::count(names.begin(), names.end(), "c5"), 0) << "the expired one went first";
+    EXPECT_EQ(std::count(names.begin(), names.end(), "c0"), 0) << "then the oldest";
+    EXPECT_EQ(names[1], "c1");
+    EXPECT_EQ(names.back(), "new2");
+
+    // Replacing a stored cookie adds none and drops none.
+    jar.updateOrAddCookie(cookie("example.com", "/", "c1", "changed"));
+    EXPECT_EQ(jar.getCookies().size(), HttpCookie::kMaxCookiesPerHost + 1);
+    EXPECT_EQ(jar.getCookies()[1].value, "changed");
+}
+
+TEST(HttpCookie, TheWholeStoreIsCappedDroppingTheOldest) {
+    HttpCookie jar;
+    const size_t hosts = HttpCookie::kMaxCookies / 10 + 5;
+    for (size_t host = 0; host < hosts; ++host) {
+        for (int i = 0; i < 10; ++i)
+            jar.updateOrAddCookie(cookie("h" + std::to_string(host) + ".test", "/", "c" + std::to_string(i)));
+    }
+    const auto& cookies = jar.getCookies();
+    ASSERT_EQ(cookies.size(), HttpCookie::kMaxCookies);
+    EXPECT_EQ(cookies.front().domain, "h5.test");
+    EXPECT_EQ(cookies.front().name, "c0");
+    EXPECT_EQ(cookies.back().domain, "h" + std::to_string(hosts - 1) + ".test");
+    EXPECT_EQ(cookies.back().name, "c9");
 }

@@ -207,6 +207,63 @@ TEST_F(FileUtilsTest, RelativeNamesNeverLeaveTheResourceFolder) {
     EXPECT_EQ(files->fullPathForFilename("img/../pipe.png"), res("img/../pipe.png"));
 }
 
+TEST_F(FileUtilsTest, NamesStayInsideTheFolderTheyAreFoundUnder) {
+    // Absolute search paths: a plain folder, a tag folder (searched through
+    // its parent) and the writable folder; outside all of them, a secret.
+    tree.writeFile("secret.txt", "secret");
+    tree.writeFile("extra/sub/dir/nested.txt", "nested");
+    tree.writeFile("tagged/art/pic-hd.png");
+    tree.writeFile("res/inside.txt");
+    tree.writeFile("res/data/level.txt");
+    ASSERT_EQ(::symlink(tree.path("secret.txt").c_str(), tree.path("extra/link.txt").c_str()), 0);
+    ASSERT_EQ(::symlink(tree.path("secret.txt").c_str(), tree.path("res/link.txt").c_str()), 0);
+    ASSERT_EQ(::symlink(tree.path("extra").c_str(), tree.path("res/linked-folder").c_str()), 0);
+    // A link that stays inside its folder is fine.
+    ASSERT_EQ(::symlink("data/level.txt", tree.path("res/alias.txt").c_str()), 0);
+    const std::string writable = files->getWritablePath();
+    tree.writeFile("data/orrinvale/saves/slot1.txt");
+    files->setSearchPaths({tree.path("extra"), tree.path("tagged/hd"), writable});
+
+    struct Case {
+        const char* name;
+        std::string found; // "" when refused
+    };
+    const Case cases[] = {
+        {"sub/dir/nested.txt", tree.path("extra") + "/sub/dir/nested.txt"},
+        {"saves/slot1.txt", writable + "saves/slot1.txt"},
+        {"art/pic.png", tree.path("tagged/") + "art/pic-hd.png"},
+        {"inside.txt", res("inside.txt")},
+        {"alias.txt", res("alias.txt")},
+        {"sub/../sub/dir/nested.txt", tree.path("extra") + "/sub/../sub/dir/nested.txt"},
+        // Refused: each of these names a file that exists, outside its folder.
+        {"../secret.txt", ""},
+        {"sub/../../secret.txt", ""},
+        {"../../secret.txt", ""},         // from the writable folder
+        {"../tagged/art/pic-hd.png", ""}, // outside the plain search path
+        {"link.txt", ""},                 // a link out of an absolute search path, or of the resources
+        {"linked-folder/sub/dir/nested.txt", ""},
+    };
+    for (const Case& c : cases) {
+        files->purgeCachedEntries();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(files->fullPathForFilename(c.name), c.found) << c.name;
+        const std::string logged = testing::internal::GetCapturedStdout();
+        if (c.found.empty()) {
+            EXPECT_NE(logged.find("leads outside"), std::string::npos) << c.name;
+            EXPECT_FALSE(files->isFileExist(c.name)) << c.name;
+            EXPECT_TRUE(files->getStringFromFile(c.name).empty()) << c.name;
+        }
+    }
+
+    // The lookup dictionary's replacements are held to the same folders.
+    files->setFilenameLookupDictionary({{"escape.txt", Value("../secret.txt")},
+                                        {"linked.txt", Value("link.txt")},
+                                        {"fine.txt", Value("sub/dir/nested.txt")}});
+    EXPECT_EQ(files->fullPathForFilename("escape.txt"), "");
+    EXPECT_EQ(files->fullPathForFilename("linked.txt"), "");
+    EXPECT_EQ(files->getStringFromFile("fine.txt"), "nested");
+}
+
 // ---------------------------------------------------------------------------
 // Lookup dictionary and cache
 

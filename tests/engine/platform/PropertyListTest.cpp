@@ -216,6 +216,22 @@ TEST_F(PropertyListTest, RoundTripOfEachValueKind) {
     EXPECT_EQ(back.at("key with <&> signs").asInt(), 3);
 }
 
+TEST_F(PropertyListTest, TextMadeOfWhiteSpaceRoundTrips) {
+    // The parser drops text that is white space alone, vertical tab and form
+    // feed included, unless the writer protects it.
+    const std::string texts[] = {" ", "\t\n", "\f", "\v x", "\f \n", "\r"};
+    for (const std::string& text : texts) {
+        std::string xml;
+        ASSERT_TRUE(PropertyList::writeXml(ValueMap{{text, Value(text)}}, &xml));
+        Value back;
+        ASSERT_TRUE(PropertyList::readXml(xml.data(), xml.size(), &back)) << xml;
+        const ValueMap& map = back.asValueMap();
+        ASSERT_EQ(map.size(), 1u) << xml;
+        EXPECT_EQ(map.begin()->first, text) << xml;
+        EXPECT_EQ(map.begin()->second.asString(), text) << xml;
+    }
+}
+
 TEST_F(PropertyListTest, RealsAreWrittenWithAPointWhateverTheLocale) {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
@@ -291,4 +307,85 @@ TEST_F(PropertyListTest, WriterRefusesNestingBeyondTheLimit) {
     std::string out;
     EXPECT_FALSE(PropertyList::writeXml(ValueVector{value}, &out));
     EXPECT_TRUE(out.empty());
+}
+
+namespace {
+
+// `levels` dictionaries, or arrays, one inside the other; every level but the
+// last also holds a string, the last only a string.
+Value nested(int levels, Type kind) {
+    Value value("leaf");
+    for (int i = 0; i < levels; ++i) {
+        if (kind == Type::MAP)
+            value = Value(ValueMap{{"inner", value}, {"text", Value("level")}});
+        else
+            value = Value(ValueVector{Value("level"), value});
+    }
+    return value;
+}
+
+// The leaf under `levels` containers, or null when the shape is not that.
+const Value* leafOf(const Value& root, int levels) {
+    const Value* at = &root;
+    for (int i = 0; i < levels; ++i) {
+        if (at->getType() == Type::MAP) {
+            const ValueMap& map = at->asValueMap();
+            auto inner = map.find("inner");
+            if (inner == map.end() || map.size() != 2) return nullptr;
+            at = &inner->second;
+        } else if (at->getType() == Type::VECTOR && at->asValueVector().size() == 2) {
+            at = &at->asValueVector()[1];
+        } else {
+            return nullptr;
+        }
+    }
+    return at;
+}
+
+bool writeNested(const Value& value, std::string* xml) {
+    return value.getType() == Type::MAP ? PropertyList::writeXml(value.asValueMap(), xml)
+                                        : PropertyList::writeXml(value.asValueVector(), xml);
+}
+
+} // namespace
+
+TEST_F(PropertyListTest, OneNestingLimitHoldsForReadingAndWriting) {
+    for (Type kind : {Type::MAP, Type::VECTOR}) {
+        SCOPED_TRACE(kind == Type::MAP ? "dictionaries" : "arrays");
+        // At the limit: written, and read back whole.
+        const Value deepest = nested(PropertyList::kMaxDepth, kind);
+        std::string xml;
+        ASSERT_TRUE(writeNested(deepest, &xml));
+        Value back;
+        ASSERT_TRUE(PropertyList::readXml(xml.data(), xml.size(), &back));
+        const Value* leaf = leafOf(back, PropertyList::kMaxDepth);
+        ASSERT_NE(leaf, nullptr);
+        EXPECT_EQ(leaf->asString(), "leaf");
+
+        // One past it: the writer refuses with a log line and leaves the
+        // output alone...
+        const Value tooDeep = nested(PropertyList::kMaxDepth + 1, kind);
+        std::string refused = "untouched";
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(writeNested(tooDeep, &refused));
+        std::string logged = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(refused, "untouched");
+        EXPECT_NE(logged.find("nesting deeper than"), std::string::npos) << logged;
+
+        // ...and the same text made by hand fails the read with a log line,
+        // with or without the <plist> element around it.
+        std::string inner = xml.substr(xml.find("<plist version=\"1.0\">\n") + 22);
+        inner.resize(inner.rfind("</plist>"));
+        const std::string wrapper = kind == Type::MAP ? "<dict><key>inner</key>" : "<array>";
+        const std::string closer = kind == Type::MAP ? "</dict>" : "</array>";
+        for (const std::string& text :
+             {"<plist>" + wrapper + inner + closer + "</plist>", wrapper + inner + closer}) {
+            testing::internal::CaptureStdout();
+            Value read(5);
+            EXPECT_FALSE(PropertyList::readXml(text.data(), text.size(), &read));
+            logged = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(read.getType(), Type::NONE);
+            EXPECT_NE(logged.find("nesting deeper than"), std::string::npos) << logged;
+        }
+    }
 }

@@ -1,3 +1,4 @@
+#include "engine/platform/AtomicFile.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "tests/engine/platform/FileTestSupport.h"
@@ -6,9 +7,13 @@
 
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <functional>
+#include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace engine;
 using testsupport::ScratchTree;
@@ -288,4 +293,96 @@ TEST_F(UserDefaultTest, UnreadableStoreIsSetAsideNotOverwritten) {
     settings->setIntegerForKey("a", 1);
     settings->flush();
     EXPECT_EQ(reopened()->getIntegerForKey("a", 2), 1);
+}
+
+namespace {
+
+// Runs an atomic write of `path` in a child process that the file-size limit
+// kills in the middle of it; returns the child's process id.
+pid_t killedWhileWriting(const std::string& path) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit limited = {512, 512};
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+        const std::string big(8192, 'x');
+        writeFileAtomically(path, big.data(), big.size(), 0600);
+        ::_exit(0); // not reached: the write is cut off by SIGXFSZ
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the write was not interrupted";
+    return child;
+}
+
+std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    if (DIR* directory = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(directory)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.insert(entry->d_name);
+        }
+        ::closedir(directory);
+    }
+    return names;
+}
+
+} // namespace
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+TEST_F(UserDefaultTest, StartUpRemovesOnlyStaleWritesOfItsOwnNaming) {
+    UserDefault::getInstance()->setIntegerForKey("kept", 4);
+    UserDefault::destroyInstance();
+    const std::string config = tree->path("config/orrinvale/");
+    const std::string cache = tree->path("cache/orrinvale/");
+
+    // Real leftovers: writes of both settings files cut off in other processes.
+    const std::string dead = std::to_string(killedWhileWriting(storePath()));
+    killedWhileWriting(legacyPath());
+    std::set<std::string> leftovers;
+    for (const std::string& folder : {config, cache}) {
+        for (const std::string& name : namesIn(folder)) {
+            if (name.find(".tmp-") != std::string::npos) leftovers.insert(folder + name);
+        }
+    }
+    ASSERT_EQ(leftovers.size(), 2u);
+
+    const std::string self = std::to_string(::getpid());
+    const std::string live = std::to_string(::getppid());
+    struct Case {
+        std::string name; // in the store's folder
+        bool removed;
+    };
+    const Case cases[] = {
+        {"UserDefault.plist.tmp-" + self + "-7", true}, // this process writes nothing yet
+        {"UserDefault.plist.tmp-" + dead + "-3", true},
+        {"UserDefault.plist.tmp-" + live + "-1", false}, // another live process may be writing
+        {"UserDefault.plist.tmp-12x-3", false},
+        {"UserDefault.plist.tmp-" + dead + "-3.bak", false},
+        {"UserDefault.plist.tmp-" + dead + "-", false},
+        {"UserDefault.plist.tmp-", false},
+        {"UserDefault.plist.bad", false},
+        {"Other.plist.tmp-" + dead + "-1", false},
+        {"notes.txt", false},
+    };
+    for (const Case& c : cases)
+        tree->writeFile("config/orrinvale/" + c.name, "x");
+    const std::string folderNamedLikeOne = config + "UserDefault.plist.tmp-" + dead + "-9";
+    ::mkdir(folderNamedLikeOne.c_str(), 0755);
+
+    EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("kept", 0), 4);
+
+    for (const std::string& path : leftovers)
+        EXPECT_FALSE(exists(path)) << path;
+    for (const Case& c : cases)
+        EXPECT_EQ(exists(config + c.name), !c.removed) << c.name;
+    EXPECT_TRUE(exists(folderNamedLikeOne));
+
+    for (const Case& c : cases)
+        std::remove((config + c.name).c_str());
+    ::rmdir(folderNamedLikeOne.c_str());
 }

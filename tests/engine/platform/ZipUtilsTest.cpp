@@ -114,7 +114,6 @@ TEST(ZipUtilsInflate, GrowsFromTheFirstGuess) {
         {3 * 1024 * 1024 + 17, 1},                       // many doublings from one byte
         {5000, 0},                                       // no usable guess
         {5000, -8},
-        {0, 16}, // an empty stream is a valid stream
     };
     for (const auto& c : cases) {
         Bytes data = sampleData(c.size);
@@ -123,6 +122,22 @@ TEST(ZipUtilsInflate, GrowsFromTheFirstGuess) {
         EXPECT_EQ(r.length, static_cast<ssize_t>(c.size));
         EXPECT_EQ(r.data(), data) << c.size;
         free(r.buffer);
+    }
+}
+
+TEST(ZipUtilsInflate, EmptyStreamGivesNoBuffer) {
+    // Valid streams of no bytes: 0 comes back with nothing left allocated
+    // (the leak checker of the sanitizer builds sees any buffer kept).
+    for (const Bytes& stream : {zlibCompress(Bytes()), gzipCompress(Bytes())}) {
+        for (ssize_t hint : {ssize_t(16), ZipUtils::kDefaultInflateHint}) {
+            Inflated r = inflateWith(stream, hint);
+            EXPECT_EQ(r.length, 0);
+            EXPECT_EQ(r.buffer, nullptr) << hint;
+            free(r.buffer);
+        }
+        unsigned char* out = reinterpret_cast<unsigned char*>(1);
+        EXPECT_EQ(ZipUtils::inflateMemory(stream.data(), static_cast<ssize_t>(stream.size()), &out), 0);
+        EXPECT_EQ(out, nullptr);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "game/app/base/Constants.h"
+#include "game/app/base/SharedConstants.h"
 #include "game/app/base/ZorvantaRandom.h"
 #include "game/data/GradeModel.h"
 #include "game/data/LevelFacade.h"

@@ -69,8 +69,7 @@ TEST_F(LearnerDatabaseTest, ALaterRunOpensTheWorkingCopyUnchanged) {
     log.clear();
     bootstrapDatabase(false);
 
-    EXPECT_EQ(log, std::vector<std::string>({"Final Database Path " + workingPath() + "\n",
-                                             "No device backup here: zorvanta-db.sqlite needs no exclusion\n"}));
+    EXPECT_EQ(log, std::vector<std::string>({"Final Database Path " + workingPath() + "\n"}));
     EXPECT_EQ(StudentFacade::getInstance()->countAllStudents(), 1);
     EXPECT_EQ(column(workingPath(), "select count(*) from Levels"), std::vector<std::string>{"3"});
 }

@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 
 #include "engine/platform/linux/LaunchOptions.h"
+#include "engine/platform/linux/MainBundle.h"
 #include "engine/shell/Device.h"
 
 #include <string>
@@ -21,6 +22,7 @@ protected:
     void TearDown() override {
         DeviceProfile::setCurrent(DeviceProfile::DEFAULT_NAME);
         Application::setPreferredLanguage("");
+        MainBundle::setIdentifier("");
     }
 };
 
@@ -80,6 +82,24 @@ TEST_F(LaunchOptionsTest, ApplyingMakesTheProfileAndLanguageCurrent) {
     EXPECT_EQ(app.getCurrentLanguage(), LanguageType::FRENCH);
 }
 
+TEST_F(LaunchOptionsTest, TheBundleIdentifierIsTheDefaultUntilOneIsGiven) {
+    EXPECT_EQ(MainBundle::getIdentifier(), "com.zorvanta.orrinvale");
+    for (const char* given : {"com.zorvanta.brassel-quest-2-mp", "com.Zorvanta.orrinvale", "com.zorvanta.orrinvale.beta"}) {
+        LaunchOptions options;
+        std::string error;
+        ASSERT_TRUE(parse({"--bundle-id", given}, &options, &error)) << error;
+        EXPECT_EQ(options.bundleId, given);
+        options.apply();
+        EXPECT_EQ(MainBundle::getIdentifier(), given);
+    }
+    // Options without one leave the identifier as it is.
+    LaunchOptions none;
+    none.apply();
+    EXPECT_EQ(MainBundle::getIdentifier(), "com.zorvanta.orrinvale.beta");
+    EXPECT_NE(LaunchOptions::usage("demo").find("--bundle-id ID   the bundle identifier (default com.zorvanta.orrinvale)"),
+              std::string::npos);
+}
+
 TEST_F(LaunchOptionsTest, AnUnknownDeviceIsRefusedWithTheKnownNames) {
     LaunchOptions options;
     std::string error;
@@ -108,6 +128,10 @@ TEST_F(LaunchOptionsTest, MissingAndMalformedValuesAreRefused) {
         {{"--language", "f"}, "--language needs a language code"},
         {{"--language", "fr;rm"}, "--language needs a language code"},
         {{"--device="}, "unknown device \"\""},
+        {{"--bundle-id"}, "--bundle-id needs a value"},
+        {{"--bundle-id="}, "--bundle-id needs letters, digits, dots and hyphens"},
+        {{"--bundle-id", "com.zorvanta/../x"}, "--bundle-id needs letters, digits, dots and hyphens"},
+        {{"--bundle-id", "com.zorvanta orrinvale"}, "--bundle-id needs letters, digits, dots and hyphens"},
     };
     for (const Case& c : cases) {
         LaunchOptions options;
@@ -120,10 +144,9 @@ TEST_F(LaunchOptionsTest, MissingAndMalformedValuesAreRefused) {
 TEST_F(LaunchOptionsTest, OtherArgumentsAreKeptInOrder) {
     LaunchOptions options;
     std::string error;
-    ASSERT_TRUE(parse({"--bundle-id", "x.y", "-h", "level.tmx", "--headless=yes"}, &options, &error))
-        << error;
+    ASSERT_TRUE(parse({"--map", "x.y", "-h", "level.tmx", "--headless=yes"}, &options, &error)) << error;
     EXPECT_TRUE(options.help);
-    const std::vector<std::string> expected = {"--bundle-id", "x.y", "level.tmx", "--headless=yes"};
+    const std::vector<std::string> expected = {"--map", "x.y", "level.tmx", "--headless=yes"};
     EXPECT_EQ(options.otherArguments, expected);
     EXPECT_FALSE(options.headless);
 }

@@ -4,151 +4,237 @@
 #include "engine/events/EventCustom.h"
 #include "engine/platform/linux/EngEGLView.h"
 #include "engine/platform/linux/GLViewImpl.h"
+#include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "tests/support/GLContext.h"
+#include "tests/support/WindowCapture.h"
 
 #include <GLES2/gl2.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace engine {
 namespace testing_shell {
 namespace {
 
-std::string findProgram(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::string folders = path && *path ? path : "/usr/bin:/bin";
-    folders += ":/usr/bin";
-    size_t start = 0;
-    while (start <= folders.size()) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
-        const std::string candidate = folders.substr(start, end - start) + "/" + name;
-        if (end > start && access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-        start = end + 1;
-    }
-    return std::string();
+using testsupport::ScreenImage;
+using WindowContext = EngEGLView::WindowContext;
+
+const char* contextName(WindowContext context) {
+    return context == WindowContext::GLX ? "GLX" : "EGL";
 }
 
-// A display for the test: the one in DISPLAY when set, otherwise an Xvfb
-// server started here on a free display number and stopped at the end.
-class TestDisplay {
-public:
-    ~TestDisplay() {
-        if (_pid > 0) {
-            kill(_pid, SIGTERM);
-            int status = 0;
-            waitpid(_pid, &status, 0);
+// Twelve tiles of different colours in a 4 x 3 grid and a small block off
+// the grid's lines: a picture flipped, shifted or scaled wrongly differs.
+Scene* blocksScene(const Size& size) {
+    static const Color4B kTiles[12] = {
+        {230, 25, 75, 255},  {60, 180, 75, 255},   {255, 225, 25, 255}, {0, 130, 200, 255},
+        {245, 130, 48, 255}, {145, 30, 180, 255},  {70, 240, 240, 255}, {240, 50, 230, 255},
+        {210, 245, 60, 255}, {250, 190, 212, 255}, {0, 128, 128, 255},  {170, 110, 40, 255},
+    };
+    Scene* scene = Scene::create();
+    const float w = size.width / 4.0f;
+    const float h = size.height / 3.0f;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            LayerColor* tile = LayerColor::create(kTiles[row * 4 + column], w, h);
+            tile->setPosition(Vec2(column * w, row * h));
+            scene->addChild(tile);
         }
     }
+    LayerColor* block = LayerColor::create(Color4B(255, 255, 255, 255), size.width / 7.0f, size.height / 5.0f);
+    block->setPosition(Vec2(size.width * 0.6f, size.height * 0.45f));
+    scene->addChild(block);
+    return scene;
+}
 
-    // False with a reason when no display could be had.
-    bool open(std::string* why) {
-        const char* display = std::getenv("DISPLAY");
-        if (display && *display) {
-            return true;
-        }
-        _xvfb = findProgram("Xvfb");
-        if (_xvfb.empty()) {
-            *why = "no Xvfb";
-            return false;
-        }
-        for (int number = 91; number < 140; ++number) {
-            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            if (access(lock.c_str(), F_OK) == 0 || access(socket.c_str(), F_OK) == 0) {
-                continue;
-            }
-            if (start(number)) {
-                _display = std::make_unique<ScopedEnv>("DISPLAY", (":" + std::to_string(number)).c_str());
-                return true;
-            }
-        }
-        *why = "Xvfb did not start on any free display number";
-        return false;
+void runBlocks(GLViewImpl* view, int frames) {
+    Director* director = Director::getInstance();
+    director->setOpenGLView(view);
+    director->runWithScene(blocksScene(director->getWinSize()));
+    for (int i = 0; i < frames; ++i) {
+        director->mainLoop(1.0f / 60);
     }
+}
 
-private:
-    // Starts Xvfb on :number and waits until it reports itself ready by
-    // writing its display number to a pipe.
-    bool start(int number) {
-        int ready[2];
-        if (pipe(ready) != 0) {
-            return false;
-        }
-        fcntl(ready[0], F_SETFD, FD_CLOEXEC);
-        const std::string displayName = ":" + std::to_string(number);
-        const std::string fd = std::to_string(ready[1]);
-        std::vector<std::string> args = {"Xvfb",      displayName, "-screen",  "0",          "1280x1024x24",
-                                         "-nolisten", "tcp",       "-noreset", "-displayfd", fd};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, _xvfb.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(ready[1]);
-        if (spawned != 0) {
-            close(ready[0]);
-            return false;
-        }
-
-        std::string reply;
-        pollfd wait = {ready[0], POLLIN, 0};
-        while (reply.find('\n') == std::string::npos && poll(&wait, 1, 20000) > 0) {
-            char buffer[32];
-            const ssize_t n = read(ready[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            reply.append(buffer, static_cast<size_t>(n));
-        }
-        close(ready[0]);
-        if (reply.empty() || std::atoi(reply.c_str()) != number) {
-            kill(pid, SIGTERM);
-            int status = 0;
-            waitpid(pid, &status, 0);
-            return false;
-        }
-        _pid = pid;
-        return true;
+// The surface format asked for: RGBA 8888 with packed depth-stencil, or
+// RGB 565 with no depth.
+EngEGLView::Format surfaceFormat(bool rgb565) {
+    EngEGLView::Format format;
+    if (rgb565) {
+        format.pixelFormat = EngES2Renderer::kRGB565;
+        format.depthFormat = EngES2Renderer::kDepthNone;
+        format.redBits = 5;
+        format.greenBits = 6;
+        format.blueBits = 5;
+        format.alphaBits = 0;
+        format.depthBits = 0;
+        format.stencilBits = 0;
     }
+    return format;
+}
 
-    std::string _xvfb;
-    pid_t _pid = -1;
-    std::unique_ptr<ScopedEnv> _display;
-};
+// A window for the current device profile, its context made through the
+// interface asked for, wrapped as the application's GL view.
+GLViewImpl* openWindow(WindowContext context, const EngEGLView::Format& format) {
+    const DeviceProfile& profile = DeviceProfile::current();
+    std::string error;
+    EngEGLView* surface = EngEGLView::createWindow("window test", profile.pixelWidth, profile.pixelHeight,
+                                                   profile.contentScale, format, &error, context);
+    EXPECT_NE(surface, nullptr) << error;
+    return surface ? GLViewImpl::createWithEAGLView(surface) : nullptr;
+}
+
+// The blocks frame drawn off screen for the current profile.
+void drawHeadless(const EngEGLView::Format& format, ScreenImage* frame) {
+    const DeviceProfile& profile = DeviceProfile::current();
+    std::string error;
+    EngEGLView* surface =
+        EngEGLView::createHeadless(profile.pixelWidth, profile.pixelHeight, profile.contentScale, format, &error);
+    ASSERT_NE(surface, nullptr) << error;
+    runBlocks(GLViewImpl::createWithEAGLView(surface), 3);
+    frame->width = surface->getWidth();
+    frame->height = surface->getHeight();
+    ASSERT_TRUE(surface->readPixels(frame->rgba));
+    cleanUpShell();
+}
+
+TEST(WindowTest, TheWindowShowsTheFrameAnOffScreenRunDraws) {
+    testsupport::TestDisplay display;
+    OPEN_TEST_DISPLAY(display);
+    TestApplication app;
+    struct Case {
+        const char* device;
+        bool rgb565;
+        WindowContext context;
+        bool drawsIntoWindow;
+    };
+    const Case cases[] = {
+        // At its own size: drawn straight into the window, whichever interface made its context.
+        {"phone", false, WindowContext::GLX, true},
+        {"phone", false, WindowContext::EGL, true},
+        // 2048 x 1536 does not fit the 1280 x 1024 screen: shown scaled into 1152 x 864.
+        {"pad-hd", false, WindowContext::GLX, false},
+        // At its own size, but the window has no RGB 565 buffer: drawn off screen, shown as it is.
+        {"phone", true, WindowContext::GLX, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + (c.rgb565 ? " RGB 565" : " RGBA 8888") + " through " +
+                     contextName(c.context));
+        const EngEGLView::Format format = surfaceFormat(c.rgb565);
+        ASSERT_TRUE(DeviceProfile::setCurrent(c.device));
+        ScreenImage frame;
+        drawHeadless(format, &frame);
+        ASSERT_FALSE(HasFatalFailure());
+
+        ASSERT_TRUE(DeviceProfile::setCurrent(c.device));
+        GLViewImpl* view = openWindow(c.context, format);
+        ASSERT_NE(view, nullptr);
+        EngEGLView* surface = view->getPlatformView();
+        EXPECT_EQ(surface->windowContext(), c.context);
+        EXPECT_EQ(surface->drawsIntoWindow(), c.drawsIntoWindow);
+        runBlocks(view, 3);
+        ScreenImage shown;
+        std::string why;
+        const bool captured = testsupport::captureWindow(surface, &shown, &why);
+        cleanUpShell();
+        ASSERT_TRUE(captured) << why;
+        // Nearly all of the picture is away from the tiles' edges.
+        testsupport::expectWindowShows(shown, frame, 0.9);
+    }
+}
+
+TEST(WindowTest, AWindowAndAnOffScreenViewTakeTurnsWithTheirOwnContexts) {
+    testsupport::TestDisplay display;
+    OPEN_TEST_DISPLAY(display);
+    // A thread has one current context whichever interface made it: each
+    // view lets go of the other's before it takes its own.
+    for (WindowContext context : {WindowContext::GLX, WindowContext::EGL}) {
+        SCOPED_TRACE(contextName(context));
+        const EngEGLView::Format format;
+        std::string error;
+        std::unique_ptr<EngEGLView> window(
+            EngEGLView::createWindow("turns", 64, 48, 1.0f, format, &error, context));
+        ASSERT_NE(window, nullptr) << error;
+        ASSERT_TRUE(window->drawsIntoWindow());
+        std::unique_ptr<EngEGLView> offScreen(EngEGLView::createHeadless(32, 16, 1.0f, format, &error));
+        ASSERT_NE(offScreen, nullptr) << error;
+        EXPECT_TRUE(offScreen->isContextCurrent());
+        EXPECT_FALSE(window->isContextCurrent());
+
+        struct Turn {
+            EngEGLView* view;
+            float red;
+        };
+        const Turn turns[] = {{window.get(), 1.0f}, {offScreen.get(), 0.0f}, {window.get(), 0.5f}};
+        for (const Turn& turn : turns) {
+            turn.view->makeContextCurrent();
+            EXPECT_TRUE(turn.view->isContextCurrent());
+            EXPECT_NE(window->isContextCurrent(), offScreen->isContextCurrent());
+            glClearColor(turn.red, 1.0f - turn.red, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        // Each kept what was drawn into it last.
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(offScreen->readPixels(rgba));
+        ASSERT_EQ(rgba.size(), 32u * 16u * 4u);
+        EXPECT_EQ(rgba[0], 0);
+        EXPECT_EQ(rgba[1], 255);
+        ASSERT_TRUE(window->readPixels(rgba));
+        ASSERT_EQ(rgba.size(), 64u * 48u * 4u);
+        EXPECT_NEAR(rgba[0], 128, 1);
+        EXPECT_NEAR(rgba[1], 128, 1);
+    }
+}
+
+TEST(WindowTest, AWindowResizedWhileOpenShowsTheFrameScaledToFitUntilItFitsAgain) {
+    testsupport::TestDisplay display;
+    OPEN_TEST_DISPLAY(display);
+    TestApplication app;
+    const EngEGLView::Format format;
+    ASSERT_TRUE(DeviceProfile::setCurrent("phone"));
+    ScreenImage frame;
+    drawHeadless(format, &frame);
+    ASSERT_FALSE(HasFatalFailure());
+
+    ASSERT_TRUE(DeviceProfile::setCurrent("phone"));
+    GLViewImpl* view = openWindow(EngEGLView::kDefaultWindowContext, format);
+    ASSERT_NE(view, nullptr);
+    EngEGLView* surface = view->getPlatformView();
+    runBlocks(view, 1);
+    struct Step {
+        int width, height;
+        bool drawsIntoWindow;
+    };
+    const Step steps[] = {{240, 160, false}, {400, 200, false}, {480, 320, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.width) + " x " + std::to_string(step.height));
+        glfwSetWindowSize(surface->window(), step.width, step.height);
+        // The server's answer comes after its notice of the new size, which
+        // the next frame's event poll then delivers.
+        int x = 0;
+        int y = 0;
+        glfwGetWindowPos(surface->window(), &x, &y);
+        for (int i = 0; i < 3; ++i) {
+            Director::getInstance()->mainLoop(1.0f / 60);
+        }
+        EXPECT_EQ(surface->drawsIntoWindow(), step.drawsIntoWindow);
+        ScreenImage shown;
+        std::string why;
+        ASSERT_TRUE(testsupport::captureWindow(surface, &shown, &why)) << why;
+        ASSERT_EQ(shown.width, step.width);
+        testsupport::expectWindowShows(shown, frame, 0.9);
+    }
+    cleanUpShell();
+}
 
 TEST(WindowTest, AWindowDrawsAFrameReadsItBackAndCloses) {
-    TestDisplay display;
-    std::string why;
-    if (!display.open(&why)) {
-        if (why == "no Xvfb") {
-            GTEST_SKIP() << "the Xvfb program is not installed";
-        }
-        FAIL() << why;
-    }
+    testsupport::TestDisplay display;
+    OPEN_TEST_DISPLAY(display);
 
     TestApplication app;
     GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};

@@ -1,0 +1,108 @@
+// Writes the seed corpus of the codec fuzzer: base64 text, zlib and gzip
+// streams (one of them empty), compressed containers and a zip archive with
+// a deflated, a stored and an empty entry, made with zlib and minizip.
+//
+// Usage: make_codec_corpus <directory>
+
+#include "fuzz/SeedFolder.h"
+
+#include <minizip/zip.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Bytes = std::string;
+
+Bytes sample(size_t size) {
+    Bytes text(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>((i % 64 < 32) ? 'a' + i % 7 : (i * 131) >> 3);
+    return text;
+}
+
+// windowBits 15 makes a zlib stream, 31 a gzip one.
+Bytes deflated(const Bytes& data, int windowBits) {
+    z_stream stream;
+    std::memset(&stream, 0, sizeof stream);
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&stream, data.size()) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+Bytes container(const Bytes& data) {
+    Bytes header("ENZ!\0\0\0\2\0\0\0\0", 12);
+    const uint32_t size = static_cast<uint32_t>(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        header += static_cast<char>((size >> shift) & 0xFF);
+    return header + deflated(data, 15);
+}
+
+Bytes base64(const Bytes& data) {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    Bytes out;
+    for (size_t i = 0; i < data.size(); i += 3) {
+        uint32_t group = static_cast<unsigned char>(data[i]) << 16;
+        if (i + 1 < data.size()) group |= static_cast<unsigned char>(data[i + 1]) << 8;
+        if (i + 2 < data.size()) group |= static_cast<unsigned char>(data[i + 2]);
+        out += alphabet[(group >> 18) & 63];
+        out += alphabet[(group >> 12) & 63];
+        out += i + 1 < data.size() ? alphabet[(group >> 6) & 63] : '=';
+        out += i + 2 < data.size() ? alphabet[group & 63] : '=';
+    }
+    return out;
+}
+
+bool writeArchive(const std::string& path) {
+    zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+    if (!zip) return false;
+    const std::pair<const char*, Bytes> entries[] = {
+        {"a.txt", sample(3000)}, {"dir/b.bin", sample(100)}, {"empty", Bytes()}};
+    bool ok = true;
+    for (const auto& entry : entries) {
+        zip_fileinfo info{};
+        const int method = entry.second.size() > 1000 ? Z_DEFLATED : 0;
+        ok = ok &&
+             zipOpenNewFileInZip(zip, entry.first, &info, nullptr, 0, nullptr, 0, nullptr, method,
+                                 method ? Z_DEFAULT_COMPRESSION : 0) == ZIP_OK &&
+             zipWriteInFileInZip(zip, entry.second.data(), static_cast<unsigned>(entry.second.size())) ==
+                 ZIP_OK &&
+             zipCloseFileInZip(zip) == ZIP_OK;
+    }
+    return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string folder = seeds::folderArgument(argc, argv);
+    if (folder.empty()) return 2;
+    const seeds::Seeds list = {
+        {"text.b64", base64("The codec helpers read this back.")},
+        {"binary.b64", base64(sample(200))},
+        {"stream.zlib", deflated(sample(5000), 15)},
+        {"stream.gz", deflated(sample(5000), 31)},
+        {"empty.zlib", deflated(Bytes(), 15)},
+        {"empty.gz", deflated(Bytes(), 31)},
+        {"data.enz", container(sample(4000))},
+        {"empty.enz", container(Bytes())},
+    };
+    if (!seeds::writeAll(folder, list)) return 1;
+    if (!writeArchive(folder + "/entries.zip")) {
+        std::fprintf(stderr, "cannot write %s/entries.zip\n", folder.c_str());
+        return 1;
+    }
+    return 0;
+}
