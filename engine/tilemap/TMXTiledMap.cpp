@@ -87,9 +87,9 @@ TMXLayer* TMXTiledMap::parseLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) 
     if (!tileset) {
         return nullptr;
     }
+    // The layer takes the cells over from the description as it is made.
     TMXLayer* layer = TMXLayer::create(tileset, layerInfo, mapInfo);
     if (layer) {
-        layerInfo->_ownTiles = false;
         layer->setupTiles();
     }
     return layer;
