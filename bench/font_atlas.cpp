@@ -7,10 +7,8 @@
 // The font file's bytes stay cached, as they do while any label uses the
 // font; the font object itself is made afresh each time.
 
+#include "bench/support/OffscreenDirector.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Configuration.h"
-#include "engine/director/Director.h"
-#include "engine/renderer/GLStateCache.h"
 #include "engine/text/FontAtlas.h"
 #include "engine/text/FontFreeType.h"
 #include "tests/support/GLContext.h"
@@ -27,17 +25,7 @@ namespace {
 
 struct Stage {
     testsupport::GLContext gl{16, 16};
-    bool ready = false;
-
-    Stage() {
-        if (!gl.isReady()) {
-            return;
-        }
-        Configuration::getInstance()->gatherGPUInfo();
-        Director::getInstance();
-        GLStateCache::invalidateStateCache();
-        ready = true;
-    }
+    bool ready = benchsupport::startOffscreenDirector(gl, 16, 16) != nullptr;
 };
 
 Stage& stage() {
