@@ -33,6 +33,15 @@ struct OffscreenStage {
             renderer = director->getRenderer();
         }
     }
+
+    // Makes scene the running one (from the next frame).
+    void show(engine::Scene* scene) const {
+        if (director->getRunningScene()) {
+            director->replaceScene(scene);
+        } else {
+            director->runWithScene(scene);
+        }
+    }
 };
 
 // The parts of one frame: `untimed` (the application's share, left out),
