@@ -9,6 +9,7 @@
 // Escape or closing the window ends the demo.
 #include "app/DemoPages.h"
 
+#include "engine/audio/linux/SimpleAudioEngineLinux.h"
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/events/EventCustom.h"
@@ -296,6 +297,8 @@ int main(int argc, char** argv) {
 
     Director::getInstance()->setOpenGLView(view);
     const int status = app.run();
+    // Closes the audio device a page may have opened.
+    SimpleAudioEngine::end();
 
     if (headless) {
         if (app.screenshots().empty()) {

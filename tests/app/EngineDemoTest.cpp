@@ -751,6 +751,8 @@ TEST(EngineDemoProgramTest, TheAudioPageRunsOnTheSilentOutputAndTheClickPlaysAnE
     const unsigned long id = std::strtoul(output.c_str() + found + played.size(), nullptr, 10);
     EXPECT_NE(id, sound::SimpleAudioEngine::kSoundIdMuted) << output;
     EXPECT_NE(id, sound::SimpleAudioEngine::kSoundIdNoSource) << output;
+    // The program lets go of the audio device before it ends.
+    EXPECT_EQ(output.find("device not closed"), std::string::npos) << output;
     ASSERT_EQ(first.rgba.size(), last.rgba.size());
     // The click in the middle left a warm square, fading, on the blue page.
     const Vec2 middle(first.width / 2.0f, first.height / 2.0f);
