@@ -127,14 +127,13 @@ private:
         }
     }
 
-    // The window's Tab key, read once a frame. Sticky keys keep a press that
-    // was released again before the frame.
+    // The window's Tab key, read once a frame (with sticky keys, see main,
+    // a press released again before the frame still counts).
     bool tabPressed(EngEGLView* view) {
         GLFWwindow* window = view ? view->window() : nullptr;
         if (!window) {
             return false;
         }
-        glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_TRUE);
         const bool down = glfwGetKey(window, GLFW_KEY_TAB) == GLFW_PRESS;
         const bool pressed = down && !_tabDown;
         _tabDown = down;
@@ -266,6 +265,8 @@ int main(int argc, char** argv) {
         if (!view) {
             std::printf("%s: no window could be opened: drawing off-screen\n", kProgram);
             headless = true;
+        } else if (GLFWwindow* window = view->getPlatformView()->window()) {
+            glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_TRUE);
         }
     }
     if (headless) {
