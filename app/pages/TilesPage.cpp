@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace demo {
 
@@ -131,8 +133,12 @@ private:
 } // namespace
 
 engine::Scene* createTilesPage(const PageContext& context) {
+    // Maps are read only from the resource folders; the demo's is added
+    // once, not again each time Tab comes back to the page.
     FileUtils* files = FileUtils::getInstance();
-    if (!context.assetDir.empty()) {
+    const std::vector<std::string>& folders = files->getOriginalSearchPaths();
+    if (!context.assetDir.empty() &&
+        std::find(folders.begin(), folders.end(), context.assetDir) == folders.end()) {
         files->addSearchPath(context.assetDir);
     }
     TMXTiledMap* map = TMXTiledMap::create("tiles-demo.tmx");

@@ -1,6 +1,7 @@
 // The demo's pages drawn off-screen and read back, and the demo program run
 // headless as scripts/play runs it.
 
+#include "app/DemoPages.h"
 #include "app/DemoScene.h"
 #include "app/DemoTextures.h"
 #include "app/RenderCommandsDemo.h"
@@ -12,6 +13,7 @@
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/Image.h"
 #include "engine/platform/linux/DeviceProfile.h"
 #include "engine/platform/linux/EngEGLView.h"
@@ -37,6 +39,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -857,4 +860,14 @@ TEST(EngineDemoProgramTest, TheTilesPageScrollsAMapOfOurOwnBeforeItsParallaxBack
     EXPECT_GT(skyPixels, all / 10);
     // The map scrolled between the first and the last frame.
     EXPECT_GT(changedPixels(first, last), all / 20);
+}
+
+TEST_F(DemoSceneTest, ShowingTheTilesPageAgainAddsItsAssetFolderToTheSearchPathsOnlyOnce) {
+    const int index = demo::findPage("tiles");
+    ASSERT_GE(index, 0) << demo::pageNames();
+    for (int visit = 0; visit < 3; ++visit) {
+        EXPECT_NE(demo::pages()[index].create({ENGINE_DEMO_ASSET_DIR}), nullptr) << "visit " << visit;
+    }
+    const std::vector<std::string>& folders = FileUtils::getInstance()->getOriginalSearchPaths();
+    EXPECT_EQ(std::count(folders.begin(), folders.end(), std::string(ENGINE_DEMO_ASSET_DIR)), 1);
 }
