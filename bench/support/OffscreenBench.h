@@ -8,6 +8,7 @@
 #include "bench/support/DriverTime.h"
 #include "bench/support/OffscreenDirector.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/scene/Scene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,8 +35,8 @@ struct OffscreenStage {
         }
     }
 
-    // Makes scene the running one (from the next frame).
-    void show(engine::Scene* scene) const {
+    // Makes the scene the running one, in place of the last benchmark's.
+    void show(engine::Scene* scene) {
         if (director->getRunningScene()) {
             director->replaceScene(scene);
         } else {
