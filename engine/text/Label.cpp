@@ -142,6 +142,9 @@ Label::Label(TextHAlignment hAlignment, TextVAlignment vAlignment) {
     _resetTextureListener = EventListenerCustom::create(FontAtlas::CMD_RESET_FONTATLAS, [this](EventCustom* event) {
         onResetFontAtlas(static_cast<FontAtlas*>(event->getUserData()));
     });
+    // Kept for the label's life: the dispatcher may drop its own references first.
+    _purgeTextureListener->retain();
+    _resetTextureListener->retain();
     if (_eventDispatcher) {
         _eventDispatcher->addEventListenerWithFixedPriority(_purgeTextureListener, 1);
         _eventDispatcher->addEventListenerWithFixedPriority(_resetTextureListener, 2);
@@ -158,6 +161,8 @@ Label::~Label() {
         _eventDispatcher->removeEventListener(_purgeTextureListener);
         _eventDispatcher->removeEventListener(_resetTextureListener);
     }
+    _purgeTextureListener->release();
+    _resetTextureListener->release();
     releaseSprite(_textSprite);
     releaseSprite(_shadowNode);
 }
