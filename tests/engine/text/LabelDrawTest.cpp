@@ -244,6 +244,26 @@ TEST_F(LabelDrawTest, OutlineColourSurroundsTheGlyph) {
     EXPECT_GT(white, 300);
 }
 
+TEST_F(LabelDrawTest, GlowColoursTheEdgeOfADistanceFieldGlyph) {
+    TTFConfig config(testFont("boxes.ttf"), 40.0f, GlyphCollectionDynamic, nullptr, true);
+    Label* label = placed(Label::createWithTTF(config, "A"), 20, 20);
+    ASSERT_NE(label, nullptr);
+    label->setTextColor(Color4B(255, 255, 255, 255));
+    label->enableGlow(Color4B(0, 0, 255, 255));
+    draw(label);
+    int blue = 0;
+    int white = 0;
+    for (int x = 0; x < 128; ++x) {
+        for (int y = 0; y < 128; ++y) {
+            const auto p = at(x, y);
+            blue += p[2] > 40 && p[2] > p[0] + 30 ? 1 : 0;
+            white += p[0] > 200 && p[1] > 200 && p[2] > 200 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(blue, 20) << "a blue halo";
+    EXPECT_GT(white, 200) << "a white glyph inside it";
+}
+
 TEST_F(LabelDrawTest, AShadowLiesTwoPointsRightAndDownAtEveryContentScale) {
     for (float scale : {1.0f, 2.0f}) {
         SCOPED_TRACE(scale);
