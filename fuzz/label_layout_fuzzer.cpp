@@ -6,6 +6,7 @@
 
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
+#include "engine/foundation/Configuration.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/text/FontAtlasCache.h"
 #include "engine/text/Label.h"
@@ -32,6 +33,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         s_font = testsupport::writeFixedFont(folder);
     }
     s_gl = fuzzsupport::startGL();
+    if (s_gl) {
+        // The texture limits, without which no page image is taken.
+        engine::Configuration::getInstance()->gatherGPUInfo();
+    }
     return 0;
 }
 
