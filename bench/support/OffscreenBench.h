@@ -8,6 +8,7 @@
 #include "bench/support/DriverTime.h"
 #include "bench/support/OffscreenDirector.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/scene/Scene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +32,15 @@ struct OffscreenStage {
         director = benchsupport::startOffscreenDirector(gl, width, height);
         if (director) {
             renderer = director->getRenderer();
+        }
+    }
+
+    // Makes the scene the running one, in place of the last benchmark's.
+    void show(engine::Scene* scene) {
+        if (director->getRunningScene()) {
+            director->replaceScene(scene);
+        } else {
+            director->runWithScene(scene);
         }
     }
 };
