@@ -165,7 +165,7 @@ private:
             _field->setCursorEnabled(true);
             _field->setColorSpaceHolder(Color3B(150, 150, 170));
             _field->setTextColor(Color4B(255, 255, 255, 255));
-            put(_field, left + 230, top + 2);
+            put(_field, left + 270, top + 2);
         }
 
         auto* touches = EventListenerTouchOneByOne::create();
