@@ -643,20 +643,6 @@ float Label::getLineHeight() const {
     return _textSprite ? 0.0f : _lineHeight * _bmfontScale;
 }
 
-void Label::setLineSpacing(float height) {
-    if (_lineSpacing != height) {
-        _lineSpacing = height;
-        _contentDirty = true;
-    }
-}
-
-void Label::setAdditionalKerning(float space) {
-    if (_additionalKerning != space) {
-        _additionalKerning = space;
-        _contentDirty = true;
-    }
-}
-
 void Label::setLineBreakWithoutSpace(bool breakWithoutSpace) {
     if (breakWithoutSpace != _lineBreakWithoutSpaces) {
         _lineBreakWithoutSpaces = breakWithoutSpace;

@@ -156,7 +156,6 @@ public:
     bool isStrikethrough() const { return _strikethroughEnabled; }
     DrawNode* getUnderlineNode() const { return _underlineNode; }
     float getAdditionalKerning() const { return _additionalKerning; }
-    void setAdditionalKerning(float space);
 
     // --- box and layout -------------------------------------------------------
     void setAlignment(TextHAlignment hAlignment) { setAlignment(hAlignment, _vAlignment); }
@@ -177,7 +176,6 @@ public:
     const Size& getDimensions() const { return _labelDimensions; }
     void setLineHeight(float height);
     float getLineHeight() const;
-    void setLineSpacing(float height);
     float getLineSpacing() const { return _lineSpacing; }
     void enableWrap(bool enable);
     bool isWrapEnabled() const { return _enableWrap; }
