@@ -331,6 +331,8 @@ protected:
 
     QuadCommand _quadCommand;
     CustomCommand _customCommand;
+    Mat4 _drawTransform;
+    bool _drawTransformUpdated = false;
     Mat4 _shadowTransform;
     GLint _uniformEffectColor = -1;
     GLint _uniformEffectType = -1;

@@ -410,8 +410,12 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
         renderer->addCommand(&_quadCommand);
     } else {
         _customCommand.init(_globalZOrder, transform, flags);
-        const bool transformUpdated = (flags & kFlagTransformDirty) != 0;
-        _customCommand.drawCallback = [this, transform, transformUpdated] { onDraw(transform, transformUpdated); };
+        // Kept on the label: a callback holding the matrix would allocate every frame.
+        _drawTransform = transform;
+        _drawTransformUpdated = (flags & kFlagTransformDirty) != 0;
+        if (!_customCommand.drawCallback) {
+            _customCommand.drawCallback = [this] { onDraw(_drawTransform, _drawTransformUpdated); };
+        }
         renderer->addCommand(&_customCommand);
     }
 }
