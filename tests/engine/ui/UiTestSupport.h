@@ -7,6 +7,9 @@
 // through the view in view pixels (y down) as the window delivers them.
 
 #include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/events/EventFocus.h"
+#include "engine/events/EventListener.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Layout.h"
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -52,6 +56,12 @@ public:
         return widget;
     }
 
+    ~TestWidget() override {
+        if (onDestroy) {
+            onDestroy();
+        }
+    }
+
     Size getVirtualRendererSize() const override { return _natural; }
     void interceptTouchEvent(TouchEventType type, ui::Widget* sender, Touch* touch) override {
         add(std::string("intercept ") + phaseName(type) + " " + sender->getName());
@@ -59,6 +69,8 @@ public:
     }
     // What a release inside does: focus, the ended touch callback, the click.
     void fireRelease() { releaseUpEvent(); }
+
+    std::function<void()> onDestroy;
 
 protected:
     TestWidget(Log* log, const Size& natural) : _log(log), _natural(natural) {}
@@ -77,6 +89,38 @@ protected:
     Log* _log;
     Size _natural;
 };
+
+// The name of a widget for logs, "-" for none.
+inline std::string nameOf(const ui::Widget* widget) {
+    return widget ? widget->getName() : "-";
+}
+
+// Writes "event <losing> <getting>" for every focus event the director's
+// dispatcher sends.
+class FocusRecorder : public EventListener {
+public:
+    static FocusRecorder* attach(Log* log) {
+        auto* recorder = new (std::nothrow) FocusRecorder();
+        recorder->init(Type::UNKNOWN, "__eng_focus_event", [log](Event* event) {
+            auto* focus = static_cast<EventFocus*>(event);
+            log->push_back("event " + nameOf(focus->getWidgetLoseFocus()) + " " + nameOf(focus->getWidgetGetFocus()));
+        });
+        recorder->autorelease();
+        Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(recorder, 1);
+        return recorder;
+    }
+    bool checkAvailable() override { return true; }
+    FocusRecorder* clone() override { return nullptr; }
+};
+
+// Logs "<name> focus <losing> <getting>" for the widget's focus-changed
+// callback, then runs the default one.
+inline void recordFocusChanges(ui::Widget* widget, Log* log) {
+    widget->onFocusChanged = [widget, log](ui::Widget* losing, ui::Widget* getting) {
+        log->push_back(widget->getName() + " focus " + nameOf(losing) + " " + nameOf(getting));
+        widget->onFocusChange(losing, getting);
+    };
+}
 
 // A fresh director and a root node that runs (entered by hand), so that
 // widgets added under it behave as in a running scene, without GL.
