@@ -128,6 +128,7 @@ class UiFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         director = Director::getInstance();
+        director->getEventDispatcher()->setEnabled(true);
         root = Node::create();
         root->retain();
         root->onEnter();
