@@ -8,6 +8,7 @@ engine::Scene* createDrawingPage(const PageContext& context);
 engine::Scene* createNodes3dPage(const PageContext& context);
 engine::Scene* createAudioPage(const PageContext& context);
 engine::Scene* createTilesPage(const PageContext& context);
+engine::Scene* createSkeletonsPage(const PageContext& context);
 engine::Scene* createWidgetsPage(const PageContext& context);
 
 const std::vector<Page>& pages() {
@@ -18,6 +19,7 @@ const std::vector<Page>& pages() {
         {"nodes3d", createNodes3dPage},
         {"audio", createAudioPage},
         {"tiles", createTilesPage},
+        {"skeletons", createSkeletonsPage},
         {"widgets", createWidgetsPage},
     };
     return table;

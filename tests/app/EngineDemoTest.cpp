@@ -770,6 +770,39 @@ TEST(EngineDemoProgramTest, TheAudioPageRunsOnTheSilentOutputAndTheClickPlaysAnE
     EXPECT_GT(changed, 50u);
 }
 
+TEST(EngineDemoProgramTest, TheSkeletonsPageWalksItsTwoWalkersOverItsBackground) {
+    {
+        testsupport::GLContext probe(1, 1);
+        ENGINE_REQUIRE_GL_CONTEXT(probe);
+    }
+    std::string output;
+    Picture first;
+    Picture last;
+    ASSERT_TRUE(runHeadless({"--headless", "--frames", "30", "--device", "phone", "--page", "skeletons"}, &output,
+                            &first, &last));
+    ASSERT_EQ(first.rgba.size(), last.rgba.size());
+
+    // The page's backdrop fills the corners; the walkers stand in the left and
+    // right halves, and their limbs moved between the two frames.
+    const Color4B backdrop(38, 42, 58, 255);
+    EXPECT_TRUE(colourNear(pictureAt(last, Vec2(0.0f, float(last.height - 1))), backdrop, 2));
+    size_t changed[2] = {0, 0};
+    size_t drawn[2] = {0, 0};
+    for (int y = 0; y < last.height; ++y) {
+        for (int x = 0; x < last.width; ++x) {
+            const Vec2 point{static_cast<float>(x), static_cast<float>(y)};
+            const int half = x < last.width / 2 ? 0 : 1;
+            drawn[half] += colourDistance(pictureAt(last, point), backdrop) > 20;
+            changed[half] += colourDistance(pictureAt(last, point), pictureAt(first, point)) > 20;
+        }
+    }
+    for (int half = 0; half < 2; ++half) {
+        SCOPED_TRACE(half == 0 ? "left walker" : "right walker");
+        EXPECT_GT(drawn[half], 1000u);
+        EXPECT_GT(changed[half], 100u);
+    }
+}
+
 TEST(EngineDemoProgramTest, AnUnknownPageIsRefusedWithTheNamesOfThePages) {
     const struct {
         std::vector<std::string> arguments;
