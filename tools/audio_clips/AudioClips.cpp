@@ -83,7 +83,7 @@ void storeSample(AVFrame* frame, AVSampleFormat format, int channels, int index,
 }
 
 bool encode(const Pcm& pcm, const char* muxer, const char* encoderName, AVSampleFormat format, int bitRate,
-            std::vector<uint8_t>* out, const char* coder = nullptr) {
+            std::vector<uint8_t>* out) {
     out->clear();
     // The encoders' own notes (rate-control figures) are not wanted.
     av_log_set_level(AV_LOG_ERROR);
@@ -110,7 +110,6 @@ bool encode(const Pcm& pcm, const char* muxer, const char* encoderName, AVSample
     if (bitRate > 0) encoder->bit_rate = bitRate;
     encoder->time_base = AVRational{1, pcm.rate};
     if (container->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (coder && av_opt_set(encoder->priv_data, "aac_coder", coder, 0) < 0) return false;
     if (avcodec_open2(encoder, codec, nullptr) < 0) return false;
 
     AVStream* stream = avformat_new_stream(output, nullptr);
@@ -294,8 +293,8 @@ std::vector<uint8_t> bigEndianWav16(const Pcm& pcm) {
     return bytes;
 }
 
-bool encodeAdtsAac(const Pcm& pcm, int bitRate, std::vector<uint8_t>* out, bool quick) {
-    return encode(pcm, "adts", "aac", AV_SAMPLE_FMT_FLTP, bitRate, out, quick ? "fast" : nullptr);
+bool encodeAdtsAac(const Pcm& pcm, int bitRate, std::vector<uint8_t>* out) {
+    return encode(pcm, "adts", "aac", AV_SAMPLE_FMT_FLTP, bitRate, out);
 }
 
 bool encodeMp3(const Pcm& pcm, int bitRate, std::vector<uint8_t>* out) {

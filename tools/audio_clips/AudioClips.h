@@ -41,9 +41,7 @@ std::vector<uint8_t> bigEndianWav16(const Pcm& pcm);
 
 // ADTS AAC through FFmpeg's own encoder; MP3 through the LAME encoder of
 // Debian's FFmpeg build. bitRate in bits per second.
-// quick trades a little quality for several times the speed (speech clips
-// made by the thousand).
-bool encodeAdtsAac(const Pcm& pcm, int bitRate, std::vector<uint8_t>* out, bool quick = false);
+bool encodeAdtsAac(const Pcm& pcm, int bitRate, std::vector<uint8_t>* out);
 bool encodeMp3(const Pcm& pcm, int bitRate, std::vector<uint8_t>* out);
 
 // Writes bytes to a file; false on any failure.

@@ -469,12 +469,12 @@ void trimAndLevel(clips::Pcm* pcm, float threshold, double margin) {
     fadeEnds(pcm, 0.005);
 }
 
-bool encodeFor(const std::string& path, const clips::Pcm& pcm, std::vector<uint8_t>* out, bool quick) {
+bool encodeFor(const std::string& path, const clips::Pcm& pcm, std::vector<uint8_t>* out) {
     const auto endsWith = [&](const char* suffix) {
         const size_t n = std::strlen(suffix);
         return path.size() >= n && path.compare(path.size() - n, n, suffix) == 0;
     };
-    if (endsWith(".aac")) return clips::encodeAdtsAac(pcm, pcm.channels == 1 ? 48000 : 128000, out, quick);
+    if (endsWith(".aac")) return clips::encodeAdtsAac(pcm, pcm.channels == 1 ? 48000 : 128000, out);
     if (endsWith(".mp3")) return clips::encodeMp3(pcm, pcm.channels == 1 ? 64000 : 128000, out);
     if (endsWith(".wav")) return clips::encodeWav(pcm, clips::WavSample::S16, out);
     return false;

@@ -44,8 +44,7 @@ void normalise(clips::Pcm* pcm, float peak);
 
 // Encodes as the file's extension says: ".aac" ADTS AAC, ".mp3" MP3, ".wav"
 // 16-bit PCM WAV. False for any other extension or an encoder failure.
-// quick: the faster AAC coder, for speech.
-bool encodeFor(const std::string& path, const clips::Pcm& pcm, std::vector<uint8_t>* out, bool quick = false);
+bool encodeFor(const std::string& path, const clips::Pcm& pcm, std::vector<uint8_t>* out);
 
 // Encodes many mono clips of one rate as ADTS AAC files through one encoder:
 // opening an AAC encoder costs more than a short clip's encoding. The clips
