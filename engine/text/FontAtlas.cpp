@@ -3,6 +3,7 @@
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/foundation/Log.h"
+#include "engine/foundation/Ref.h"
 #include "engine/math/Geometry.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/text/Font.h"
@@ -128,14 +129,7 @@ void FontAtlas::addTexture(Texture2D* texture, int slot) {
     if (!texture) {
         return;
     }
-    texture->retain();
-    auto it = _atlasTextures.find(slot);
-    if (it != _atlasTextures.end()) {
-        it->second->release();
-        it->second = texture;
-    } else {
-        _atlasTextures.emplace(slot, texture);
-    }
+    replaceRetained(_atlasTextures[slot], texture);
 }
 
 Texture2D* FontAtlas::getTexture(int slot) const {
