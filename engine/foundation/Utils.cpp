@@ -1,8 +1,9 @@
 #include "engine/foundation/Utils.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <sys/time.h>
+#include <utility>
 
 namespace engine {
 
@@ -54,10 +55,27 @@ double atof(const char* text) {
     return strtod(work, nullptr);
 }
 
+namespace {
+
+std::function<int64_t()>& timeSource() {
+    static std::function<int64_t()> source;
+    return source;
+}
+
+} // namespace
+
 int64_t getTimeInMilliseconds() {
-    struct timeval tv;
-    gettimeofday(&tv, nullptr);
-    return static_cast<int64_t>(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
+    if (const auto& source = timeSource()) {
+        return source();
+    }
+    // Steady, so that a change of the system time cannot make a touch's
+    // speed negative or huge.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+void setTimeInMillisecondsSource(std::function<int64_t()> source) {
+    timeSource() = std::move(source);
 }
 
 LanguageType getLanguageTypeByISO2(const char* code) {

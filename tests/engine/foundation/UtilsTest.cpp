@@ -59,8 +59,19 @@ TEST(UtilsLanguage, ReadsFirstTwoLetters) {
 
 TEST(UtilsTime, MillisecondsAdvance) {
     int64_t a = utils::getTimeInMilliseconds();
-    EXPECT_GT(a, 1600000000000LL);
     EXPECT_GE(utils::getTimeInMilliseconds(), a);
+}
+
+TEST(UtilsTime, ASetSourceIsReadUntilItIsCleared) {
+    int64_t now = 5000;
+    utils::setTimeInMillisecondsSource([&now] { return now; });
+    EXPECT_EQ(utils::getTimeInMilliseconds(), 5000);
+    now = 5017;
+    EXPECT_EQ(utils::getTimeInMilliseconds(), 5017);
+    utils::setTimeInMillisecondsSource(nullptr);
+    const int64_t steady = utils::getTimeInMilliseconds();
+    EXPECT_GE(utils::getTimeInMilliseconds(), steady);
+    EXPECT_NE(steady, 5017);
 }
 
 TEST(UtilsRandom, OneSharedEngine) {
