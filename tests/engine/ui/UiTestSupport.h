@@ -11,14 +11,17 @@
 #include "engine/events/EventFocus.h"
 #include "engine/events/EventListener.h"
 #include "engine/foundation/AutoreleasePool.h"
+#include "engine/foundation/Utils.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Widget.h"
 #include "tests/app/HeadlessDemoTest.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <new>
 #include <string>
@@ -203,6 +206,43 @@ private:
     bool _down = false;
     Vec2 _last;
 };
+
+// The milliseconds clock of getTimeInMilliseconds, set by the test while it
+// lives; the steady clock again afterwards.
+class ManualClock {
+public:
+    explicit ManualClock(int64_t start = 1000) : _now(start) {
+        utils::setTimeInMillisecondsSource([this] { return _now; });
+    }
+    ~ManualClock() { utils::setTimeInMillisecondsSource(nullptr); }
+    ManualClock(const ManualClock&) = delete;
+    ManualClock& operator=(const ManualClock&) = delete;
+
+    void set(int64_t now) { _now = now; }
+    int64_t now() const { return _now; }
+
+private:
+    int64_t _now;
+};
+
+// Writes a PNG of one colour into the test's temporary folder and returns
+// its full path.
+inline std::string solidPng(const std::string& name, int width, int height, const Color4B& colour) {
+    fixtures::Bytes rgba;
+    for (int i = 0; i < width * height; ++i) {
+        rgba.insert(rgba.end(), {colour.r, colour.g, colour.b, colour.a});
+    }
+    const fixtures::Bytes png = fixtures::encodeRgbaPng(width, height, rgba);
+    const std::string path = ::testing::TempDir() + name;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        ADD_FAILURE() << "cannot write " << path;
+        return path;
+    }
+    std::fwrite(png.data(), 1, png.size(), file);
+    std::fclose(file);
+    return path;
+}
 
 } // namespace uitest
 } // namespace engine
