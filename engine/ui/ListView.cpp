@@ -523,21 +523,7 @@ Vec2 ListView::getHowMuchOutOfBoundary(const Vec2& addition) {
     const float topBoundary = _topBoundary - firstItemAdjustment.y;
     const float bottomBoundary = _bottomBoundary + lastItemAdjustment.y;
 
-    Vec2 result;
-    const float left = _innerContainer->getLeftBoundary();
-    const float right = _innerContainer->getRightBoundary();
-    const float top = _innerContainer->getTopBoundary();
-    const float bottom = _innerContainer->getBottomBoundary();
-    if (left + addition.x > leftBoundary) {
-        result.x = leftBoundary - (left + addition.x);
-    } else if (right + addition.x < rightBoundary) {
-        result.x = rightBoundary - (right + addition.x);
-    }
-    if (top + addition.y < topBoundary) {
-        result.y = topBoundary - (top + addition.y);
-    } else if (bottom + addition.y > bottomBoundary) {
-        result.y = bottomBoundary - (bottom + addition.y);
-    }
+    const Vec2 result = outOfBoundaryWithin(addition, leftBoundary, rightBoundary, topBoundary, bottomBoundary);
     if (zero) {
         _outOfBoundaryAmount = result;
         _outOfBoundaryAmountDirty = false;

@@ -314,24 +314,31 @@ Vec2 ScrollView::getHowMuchOutOfBoundary(const Vec2& addition) {
     if (zero && !_outOfBoundaryAmountDirty) {
         return _outOfBoundaryAmount;
     }
-    Vec2 result;
-    const float left = _innerContainer->getLeftBoundary();
-    const float right = _innerContainer->getRightBoundary();
-    const float top = _innerContainer->getTopBoundary();
-    const float bottom = _innerContainer->getBottomBoundary();
-    if (left + addition.x > _leftBoundary) {
-        result.x = _leftBoundary - (left + addition.x);
-    } else if (right + addition.x < _rightBoundary) {
-        result.x = _rightBoundary - (right + addition.x);
-    }
-    if (top + addition.y < _topBoundary) {
-        result.y = _topBoundary - (top + addition.y);
-    } else if (bottom + addition.y > _bottomBoundary) {
-        result.y = _bottomBoundary - (bottom + addition.y);
-    }
+    const Vec2 result =
+        outOfBoundaryWithin(addition, _leftBoundary, _rightBoundary, _topBoundary, _bottomBoundary);
     if (zero) {
         _outOfBoundaryAmount = result;
         _outOfBoundaryAmountDirty = false;
+    }
+    return result;
+}
+
+Vec2 ScrollView::outOfBoundaryWithin(const Vec2& addition, float leftBoundary, float rightBoundary,
+                                     float topBoundary, float bottomBoundary) const {
+    Vec2 result;
+    const float left = _innerContainer->getLeftBoundary() + addition.x;
+    const float right = _innerContainer->getRightBoundary() + addition.x;
+    const float top = _innerContainer->getTopBoundary() + addition.y;
+    const float bottom = _innerContainer->getBottomBoundary() + addition.y;
+    if (left > leftBoundary) {
+        result.x = leftBoundary - left;
+    } else if (right < rightBoundary) {
+        result.x = rightBoundary - right;
+    }
+    if (top < topBoundary) {
+        result.y = topBoundary - top;
+    } else if (bottom > bottomBoundary) {
+        result.y = bottomBoundary - bottom;
     }
     return result;
 }

@@ -166,6 +166,10 @@ protected:
     void copyClonedWidgetChildren(Widget* model) override;
 
     Vec2 flattenVectorByDirection(const Vec2& vector) const;
+    // The move that would bring the container, moved by addition, back
+    // inside the given limits.
+    Vec2 outOfBoundaryWithin(const Vec2& addition, float leftBoundary, float rightBoundary, float topBoundary,
+                             float bottomBoundary) const;
     bool isOutOfBoundary(MoveDirection dir);
     bool isOutOfBoundary();
     bool startBounceBackIfNeeded();

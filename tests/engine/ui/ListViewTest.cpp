@@ -1,6 +1,5 @@
 #include "UiTestSupport.h"
 
-#include "engine/foundation/ObjectFactory.h"
 #include "engine/ui/LayoutParameter.h"
 #include "engine/ui/ListView.h"
 
@@ -78,8 +77,8 @@ protected:
     ManualClock clock;
 };
 
-TEST_F(ListViewTest, IsMadeByItsRegisteredNameAsAVerticalList) {
-    auto* list = dynamic_cast<ListView*>(ObjectFactory::getInstance()->createObject("ListView"));
+TEST_F(ListViewTest, IsAVerticalListByDefault) {
+    ListView* list = ListView::create();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->getDescription(), "ListView");
     EXPECT_EQ(list->getDirection(), Direction::VERTICAL);

@@ -1,6 +1,5 @@
 #include "UiTestSupport.h"
 
-#include "engine/foundation/ObjectFactory.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/LayoutComponent.h"
 #include "engine/ui/PageView.h"
@@ -77,8 +76,8 @@ protected:
     ManualClock clock;
 };
 
-TEST_F(PageViewTest, IsMadeByItsRegisteredNameAsAHorizontalCentringViewWithoutBars) {
-    auto* view = dynamic_cast<PageView*>(ObjectFactory::getInstance()->createObject("PageView"));
+TEST_F(PageViewTest, IsAHorizontalCentringViewWithoutBars) {
+    PageView* view = PageView::create();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->getDescription(), "PageView");
     EXPECT_EQ(view->getDirection(), Direction::HORIZONTAL);

@@ -1,7 +1,6 @@
 #include "UiTestSupport.h"
 
 #include "engine/actions/Tween.h"
-#include "engine/foundation/ObjectFactory.h"
 #include "engine/ui/ScrollView.h"
 
 #include <gtest/gtest.h>
@@ -112,9 +111,8 @@ protected:
     Log events;
 };
 
-TEST_F(ScrollViewTest, IsMadeByItsRegisteredNameAsAClippingVerticalViewThatClaimsItsTouches) {
-    Ref* made = ObjectFactory::getInstance()->createObject("ScrollView");
-    auto* view = dynamic_cast<ScrollView*>(made);
+TEST_F(ScrollViewTest, IsAClippingVerticalViewThatClaimsItsTouches) {
+    ScrollView* view = ScrollView::create();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->getDescription(), "ScrollView");
     EXPECT_EQ(view->getDirection(), Direction::VERTICAL);

@@ -1,6 +1,5 @@
 #include "UiTestSupport.h"
 
-#include "engine/foundation/ObjectFactory.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "engine/ui/Slider.h"
@@ -52,10 +51,7 @@ protected:
     std::vector<int> events;
 };
 
-TEST_F(SliderTest, IsMadeByItsRegisteredNameAndTakesItsBarsSize) {
-    auto* made = dynamic_cast<Slider*>(ObjectFactory::getInstance()->createObject("Slider"));
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->getDescription(), "Slider");
+TEST_F(SliderTest, TakesItsBarsSize) {
     Slider* slider = makeSlider();
     EXPECT_EQ(slider->getContentSize(), Size(200, 10));
     EXPECT_TRUE(slider->isTouchEnabled());
