@@ -11,12 +11,12 @@
 #include "engine/events/EventFocus.h"
 #include "engine/events/EventListener.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/foundation/Utils.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Widget.h"
 #include "tests/app/HeadlessDemoTest.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -207,23 +207,7 @@ private:
     Vec2 _last;
 };
 
-// The milliseconds clock of getTimeInMilliseconds, set by the test while it
-// lives; the steady clock again afterwards.
-class ManualClock {
-public:
-    explicit ManualClock(int64_t start = 1000) : _now(start) {
-        utils::setTimeInMillisecondsSource([this] { return _now; });
-    }
-    ~ManualClock() { utils::setTimeInMillisecondsSource(nullptr); }
-    ManualClock(const ManualClock&) = delete;
-    ManualClock& operator=(const ManualClock&) = delete;
-
-    void set(int64_t now) { _now = now; }
-    int64_t now() const { return _now; }
-
-private:
-    int64_t _now;
-};
+using testsupport::ManualClock;
 
 // Writes a PNG of one colour into the test's temporary folder and returns
 // its full path.
