@@ -40,6 +40,8 @@ bool fltEqualZero(const Vec2& point) {
 } // namespace
 
 ScrollView::ScrollView() {
+    _touchMoveDisplacements.reserve(kMoveHistory);
+    _touchMoveTimeDeltas.reserve(kMoveHistory);
     setTouchEnabled(true);
     _propagateTouchEvents = false;
 }
@@ -725,8 +727,8 @@ bool ScrollView::touchPositions(Touch* touch, Vec2* current, Vec2* previous) con
 
 void ScrollView::gatherTouchMove(const Vec2& delta) {
     while (_touchMoveDisplacements.size() >= kMoveHistory) {
-        _touchMoveDisplacements.pop_front();
-        _touchMoveTimeDeltas.pop_front();
+        _touchMoveDisplacements.erase(_touchMoveDisplacements.begin());
+        _touchMoveTimeDeltas.erase(_touchMoveTimeDeltas.begin());
     }
     _touchMoveDisplacements.push_back(delta);
     const int64_t timestamp = utils::getTimeInMilliseconds();

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <string>
+#include <vector>
 
 namespace engine {
 namespace ui {
@@ -200,9 +200,10 @@ protected:
     // Inches a touch that began on a child must travel before the view takes it.
     float _childFocusCancelOffsetInInch = 0.04375f;
 
-    // The last moves, oldest first, at most five.
-    std::list<Vec2> _touchMoveDisplacements;
-    std::list<float> _touchMoveTimeDeltas;
+    // The last moves, oldest first, at most five (room reserved once, so
+    // that moves allocate nothing).
+    std::vector<Vec2> _touchMoveDisplacements;
+    std::vector<float> _touchMoveTimeDeltas;
     int64_t _touchMovePreviousTimestamp = 0;
     float _touchTotalTimeThreshold = 0.5f;
 
