@@ -32,7 +32,7 @@ constexpr int kCell = 108;
 constexpr int kPose = 200;
 constexpr int kColumns = 16;
 const uint8_t kBackground[4] = {0xf7, 0xe6, 0xc4, 255}; // the palette's cream
-const uint8_t kCard[4] = {0xff, 0xfa, 0xf0, 255};       // the palette's paper
+const uint8_t kCard[4] = {0xd6, 0xd3, 0xde, 255};       // light enough for ink, dark enough for paper
 
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "make_contact_sheet: %s\n", message.c_str());
