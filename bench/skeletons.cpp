@@ -20,24 +20,17 @@
 #include "engine/platform/linux/PngWriter.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Scene.h"
-#include "tests/support/GLContext.h"
 
 #include <benchmark/benchmark.h>
-
-#include <GLES2/gl2.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "bench/support/CountingAllocator.h"
-#include "bench/support/DriverTime.h"
-#include "bench/support/OffscreenDirector.h"
+#include "bench/support/OffscreenBench.h"
 
 using namespace engine;
-using benchsupport::gDriverSeconds;
-using benchsupport::threadCpuSeconds;
 
 namespace {
 
@@ -139,14 +132,11 @@ Character writeCharacter(const std::string& folder) {
 }
 
 // The context, director and character files shared by every run.
-struct Stage {
-    testsupport::GLContext gl{kWidth, kHeight};
-    Director* director = nullptr;
+struct Stage : OffscreenStage {
     Character files;
     bool ready = false;
 
-    Stage() {
-        director = benchsupport::startOffscreenDirector(gl, kWidth, kHeight);
+    Stage() : OffscreenStage(kWidth, kHeight) {
         if (!director) {
             return;
         }
@@ -181,41 +171,11 @@ void BM_AnimatedSkeletons(benchmark::State& state) {
         node->update(0.013f * i);
         scene->addChild(node);
     }
-    if (s.director->getRunningScene()) {
-        s.director->replaceScene(scene);
-    } else {
-        s.director->runWithScene(scene);
-    }
-    Renderer* renderer = s.director->getRenderer();
+    s.show(scene);
     // Warm-up: the batches, the renderer's lists and the event queues reach their size.
-    for (int i = 0; i < 90; ++i) {
-        s.director->mainLoop(1.0f / 60);
-        glFinish();
-    }
-    double frameSeconds = 0.0;
-    double driverSeconds = 0.0;
-    double drawCalls = 0.0;
-    unsigned long long news = 0;
-    for (auto _ : state) {
-        gDriverSeconds = 0.0;
-        const unsigned long long newsBefore = gNewCalls.load();
-        const double start = threadCpuSeconds();
-        s.director->mainLoop(1.0f / 60);
-        const double end = threadCpuSeconds();
-        // The frame's own: the driver's compiler may allocate in glFinish.
-        news += gNewCalls.load() - newsBefore;
-        const double driver = gDriverSeconds;
-        glFinish();
-        drawCalls += static_cast<double>(renderer->getDrawCalls());
-        frameSeconds += end - start;
-        driverSeconds += driver;
-        state.SetIterationTime(end - start - driver);
-    }
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["engine_ms"] = (frameSeconds - driverSeconds) * 1e3 / frames;
-    state.counters["gl_ms"] = driverSeconds * 1e3 / frames;
-    state.counters["allocs_per_frame"] = static_cast<double>(news) / frames;
-    state.counters["draw_calls_per_frame"] = drawCalls / frames;
+    FrameSteps steps;
+    steps.frame = [&s]() { s.director->mainLoop(1.0f / 60); };
+    timeFrames(state, s.renderer, steps, 90);
 }
 
 void BM_LoadSkeleton(benchmark::State& state) {

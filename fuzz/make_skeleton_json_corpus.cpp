@@ -1,19 +1,13 @@
 // Writes the seeds of skeleton_json_fuzzer into the folder given: the test
 // fixture's skeleton files and variants of them.
 
+#include "fuzz/SeedFolder.h"
 #include "tests/engine/editor-support/skeleton/SkeletonFixtures.h"
 
-#include <cstdio>
-#include <fstream>
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
-        return 2;
-    }
-    for (const auto& seed : skeletontest::skeletonSeeds()) {
-        std::ofstream(std::string(argv[1]) + "/" + seed.first, std::ios::binary) << seed.second;
-    }
-    return 0;
+    const std::string folder = seeds::folderArgument(argc, argv);
+    if (folder.empty()) return 2;
+    return seeds::writeAll(folder, skeletontest::skeletonSeeds()) ? 0 : 1;
 }

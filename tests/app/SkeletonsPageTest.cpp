@@ -26,9 +26,7 @@ using skeleton::SkeletonAnimation;
 // lens is white with sky-blue stripes, full blue either way.
 const Color4B kTorso(242, 155, 56, 255);
 
-int colourDistance(const Color4B& a, const Color4B& b) {
-    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-}
+using demotest::colourDistance;
 
 class SkeletonsPageTest : public demotest::HeadlessDemoTest {
 protected:
