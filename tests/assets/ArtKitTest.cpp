@@ -74,18 +74,14 @@ const std::vector<std::vector<std::string>> kDeviceProfiles = {
     {"iphonehd", "iphone", "hd"},
 };
 
-// Width and height from a PNG file's header.
-bool pngSize(const std::string& path, uint32_t* width, uint32_t* height) {
-    std::ifstream in(path, std::ios::binary);
-    unsigned char header[24];
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
-    auto big = [&](int at) {
-        return uint32_t(header[at]) << 24 | uint32_t(header[at + 1]) << 16 | uint32_t(header[at + 2]) << 8 |
-               uint32_t(header[at + 3]);
-    };
-    *width = big(16);
-    *height = big(20);
-    return header[1] == 'P' && header[2] == 'N' && header[3] == 'G';
+// Width and height of a picture file.
+bool pictureSize(const std::string& path, uint32_t* width, uint32_t* height) {
+    artkit::Image image;
+    std::string error;
+    if (!artkit::readImage(path, &image, &error)) return false;
+    *width = uint32_t(image.width);
+    *height = uint32_t(image.height);
+    return true;
 }
 
 bool endsWith(const std::string& text, const std::string& tail) {
@@ -131,10 +127,10 @@ TEST_F(BundleFiles, EachDoubleImageIsTwiceTheSizeOfItsSingle) {
     for (const Entry& image : images) {
         const std::string& path = image.fields[0];
         // A sheet's texture is packed anew at each scale; its frames are checked below.
-        if (!endsWith(path, ".png") || sheets.count(path.substr(0, path.size() - 4))) continue;
+        if (endsWith(path, ".plist") || sheets.count(path.substr(0, path.size() - 4))) continue;
         uint32_t w1 = 0, h1 = 0, w2 = 0, h2 = 0;
-        ASSERT_TRUE(pngSize(kBundle + "/" + path, &w1, &h1)) << path;
-        ASSERT_TRUE(pngSize(kBundle + "/" + doubleOf(path), &w2, &h2)) << path;
+        ASSERT_TRUE(pictureSize(kBundle + "/" + path, &w1, &h1)) << path;
+        ASSERT_TRUE(pictureSize(kBundle + "/" + doubleOf(path), &w2, &h2)) << path;
         EXPECT_EQ(w2, 2 * w1) << path;
         EXPECT_EQ(h2, 2 * h1) << path;
     }

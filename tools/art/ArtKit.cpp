@@ -2,6 +2,9 @@
 
 #include <librsvg/rsvg.h>
 #include <png.h>
+// jpeglib.h needs FILE and size_t declared first.
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <cairo.h>
 
@@ -268,6 +271,102 @@ bool writePng(const std::string& path, const Image& image, std::string* error) {
         return false;
     }
     return true;
+}
+
+bool writeJpeg(const std::string& path, const Image& image, std::string* error) {
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && !makeFolders(path.substr(0, slash))) {
+        *error = "cannot make the folder of " + path;
+        return false;
+    }
+    const std::string temporary = path + ".part";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) {
+        *error = "cannot write " + path;
+        return false;
+    }
+    jpeg_compress_struct jpeg;
+    jpeg_error_mgr errors;
+    jpeg.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&jpeg);
+    jpeg_stdio_dest(&jpeg, file);
+    jpeg.image_width = static_cast<JDIMENSION>(image.width);
+    jpeg.image_height = static_cast<JDIMENSION>(image.height);
+    jpeg.input_components = 3;
+    jpeg.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&jpeg);
+    jpeg_set_quality(&jpeg, 90, TRUE);
+    jpeg_start_compress(&jpeg, TRUE);
+    std::vector<uint8_t> row(static_cast<size_t>(image.width) * 3);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.pixel(x, y);
+            for (int c = 0; c < 3; ++c) row[x * 3 + c] = static_cast<uint8_t>((p[c] * p[3] + 255 * (255 - p[3]) + 127) / 255);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&jpeg, rows, 1);
+    }
+    jpeg_finish_compress(&jpeg);
+    jpeg_destroy_compress(&jpeg);
+    if (std::fclose(file) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool isJpegName(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    const std::string extension = dot == std::string::npos ? "" : path.substr(dot);
+    return extension == ".jpg" || extension == ".jpeg";
+}
+
+bool readJpeg(const std::string& path, Image* image, std::string* error) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    jpeg_decompress_struct jpeg;
+    jpeg_error_mgr errors;
+    jpeg.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&jpeg);
+    jpeg_stdio_src(&jpeg, file);
+    jpeg_read_header(&jpeg, TRUE);
+    jpeg.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&jpeg);
+    const bool sized = jpeg.output_width > 0 && jpeg.output_width <= 8192 && jpeg.output_height > 0 &&
+                       jpeg.output_height <= 8192 && jpeg.output_components == 3;
+    if (sized) {
+        image->width = static_cast<int>(jpeg.output_width);
+        image->height = static_cast<int>(jpeg.output_height);
+        image->rgba.assign(static_cast<size_t>(image->width) * image->height * 4, 255);
+        std::vector<uint8_t> row(static_cast<size_t>(image->width) * 3);
+        while (jpeg.output_scanline < jpeg.output_height) {
+            const int y = static_cast<int>(jpeg.output_scanline);
+            JSAMPROW rows[1] = {row.data()};
+            jpeg_read_scanlines(&jpeg, rows, 1);
+            for (int x = 0; x < image->width; ++x) std::copy_n(&row[x * 3], 3, image->pixel(x, y));
+        }
+        jpeg_finish_decompress(&jpeg);
+    }
+    jpeg_destroy_decompress(&jpeg);
+    std::fclose(file);
+    if (!sized) *error = path + " has an unsupported size";
+    return sized;
+}
+
+} // namespace
+
+bool readImage(const std::string& path, Image* image, std::string* error) {
+    return isJpegName(path) ? readJpeg(path, image, error) : readPng(path, image, error);
+}
+
+bool writeImage(const std::string& path, const Image& image, std::string* error) {
+    return isJpegName(path) ? writeJpeg(path, image, error) : writePng(path, image, error);
 }
 
 bool renderDrawingFile(const std::string& path, const Palette& palette,

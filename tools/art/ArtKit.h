@@ -40,7 +40,13 @@ bool renderSvg(const std::string& svg, double scale, Image* image, std::string* 
 
 bool readTextFile(const std::string& path, std::string* text);
 bool readPng(const std::string& path, Image* image, std::string* error);
+// PNG or JPEG, by the path's extension.
+bool readImage(const std::string& path, Image* image, std::string* error);
 bool writePng(const std::string& path, const Image& image, std::string* error);
+// A JPEG of the picture laid on white (JPEG has no transparency).
+bool writeJpeg(const std::string& path, const Image& image, std::string* error);
+// PNG or JPEG, by the path's extension (".jpg" or ".jpeg" for JPEG).
+bool writeImage(const std::string& path, const Image& image, std::string* error);
 
 // Creates the folder and its parents.
 bool makeFolders(const std::string& path);

@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
     std::string error;
     for (size_t i = 0; i < pictures.size(); ++i) {
         artkit::Image picture;
-        if (!artkit::readPng(pictures[i], &picture, &error)) fail(error);
+        if (!artkit::readImage(pictures[i], &picture, &error)) fail(error);
         const int left = int(i % kColumns) * kCell, top = int(i / kColumns) * kCell;
         fill(canvas, left + 4, top + 4, kCell - 8, kCell - 8, kCard);
         drawThumbnail(canvas, picture, left, top);

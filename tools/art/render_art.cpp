@@ -1,4 +1,4 @@
-// Renders one drawing of the art kit to PNG, at one or more scales and with
+// Renders one drawing of the art kit to PNG (or JPEG, by the output's name), at one or more scales and with
 // one or more sets of parameters.
 //
 //   render_art --palette PALETTE.txt DRAWING.svg
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         for (const auto& [path, scale] : picture.outputs) {
             artkit::Image image;
             if (!artkit::renderDrawingFile(drawing, palette, picture.params, scale, &image, &error) ||
-                !artkit::writePng(path, image, &error)) {
+                !artkit::writeImage(path, image, &error)) {
                 fail(error);
             }
         }
