@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -236,36 +237,24 @@ bool readPng(const std::string& path, Image* image, std::string* error) {
     return true;
 }
 
-bool writePng(const std::string& path, const Image& image, std::string* error) {
+namespace {
+
+// Writes through `encode` into a file beside the path, then renames it, so
+// that an interrupted build leaves no half file.
+bool writeFile(const std::string& path, std::string* error, const std::function<bool(FILE*)>& encode) {
     const size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && !makeFolders(path.substr(0, slash))) {
         *error = "cannot make the folder of " + path;
         return false;
     }
-    // Written beside and renamed, so that an interrupted build leaves no half file.
     const std::string temporary = path + ".part";
     FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) {
         *error = "cannot write " + path;
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool written = false;
-    if (info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        // The kit is rebuilt often and shipped rarely: fast compression.
-        png_set_compression_level(png, 1);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                     PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < image.height; ++y) png_write_row(png, image.pixel(0, y));
-        png_write_end(png, nullptr);
-        written = true;
-    }
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    const bool encoded = encode(file);
+    if (std::fclose(file) != 0 || !encoded || std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());
         *error = "cannot write " + path;
         return false;
@@ -273,47 +262,60 @@ bool writePng(const std::string& path, const Image& image, std::string* error) {
     return true;
 }
 
-bool writeJpeg(const std::string& path, const Image& image, std::string* error) {
-    const size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && !makeFolders(path.substr(0, slash))) {
-        *error = "cannot make the folder of " + path;
-        return false;
-    }
-    const std::string temporary = path + ".part";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        *error = "cannot write " + path;
-        return false;
-    }
-    jpeg_compress_struct jpeg;
-    jpeg_error_mgr errors;
-    jpeg.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&jpeg);
-    jpeg_stdio_dest(&jpeg, file);
-    jpeg.image_width = static_cast<JDIMENSION>(image.width);
-    jpeg.image_height = static_cast<JDIMENSION>(image.height);
-    jpeg.input_components = 3;
-    jpeg.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&jpeg);
-    jpeg_set_quality(&jpeg, 90, TRUE);
-    jpeg_start_compress(&jpeg, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(image.width) * 3);
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const uint8_t* p = image.pixel(x, y);
-            for (int c = 0; c < 3; ++c) row[x * 3 + c] = static_cast<uint8_t>((p[c] * p[3] + 255 * (255 - p[3]) + 127) / 255);
+} // namespace
+
+bool writePng(const std::string& path, const Image& image, std::string* error) {
+    return writeFile(path, error, [&image](FILE* file) {
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png ? png_create_info_struct(png) : nullptr;
+        bool written = false;
+        if (info && setjmp(png_jmpbuf(png)) == 0) {
+            png_init_io(png, file);
+            // The kit is rebuilt often and shipped rarely: fast compression.
+            png_set_compression_level(png, 1);
+            png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
+                         8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                         PNG_FILTER_TYPE_DEFAULT);
+            png_write_info(png, info);
+            for (int y = 0; y < image.height; ++y) png_write_row(png, image.pixel(0, y));
+            png_write_end(png, nullptr);
+            written = true;
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&jpeg, rows, 1);
-    }
-    jpeg_finish_compress(&jpeg);
-    jpeg_destroy_compress(&jpeg);
-    if (std::fclose(file) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        *error = "cannot write " + path;
-        return false;
-    }
-    return true;
+        png_destroy_write_struct(&png, &info);
+        return written;
+    });
+}
+
+bool writeJpeg(const std::string& path, const Image& image, std::string* error) {
+    return writeFile(path, error, [&image](FILE* file) {
+        jpeg_compress_struct jpeg;
+        jpeg_error_mgr errors;
+        jpeg.err = jpeg_std_error(&errors);
+        jpeg_create_compress(&jpeg);
+        jpeg_stdio_dest(&jpeg, file);
+        jpeg.image_width = static_cast<JDIMENSION>(image.width);
+        jpeg.image_height = static_cast<JDIMENSION>(image.height);
+        jpeg.input_components = 3;
+        jpeg.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&jpeg);
+        jpeg_set_quality(&jpeg, 90, TRUE);
+        jpeg_start_compress(&jpeg, TRUE);
+        std::vector<uint8_t> row(static_cast<size_t>(image.width) * 3);
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const uint8_t* p = image.pixel(x, y);
+                // Laid on white: JPEG keeps no transparency.
+                for (int c = 0; c < 3; ++c) {
+                    row[x * 3 + c] = static_cast<uint8_t>((p[c] * p[3] + 255 * (255 - p[3]) + 127) / 255);
+                }
+            }
+            JSAMPROW rows[1] = {row.data()};
+            jpeg_write_scanlines(&jpeg, rows, 1);
+        }
+        jpeg_finish_compress(&jpeg);
+        jpeg_destroy_compress(&jpeg);
+        return true;
+    });
 }
 
 namespace {
