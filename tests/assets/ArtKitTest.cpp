@@ -19,7 +19,10 @@
 #include "tools/art/ArtKit.h"
 #include "tools/art/SkeletonDescription.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <GLES2/gl2.h>
 
@@ -535,6 +538,119 @@ TEST(SkeletonGenerator, MalformedDescriptionsAreRefusedWithTheirLine) {
         EXPECT_FALSE(artkit::parseSkeletonDescription(c.text, &description, &error)) << c.text;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << "\n-> " << error;
     }
+}
+
+// The bundle's fonts: each opens with FreeType and has a glyph for every
+// character of the texts it sets. Russian texts are set in Lato Black,
+// Japanese and Chinese ones in the CJK face, and English ones in any face.
+const char* const kBundleFonts[] = {
+    "Lato-Black.ttf", "Lato-Bold.ttf", "Lato-Regular.ttf", "RobotoCondensed-LightItalic.ttf",
+    "EBGaramond-Regular.ttf", "Dosis-Regular.ttf", "Arial Bold.ttf", "Ubuntu-B.ttf", "Ubuntu-BI.ttf",
+    "FontdinerSwanky.ttf", "ShadowsIntoLightTwo-Regular.ttf", "CaveatBrush-Regular.ttf", "PixelSplitter-Bold.ttf",
+    "YuppySC-Regular.otf"};
+
+std::vector<char32_t> codePoints(const std::string& text) {
+    std::vector<char32_t> points;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
+        char32_t point = length == 1 ? lead : lead & (0x7f >> length);
+        for (int k = 1; k < length && i + k < text.size(); ++k) point = point << 6 | (text[i + k] & 0x3f);
+        points.push_back(point);
+        i += length;
+    }
+    return points;
+}
+
+class BundleFonts : public ::testing::Test {
+protected:
+    void SetUp() override {
+#ifndef ART_BUNDLE_FONTS
+        GTEST_SKIP() << "this build has no step that puts fonts in the bundle";
+#endif
+        ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    }
+    void TearDown() override {
+        for (auto& [name, face] : faces) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+
+    FT_Face face(const std::string& name) {
+        if (!faces.count(name)) {
+            FT_Face opened = nullptr;
+            EXPECT_EQ(FT_New_Face(library, (kBundle + "/" + name).c_str(), 0, &opened), 0) << name;
+            faces[name] = opened;
+        }
+        return faces[name];
+    }
+
+    // The characters of the text that the face has no glyph for.
+    std::string missing(const std::string& font, const std::string& text) {
+        FT_Face f = face(font);
+        if (!f) return "(no face)";
+        std::string gaps;
+        for (char32_t point : codePoints(text)) {
+            if (point >= 0x20 && point != 0x2028 && FT_Get_Char_Index(f, point) == 0) {
+                char hex[16];
+                std::snprintf(hex, sizeof hex, " U+%04X", unsigned(point));
+                if (gaps.find(hex) == std::string::npos) gaps += hex;
+            }
+        }
+        return gaps;
+    }
+
+    // Every text of a language's localisation file, one after another; empty
+    // when the file is not in the bundle.
+    static std::string texts(const std::string& code) {
+        std::ifstream in(kBundle + "/localizations/" + code + ".lproj/Localizable.json", std::ios::binary);
+        if (!in) return "";
+        const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        rapidjson::Document document;
+        document.Parse(json.c_str());
+        EXPECT_TRUE(document.IsObject()) << code;
+        std::string all;
+        if (!document.IsObject()) return all;
+        for (const auto& member : document.GetObject()) {
+            if (member.value.IsString()) all += member.value.GetString();
+        }
+        return all;
+    }
+
+    FT_Library library = nullptr;
+    std::map<std::string, FT_Face> faces;
+};
+
+TEST_F(BundleFonts, EveryFontOpensAndCoversTheLetters) {
+    for (const char* font : kBundleFonts) {
+        FT_Face f = face(font);
+        ASSERT_NE(f, nullptr) << font;
+        EXPECT_GT(f->num_glyphs, 0) << font;
+        EXPECT_EQ(missing(font, "ABCXYZabcxyz0123456789!?.,"), "") << font;
+    }
+    EXPECT_EQ(missing("Lato-Black.ttf", "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя"), "");
+    EXPECT_EQ(missing("YuppySC-Regular.otf", "あいうえおアイウエオ算数学習です。数字游戏简体中文"), "");
+}
+
+TEST_F(BundleFonts, EachLanguagesTextsHaveTheirGlyphs) {
+    struct Case {
+        const char* language;
+        std::vector<std::string> fonts;
+    };
+    std::vector<std::string> every(std::begin(kBundleFonts), std::end(kBundleFonts));
+    const Case cases[] = {
+        {"en-US", every},
+        {"ru", {"Lato-Black.ttf"}},
+        {"ja", {"YuppySC-Regular.otf"}},
+        {"zh-Hans", {"YuppySC-Regular.otf"}},
+    };
+    int checked = 0;
+    for (const Case& c : cases) {
+        const std::string all = texts(c.language);
+        if (all.empty()) continue;
+        ++checked;
+        for (const std::string& font : c.fonts) EXPECT_EQ(missing(font, all), "") << c.language << " in " << font;
+    }
+    if (checked == 0) GTEST_SKIP() << "the bundle has no localisation files";
 }
 
 } // namespace
