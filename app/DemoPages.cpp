@@ -9,6 +9,7 @@ engine::Scene* createNodes3dPage(const PageContext& context);
 engine::Scene* createAudioPage(const PageContext& context);
 engine::Scene* createTilesPage(const PageContext& context);
 engine::Scene* createSkeletonsPage(const PageContext& context);
+engine::Scene* createWidgetsPage(const PageContext& context);
 
 const std::vector<Page>& pages() {
     // One row per page, in the order Tab shows them.
@@ -19,6 +20,7 @@ const std::vector<Page>& pages() {
         {"audio", createAudioPage},
         {"tiles", createTilesPage},
         {"skeletons", createSkeletonsPage},
+        {"widgets", createWidgetsPage},
     };
     return table;
 }
