@@ -10,6 +10,7 @@ engine::Scene* createAudioPage(const PageContext& context);
 engine::Scene* createTilesPage(const PageContext& context);
 engine::Scene* createSkeletonsPage(const PageContext& context);
 engine::Scene* createWidgetsPage(const PageContext& context);
+engine::Scene* createFontsPage(const PageContext& context);
 
 const std::vector<Page>& pages() {
     // One row per page, in the order Tab shows them.
@@ -21,6 +22,7 @@ const std::vector<Page>& pages() {
         {"tiles", createTilesPage},
         {"skeletons", createSkeletonsPage},
         {"widgets", createWidgetsPage},
+        {"fonts", createFontsPage},
     };
     return table;
 }

@@ -1,5 +1,6 @@
 #include "engine/ui/Scale9Sprite.h"
 
+#include "engine/foundation/CreateAutoreleased.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/SpriteFrame.h"
 
@@ -9,21 +10,8 @@
 namespace engine {
 namespace ui {
 
-namespace {
-
-template <class Init> Scale9Sprite* make(Scale9Sprite* sprite, Init init) {
-    if (sprite && init(sprite)) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
-}
-
-} // namespace
-
 Scale9Sprite* Scale9Sprite::create() {
-    return make(new (std::nothrow) Scale9Sprite(), [](Scale9Sprite* s) { return s->init(); });
+    return autoreleasedIfInitialised(new (std::nothrow) Scale9Sprite(), [](Scale9Sprite* s) { return s->init(); });
 }
 
 Scale9Sprite* Scale9Sprite::create(const std::string& file) {
@@ -31,12 +19,12 @@ Scale9Sprite* Scale9Sprite::create(const std::string& file) {
 }
 
 Scale9Sprite* Scale9Sprite::create(const Rect& capInsets, const std::string& file) {
-    return make(new (std::nothrow) Scale9Sprite(),
+    return autoreleasedIfInitialised(new (std::nothrow) Scale9Sprite(),
                 [&](Scale9Sprite* s) { return s->initWithFile(capInsets, file); });
 }
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& spriteFrameName, const Rect& capInsets) {
-    return make(new (std::nothrow) Scale9Sprite(),
+    return autoreleasedIfInitialised(new (std::nothrow) Scale9Sprite(),
                 [&](Scale9Sprite* s) { return s->initWithSpriteFrameName(spriteFrameName, capInsets); });
 }
 
