@@ -631,6 +631,30 @@ TEST_F(BundleFonts, EveryFontOpensAndCoversTheLetters) {
     EXPECT_EQ(missing("YuppySC-Regular.otf", "あいうえおアイウエオ算数学習です。数字游戏简体中文"), "");
 }
 
+// Each font name of the game is its own face, and the display names carry
+// faces of their kind: a fat display face, a handwriting face, a brush face.
+TEST_F(BundleFonts, EachNameHasItsOwnFace) {
+    std::map<std::string, std::string> nameOfFace;
+    for (const char* font : kBundleFonts) {
+        FT_Face f = face(font);
+        ASSERT_NE(f, nullptr) << font;
+        const std::string id = std::string(f->family_name ? f->family_name : "") + " / " +
+                               (f->style_name ? f->style_name : "");
+        const auto [at, added] = nameOfFace.emplace(id, font);
+        EXPECT_TRUE(added) << font << " and " << at->second << " are both " << id;
+    }
+    const std::pair<const char*, const char*> families[] = {
+        {"FontdinerSwanky.ttf", "Leckerli One"},
+        {"ShadowsIntoLightTwo-Regular.ttf", "Breip"},
+        {"CaveatBrush-Regular.ttf", "Yusei Magic"},
+    };
+    for (const auto& [font, family] : families) {
+        FT_Face f = face(font);
+        ASSERT_NE(f, nullptr) << font;
+        EXPECT_STREQ(f->family_name, family) << font;
+    }
+}
+
 TEST_F(BundleFonts, EachLanguagesTextsHaveTheirGlyphs) {
     struct Case {
         const char* language;
