@@ -15,6 +15,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "tests/assets/KitTables.h"
 #include "tests/engine/renderer/RenderTestSupport.h"
 #include "tools/art/ArtKit.h"
 #include "tools/art/SkeletonDescription.h"
@@ -42,40 +43,6 @@ using engine::FileUtils;
 
 const std::string kBundle = GAME_BUNDLE_DIR;
 const std::string kSources = ASSETS_SOURCE_DIR;
-
-// One line of a manifest table: its fields (the entry) and who asks.
-struct Entry {
-    std::vector<std::string> fields;
-    std::string line;
-};
-
-std::vector<Entry> readTable(const std::string& name, size_t entryFields = 1) {
-    std::ifstream in(kSources + "/manifest/" + name);
-    EXPECT_TRUE(in) << name;
-    std::vector<Entry> entries;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        Entry entry{{}, line};
-        std::string word;
-        while (entry.fields.size() < entryFields && words >> word) entry.fields.push_back(word);
-        if (entry.fields.empty() || entry.fields[0][0] == '#') continue;
-        std::string rest;
-        std::getline(words, rest);
-        EXPECT_EQ(entry.fields.size(), entryFields) << name << ": " << line;
-        EXPECT_NE(rest.find_first_not_of(" \t"), std::string::npos) << name << " says not who asks: " << line;
-        entries.push_back(entry);
-    }
-    EXPECT_FALSE(entries.empty()) << name;
-    return entries;
-}
-
-// The search paths the application sets for each screen size.
-const std::vector<std::vector<std::string>> kDeviceProfiles = {
-    {"ipadhd", "ipad", "iphone5hd", "iphonehd", "iphone", "hd"},
-    {"ipad", "iphone5hd", "iphonehd", "iphone", "hd"},
-    {"iphone5hd", "iphonehd", "iphone", "hd"},
-    {"iphonehd", "iphone", "hd"},
-};
 
 // Width and height of a picture file.
 bool pictureSize(const std::string& path, uint32_t* width, uint32_t* height) {
@@ -107,13 +74,13 @@ protected:
 };
 
 TEST_F(BundleFiles, EveryImageResolvesWithEachDeviceProfileAndThePadHdFindsItsDoubleFirst) {
-    const std::vector<Entry> images = readTable("images.txt");
-    for (const auto& profile : kDeviceProfiles) {
-        FileUtils::getInstance()->setSearchPaths(profile);
-        const bool padHd = profile.front() == "ipadhd";
-        for (const Entry& image : images) {
+    const std::vector<kit::ManifestEntry> images = kit::readManifest("images.txt");
+    for (const auto& [profile, searchPaths] : kit::searchPathsOfEveryProfile()) {
+        FileUtils::getInstance()->setSearchPaths(searchPaths);
+        const bool padHd = searchPaths.front() == "ipadhd";
+        for (const kit::ManifestEntry& image : images) {
             const std::string found = FileUtils::getInstance()->fullPathForFilename(image.fields[0]);
-            EXPECT_FALSE(found.empty()) << image.fields[0] << " with the profile " << profile.front();
+            EXPECT_FALSE(found.empty()) << image.fields[0] << " with the profile " << profile;
             if (padHd) {
                 EXPECT_EQ(found, kBundle + "/" + doubleOf(image.fields[0]));
             }
@@ -123,11 +90,11 @@ TEST_F(BundleFiles, EveryImageResolvesWithEachDeviceProfileAndThePadHdFindsItsDo
 
 TEST_F(BundleFiles, EachDoubleImageIsTwiceTheSizeOfItsSingle) {
     std::set<std::string> sheets;
-    const std::vector<Entry> images = readTable("images.txt");
-    for (const Entry& image : images) {
+    const std::vector<kit::ManifestEntry> images = kit::readManifest("images.txt");
+    for (const kit::ManifestEntry& image : images) {
         if (endsWith(image.fields[0], ".plist")) sheets.insert(image.fields[0].substr(0, image.fields[0].size() - 6));
     }
-    for (const Entry& image : images) {
+    for (const kit::ManifestEntry& image : images) {
         const std::string& path = image.fields[0];
         // A sheet's texture is packed anew at each scale; its frames are checked below.
         if (endsWith(path, ".plist") || sheets.count(path.substr(0, path.size() - 4))) continue;
@@ -174,14 +141,14 @@ TEST_F(BundleOnScreen, EveryFrameIsFoundOnceTheSheetsAreLoadedAtEitherScale) {
         "Game-Assets/image/zorvanta/buttons/popup.plist", "Assets/image/zorvanta/buttons/pixelbuttons.plist",
         "Assets/image/zorvanta/buttons/buttons.plist", "Assets/image/zorvanta/controlbuttons/control-buttons.plist",
         "Game-Assets/image/zorvanta/result/outro.plist", "Assets/image/zorvanta/loading/activityindicator.plist"};
-    const std::vector<Entry> frames = readTable("frames.txt");
-    for (const auto& profile : {kDeviceProfiles.front(), kDeviceProfiles.back()}) {
-        SCOPED_TRACE(profile.front());
-        FileUtils::getInstance()->setSearchPaths(profile);
+    const std::vector<kit::ManifestEntry> frames = kit::readManifest("frames.txt");
+    for (const auto& [profile, searchPaths] : kit::searchPathsOfEveryProfile()) {
+        SCOPED_TRACE(profile);
+        FileUtils::getInstance()->setSearchPaths(searchPaths);
         engine::SpriteFrameCache::destroyInstance();
         auto* cache = engine::SpriteFrameCache::getInstance();
         for (const char* sheet : sheets) cache->addSpriteFramesWithFile(sheet);
-        for (const Entry& frame : frames) {
+        for (const kit::ManifestEntry& frame : frames) {
             engine::SpriteFrame* found = cache->getSpriteFrameByName(frame.fields[0]);
             ASSERT_NE(found, nullptr) << frame.fields[0];
             EXPECT_NE(found->getTexture(), nullptr) << frame.fields[0];
@@ -191,7 +158,7 @@ TEST_F(BundleOnScreen, EveryFrameIsFoundOnceTheSheetsAreLoadedAtEitherScale) {
 }
 
 TEST_F(BundleOnScreen, EveryParticleListLoadsWithItsTexture) {
-    for (const Entry& effect : readTable("particles.txt")) {
+    for (const kit::ManifestEntry& effect : kit::readManifest("particles.txt")) {
         const std::string base = effect.fields[0];
         EXPECT_FALSE(FileUtils::getInstance()->fullPathForFilename(base + ".png").empty()) << base;
         engine::ParticleSystemQuad* system = engine::ParticleSystemQuad::create(base + ".plist");
@@ -208,7 +175,7 @@ skeleton::SkeletonAnimation* loadSkeleton(const std::string& base) {
 
 TEST_F(BundleOnScreen, EachSkeletonHasEveryNameTheManifestGives) {
     std::map<std::string, skeleton::SkeletonAnimation*> loaded;
-    for (const Entry& entry : readTable("skeletons.txt", 3)) {
+    for (const kit::ManifestEntry& entry : kit::readManifest("skeletons.txt", 3)) {
         const std::string& base = entry.fields[0];
         const std::string& kind = entry.fields[1];
         const std::string& name = entry.fields[2];
@@ -236,7 +203,7 @@ TEST_F(BundleOnScreen, EachSkeletonHasEveryNameTheManifestGives) {
 
 TEST_F(BundleOnScreen, EveryAnimationPlaysOneSecondWithoutALogLine) {
     std::set<std::string> bases;
-    for (const Entry& entry : readTable("skeletons.txt", 3)) bases.insert(entry.fields[0]);
+    for (const kit::ManifestEntry& entry : kit::readManifest("skeletons.txt", 3)) bases.insert(entry.fields[0]);
     for (const std::string& base : bases) {
         skeleton::SkeletonAnimation* node = loadSkeleton(base);
         ASSERT_NE(node, nullptr) << base;
@@ -549,19 +516,6 @@ const char* const kBundleFonts[] = {
     "FontdinerSwanky.ttf", "ShadowsIntoLightTwo-Regular.ttf", "CaveatBrush-Regular.ttf", "PixelSplitter-Bold.ttf",
     "YuppySC-Regular.otf"};
 
-std::vector<char32_t> codePoints(const std::string& text) {
-    std::vector<char32_t> points;
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        const int length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
-        char32_t point = length == 1 ? lead : lead & (0x7f >> length);
-        for (int k = 1; k < length && i + k < text.size(); ++k) point = point << 6 | (text[i + k] & 0x3f);
-        points.push_back(point);
-        i += length;
-    }
-    return points;
-}
-
 class BundleFonts : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -588,8 +542,10 @@ protected:
     std::string missing(const std::string& font, const std::string& text) {
         FT_Face f = face(font);
         if (!f) return "(no face)";
+        const std::vector<uint32_t> points = kit::codePoints(text);
+        if (points.empty() && !text.empty()) return "(not UTF-8)";
         std::string gaps;
-        for (char32_t point : codePoints(text)) {
+        for (uint32_t point : points) {
             if (point >= 0x20 && point != 0x2028 && FT_Get_Char_Index(f, point) == 0) {
                 char hex[16];
                 std::snprintf(hex, sizeof hex, " U+%04X", unsigned(point));
@@ -602,9 +558,8 @@ protected:
     // Every text of a language's localisation file, one after another; empty
     // when the file is not in the bundle.
     static std::string texts(const std::string& code) {
-        std::ifstream in(kBundle + "/localizations/" + code + ".lproj/Localizable.json", std::ios::binary);
-        if (!in) return "";
-        const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string json = kit::readFile(kBundle + "/localizations/" + code + ".lproj/Localizable.json");
+        if (json.empty()) return "";
         rapidjson::Document document;
         document.Parse(json.c_str());
         EXPECT_TRUE(document.IsObject()) << code;
