@@ -64,14 +64,7 @@ std::string doubleOf(const std::string& path) {
     return path.substr(0, dot) + "-ipadhd" + path.substr(dot);
 }
 
-class BundleFiles : public ::testing::Test {
-protected:
-    void SetUp() override { FileUtils::setResourceRootPath(kBundle); }
-    void TearDown() override {
-        FileUtils::getInstance()->setSearchPaths({});
-        FileUtils::setResourceRootPath("");
-    }
-};
+class BundleFiles : public kit::BundleFileTest {};
 
 TEST_F(BundleFiles, EveryImageResolvesWithEachDeviceProfileAndThePadHdFindsItsDoubleFirst) {
     const std::vector<kit::ManifestEntry> images = kit::readManifest("images.txt");

@@ -4,6 +4,7 @@
 // in its README), the search paths the launch sets for each screen, and
 // reading files and their UTF-8 text.
 
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/linux/DeviceProfile.h"
 
 #include <gtest/gtest.h>
@@ -132,5 +133,19 @@ inline std::vector<ProfileSearchPaths> searchPathsOfEveryProfile() {
         all.push_back({profiles[i].name, searchPathsFor(profiles[i].pixelWidth, profiles[i].pixelHeight)});
     return all;
 }
+
+// Tests that look files up in the built bundle through the file utilities,
+// which start afresh with the bundle as their resource root.
+class BundleFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::FileUtils::destroyInstance();
+        engine::FileUtils::setResourceRootPath(GAME_BUNDLE_DIR);
+    }
+    void TearDown() override {
+        engine::FileUtils::destroyInstance();
+        engine::FileUtils::setResourceRootPath("");
+    }
+};
 
 } // namespace kit

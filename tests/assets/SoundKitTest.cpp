@@ -79,17 +79,7 @@ rapidjson::Document parseJson(const std::string& path) {
     return document;
 }
 
-class SoundKitTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        engine::FileUtils::destroyInstance();
-        engine::FileUtils::setResourceRootPath(kBundle);
-    }
-    void TearDown() override {
-        engine::FileUtils::destroyInstance();
-        engine::FileUtils::setResourceRootPath("");
-    }
-};
+class SoundKitTest : public kit::BundleFileTest {};
 
 } // namespace
 
