@@ -65,6 +65,7 @@ void Text::refresh() {
 void Text::setFontName(const std::string& name) {
     FileUtils* files = FileUtils::getInstance();
     if (!name.empty() && files && files->isFileExist(name)) {
+        _labelRenderer->setFontFilePath(name);
         TTFConfig config = _labelRenderer->getTTFConfig();
         config.fontFilePath = name;
         config.fontSize = _fontSize;

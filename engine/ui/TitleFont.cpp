@@ -18,6 +18,9 @@ TitleFontType applyTitleFontName(Label* label, const std::string& name, float si
             label->setBMFontFilePath(name, Vec2::ZERO, 0.0f);
             return TitleFontType::BMFONT;
         }
+        // The atlas is found by the label's font file path; the configuration
+        // keeps the name too, for whoever asks for the font.
+        label->setFontFilePath(name);
         TTFConfig config = label->getTTFConfig();
         config.fontFilePath = name;
         config.fontSize = size;
