@@ -231,6 +231,10 @@ void LoadingBar::copySpecialProperties(Widget* widget) {
     setScale9Enabled(model->_scale9Enabled);
     model->_barRenderer->copyTo(_barRenderer);
     setupTexture();
+    // The copied renderer shows the model's current cut; the insets belong to
+    // the whole picture, so they are restricted by the model's picture size.
+    _barRendererTextureSize = model->_barRendererTextureSize;
+    _originalRect = model->_originalRect;
     setCapInsets(model->_capInsets);
     setPercent(model->_percent);
     setDirection(model->_direction);
