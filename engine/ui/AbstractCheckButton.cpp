@@ -2,6 +2,7 @@
 
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
+#include "engine/ui/WidgetPictures.h"
 
 namespace engine {
 namespace ui {
@@ -71,18 +72,10 @@ void AbstractCheckButton::loadTextures(const std::string& backGround, const std:
     loadTextureFrontCrossDisabled(frontCrossDisabled, texType);
 }
 
-void AbstractCheckButton::loadInto(Sprite* renderer, const std::string& name, TextureResType texType) {
-    switch (texType) {
-    case TextureResType::LOCAL: renderer->setTexture(name); break;
-    case TextureResType::PLIST: renderer->setSpriteFrame(name); break;
-    default: break;
-    }
-}
-
 void AbstractCheckButton::loadTextureBackGround(const std::string& backGround, TextureResType texType) {
     _backGroundFileName = backGround;
     _backGroundTexType = texType;
-    loadInto(_backGroundBoxRenderer, backGround, texType);
+    setPicture(_backGroundBoxRenderer, backGround, texType);
     updateChildrenDisplayedRGBA();
     updateContentSizeWithTextureSize(_backGroundBoxRenderer->getContentSize());
     _backGroundBoxRendererAdaptDirty = true;
@@ -99,7 +92,7 @@ void AbstractCheckButton::loadTextureBackGroundSelected(const std::string& name,
     _backGroundSelectedFileName = name;
     _isBackgroundSelectedTextureLoaded = !name.empty();
     _backGroundSelectedTexType = texType;
-    loadInto(_backGroundSelectedBoxRenderer, name, texType);
+    setPicture(_backGroundSelectedBoxRenderer, name, texType);
     updateChildrenDisplayedRGBA();
     _backGroundSelectedBoxRendererAdaptDirty = true;
 }
@@ -107,7 +100,7 @@ void AbstractCheckButton::loadTextureBackGroundSelected(const std::string& name,
 void AbstractCheckButton::loadTextureFrontCross(const std::string& name, TextureResType texType) {
     _frontCrossFileName = name;
     _frontCrossTexType = texType;
-    loadInto(_frontCrossRenderer, name, texType);
+    setPicture(_frontCrossRenderer, name, texType);
     updateChildrenDisplayedRGBA();
     _frontCrossRendererAdaptDirty = true;
 }
@@ -116,7 +109,7 @@ void AbstractCheckButton::loadTextureBackGroundDisabled(const std::string& name,
     _backGroundDisabledFileName = name;
     _isBackgroundDisabledTextureLoaded = !name.empty();
     _backGroundDisabledTexType = texType;
-    loadInto(_backGroundBoxDisabledRenderer, name, texType);
+    setPicture(_backGroundBoxDisabledRenderer, name, texType);
     updateChildrenDisplayedRGBA();
     _backGroundBoxDisabledRendererAdaptDirty = true;
 }
@@ -125,7 +118,7 @@ void AbstractCheckButton::loadTextureFrontCrossDisabled(const std::string& name,
     _frontCrossDisabledFileName = name;
     _isFrontCrossDisabledTextureLoaded = !name.empty();
     _frontCrossDisabledTexType = texType;
-    loadInto(_frontCrossDisabledRenderer, name, texType);
+    setPicture(_frontCrossDisabledRenderer, name, texType);
     updateChildrenDisplayedRGBA();
     _frontCrossDisabledRendererAdaptDirty = true;
 }

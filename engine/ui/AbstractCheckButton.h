@@ -65,7 +65,6 @@ protected:
     Vec2 fitRenderer(Sprite* renderer);
     void setProgramStates(bool gray);
     void deselect();
-    static void loadInto(Sprite* renderer, const std::string& name, TextureResType texType);
     void markAllAdaptDirty();
 
     Sprite* _backGroundBoxRenderer = nullptr;

@@ -5,6 +5,7 @@
 #include "engine/text/Label.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "engine/ui/UIHelper.h"
+#include "engine/ui/WidgetPictures.h"
 
 #include <algorithm>
 #include <new>
@@ -80,11 +81,7 @@ bool Button::loadInto(Scale9Sprite* renderer, const std::string& name, TextureRe
         renderer->resetRender();
         return false;
     }
-    switch (texType) {
-    case TextureResType::LOCAL: renderer->initWithFile(name); break;
-    case TextureResType::PLIST: renderer->initWithSpriteFrameName(name); break;
-    default: break;
-    }
+    initPicture(renderer, name, texType);
     return true;
 }
 
@@ -92,8 +89,8 @@ void Button::loadTextureNormal(const std::string& normal, TextureResType texType
     _normalFileName = normal;
     _normalTexType = texType;
     const bool loaded = loadInto(_buttonNormalRenderer, normal, texType);
-    if (loaded && !_ignoreSize && _customSize.equals(Size::ZERO)) {
-        _customSize = _buttonNormalRenderer->getContentSize();
+    if (loaded) {
+        adoptPictureSize(this, &_customSize, _buttonNormalRenderer->getContentSize());
     }
     setupNormalTexture(loaded);
 }

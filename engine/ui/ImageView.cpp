@@ -4,6 +4,7 @@
 #include "engine/foundation/ObjectFactory.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "engine/ui/UIHelper.h"
+#include "engine/ui/WidgetPictures.h"
 
 #include <new>
 
@@ -79,14 +80,8 @@ void ImageView::loadTexture(const std::string& fileName, TextureResType texType)
     }
     _textureFile = fileName;
     _imageTexType = texType;
-    switch (texType) {
-    case TextureResType::LOCAL: _imageRenderer->initWithFile(fileName); break;
-    case TextureResType::PLIST: _imageRenderer->initWithSpriteFrameName(fileName); break;
-    default: break;
-    }
-    if (!_ignoreSize && _customSize.equals(Size::ZERO)) {
-        _customSize = _imageRenderer->getContentSize();
-    }
+    initPicture(_imageRenderer, fileName, texType);
+    adoptPictureSize(this, &_customSize, _imageRenderer->getContentSize());
     setupTexture();
 }
 

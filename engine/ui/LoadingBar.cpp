@@ -4,6 +4,7 @@
 #include "engine/foundation/ObjectFactory.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "engine/ui/UIHelper.h"
+#include "engine/ui/WidgetPictures.h"
 
 #include <new>
 
@@ -88,14 +89,8 @@ void LoadingBar::loadTexture(const std::string& texture, TextureResType texType)
     }
     _textureFile = texture;
     _renderBarTexType = texType;
-    switch (texType) {
-    case TextureResType::LOCAL: _barRenderer->setTexture(texture); break;
-    case TextureResType::PLIST: _barRenderer->setSpriteFrame(texture); break;
-    default: break;
-    }
-    if (!_ignoreSize && _customSize.equals(Size::ZERO)) {
-        _customSize = _barRenderer->getContentSize();
-    }
+    setPicture(_barRenderer, texture, texType);
+    adoptPictureSize(this, &_customSize, _barRenderer->getContentSize());
     setupTexture();
 }
 
