@@ -1,5 +1,5 @@
 // A list view of 1,000 items on an 800 x 600 off-screen target; each item is
-// a nine-slice picture with a text label on it. The list is 300 x 500 with
+// a nine-slice image view with a text widget on it. The list is 300 x 500 with
 // scroll bars on.
 //
 // BM_ListInertia: the list scrolls by inertia. Whenever it comes to rest,
@@ -18,9 +18,9 @@
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/scene/Scene.h"
 #include "engine/shell/GLView.h"
-#include "engine/text/Label.h"
+#include "engine/ui/ImageView.h"
 #include "engine/ui/ListView.h"
-#include "engine/ui/Scale9Sprite.h"
+#include "engine/ui/Text.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/ManualClock.h"
 
@@ -73,22 +73,18 @@ const std::string& picture() {
     return path;
 }
 
+// A nine-slice image view carrying a text widget.
 ui::Widget* item(int index) {
-    ui::Widget* widget = ui::Widget::create();
-    widget->setIgnoreSize(false);
-    widget->setContentSize(Size(280, 40));
-    ui::Scale9Sprite* background = ui::Scale9Sprite::create(Rect(6, 6, 12, 12), picture());
-    if (background) {
-        background->setPreferredSize(Size(280, 40));
-        background->setAnchorPoint(Vec2::ZERO);
-        widget->addChild(background, -1);
-    }
+    ui::ImageView* image = ui::ImageView::create(picture());
+    image->setScale9Enabled(true);
+    image->setCapInsets(Rect(6, 6, 12, 12));
+    image->setContentSize(Size(280, 40));
     const std::string font = std::string(GAME_BUNDLE_DIR) + "/Lato-Regular.ttf";
-    if (Label* text = Label::createWithTTF("Item " + std::to_string(index + 1), font, 16)) {
+    if (ui::Text* text = ui::Text::create("Item " + std::to_string(index + 1), font, 16)) {
         text->setPosition(Vec2(140, 20));
-        widget->addChild(text);
+        image->addChild(text);
     }
-    return widget;
+    return image;
 }
 
 ui::ListView* listScreen() {

@@ -1,6 +1,7 @@
 // The scrolling page: a picker that pages through the demo's pictures, a
 // list that centres the item nearest its middle, a page view with dots, a
-// slider, and a candy bar that fills with the share of pictures seen.
+// slider driving a loading bar, and a candy bar that fills with the share of
+// pictures seen.
 #include "app/pages/ScrollingPage.h"
 
 #include "app/DemoPages.h"
@@ -13,6 +14,7 @@
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/text/Label.h"
 #include "engine/ui/ListView.h"
+#include "engine/ui/LoadingBar.h"
 #include "engine/ui/PageView.h"
 #include "engine/ui/PageViewIndicator.h"
 #include "engine/ui/ScrollView.h"
@@ -76,8 +78,8 @@ bool ScrollingPage::initWithAssets(const std::string& assetDir) {
     buildPicker(Vec2(origin.x + 10, top - 130));
     buildPages(Vec2(origin.x + 10, top - 250), font);
     buildList(Vec2(origin.x + 250, top - 250), Size(std::max(150.0f, size.width - 260), 240), font);
-    buildBars(Vec2(origin.x + 20, top - 290), assetDir);
-    return _picker && _pages && _list && _slider && _candyBar;
+    buildBars(Vec2(origin.x + 20, top - 300), assetDir);
+    return _picker && _pages && _list && _slider && _loadingBar && _candyBar;
 }
 
 void ScrollingPage::buildPicker(const Vec2& corner) {
@@ -188,7 +190,13 @@ void ScrollingPage::buildPages(const Vec2& corner, const std::string& font) {
 }
 
 void ScrollingPage::buildBars(const Vec2& corner, const std::string& assetDir) {
-    const std::string pictures = assetDir + "/scrolling/";
+    const std::string pictures = assetDir + "/ui/";
+    _loadingBar = ui::LoadingBar::create(pictures + "loadingbar.png", 30);
+    if (_loadingBar) {
+        _loadingBar->setAnchorPoint(Vec2(0, 0.5f));
+        _loadingBar->setPosition(corner + Vec2(0, 32));
+        addChild(_loadingBar);
+    }
     _slider = ui::Slider::create();
     if (_slider) {
         _slider->loadBarTexture(pictures + "slider-bar.png");
@@ -197,6 +205,12 @@ void ScrollingPage::buildBars(const Vec2& corner, const std::string& assetDir) {
         _slider->setAnchorPoint(Vec2(0, 0.5f));
         _slider->setPosition(corner);
         _slider->setPercent(30);
+        // The slider drives the loading bar.
+        _slider->addEventCallback([this](Ref*, int) {
+            if (_loadingBar) {
+                _loadingBar->setPercent(static_cast<float>(_slider->getPercent()));
+            }
+        });
         addChild(_slider);
     }
 

@@ -10,6 +10,7 @@ class ControlSlider;
 }
 namespace ui {
 class ListView;
+class LoadingBar;
 class PageView;
 class ScrollView;
 class Slider;
@@ -20,7 +21,8 @@ namespace demo {
 
 // A horizontal scroll view that pages through the demo's pictures with
 // bounce and snaps to a picture after each drag; a list that centres the
-// item nearest its middle; a page view with dots; a slider; and a candy bar
+// item nearest its middle; a page view with dots; a slider driving a
+// loading bar; and a candy bar
 // (a control slider as a progress bar) filled by the share of pictures seen.
 class ScrollingPage : public engine::Scene {
 public:
@@ -30,6 +32,7 @@ public:
     engine::ui::ListView* getList() const { return _list; }
     engine::ui::PageView* getPages() const { return _pages; }
     engine::ui::Slider* getSlider() const { return _slider; }
+    engine::ui::LoadingBar* getLoadingBar() const { return _loadingBar; }
     engine::extension::ControlSlider* getCandyBar() const { return _candyBar; }
 
     // The picker's pictures and the width of each of its pages.
@@ -50,6 +53,7 @@ private:
     engine::ui::ListView* _list = nullptr;
     engine::ui::PageView* _pages = nullptr;
     engine::ui::Slider* _slider = nullptr;
+    engine::ui::LoadingBar* _loadingBar = nullptr;
     engine::extension::ControlSlider* _candyBar = nullptr;
     float _pressX = 0.0f;
     bool _seen[kPictures] = {};

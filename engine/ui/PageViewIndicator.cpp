@@ -2,7 +2,7 @@
 
 #include "engine/scene/SceneUtils.h"
 #include "engine/scene/Sprite.h"
-#include "engine/ui/WidgetPictures.h"
+#include "engine/ui/BuiltInPictures.h"
 
 #include <new>
 

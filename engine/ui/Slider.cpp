@@ -5,9 +5,11 @@
 #include "engine/shell/Touch.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "engine/ui/UIHelper.h"
+#include "engine/ui/WidgetPictures.h"
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace engine {
 namespace ui {
@@ -23,14 +25,6 @@ const ObjectFactory::TypeInfo kSliderType("Slider", &createSliderObject);
 constexpr int kBarRendererZ = -2;
 constexpr int kBallRendererZ = -1;
 constexpr int kRendererTag = -1;
-
-void loadInto(Sprite* sprite, const std::string& name, Widget::TextureResType type) {
-    switch (type) {
-    case Widget::TextureResType::LOCAL: sprite->setTexture(name); break;
-    case Widget::TextureResType::PLIST: sprite->setSpriteFrame(name); break;
-    default: break;
-    }
-}
 
 // Whether the point falls in the node's own rectangle, seen through the camera.
 bool hitsNode(const Node* node, const Vec2& pt, const Camera* camera) {
@@ -91,12 +85,12 @@ void Slider::initRenderer() {
 void Slider::loadBarTexture(const std::string& fileName, TextureResType resType) {
     _textureFile = fileName;
     _barTexType = resType;
-    if (!fileName.empty()) {
-        loadInto(_barRenderer, fileName, resType);
+    if (fileName.empty()) {
+        _barRenderer->resetRender();
+    } else {
+        setPicture(_barRenderer, fileName, resType);
     }
-    if (!_ignoreSize && _customSize.equals(Size::ZERO)) {
-        _customSize = _barRenderer->getContentSize();
-    }
+    adoptPictureSize(this, &_customSize, _barRenderer->getContentSize());
     setupBarTexture();
 }
 
@@ -112,8 +106,10 @@ void Slider::setupBarTexture() {
 void Slider::loadProgressBarTexture(const std::string& fileName, TextureResType resType) {
     _progressBarTextureFile = fileName;
     _progressBarTexType = resType;
-    if (!fileName.empty()) {
-        loadInto(_progressBarRenderer, fileName, resType);
+    if (fileName.empty()) {
+        _progressBarRenderer->resetRender();
+    } else {
+        setPicture(_progressBarRenderer, fileName, resType);
     }
     setupProgressBarTexture();
 }
@@ -133,7 +129,7 @@ void Slider::loadBallTexture(Sprite* sprite, std::string& fileName, TextureResTy
     if (name.empty()) {
         sprite->init();
     } else {
-        loadInto(sprite, name, resType);
+        setPicture(sprite, name, resType);
     }
     updateChildrenDisplayedRGBA();
 }
@@ -399,14 +395,16 @@ void Slider::copySpecialProperties(Widget* widget) {
     }
     _prevIgnoreSize = slider->_prevIgnoreSize;
     setScale9Enabled(slider->_scale9Enabled);
-    // The pictures again by name, with the model's insets.
-    loadBarTexture(slider->_textureFile, slider->_barTexType);
-    setCapInsetsBarRenderer(slider->_capInsetsBarRenderer);
-    loadProgressBarTexture(slider->_progressBarTextureFile, slider->_progressBarTexType);
-    setCapInsetProgressBarRenderer(slider->_capInsetsProgressBarRenderer);
-    loadSlidBallTextureNormal(slider->_slidBallNormalTextureFile, slider->_ballNTexType);
-    loadSlidBallTexturePressed(slider->_slidBallPressedTextureFile, slider->_ballPTexType);
-    loadSlidBallTextureDisabled(slider->_slidBallDisabledTextureFile, slider->_ballDTexType);
+    slider->_barRenderer->copyTo(_barRenderer);
+    setupBarTexture();
+    slider->_progressBarRenderer->copyTo(_progressBarRenderer);
+    setupProgressBarTexture();
+    for (auto pair : {std::make_pair(_slidBallNormalRenderer, slider->_slidBallNormalRenderer),
+                      std::make_pair(_slidBallPressedRenderer, slider->_slidBallPressedRenderer),
+                      std::make_pair(_slidBallDisabledRenderer, slider->_slidBallDisabledRenderer)}) {
+        pair.first->setSpriteFrame(pair.second->getSpriteFrame());
+        updateChildrenDisplayedRGBA();
+    }
     setPercent(slider->getPercent());
     _maxPercent = slider->_maxPercent;
     _isSliderBallPressedTextureLoaded = slider->_isSliderBallPressedTextureLoaded;

@@ -4,6 +4,7 @@
 #include "tests/support/ManualClock.h"
 
 #include "engine/ui/ListView.h"
+#include "engine/ui/LoadingBar.h"
 #include "engine/ui/PageView.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Slider.h"
@@ -26,7 +27,7 @@ protected:
         if (index < 0) {
             return nullptr;
         }
-        EXPECT_EQ(demo::pages()[index - 1].name, std::string("labels"));
+        EXPECT_EQ(demo::pages()[index - 1].name, std::string("controls"));
         auto* page = dynamic_cast<ScrollingPage*>(demo::pages()[index].create({ENGINE_DEMO_ASSET_DIR}));
         if (page) {
             director->runWithScene(page);
@@ -118,6 +119,15 @@ TEST_F(ScrollingPageTest, TheFingerTurnsThePickerThePagesAndTheSlider) {
     touch(Phase::Begin, bar, 5000);
     touch(Phase::End, bar, 5010);
     EXPECT_EQ(slider->getPercent(), 75);
+    // It drives the loading bar: green to three quarters of its length.
+    ui::LoadingBar* loading = page->getLoadingBar();
+    EXPECT_EQ(loading->getPercent(), 75);
+    runFrames(1);
+    const float middle = loading->getContentSize().height / 2;
+    const Color4B filled = pixelAt(worldOf(loading, Vec2(loading->getContentSize().width * 0.7f, middle)));
+    const Color4B empty = pixelAt(worldOf(loading, Vec2(loading->getContentSize().width * 0.8f, middle)));
+    EXPECT_GT(filled.g, 150);
+    EXPECT_LT(empty.g, 100);
 }
 
 } // namespace

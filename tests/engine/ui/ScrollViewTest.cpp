@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "engine/actions/Tween.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/ScrollView.h"
 
 #include <gtest/gtest.h>
@@ -440,34 +441,41 @@ TEST_F(ScrollViewTest, OneMoveSendsItsEventsInOrder) {
     }
 }
 
-TEST_F(ScrollViewTest, AChildKeepsItsTouchUntilTheFingerTravelsAFractionOfAnInch) {
+TEST_F(ScrollViewTest, AChildButtonKeepsItsTouchUntilTheFingerTravelsAFractionOfAnInch) {
     // The phone profile: 163 dots per inch, one pixel per point, so the
     // 0.04375 inch are 7.13 points.
     ScrollView* view = makeView(Direction::VERTICAL, Size(200, 1000));
-    Log log;
-    TestWidget* child = TestWidget::create("child", &log, Size(100, 100));
-    child->setTouchEnabled(true);
-    child->setAnchorPoint(Vec2::ZERO);
-    child->setPosition(Vec2(50, 850));
-    view->addChild(child);
+    PictureWriter pictures;
+    ui::Button* button = ui::Button::create(pictures.solid("scroll-button.png", 100, 100, Color4B(200, 80, 80, 255)));
+    ASSERT_NE(button, nullptr);
+    button->setAnchorPoint(Vec2::ZERO);
+    button->setPosition(Vec2(50, 850));
+    int clicks = 0;
+    button->addClickEventListener([&clicks](Ref*) { ++clicks; });
+    view->addChild(button);
     const Vec2 press(100, 100);
 
     at(Phase::Begin, press, 0);
-    EXPECT_TRUE(child->isHighlighted());
+    EXPECT_TRUE(button->isHighlighted());
     at(Phase::Move, press + Vec2(5, -7), 20);
-    EXPECT_TRUE(child->isHighlighted());
+    EXPECT_TRUE(button->isHighlighted());
     EXPECT_EQ(view->getInnerContainerPosition(), Vec2(0, -800));
     at(Phase::Move, press + Vec2(0, 8), 40);
-    EXPECT_FALSE(child->isHighlighted());
+    EXPECT_FALSE(button->isHighlighted());
     // The move that crossed the line scrolls by its own step.
     EXPECT_NEAR(view->getInnerContainerPosition().y, -785, kTouchError);
     at(Phase::Move, press + Vec2(0, 10), 60);
-    EXPECT_FALSE(child->isHighlighted());
+    EXPECT_FALSE(button->isHighlighted());
     EXPECT_NEAR(view->getInnerContainerPosition().y, -783, kTouchError);
     at(Phase::End, press + Vec2(0, 10), 600);
-    EXPECT_FALSE(child->isHighlighted());
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.back(), "child normal");
+    EXPECT_FALSE(button->isHighlighted());
+    EXPECT_EQ(clicks, 0);
+
+    // A tap that stays within the distance clicks.
+    at(Phase::Begin, press, 1000);
+    at(Phase::Move, press + Vec2(0, 3), 1020);
+    at(Phase::End, press + Vec2(0, 3), 1040);
+    EXPECT_EQ(clicks, 1);
 }
 
 } // namespace

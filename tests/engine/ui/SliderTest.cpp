@@ -25,9 +25,9 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        bar = solidPng("slider-bar.png", 200, 10, Color4B(60, 60, 60, 255));
-        progress = solidPng("slider-progress.png", 200, 10, Color4B(0, 200, 0, 255));
-        ball = solidPng("slider-ball.png", 20, 20, Color4B(255, 255, 255, 255));
+        bar = pictures.solid("slider-bar.png", 200, 10, Color4B(60, 60, 60, 255));
+        progress = pictures.solid("slider-progress.png", 200, 10, Color4B(0, 200, 0, 255));
+        ball = pictures.solid("slider-ball.png", 20, 20, Color4B(255, 255, 255, 255));
     }
 
     Slider* makeSlider() {
@@ -45,6 +45,7 @@ protected:
     // A point of the slider's own space on the frame.
     void at(Phase phase, float x, float y = 5) { touch(phase, Vec2(100 + x, 95 + y)); }
 
+    PictureWriter pictures;
     std::string bar;
     std::string progress;
     std::string ball;

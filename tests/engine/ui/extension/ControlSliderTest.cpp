@@ -41,9 +41,9 @@ ControlHandler handler(void (Recorder::*method)(Ref*, ControlEvent)) {
 class ControlSliderTest : public UiViewFixture {
 protected:
     ControlSlider* makeSlider() {
-        Sprite* background = Sprite::create(solidPng("cs-background.png", 200, 20, Color4B(40, 40, 40, 255)));
-        Sprite* progress = Sprite::create(solidPng("cs-progress.png", 200, 20, Color4B(0, 180, 0, 255)));
-        Sprite* thumb = Sprite::create(solidPng("cs-thumb.png", 20, 30, Color4B(255, 255, 255, 255)));
+        Sprite* background = Sprite::create(pictures.solid("cs-background.png", 200, 20, Color4B(40, 40, 40, 255)));
+        Sprite* progress = Sprite::create(pictures.solid("cs-progress.png", 200, 20, Color4B(0, 180, 0, 255)));
+        Sprite* thumb = Sprite::create(pictures.solid("cs-thumb.png", 20, 30, Color4B(255, 255, 255, 255)));
         ControlSlider* slider = ControlSlider::create(background, progress, thumb);
         if (slider) {
             slider->setPosition(Vec2(240, 160));
@@ -55,6 +55,7 @@ protected:
     // A point of the slider's own space on the frame (its box is 200 x 30).
     void at(Phase phase, float x) { touch(phase, Vec2(140 + x, 160)); }
 
+    PictureWriter pictures;
     Recorder recorder;
 };
 
@@ -177,7 +178,7 @@ TEST_F(ControlSliderTest, ADisabledSliderDimsItsThumbAndLetsTouchesThrough) {
 }
 
 TEST_F(ControlSliderTest, AMissingSpriteOrTextureGivesNullAndALogLine) {
-    Sprite* picture = Sprite::create(solidPng("cs-any.png", 20, 20, Color4B(255, 255, 255, 255)));
+    Sprite* picture = Sprite::create(pictures.solid("cs-any.png", 20, 20, Color4B(255, 255, 255, 255)));
     ASSERT_NE(picture, nullptr);
     std::vector<std::string> lines;
     setLogSink(&lines, [](void* target, const char* line) {
