@@ -30,7 +30,10 @@ void EventTracker::trackEventWithStrings(const std::string& category, const std:
     _records.push_back("event " + category + "/" + action + "/" + label);
 }
 
-void EventTracker::initialize(engine::Application*, engine::__Dictionary*) { _running = true; }
+void EventTracker::initialize(engine::Application*, engine::__Dictionary*) {
+    _initialized = true;
+    _running = true;
+}
 
 void EventTracker::applicationWillEnterForeground() { _running = true; }
 

@@ -39,6 +39,7 @@ public:
     virtual void applicationWillEnterForeground();
     virtual void applicationDidEnterBackground();
 
+    bool isInitialized() const { return _initialized; }
     bool isRunning() const { return _running; }
     // The calls so far, oldest first.
     const std::vector<Record>& getRecords() const { return _records; }
@@ -50,5 +51,6 @@ protected:
 
 private:
     std::vector<Record> _records;
+    bool _initialized = false;
     bool _running = false;
 };
