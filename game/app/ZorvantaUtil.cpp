@@ -24,6 +24,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -59,6 +60,7 @@ void track(const char* category, const char* action) {
 }
 
 void trackScreen(const char* screen) { EventTracker::getInstance()->trackScreenView(screen, "", nullptr); }
+
 
 } // namespace
 
@@ -311,14 +313,13 @@ engine::ParticleSystemQuad* ZorvantaUtil::addFireParticles(engine::Node* node, c
 void ZorvantaUtil::performSelectorWithObjectAfterDelay(engine::SEL_CallFuncO selector, engine::Ref* object,
                                                        float delay, engine::Node* actingNode, engine::Ref* target) {
     if (!actingNode || !target) return;
-    if (object) object->retain();
-    target->retain();
-    retain();
-    auto call = engine::CallFunc::create([this, selector, object, target]() {
-        if (selector) (target->*selector)(object);
-        if (object) object->release();
-        target->release();
-        release();
+    // Held until the call has run, or until the action goes unrun with its node.
+    auto call = engine::CallFunc::create([selector, heldObject = holdReference(object), heldTarget = holdReference(target),
+                                          heldSelf = holdReference(this)]() mutable {
+        if (selector) (heldTarget.get()->*selector)(heldObject.get());
+        heldObject.reset();
+        heldTarget.reset();
+        heldSelf.reset();
     });
     actingNode->runAction(engine::Sequence::createWithTwoActions(engine::DelayTime::create(delay), call));
 }
@@ -326,12 +327,11 @@ void ZorvantaUtil::performSelectorWithObjectAfterDelay(engine::SEL_CallFuncO sel
 void ZorvantaUtil::performSelectorWithObjectAfterDelay(SEL_CallFunc selector, float delay, engine::Node* actingNode,
                                                        engine::Ref* target) {
     if (!actingNode || !target) return;
-    target->retain();
-    retain();
-    auto call = engine::CallFunc::create([this, selector, target]() {
-        if (selector) (target->*selector)();
-        target->release();
-        release();
+    auto call = engine::CallFunc::create([selector, heldTarget = holdReference(target),
+                                          heldSelf = holdReference(this)]() mutable {
+        if (selector) (heldTarget.get()->*selector)();
+        heldTarget.reset();
+        heldSelf.reset();
     });
     actingNode->runAction(engine::Sequence::createWithTwoActions(engine::DelayTime::create(delay), call));
 }
@@ -375,26 +375,25 @@ void ZorvantaUtil::showRatingPromptWithSelector(engine::Ref* target, SEL_CallFun
     s_ratingPromptShown = true;
     track("Setup", "RatingPromptShownOnUpgrade");
     trackScreen("showRatingPrompt");
-    if (target) target->retain();
-    retain();
+    // The answer may never come (no alert can be shown): the callback holds
+    // the target and this utility until it goes.
     engine::NativeAlert::showWithCallback(
         "Thank You!", "Would you mind also leaving a review for us?", "Review", "Maybe later!", "", kRatingAlertTag,
-        [this, target, selector](int, engine::NativeAlert::ButtonType button) {
+        [selector, heldTarget = holdReference(target), heldSelf = holdReference(this)](int, engine::NativeAlert::ButtonType button) {
             gameLog("Got the mmessage: %d", static_cast<int>(button));
-            if (target && selector) {
-                performSelectorWithObjectAfterDelay(selector, 0.01f, engine::Director::getInstance()->getRunningScene(),
-                                                    target);
+            ZorvantaUtil* util = heldSelf.get();
+            if (heldTarget && selector) {
+                util->performSelectorWithObjectAfterDelay(
+                    selector, 0.01f, engine::Director::getInstance()->getRunningScene(), heldTarget.get());
             }
-            if (target) target->release();
             if (button == engine::NativeAlert::CANCEL) {
                 track("Setup", "RatingPromptRateUsClickedOnUpgrade");
                 trackScreen("RatingPromptRateUsClickedOnUpgrade");
-                openStoreReviewPage();
+                util->openStoreReviewPage();
             } else {
                 track("Setup", "RatingPromptNoThanksClickedOnUpgrade");
                 trackScreen("RatingPromptNoThanksClickedOnUpgrade");
             }
-            release();
         });
 }
 
@@ -466,7 +465,7 @@ void ZorvantaUtil::playBackgroundMusic(engine::__String* file) {
 
 void ZorvantaUtil::playBackgroundMusicImmediate(engine::__String* file, bool) {
     if (!_musicOn) return;
-    if (!file) {
+    if (!file || file->length() == 0) {
         stopBackgroundMusic();
         return;
     }

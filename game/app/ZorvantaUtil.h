@@ -9,6 +9,7 @@
 #include "game/app/base/FrameInstance.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace engine {
@@ -21,6 +22,14 @@ namespace ui {
 class CheckBox;
 }
 } // namespace engine
+
+// One reference to the object for as long as the returned holder (or a
+// copy) lives; empty for null. For callbacks that may never run.
+template <class T> std::shared_ptr<T> holdReference(T* object) {
+    if (!object) return nullptr;
+    object->retain();
+    return std::shared_ptr<T>(object, [](T* held) { held->release(); });
+}
 
 // A member function without argument, called on a target.
 using SEL_CallFunc = void (engine::Ref::*)();

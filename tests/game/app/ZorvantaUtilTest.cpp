@@ -230,6 +230,16 @@ TEST_F(ZorvantaUtilNodeTest, DelayedCallsRunOnceAndLetGoOfWhatTheyHeld) {
     EXPECT_EQ(receiver->calls, 2);
     EXPECT_EQ(receiver->getReferenceCount(), 1u);
     EXPECT_EQ(object->getReferenceCount(), 1u);
+
+    // A call whose node stops its actions before the delay never runs and still lets go.
+    util()->performSelectorWithObjectAfterDelay(static_cast<engine::SEL_CallFuncO>(&Receiver::withObject), object,
+                                                0.5f, node, receiver);
+    node->stopAllActions();
+    engine::PoolManager::getInstance()->getCurrentPool()->clear();
+    runFor(1.0f);
+    EXPECT_EQ(receiver->calls, 2);
+    EXPECT_EQ(receiver->getReferenceCount(), 1u);
+    EXPECT_EQ(object->getReferenceCount(), 1u);
     receiver->release();
     object->release();
 }
