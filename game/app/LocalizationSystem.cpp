@@ -84,7 +84,11 @@ bool LocalizationSystem::loadLanguageFile(const std::string& code) {
     _strings = strings;
     _strings->retain();
     gameLog("##############We got the dictionary and found the file and localization working!!#########");
-    Session::getInstance()->setSelectedLanguage(engine::__String::create(code));
+    // Stored only when it changes: each store writes the settings file through.
+    engine::__String* selected = Session::getInstance()->getSelectedLanguage();
+    if (!selected || code != selected->getCString()) {
+        Session::getInstance()->setSelectedLanguage(engine::__String::create(code));
+    }
     return true;
 }
 
