@@ -14,6 +14,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/shell/Application.h"
+#include "engine/ui/CheckBox.h"
 #include "game/analytics/EventTracker.h"
 #include "game/analytics/Listener.h"
 #include "game/app/base/GameLog.h"
@@ -243,7 +244,13 @@ engine::ActionInterval* ZorvantaUtil::createBlinkFadeAction(float fadeIn, float 
     return engine::Sequence::createWithTwoActions(fadeToOpacity(fadeIn, 240.0f / 255), fadeToOpacity(fadeOut, 80.0f / 255));
 }
 
-engine::ui::CheckBox* ZorvantaUtil::createCheckBox() { return nullptr; }
+engine::ui::CheckBox* ZorvantaUtil::createCheckBox() {
+    return engine::ui::CheckBox::create("Assets/image/zorvanta/controls/check_box_normal.png",
+                                        "Assets/image/zorvanta/controls/check_box_normal_press.png",
+                                        "Assets/image/zorvanta/controls/check_box_active.png",
+                                        "Assets/image/zorvanta/controls/check_box_normal_disable.png",
+                                        "Assets/image/zorvanta/controls/check_box_active_disable.png");
+}
 
 // --- particle effects --------------------------------------------------------
 

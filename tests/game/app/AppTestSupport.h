@@ -31,6 +31,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -179,8 +182,33 @@ protected:
 
     void frame() { director->mainLoop(1.0f / 60); }
 
+    // Ends the director and its view, for a test that starts another view.
+    void endView() {
+        director->purgeDirector();
+        engine::PoolManager::getInstance()->getCurrentPool()->clear();
+        engine::SpriteFrameCache::destroyInstance();
+        view = nullptr;
+        scene = nullptr;
+        director = engine::Director::getInstance();
+    }
+
     // The frame as drawn now, RGBA rows from the top.
     void readFrame() { ASSERT_TRUE(view->getPlatformView()->readPixels(_pixels)); }
+
+    // Writes the last frame read as "screenshots/<name>.png" beside the test
+    // program (in the build tree), for people to look at.
+    void saveFrame(const std::string& name) const {
+        char program[4096] = {};
+        const ssize_t length = ::readlink("/proc/self/exe", program, sizeof(program) - 1);
+        std::string folder = length > 0 ? std::string(program, static_cast<size_t>(length)) : std::string("./x");
+        folder = folder.substr(0, folder.rfind('/')) + "/screenshots";
+        ::mkdir(folder.c_str(), 0755);
+        const int width = view->getPlatformView()->getWidth();
+        const int height = view->getPlatformView()->getHeight();
+        const fixtures::Bytes png = fixtures::encodeRgbaPng(width, height, fixtures::Bytes(_pixels.begin(), _pixels.end()));
+        std::ofstream(folder + "/" + name + ".png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
 
     // The pixel of the last frame read under a design point.
     engine::Color4B pixelAt(const engine::Vec2& point) const {
