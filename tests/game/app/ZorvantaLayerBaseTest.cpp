@@ -4,6 +4,7 @@
 #include "engine/events/EventListenerTouch.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/CheckBox.h"
 #include "game/app/BaseParentalGateScene.h"
 #include "game/app/ButtonsPanelScene.h"
 #include "game/app/ControlsLayer.h"
@@ -618,6 +619,22 @@ TEST_F(ScreenBaseTest, TheIconButtonsSitWhereTheyShouldAndAct) {
     exitScreen->release();
     frame();
     EXPECT_EQ(director->getSceneCount(), 1u);
+}
+
+TEST_F(ScreenBaseTest, ThePopupBackgroundFillsTheWindowAndTheCheckBoxUsesTheControlsPictures) {
+    start("phone");
+    engine::Sprite* popup = ZorvantaUtil::getInstance()->createPopupBackground();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FLOAT_EQ(popup->getBoundingBox().size.width, 480);
+    EXPECT_FLOAT_EQ(popup->getBoundingBox().size.height, 320);
+    for (const char* name : {"check_box_normal", "check_box_normal_press", "check_box_active",
+                             "check_box_normal_disable", "check_box_active_disable"}) {
+        writePicture(std::string("Assets/image/zorvanta/controls/") + name + ".png", 20, 20,
+                     engine::Color4B(1, 2, 3, 255));
+    }
+    engine::ui::CheckBox* box = ZorvantaUtil::getInstance()->createCheckBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getContentSize(), engine::Size(20, 20));
 }
 
 TEST_F(ScreenBaseTest, StateChangesOnlyOnANewValue) {
