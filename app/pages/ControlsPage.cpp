@@ -119,41 +119,41 @@ bool ControlsPage::initWithAssets(const std::string& assetDir) {
 
 void ControlsPage::addButtons(const std::string& ui, float top) {
     const Vec2 origin = Director::getInstance()->getVisibleOrigin();
-    struct Spec {
+    struct ButtonRow {
         const char* title;
         float width;
         bool pressed;
         bool enabled;
     };
-    const Spec specs[] = {
+    const ButtonRow rows[] = {
         {"Add", 110, true, true},
         {"Subtract", 160, true, true},
         {"Grows when held", 210, false, true},
         {"Disabled", 130, true, false},
     };
     float x = origin.x + 20;
-    for (const Spec& spec : specs) {
-        Button* button = Button::create(ui + "button-normal.png", spec.pressed ? ui + "button-pressed.png" : "");
+    for (const ButtonRow& row : rows) {
+        Button* button = Button::create(ui + "button-normal.png", row.pressed ? ui + "button-pressed.png" : "");
         if (!button) {
             continue;
         }
         button->setScale9Enabled(true);
         button->setCapInsets(Rect(12, 10, 66, 10));
-        button->setContentSize(Size(spec.width, 44));
+        button->setContentSize(Size(row.width, 44));
         button->setTitleFontName("DejaVu Sans");
         button->setTitleFontSize(18);
-        button->setTitleText(spec.title);
+        button->setTitleText(row.title);
         button->setTitleColor(Color3B(255, 250, 240));
         button->setAnchorPoint(Vec2(0, 0.5f));
         button->setPosition(Vec2(x, top));
-        button->setEnabled(spec.enabled);
-        const std::string title = spec.title;
+        button->setEnabled(row.enabled);
+        const std::string title = row.title;
         button->addClickEventListener([this, title](Ref*) {
             if (_status) _status->setString("Clicked " + title);
         });
         addChild(button);
         _buttons.push_back(button);
-        x += spec.width + 16;
+        x += row.width + 16;
     }
 }
 
