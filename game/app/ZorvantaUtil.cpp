@@ -367,7 +367,7 @@ void ZorvantaUtil::openAppStorePage(const char* appId) {
     track("Setup", "AppStoreAppOpenedForRating");
     engine::__NotificationCenter::getInstance()->postNotification(
         "RaiseEvent", zorvanta::analytics::Listener::getInstance()->createEvent("Store Opened For Rating"));
-    const std::string url = "itms-apps://itunes.apple.com/app/id" + id + "?action=write-review&mt=8";
+    const std::string url = "itms-apps://store.zorvanta.com/app/id" + id + "?action=write-review&mt=8";
     if (engine::Application* application = engine::Application::getInstance()) {
         application->openURL(url);
     }
