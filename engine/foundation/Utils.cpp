@@ -1,8 +1,8 @@
 #include "engine/foundation/Utils.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <sys/time.h>
 #include <utility>
 
 namespace engine {
@@ -68,10 +68,9 @@ int64_t getTimeInMilliseconds() {
     if (const auto& source = timeSource()) {
         return source();
     }
-    // Steady, so that a change of the system time cannot make a touch's
-    // speed negative or huge.
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    return static_cast<int64_t>(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
 }
 
 void setTimeInMillisecondsSource(std::function<int64_t()> source) {

@@ -42,12 +42,11 @@ namespace utils {
 // exponent after the cut fraction is still applied. Null or unreadable text gives 0.
 double atof(const char* text);
 
-// Milliseconds on the process's time source: the steady clock, unless a
-// source was set. Only differences between two readings mean anything.
+// Wall-clock milliseconds since the epoch, unless a source was set.
 int64_t getTimeInMilliseconds();
 
 // Makes getTimeInMilliseconds read source (tests step time with it); an
-// empty function restores the steady clock. Main thread only.
+// empty function restores the wall clock. Main thread only.
 void setTimeInMillisecondsSource(std::function<int64_t()> source);
 
 // Maps the first two letters of a language code ("zh-Hans", "pt-BR") to the

@@ -1,7 +1,7 @@
 #pragma once
 
 // The milliseconds clock of engine::utils::getTimeInMilliseconds, set by the
-// test while the object lives; the steady clock again afterwards.
+// test while the object lives; the wall clock again afterwards.
 
 #include "engine/foundation/Utils.h"
 

@@ -59,6 +59,7 @@ TEST(UtilsLanguage, ReadsFirstTwoLetters) {
 
 TEST(UtilsTime, MillisecondsAdvance) {
     int64_t a = utils::getTimeInMilliseconds();
+    EXPECT_GT(a, 1600000000000LL);
     EXPECT_GE(utils::getTimeInMilliseconds(), a);
 }
 
@@ -69,9 +70,7 @@ TEST(UtilsTime, ASetSourceIsReadUntilItIsCleared) {
     now = 5017;
     EXPECT_EQ(utils::getTimeInMilliseconds(), 5017);
     utils::setTimeInMillisecondsSource(nullptr);
-    const int64_t steady = utils::getTimeInMilliseconds();
-    EXPECT_GE(utils::getTimeInMilliseconds(), steady);
-    EXPECT_NE(steady, 5017);
+    EXPECT_GT(utils::getTimeInMilliseconds(), 1600000000000LL);
 }
 
 TEST(UtilsRandom, OneSharedEngine) {
