@@ -13,6 +13,7 @@ engine::Scene* createWidgetsPage(const PageContext& context);
 engine::Scene* createFontsPage(const PageContext& context);
 engine::Scene* createLabelsPage(const PageContext& context);
 engine::Scene* createControlsPage(const PageContext& context);
+engine::Scene* createScrollingPage(const PageContext& context);
 
 const std::vector<Page>& pages() {
     // One row per page, in the order Tab shows them.
@@ -27,6 +28,7 @@ const std::vector<Page>& pages() {
         {"fonts", createFontsPage},
         {"labels", createLabelsPage},
         {"controls", createControlsPage},
+        {"scrolling", createScrollingPage},
     };
     return table;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/time.h>
+#include <utility>
 
 namespace engine {
 
@@ -54,10 +55,26 @@ double atof(const char* text) {
     return strtod(work, nullptr);
 }
 
+namespace {
+
+std::function<int64_t()>& timeSource() {
+    static std::function<int64_t()> source;
+    return source;
+}
+
+} // namespace
+
 int64_t getTimeInMilliseconds() {
+    if (const auto& source = timeSource()) {
+        return source();
+    }
     struct timeval tv;
     gettimeofday(&tv, nullptr);
     return static_cast<int64_t>(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
+}
+
+void setTimeInMillisecondsSource(std::function<int64_t()> source) {
+    timeSource() = std::move(source);
 }
 
 LanguageType getLanguageTypeByISO2(const char* code) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,8 +42,12 @@ namespace utils {
 // exponent after the cut fraction is still applied. Null or unreadable text gives 0.
 double atof(const char* text);
 
-// Wall-clock milliseconds since the epoch.
+// Wall-clock milliseconds since the epoch, unless a source was set.
 int64_t getTimeInMilliseconds();
+
+// Makes getTimeInMilliseconds read source (tests step time with it); an
+// empty function restores the wall clock. Main thread only.
+void setTimeInMillisecondsSource(std::function<int64_t()> source);
 
 // Maps the first two letters of a language code ("zh-Hans", "pt-BR") to the
 // engine's enumeration; anything unknown is ENGLISH.

@@ -1,9 +1,11 @@
 #include "engine/ui/LayoutComponent.h"
 
 #include "engine/scene/Node.h"
+#include "engine/ui/PageView.h"
 #include "engine/ui/UIHelper.h"
 
 #include <new>
+#include <typeinfo>
 
 namespace engine {
 namespace ui {
@@ -248,6 +250,18 @@ void LayoutComponent::refreshLayout() {
 
     _owner->setPosition(position);
     _owner->setContentSize(size);
+    // A page view sizes its pages in its own layout: lay it out first, then
+    // refresh what lies on each page (the pages, not the hidden inner
+    // container, are the page view's children here).
+    if (_owner && typeid(*_owner) == typeid(PageView)) {
+        auto* pageView = static_cast<PageView*>(_owner);
+        pageView->forceDoLayout();
+        const Vector<Widget*> pages = pageView->getItems();
+        for (Widget* page : pages) {
+            Helper::doLayout(page);
+        }
+        return;
+    }
     Helper::doLayout(_owner);
 }
 

@@ -63,6 +63,16 @@ TEST(UtilsTime, MillisecondsAdvance) {
     EXPECT_GE(utils::getTimeInMilliseconds(), a);
 }
 
+TEST(UtilsTime, ASetSourceIsReadUntilItIsCleared) {
+    int64_t now = 5000;
+    utils::setTimeInMillisecondsSource([&now] { return now; });
+    EXPECT_EQ(utils::getTimeInMilliseconds(), 5000);
+    now = 5017;
+    EXPECT_EQ(utils::getTimeInMilliseconds(), 5017);
+    utils::setTimeInMillisecondsSource(nullptr);
+    EXPECT_GT(utils::getTimeInMilliseconds(), 1600000000000LL);
+}
+
 TEST(UtilsRandom, OneSharedEngine) {
     EXPECT_EQ(&RandomHelper::getEngine(), &RandomHelper::getEngine());
 }

@@ -16,6 +16,7 @@
 #include "engine/ui/Widget.h"
 #include "tests/app/HeadlessDemoTest.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/ManualClock.h"
 
 #include <unistd.h>
 
@@ -209,6 +210,8 @@ private:
     bool _down = false;
     Vec2 _last;
 };
+
+using testsupport::ManualClock;
 
 // Writes a PNG of width x height whose pixel (x, y), y counted down from the
 // top row, is colour(x, y), under the test temporary folder with name (made
