@@ -88,6 +88,11 @@ void UIEngTextField::insertText(const char* text, size_t len) {
     }
     // Up to the first zero byte, as typed text never holds one.
     std::string input(text, std::find(text, text + len, '\0'));
+    // Bytes that are no UTF-8 text are not typing: counting and cutting need characters.
+    std::u32string characters;
+    if (!StringUtils::UTF8ToUTF32(input, characters)) {
+        return;
+    }
     if (input != "\n" && _maxLengthEnabled) {
         const int64_t count = characterCount(getString());
         if (count >= _maxLength) {
