@@ -446,9 +446,22 @@ void EngUISingleLineTextField::layoutControl() {
     const float room = std::max(box.width - 2.0f * inset, 0.0f);
     const TextHAlignment alignment = static_cast<TextHAlignment>(_alignment == 1 || _alignment == 2 ? _alignment : 0);
     _label->setAlignment(alignment, TextVAlignment::CENTER);
-    // A text wider than the field shows its end, where typing goes.
-    const float width = _displayed.empty() ? 0.0f : _label->getContentSize().width;
+    // A text wider than the field shows the end that fits, where typing goes.
+    float width = _displayed.empty() ? 0.0f : _label->getContentSize().width;
     if (width > room) {
+        std::u32string characters;
+        StringUtils::UTF8ToUTF32(_displayed, characters);
+        size_t keep = std::max<size_t>(1, static_cast<size_t>(static_cast<float>(characters.size()) * room / width));
+        for (;;) {
+            std::string tail;
+            StringUtils::UTF32ToUTF8(characters.substr(characters.size() - keep), tail);
+            _label->setString(tail);
+            width = _label->getContentSize().width;
+            if (width <= room || keep == 1) {
+                break;
+            }
+            --keep;
+        }
         _label->setAnchorPoint(Vec2(1.0f, 0.5f));
         _label->setPosition(box.width - inset, box.height / 2.0f);
     } else {

@@ -306,6 +306,19 @@ TEST_F(EditBoxTest, TextCaretAndBulletsAreDrawnInsideTheBox) {
     EXPECT_EQ(brightPixels(frame(), 0, 0, 480, 95) + brightPixels(frame(), 0, 145, 480, 320), 0);
 }
 
+TEST_F(EditBoxTest, ALongLineShowsItsEndInsideTheBox) {
+    EditBox* b = box();
+    tap(Vec2(150, 120));
+    type(U"The quick brown fox jumps over the lazy dog, twice over");
+    runFrames(1);
+    EXPECT_GT(brightPixels(frame(), 100, 100, 300, 140), 40);
+    EXPECT_EQ(brightPixels(frame(), 0, 0, 100, 320) + brightPixels(frame(), 300, 0, 480, 320), 0);
+    // The shown part is the end of the text, and all of the text is kept.
+    const std::string shown = control(b)->getTextLabel()->getString();
+    EXPECT_LT(shown.size(), control(b)->getDisplayedText().size());
+    EXPECT_EQ(std::string(b->getText()).substr(std::string(b->getText()).size() - shown.size()), shown);
+}
+
 } // namespace
 } // namespace uitest
 } // namespace engine
