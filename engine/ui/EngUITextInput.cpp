@@ -446,22 +446,39 @@ void EngUISingleLineTextField::layoutControl() {
     const float room = std::max(box.width - 2.0f * inset, 0.0f);
     const TextHAlignment alignment = static_cast<TextHAlignment>(_alignment == 1 || _alignment == 2 ? _alignment : 0);
     _label->setAlignment(alignment, TextVAlignment::CENTER);
-    // A text wider than the field shows the end that fits, where typing goes.
-    float width = _displayed.empty() ? 0.0f : _label->getContentSize().width;
-    if (width > room) {
-        std::u32string characters;
-        StringUtils::UTF8ToUTF32(_displayed, characters);
-        size_t keep = std::max<size_t>(1, static_cast<size_t>(static_cast<float>(characters.size()) * room / width));
-        for (;;) {
-            std::string tail;
-            StringUtils::UTF32ToUTF8(characters.substr(characters.size() - keep), tail);
-            _label->setString(tail);
-            width = _label->getContentSize().width;
-            if (width <= room || keep == 1) {
-                break;
-            }
-            --keep;
+    // A text wider than the field shows the end that fits, where typing
+    // goes. The search starts from what fitted last time, so that a
+    // keystroke lays out about one field's worth of text, whatever the length.
+    std::u32string characters;
+    StringUtils::UTF8ToUTF32(_displayed, characters);
+    const size_t count = characters.size();
+    auto layTail = [&](size_t keep) {
+        std::string tail;
+        StringUtils::UTF32ToUTF8(characters.substr(count - keep), tail);
+        _label->setString(tail);
+        return _label->getContentSize().width;
+    };
+    size_t keep = _shownCharacters > 0 ? std::min(count, _shownCharacters + 1) : count;
+    float width = count == 0 ? 0.0f : layTail(keep);
+    // The fewest characters known not to fit.
+    size_t tooMany = count + 1;
+    while (width > room && keep > 1) {
+        tooMany = keep;
+        const size_t estimate = static_cast<size_t>(static_cast<float>(keep) * room / width);
+        keep = estimate > 0 && estimate < keep - 1 ? estimate : keep - 1;
+        width = layTail(keep);
+    }
+    while (keep < count && keep + 1 < tooMany) {
+        const float wider = layTail(keep + 1);
+        if (wider > room) {
+            width = layTail(keep);
+            break;
         }
+        width = wider;
+        ++keep;
+    }
+    _shownCharacters = keep;
+    if (keep < count) {
         _label->setAnchorPoint(Vec2(1.0f, 0.5f));
         _label->setPosition(box.width - inset, box.height / 2.0f);
     } else {

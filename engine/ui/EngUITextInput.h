@@ -158,6 +158,8 @@ protected:
     Rect _frame;
     bool _firstResponder = false;
     float _caretTime = 0.0f;
+    // How many characters of the end of the text the one-line control showed last.
+    size_t _shownCharacters = 0;
 
     Label* _label = nullptr;
     Label* _placeholderLabel = nullptr;
