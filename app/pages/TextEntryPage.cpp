@@ -40,6 +40,14 @@ public:
         return nullptr;
     }
 
+    // The edit boxes close their controls as they leave; the field lets go of the keyboard here.
+    void onExit() override {
+        if (_field) {
+            _field->didNotSelectSelf();
+        }
+        Scene::onExit();
+    }
+
     void editBoxEditingDidBegin(EditBox* box) override { say(box->getName() + ": editing"); }
     void editBoxTextChanged(EditBox* box, const std::string& text) override {
         (void)text;
