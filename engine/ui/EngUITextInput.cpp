@@ -1,5 +1,6 @@
 #include "engine/ui/EngUITextInput.h"
 
+#include "engine/actions/ActionInterval.h"
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/events/EventListenerTouch.h"
@@ -23,12 +24,13 @@ namespace {
 
 // The face of a control whose font was never set.
 const char* const kSystemFontName = "DejaVu Sans";
-// Space between the frame and the text, in points.
+// Space between the frame and the text, in design units (five points scaled as the view scales).
 constexpr float kInset = 5.0f;
 constexpr float kCaretWidth = 2.0f;
 // Ahead of every listener of the scene: a click outside ends editing first.
 constexpr int kOutsideClickPriority = -100;
 const char* const kBullet = "\xe2\x80\xa2";
+constexpr float kPlaceholderFade = 0.25f;
 
 char32_t upper(char32_t c) {
     if ((c >= U'a' && c <= U'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x430 && c <= 0x44F)) {
@@ -364,7 +366,7 @@ void EngUITextInput::refreshLabels() {
     }
     _label->setString(_displayed);
     _placeholderLabel->setString(_placeholder);
-    _placeholderLabel->setVisible(_text.empty());
+    showPlaceholder(_text.empty());
     const Rect scene = NativeViewHost::frameToScene(_frame);
     setPosition(scene.origin);
     setContentSize(scene.size);
@@ -374,9 +376,13 @@ void EngUITextInput::refreshLabels() {
 
 void EngUITextInput::layoutControl() {}
 
+void EngUITextInput::showPlaceholder(bool shown) {
+    _placeholderLabel->setVisible(shown);
+}
+
 void EngUITextInput::placeCaret() {
     _caret->clear();
-    const float inset = kInset * pointsToScene();
+    const float inset = kInset;
     const Size box = getContentSize();
     const float lineHeight = _label->getLineHeight() > 0.0f ? _label->getLineHeight() : box.height * 2.0f / 3.0f;
     float x = 0.0f;
@@ -441,7 +447,7 @@ EngUISingleLineTextField* EngUISingleLineTextField::create(const Rect& frame) {
 }
 
 void EngUISingleLineTextField::layoutControl() {
-    const float inset = kInset * pointsToScene();
+    const float inset = kInset;
     const Size box = getContentSize();
     const float room = std::max(box.width - 2.0f * inset, 0.0f);
     const TextHAlignment alignment = static_cast<TextHAlignment>(_alignment == 1 || _alignment == 2 ? _alignment : 0);
@@ -502,7 +508,7 @@ EngUIMultilineTextField* EngUIMultilineTextField::create(const Rect& frame) {
 }
 
 void EngUIMultilineTextField::layoutControl() {
-    const float inset = kInset * pointsToScene();
+    const float inset = kInset;
     const Size box = getContentSize();
     const float room = std::max(box.width - 2.0f * inset, 1.0f);
     const TextHAlignment alignment = static_cast<TextHAlignment>(_alignment == 1 || _alignment == 2 ? _alignment : 0);
@@ -514,6 +520,17 @@ void EngUIMultilineTextField::layoutControl() {
     _placeholderLabel->setDimensions(room, 0.0f);
     _placeholderLabel->setAnchorPoint(Vec2(0.0f, 1.0f));
     _placeholderLabel->setPosition(inset, box.height - inset);
+}
+
+// The placeholder shows at once when the text empties and fades out as typing begins.
+void EngUIMultilineTextField::showPlaceholder(bool shown) {
+    _placeholderLabel->stopAllActions();
+    _placeholderLabel->setVisible(true);
+    if (shown || !_placeholderLabel->isRunning()) {
+        _placeholderLabel->setOpacity(shown ? 255 : 0);
+    } else if (_placeholderLabel->getOpacity() > 0) {
+        _placeholderLabel->runAction(FadeTo::create(kPlaceholderFade, 0));
+    }
 }
 
 void EngUIMultilineTextField::typedReturn() {

@@ -110,6 +110,7 @@ public:
     const std::string& getDisplayedText() const { return _displayed; }
     bool isCaretShown() const;
     Label* getTextLabel() const { return _label; }
+    Label* getPlaceholderLabel() const { return _placeholderLabel; }
 
     bool canAttachWithIME() override { return true; }
     bool canDetachWithIME() override { return true; }
@@ -127,11 +128,12 @@ protected:
     EngUITextInput();
     bool initControl(const Rect& frame);
 
-    // The placeholder shows while the text is empty (the several-line
-    // control only while the text is empty and it is not hidden by editing).
+    // Places the labels in the frame.
     virtual void layoutControl();
     // A newline typed into the control.
     virtual void typedReturn() = 0;
+    // The placeholder shows while the text is empty.
+    virtual void showPlaceholder(bool shown);
 
     // Offers a replacement of the end of the text to the delegate and applies it.
     void replaceEnd(size_t units, const std::string& replacement);
@@ -187,6 +189,7 @@ public:
 protected:
     void layoutControl() override;
     void typedReturn() override;
+    void showPlaceholder(bool shown) override;
 };
 
 } // namespace ui

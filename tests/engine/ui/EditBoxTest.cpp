@@ -212,6 +212,23 @@ TEST_F(EditBoxTest, ANewBoxEditsSeveralLinesAndEnterTypesANewline) {
     EXPECT_TRUE(common(b)->getPlaceholderLabel()->isVisible());
 }
 
+TEST_F(EditBoxTest, TheSeveralLinePlaceholderFadesAsTypingBeginsAndReturnsAtOnce) {
+    EditBox* b = box(EditBox::InputMode::ANY);
+    b->setPlaceHolder("Notes");
+    tap(Vec2(150, 120));
+    Label* placeholder = control(b)->getPlaceholderLabel();
+    EXPECT_EQ(placeholder->getOpacity(), 255);
+    type(U"a");
+    step();
+    EXPECT_GT(placeholder->getOpacity(), 0) << "fading";
+    for (int i = 0; i < 20; ++i) {
+        step();
+    }
+    EXPECT_EQ(placeholder->getOpacity(), 0);
+    key(kKeyBackspace);
+    EXPECT_EQ(placeholder->getOpacity(), 255);
+}
+
 TEST_F(EditBoxTest, ObjectReplacementCharactersLeaveTheText) {
     EditBox* b = box();
     tap(Vec2(150, 120));
