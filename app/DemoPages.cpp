@@ -12,6 +12,7 @@ engine::Scene* createSkeletonsPage(const PageContext& context);
 engine::Scene* createWidgetsPage(const PageContext& context);
 engine::Scene* createFontsPage(const PageContext& context);
 engine::Scene* createLabelsPage(const PageContext& context);
+engine::Scene* createControlsPage(const PageContext& context);
 engine::Scene* createTextEntryPage(const PageContext& context);
 
 const std::vector<Page>& pages() {
@@ -26,6 +27,7 @@ const std::vector<Page>& pages() {
         {"widgets", createWidgetsPage},
         {"fonts", createFontsPage},
         {"labels", createLabelsPage},
+        {"controls", createControlsPage},
         {"text-entry", createTextEntryPage},
     };
     return table;
