@@ -1,8 +1,9 @@
 // The text-entry page: an e-mail box and a password box (click one, type,
 // Backspace, Enter: the text, or one dot per byte for the password, comes
 // back in the box; Enter in the e-mail box moves on to the password), a text
-// field widget that takes up to twenty characters, and a line saying what the
-// last of them reported.
+// field widget that takes up to twenty characters, a line saying what the
+// last of them reported, and a button that opens a web page panel beside
+// them, whose https page opens in the desktop browser.
 
 #include "app/DemoPages.h"
 
@@ -12,7 +13,9 @@
 #include "engine/text/Label.h"
 #include "engine/ui/EditBox.h"
 #include "engine/ui/Scale9Sprite.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/UITextField.h"
+#include "engine/ui/WebView.h"
 
 #include <new>
 #include <string>
@@ -27,12 +30,13 @@ using ui::EditBox;
 const char* const kFont = "DejaVu Sans";
 const Color4B kInk(235, 240, 255, 255);
 const Color4B kBoxColour(58, 66, 96, 255);
+const char* const kWebPage = "https://example.org/";
 
 class TextEntryScene : public Scene, public ui::EditBoxDelegate {
 public:
-    static TextEntryScene* create() {
+    static TextEntryScene* create(const PageContext& context) {
         auto* scene = new (std::nothrow) TextEntryScene();
-        if (scene && scene->initPage()) {
+        if (scene && scene->initPage(context)) {
             scene->autorelease();
             return scene;
         }
@@ -68,7 +72,7 @@ public:
     }
 
 private:
-    bool initPage() {
+    bool initPage(const PageContext& context) {
         if (!Scene::init()) {
             return false;
         }
@@ -130,6 +134,41 @@ private:
             _status->setTextColor(Color4B(170, 200, 255, 255));
             addChild(_status);
         }
+        top -= rowHeight * 1.2f;
+
+        // The web page panel, beside the boxes, shown by the button below them.
+        const float panelLeft = left + width + size.width * 0.04f;
+        const float panelTop = origin.y + size.height - rowHeight * 2.2f;
+        _webView = experimental::ui::WebView::create();
+        _webView->setIgnoreSize(false);
+        _webView->setAnchorPoint(Vec2(0, 1));
+        _webView->setContentSize(Size(origin.x + size.width * 0.96f - panelLeft, panelTop - (top - rowHeight)));
+        _webView->setPosition(Vec2(panelLeft, panelTop));
+        _webView->setVisible(false);
+        _webView->setOnDidFinishLoading(
+            [this](experimental::ui::WebView*, const std::string&) { say("Web page: opened in your browser"); });
+        _webView->setOnDidFailLoading(
+            [this](experimental::ui::WebView*, const std::string&) { say("Web page: it could not be opened"); });
+        addChild(_webView);
+
+        const std::string ui = context.assetDir + "/ui/";
+        if (ui::Button* button = ui::Button::create(ui + "button-normal.png", ui + "button-pressed.png")) {
+            button->setName("Web page button");
+            button->setScale9Enabled(true);
+            button->setCapInsets(Rect(12, 10, 66, 10));
+            button->setContentSize(Size(width * 0.6f, rowHeight));
+            button->setTitleFontName(kFont);
+            button->setTitleFontSize(rowHeight * 0.4f);
+            button->setTitleText("Open the web page");
+            button->setTitleColor(Color3B(255, 250, 240));
+            button->setAnchorPoint(Vec2(0, 1));
+            button->setPosition(Vec2(left, top));
+            button->addClickEventListener([this](Ref*) {
+                _webView->setVisible(true);
+                _webView->loadURL(kWebPage);
+            });
+            addChild(button);
+        }
         return true;
     }
 
@@ -165,14 +204,14 @@ private:
     EditBox* _password = nullptr;
     ui::TextField* _field = nullptr;
     Label* _status = nullptr;
+    experimental::ui::WebView* _webView = nullptr;
     bool _nextField = false;
 };
 
 } // namespace
 
 engine::Scene* createTextEntryPage(const PageContext& context) {
-    (void)context;
-    return TextEntryScene::create();
+    return TextEntryScene::create(context);
 }
 
 } // namespace demo

@@ -7,12 +7,18 @@
 #include "engine/text/Label.h"
 #include "engine/ui/EditBox.h"
 #include "engine/ui/EditBoxImpl.h"
+#include "engine/shell/Application.h"
 #include "engine/ui/UITextField.h"
+#include "engine/ui/WebView.h"
 #include "tests/app/HeadlessDemoTest.h"
+#include "tests/support/FakeOpener.h"
+#include "tests/support/FakeWebPageDriver.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,6 +56,29 @@ protected:
     }
     void key(int code) { view->getPlatformView()->input().keyEvent(code, kPress); }
 
+    // The page from the table, running.
+    Scene* showPage() {
+        const int index = demo::findPage("text-entry");
+        EXPECT_GE(index, 0) << demo::pageNames();
+        Scene* page = index >= 0 ? demo::pages()[index].create({ENGINE_DEMO_ASSET_DIR}) : nullptr;
+        if (page) {
+            director->runWithScene(page);
+            runFrames(2);
+        }
+        return page;
+    }
+
+    // The page's status line.
+    static std::string status(Scene* page) {
+        for (Node* child : page->getChildren()) {
+            auto* label = dynamic_cast<Label*>(child);
+            if (label && label->getString().find(':') != std::string::npos) {
+                return label->getString();
+            }
+        }
+        return std::string();
+    }
+
     // Pixels of the last frame inside a node's box lighter than the box.
     int inkInside(Node* node) const {
         const Rect box = node->getBoundingBox();
@@ -68,12 +97,8 @@ protected:
 };
 
 TEST_F(TextEntryPageTest, TypedTextAndBulletsComeBackInTheBoxes) {
-    const int index = demo::findPage("text-entry");
-    ASSERT_GE(index, 0) << demo::pageNames();
-    Scene* page = demo::pages()[index].create({ENGINE_DEMO_ASSET_DIR});
+    Scene* page = showPage();
     ASSERT_NE(page, nullptr);
-    director->runWithScene(page);
-    runFrames(2);
 
     auto* email = dynamic_cast<ui::EditBox*>(page->getChildByName("E-mail box"));
     auto* password = dynamic_cast<ui::EditBox*>(page->getChildByName("Password box"));
@@ -112,6 +137,51 @@ TEST_F(TextEntryPageTest, TypedTextAndBulletsComeBackInTheBoxes) {
     runFrames(1);
     EXPECT_EQ(field->getString(), "Hello");
     EXPECT_GT(inkInside(field), 20);
+}
+
+TEST_F(TextEntryPageTest, TheButtonOpensTheWebPagePanel) {
+    testsupport::FakeWebPageDriver* driver = nullptr;
+    testsupport::FakeWebPageDriver::Install install(&driver);
+    Scene* page = showPage();
+    ASSERT_NE(page, nullptr);
+    Node* button = page->getChildByName("Web page button");
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_FALSE(driver->isVisible());
+    click(button);
+    runFrames(1);
+    EXPECT_TRUE(driver->isVisible());
+    EXPECT_EQ(driver->loads, std::vector<std::string>({"https://example.org/"}));
+    EXPECT_GT(driver->getFrame().size.width, 50);
+    driver->finish("https://example.org/");
+    EXPECT_EQ(status(page), "Web page: opened in your browser");
+}
+
+// An application object for the desktop browser.
+class DemoApplication : public Application {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
+TEST_F(TextEntryPageTest, TheDesktopPanelShowsAndTheBrowserGetsThePage) {
+    testsupport::FakeOpener opener;
+    ASSERT_FALSE(opener.folder.empty());
+    testsupport::ScopedEnv path("PATH", opener.folder.c_str());
+    DemoApplication application;
+    Scene* page = showPage();
+    ASSERT_NE(page, nullptr);
+    Node* button = page->getChildByName("Web page button");
+    ASSERT_NE(button, nullptr);
+    // The panel's place: right of the boxes, light where nothing else is.
+    const Vec2 panel(900, 500);
+    EXPECT_LT(pixelAt(Vec2(panel.x * view->getScaleX(), panel.y * view->getScaleY())).r, 100);
+    click(button);
+    runFrames(2);
+    EXPECT_GT(pixelAt(Vec2(panel.x * view->getScaleX(), panel.y * view->getScaleY())).r, 200);
+    EXPECT_EQ(opener.waitForArguments(), "https://example.org/\n");
+    EXPECT_EQ(status(page), "Web page: opened in your browser");
 }
 
 } // namespace
