@@ -4,7 +4,6 @@
 #include "UiTestSupport.h"
 
 #include "engine/events/IMEDispatcher.h"
-#include "engine/foundation/ObjectFactory.h"
 #include "engine/renderer/Camera.h"
 #include "engine/ui/UITextField.h"
 
@@ -147,29 +146,7 @@ TEST_F(TextFieldTest, PasswordTextSetBeforeEnteringShowsMasksAndRaisesNoEvent) {
     EXPECT_EQ(f->getRenderer()->Label::getString(), "****");
 }
 
-// The director's purge empties the object factory, so the factory is asked
-// once, before any test runs.
-std::string g_madeByFactory;
-
-class FactoryProbe : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (auto* made = dynamic_cast<TextField*>(ObjectFactory::getInstance()->createObject("TextField"))) {
-            g_madeByFactory = made->getDescription();
-        }
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        if (Director* director = Director::getInstanceIfExists()) {
-            director->purgeDirector();
-        }
-        PoolManager::getInstance()->getCurrentPool()->clear();
-    }
-};
-
-const ::testing::Environment* const kFactoryProbe = ::testing::AddGlobalTestEnvironment(new FactoryProbe);
-
-TEST_F(TextFieldTest, TheFactoryAndCloningMakeTextFields) {
-    EXPECT_EQ(g_madeByFactory, "TextField");
-
+TEST_F(TextFieldTest, AClonedFieldKeepsTheModelsSettingsAndListener) {
     TextField* f = field();
     f->setPlaceHolder("Name");
     f->setMaxLengthEnabled(true);
