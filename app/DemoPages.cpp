@@ -14,6 +14,7 @@ engine::Scene* createFontsPage(const PageContext& context);
 engine::Scene* createLabelsPage(const PageContext& context);
 engine::Scene* createControlsPage(const PageContext& context);
 engine::Scene* createScrollingPage(const PageContext& context);
+engine::Scene* createTextEntryPage(const PageContext& context);
 
 const std::vector<Page>& pages() {
     // One row per page, in the order Tab shows them.
@@ -29,6 +30,7 @@ const std::vector<Page>& pages() {
         {"labels", createLabelsPage},
         {"controls", createControlsPage},
         {"scrolling", createScrollingPage},
+        {"text-entry", createTextEntryPage},
     };
     return table;
 }

@@ -23,7 +23,16 @@
 #include <string>
 #include <vector>
 
+// GCC announces AddressSanitizer with a macro, clang as a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define ENGINE_TEXT_RENDERER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ENGINE_TEXT_RENDERER_ASAN 1
+#endif
+#endif
+
+#if defined(ENGINE_TEXT_RENDERER_ASAN)
 // fontconfig loses a block of its own while parsing its configuration files;
 // keep the leak checker of sanitized builds quiet about it.
 extern "C" const char* __lsan_default_suppressions() {

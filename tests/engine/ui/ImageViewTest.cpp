@@ -85,8 +85,8 @@ TEST_F(ImageViewTest, PicturesLoadByFrameNameAndClonesShowTheSameFrame) {
 
 // The director's destruction empties the object factory, so what the
 // controls registered at start-up is looked at before the first test runs.
-const char* const kRegisteredNames[] = {"Button",   "ImageView", "Text",      "TextBMFont",
-                                        "TextAtlas", "CheckBox",  "LoadingBar"};
+const char* const kRegisteredNames[] = {"Button",   "ImageView", "Text",       "TextBMFont",
+                                        "TextAtlas", "CheckBox",  "LoadingBar", "TextField"};
 
 class RegisteredControls : public ::testing::Environment {
 public:
