@@ -1,5 +1,6 @@
 #include "game/app/base/ZorvantaUtil.h"
 
+#include "engine/audio/SimpleAudioEngine.h"
 #include "game/app/base/ServerSettings.h"
 
 ZorvantaUtil* ZorvantaUtil::getInstance() { return ProcessInstance<ZorvantaUtil>::get(); }
@@ -9,3 +10,11 @@ ZorvantaUtil::~ZorvantaUtil() { ProcessInstance<ZorvantaUtil>::forget(this); }
 bool ZorvantaUtil::isTablet() { return ServerSettings::getInstance()->isTablet(); }
 
 bool ZorvantaUtil::init() { return true; }
+
+void ZorvantaUtil::pauseAllEffects() {
+    if (sound::SimpleAudioEngine* audio = sound::SimpleAudioEngine::getInstance()) audio->pauseAllEffects();
+}
+
+void ZorvantaUtil::resumeAllEffects() {
+    if (sound::SimpleAudioEngine* audio = sound::SimpleAudioEngine::getInstance()) audio->resumeAllEffects();
+}

@@ -14,6 +14,10 @@ public:
     // The device is a tablet (ServerSettings::isTablet).
     virtual bool isTablet();
     virtual bool init();
+    // Pause every playing sound effect and resume the paused ones; the
+    // background music is left alone.
+    virtual void pauseAllEffects();
+    virtual void resumeAllEffects();
 
 protected:
     ZorvantaUtil() = default;
