@@ -10,6 +10,10 @@ void EventTracker::initialize(engine::Application*, engine::__Dictionary*) {
     _running = true;
 }
 
-void EventTracker::applicationDidEnterBackground() { _running = false; }
+void EventTracker::applicationDidEnterBackground() {
+    _running = false;
+}
 
-void EventTracker::applicationWillEnterForeground() { _running = true; }
+void EventTracker::applicationWillEnterForeground() {
+    _running = true;
+}

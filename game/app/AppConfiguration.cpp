@@ -21,9 +21,13 @@ AppConfiguration* AppConfiguration::getInstance() {
     return instance;
 }
 
-bool AppConfiguration::isFirstUse() { return AppService::getInstance()->isFirstUse(); }
+bool AppConfiguration::isFirstUse() {
+    return AppService::getInstance()->isFirstUse();
+}
 
-void AppConfiguration::incrementUsage() { AppService::getInstance()->incrementUsage(); }
+void AppConfiguration::incrementUsage() {
+    AppService::getInstance()->incrementUsage();
+}
 
 void AppConfiguration::syncFromSharedStore() {
     UserService::getInstance()->syncFromSharedStore();
@@ -35,7 +39,9 @@ std::string AppConfiguration::getUserEmail() {
     return local.empty() ? UserService::getInstance()->getSharedEmail() : local;
 }
 
-void AppConfiguration::setUserEmail(const std::string& email) { UserService::getInstance()->setEmail(email); }
+void AppConfiguration::setUserEmail(const std::string& email) {
+    UserService::getInstance()->setEmail(email);
+}
 
 void AppConfiguration::addStudent(const std::string& name, const std::string& grade, int gradeId) {
     StudentService::getInstance()->addOrUpdateStudent({name, grade, gradeId, true, false});
@@ -65,7 +71,8 @@ void importRecord(const zorvanta::configuration::StudentRecord& record) {
     const std::string code = record.grade.empty() ? "KG" : record.grade;
     GradeModel* grade = GradeFacade::getInstance()->findByGradeCode(engine::__String::create(code));
     if (grade == nullptr || grade->getEntityId() == nullptr) return;
-    StudentModel* student = StudentFacade::getInstance()->fetchOrCreateStudent(login, grade->getEntityId()->getValue());
+    StudentModel* student =
+        StudentFacade::getInstance()->fetchOrCreateStudent(login, grade->getEntityId()->getValue());
     if (student && record.active && !Session::getInstance()->hasActiveStudent()) {
         Session::getInstance()->setActiveStudent(student);
     }
@@ -81,7 +88,8 @@ void importSharedConfiguration() {
         if (!isIndiaTimeZone()) Session::getInstance()->resetParentEmail();
         AppConfiguration* configuration = AppConfiguration::getInstance();
         configuration->syncFromSharedStore();
-        for (const StudentRecord& record : configuration->getStudents()) importRecord(record);
+        for (const StudentRecord& record : configuration->getStudents())
+            importRecord(record);
         // What the newsletter manager does when the parent's e-mail was removed.
         if (configuration->getUserEmail() == kEmailRemovedMarker) Session::getInstance()->resetParentEmail();
     } catch (const std::exception& error) {

@@ -57,7 +57,8 @@ LaunchScreen computeLaunchScreen(float frameWidth, float frameHeight, float dpi)
 
 std::vector<std::string> launchSearchPaths(float frameWidth, float frameHeight) {
     const auto either = [&](float side) { return frameWidth == side || frameHeight == side; };
-    if (frameWidth >= 2048 || frameHeight >= 2048) return {"ipadhd", "ipad", "iphone5hd", "iphonehd", "iphone", "hd"};
+    if (frameWidth >= 2048 || frameHeight >= 2048)
+        return {"ipadhd", "ipad", "iphone5hd", "iphonehd", "iphone", "hd"};
     if (either(1024)) return {"ipad", "iphone5hd", "iphonehd", "iphone", "hd"};
     if (either(1136) || either(1704)) return {"iphone5hd", "iphonehd", "iphone", "hd"};
     return {"iphonehd", "iphone", "hd"};
@@ -71,9 +72,16 @@ LaunchScreen setUpLaunchScreen(engine::Director* director, float dpi) {
     gameLog("dpi = %f", screen.dpi);
     gameLog("physicalHeight = %f", screen.physicalHeight);
     gameLog("designHeight = %f", screen.designHeight);
-    view->setDesignResolutionSize(screen.designWidth, screen.designHeight, engine::ResolutionPolicy::NO_BORDER);
+    view->setDesignResolutionSize(screen.designWidth, screen.designHeight,
+                                  engine::ResolutionPolicy::NO_BORDER);
     director->setContentScaleFactor(screen.contentScale);
-    engine::FileUtils::getInstance()->setSearchPaths(launchSearchPaths(screen.frameWidth, screen.frameHeight));
+    const std::vector<std::string> paths = launchSearchPaths(screen.frameWidth, screen.frameHeight);
+    engine::FileUtils::getInstance()->setSearchPaths(paths);
+    std::string joined;
+    for (const std::string& path : paths)
+        joined += (joined.empty() ? "" : " ") + path;
+    gameLog("design size = %f x %f, content scale = %f, search paths = %s", screen.designWidth,
+            screen.designHeight, screen.contentScale, joined.c_str());
     return screen;
 }
 
@@ -102,7 +110,8 @@ bool loadLaunchSpriteSheets() {
     return all;
 }
 
-FirstScene chooseFirstScene(bool indiaTimeZone, int learnerCount, const std::string& parentEmail, bool firstUse) {
+FirstScene chooseFirstScene(bool indiaTimeZone, int learnerCount, const std::string& parentEmail,
+                            bool firstUse) {
     if (!indiaTimeZone) return FirstScene::Home;
     const bool noEmail = parentEmail.empty() || parentEmail == zorvanta::configuration::kEmailRemovedMarker;
     const bool newUser = noEmail && firstUse;
@@ -123,12 +132,15 @@ void runLaunchDataSteps(engine::Application* application) {
     EventTracker::getInstance()->initialize(application, engine::__Dictionary::create());
     importSharedConfiguration();
     if (zorvanta::configuration::AppConfiguration::getInstance()->isFirstUse()) {
-        engine::__Dictionary* event = zorvanta::analytics::Listener::getInstance()->createEvent(kAnalyticsEventFirstLaunch);
+        engine::__Dictionary* event =
+            zorvanta::analytics::Listener::getInstance()->createEvent(kAnalyticsEventFirstLaunch);
         engine::__NotificationCenter::getInstance()->postNotification(kNotificationRaiseEvent, event);
     }
 }
 
-void countLaunch() { zorvanta::configuration::AppConfiguration::getInstance()->incrementUsage(); }
+void countLaunch() {
+    zorvanta::configuration::AppConfiguration::getInstance()->incrementUsage();
+}
 
 namespace {
 

@@ -55,7 +55,8 @@ enum class FirstScene { Home, Onboarding };
 
 // Onboarding only in India's time zone, and there only without learners or,
 // on the very first launch, without a parent's e-mail (empty or "email_removed").
-FirstScene chooseFirstScene(bool indiaTimeZone, int learnerCount, const std::string& parentEmail, bool firstUse);
+FirstScene chooseFirstScene(bool indiaTimeZone, int learnerCount, const std::string& parentEmail,
+                            bool firstUse);
 // The same from the time zone, the learner database and the shared configuration.
 FirstScene chooseFirstScene();
 

@@ -12,13 +12,21 @@
 
 #include <string>
 
-AppMigrator* AppMigrator::getInstance() { return ProcessInstance<AppMigrator>::get(); }
+AppMigrator* AppMigrator::getInstance() {
+    return ProcessInstance<AppMigrator>::get();
+}
 
-AppMigrator::~AppMigrator() { ProcessInstance<AppMigrator>::forget(this); }
+AppMigrator::~AppMigrator() {
+    ProcessInstance<AppMigrator>::forget(this);
+}
 
-bool AppMigrator::init() { return true; }
+bool AppMigrator::init() {
+    return true;
+}
 
-void AppMigrator::migrate() { AppMigrator_Linux::sharedInstance()->migrate(); }
+void AppMigrator::migrate() {
+    AppMigrator_Linux::sharedInstance()->migrate();
+}
 
 AppMigrator_Linux* AppMigrator_Linux::sharedInstance() {
     static AppMigrator_Linux* instance = new AppMigrator_Linux();
@@ -32,7 +40,9 @@ void AppMigrator_Linux::migrate() {
 
 namespace {
 
-std::string textOf(const engine::__String* text) { return text ? text->getCString() : std::string(); }
+std::string textOf(const engine::__String* text) {
+    return text ? text->getCString() : std::string();
+}
 
 void shareStudent(StudentModel* student) {
     GradeModel* grade = student->getGrade();

@@ -15,7 +15,9 @@ AppService* AppService::getInstance() {
     return instance;
 }
 
-bool AppService::isFirstUse() { return getConfigurationValue(kAppUsageKey).empty(); }
+bool AppService::isFirstUse() {
+    return getConfigurationValue(kAppUsageKey).empty();
+}
 
 void AppService::incrementUsage() {
     const std::string stored = getConfigurationValue(kAppUsageKey);

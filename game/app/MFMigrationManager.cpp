@@ -29,11 +29,15 @@ int MFMigrationManager::compareVersions(const std::string& a, const std::string&
         if (isDigit(a[i]) && isDigit(b[j])) {
             // Leading zeros do not count; then the longer run is the larger
             // number, and runs of one length compare digit by digit.
-            while (i < a.size() && a[i] == '0') ++i;
-            while (j < b.size() && b[j] == '0') ++j;
+            while (i < a.size() && a[i] == '0')
+                ++i;
+            while (j < b.size() && b[j] == '0')
+                ++j;
             size_t endA = i, endB = j;
-            while (endA < a.size() && isDigit(a[endA])) ++endA;
-            while (endB < b.size() && isDigit(b[endB])) ++endB;
+            while (endA < a.size() && isDigit(a[endA]))
+                ++endA;
+            while (endB < b.size() && isDigit(b[endB]))
+                ++endB;
             if (endA - i != endB - j) return endA - i < endB - j ? -1 : 1;
             const int digits = a.compare(i, endA - i, b, j, endB - j);
             if (digits != 0) return digits < 0 ? -1 : 1;
@@ -51,7 +55,8 @@ int MFMigrationManager::compareVersions(const std::string& a, const std::string&
     return 0;
 }
 
-void MFMigrationManager::whenMigratingToVersion(const std::string& version, const std::function<void()>& action) {
+void MFMigrationManager::whenMigratingToVersion(const std::string& version,
+                                                const std::function<void()>& action) {
     if (!isValidVersion(version)) {
         throw MigrationException("Invalid version string \"" + version +
                                  "\", see regex and spec for appropriate version format");
@@ -61,8 +66,8 @@ void MFMigrationManager::whenMigratingToVersion(const std::string& version, cons
                                  ") that is bigger than the current app version (" + _currentVersion + ")");
     }
     if (!_previousVersion.empty() && compareVersions(version, _previousVersion) <= 0) {
-        throw MigrationException("Migration version " + version + " is defined after version " + _previousVersion +
-                                 ", which is not permitted!");
+        throw MigrationException("Migration version " + version + " is defined after version " +
+                                 _previousVersion + ", which is not permitted!");
     }
     _previousVersion = version;
     if (compareVersions(version, lastMigrationVersion()) > 0) {
@@ -72,15 +77,25 @@ void MFMigrationManager::whenMigratingToVersion(const std::string& version, cons
     }
 }
 
-void MFMigrationManager::reset() { store(_lastVersionKey, ""); }
+void MFMigrationManager::reset() {
+    store(_lastVersionKey, "");
+}
 
-std::string MFMigrationManager::initialVersion() const { return stored(_initialVersionKey); }
+std::string MFMigrationManager::initialVersion() const {
+    return stored(_initialVersionKey);
+}
 
-void MFMigrationManager::setInitialVersion(const std::string& version) { store(_initialVersionKey, version); }
+void MFMigrationManager::setInitialVersion(const std::string& version) {
+    store(_initialVersionKey, version);
+}
 
-std::string MFMigrationManager::lastMigrationVersion() const { return stored(_lastVersionKey); }
+std::string MFMigrationManager::lastMigrationVersion() const {
+    return stored(_lastVersionKey);
+}
 
-void MFMigrationManager::setLastMigrationVersion(const std::string& version) { store(_lastVersionKey, version); }
+void MFMigrationManager::setLastMigrationVersion(const std::string& version) {
+    store(_lastVersionKey, version);
+}
 
 void MFMigrationManager::storeInitialVersion() {
     if (!lastMigrationVersion().empty()) return;

@@ -10,7 +10,8 @@ class MFMigrationManager;
 class MFMigrationManagerDelegate {
 public:
     virtual ~MFMigrationManagerDelegate() = default;
-    virtual void migrationManagerDidMigrateToVersion(MFMigrationManager* manager, const std::string& version) = 0;
+    virtual void migrationManagerDidMigrateToVersion(MFMigrationManager* manager,
+                                                     const std::string& version) = 0;
 };
 
 // A mistake in the list of migrations: a malformed version, one above the

@@ -29,7 +29,9 @@ Row socialRow() {
     return row == Row::FireWaterFree || row == Row::FireWater ? Row::Other : row;
 }
 
-bool isCompensationRow(Row row) { return row == Row::CompensationFree || row == Row::Compensation; }
+bool isCompensationRow(Row row) {
+    return row == Row::CompensationFree || row == Row::Compensation;
+}
 
 std::string setting(const char* key, const char* placeholder) {
     engine::UserDefault* settings = engine::UserDefault::getInstance();
@@ -41,7 +43,8 @@ std::string productLink(Row row) {
     case Row::MainFree:
         return setting(ServerSettings::kSettingLinkMainFree, "https://orrinvale.zorvanta.invalid/free");
     case Row::CompensationFree:
-        return setting(ServerSettings::kSettingLinkCompensationFree, "https://yarrowtilt.zorvanta.invalid/free");
+        return setting(ServerSettings::kSettingLinkCompensationFree,
+                       "https://yarrowtilt.zorvanta.invalid/free");
     case Row::Compensation:
         return setting(ServerSettings::kSettingLinkCompensation, "https://yarrowtilt.zorvanta.invalid/");
     case Row::FireWaterFree:
@@ -54,7 +57,9 @@ std::string productLink(Row row) {
     return setting(ServerSettings::kSettingLinkOther, "https://orrinvale.zorvanta.invalid/");
 }
 
-std::string quoted(const std::string& text) { return "\"" + json::escapeString(text) + "\""; }
+std::string quoted(const std::string& text) {
+    return "\"" + json::escapeString(text) + "\"";
+}
 
 // A JSON string whose every "/" is written "\/".
 std::string quotedWithEscapedSlashes(const std::string& text) {
@@ -74,27 +79,28 @@ std::string shareJson(Network network) {
     const bool first = network == Network::First;
     const std::pair<const char*, std::string> members[] = {
         {"cancelEvent", quoted(first ? "ContactUsFaceBookCanceled" : "ContactUsTwitterCanceled")},
-        {"body", quoted(compensation ? "Kids love Yarrow Tilt. Try it out now!" : "Kids love Orrin Vale. Try it out now!")},
+        {"body", quoted(compensation ? "Kids love Yarrow Tilt. Try it out now!"
+                                     : "Kids love Orrin Vale. Try it out now!")},
         {"title", first ? quoted("") : "null"},
         {"via", quoted("zorvanta")},
         {"hashtags", quoted(compensation ? "brasselquest-multiplayer" : "brasselquest2")},
         {"url", quoted(productLink(row))},
         {"imageUrl", quotedWithEscapedSlashes("Assets/image/zorvanta/social/split_screen.jpg")},
         {"serviceType", quoted(first ? "com.apple.social.facebook" : "com.apple.social.twitter")},
-        {"onlineImageUrl",
-         quoted(setting(ServerSettings::kSettingShareImageUrl, "https://www.zorvanta.invalid/share/split_screen.jpg"))},
+        {"onlineImageUrl", quoted(setting(ServerSettings::kSettingShareImageUrl,
+                                          "https://www.zorvanta.invalid/share/split_screen.jpg"))},
         {"sharedEvent", quoted(first ? "ContactUsFaceBookShared" : "ContactUsTwitterShared")},
-        {"redirectUrl", quoted(setting(ServerSettings::kSettingMakerSiteUrl, "https://www.zorvanta.invalid/"))},
+        {"redirectUrl",
+         quoted(setting(ServerSettings::kSettingMakerSiteUrl, "https://www.zorvanta.invalid/"))},
     };
     // The second network's edition rows have no title and name the link
     // right after the body.
-    static const char* const kOrder[] = {"cancelEvent", "body",        "title",          "via",
-                                         "hashtags",    "url",         "imageUrl",       "serviceType",
+    static const char* const kOrder[] = {"cancelEvent",    "body",        "title",      "via",
+                                         "hashtags",       "url",         "imageUrl",   "serviceType",
                                          "onlineImageUrl", "sharedEvent", "redirectUrl"};
-    static const char* const kSecondNetworkEditionOrder[] = {"cancelEvent", "body",        "url",
-                                                             "via",         "hashtags",    "imageUrl",
-                                                             "serviceType", "onlineImageUrl", "sharedEvent",
-                                                             "redirectUrl"};
+    static const char* const kSecondNetworkEditionOrder[] = {
+        "cancelEvent", "body",           "url",         "via",        "hashtags", "imageUrl",
+        "serviceType", "onlineImageUrl", "sharedEvent", "redirectUrl"};
     const bool editionForm = !first && row != Row::Other;
     std::string text = "{";
     const auto append = [&](const char* key) {
@@ -105,9 +111,11 @@ std::string shareJson(Network network) {
         }
     };
     if (editionForm) {
-        for (const char* key : kSecondNetworkEditionOrder) append(key);
+        for (const char* key : kSecondNetworkEditionOrder)
+            append(key);
     } else {
-        for (const char* key : kOrder) append(key);
+        for (const char* key : kOrder)
+            append(key);
     }
     return text + "}";
 }
@@ -138,24 +146,32 @@ namespace {
 using Instance = InstanceSlot<ServerSettings, &ServerSettings::createInitialized>;
 }
 
-ServerSettings* ServerSettings::getInstance() { return Instance::get(); }
+ServerSettings* ServerSettings::getInstance() {
+    return Instance::get();
+}
 
-ServerSettings::~ServerSettings() { Instance::forget(this); }
+ServerSettings::~ServerSettings() {
+    Instance::forget(this);
+}
 
-void ServerSettings::setParentalGateBuilder(ParentalGateBuilder builder) { s_parentalGateBuilder = builder; }
+void ServerSettings::setParentalGateBuilder(ParentalGateBuilder builder) {
+    s_parentalGateBuilder = builder;
+}
 
 NumericParentalGateScene* ServerSettings::buildDefaultParentalGate() {
     return s_parentalGateBuilder ? s_parentalGateBuilder() : nullptr;
 }
 
-bool ServerSettings::initialize() { return true; }
+bool ServerSettings::initialize() {
+    return true;
+}
 
 std::string ServerSettings::percentEncode(const std::string& text) {
     static const char kHex[] = "0123456789abcdef";
     std::string out;
     for (unsigned char c : text) {
-        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_' || c == '~';
+        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '.' || c == '_' || c == '~';
         if (kept) {
             out += static_cast<char>(c);
         } else {
@@ -180,16 +196,25 @@ engine::__String* ServerSettings::getShareText() {
     }
     const std::string body = "I just found this cool Math game for kids called " + product +
                              ".\n\nWhy don\u2019t you try it out?\n\n" + productLink(row);
-    return engine::__String::create("mailto:?subject=" + percentEncode(subject) + "&body=" + percentEncode(body));
+    return engine::__String::create("mailto:?subject=" + percentEncode(subject) +
+                                    "&body=" + percentEncode(body));
 }
 
-std::string ServerSettings::getFacebookShareJson() { return shareJson(Network::First); }
+std::string ServerSettings::getFacebookShareJson() {
+    return shareJson(Network::First);
+}
 
-std::string ServerSettings::getTwitterShareJson() { return shareJson(Network::Second); }
+std::string ServerSettings::getTwitterShareJson() {
+    return shareJson(Network::Second);
+}
 
-SocialShareInfo* ServerSettings::getFacebookShareInfo() { return SocialShareInfo::createFromJson(getFacebookShareJson()); }
+SocialShareInfo* ServerSettings::getFacebookShareInfo() {
+    return SocialShareInfo::createFromJson(getFacebookShareJson());
+}
 
-SocialShareInfo* ServerSettings::getTwitterShareInfo() { return SocialShareInfo::createFromJson(getTwitterShareJson()); }
+SocialShareInfo* ServerSettings::getTwitterShareInfo() {
+    return SocialShareInfo::createFromJson(getTwitterShareJson());
+}
 
 engine::__String* ServerSettings::getSocialAppId() {
     std::string id;
@@ -237,6 +262,10 @@ void ServerSettings::onSettingsRefreshed() {
     engine::__NotificationCenter::getInstance()->postNotification(kNotificationSettingsAvailable);
 }
 
-bool ServerSettings::init() { return true; }
+bool ServerSettings::init() {
+    return true;
+}
 
-bool ServerSettings::isTablet() { return engine::DeviceProfile::current().idiom == engine::DeviceProfile::PAD; }
+bool ServerSettings::isTablet() {
+    return engine::DeviceProfile::current().idiom == engine::DeviceProfile::PAD;
+}

@@ -22,7 +22,7 @@ SocialShareInfo* SocialShareInfo::createFromJson(const std::string& text) {
     const auto member = [&root](const char* key) {
         const auto found = root.members->find(key);
         return found != root.members->end() && found->second.type == json::kind::string ? found->second.text
-                                                                                         : std::string();
+                                                                                        : std::string();
     };
     info->serviceType = member("serviceType");
     info->title = member("title");

@@ -68,7 +68,8 @@ TEST(LaunchScreenTest, TheDesignResolutionFollowsThePhysicalHeight) {
 
 TEST(LaunchScreenTest, SearchPathsFollowTheFirstMatchingRule) {
     using Paths = std::vector<std::string>;
-    EXPECT_EQ(launchSearchPaths(2048, 1536), (Paths{"ipadhd", "ipad", "iphone5hd", "iphonehd", "iphone", "hd"}));
+    EXPECT_EQ(launchSearchPaths(2048, 1536),
+              (Paths{"ipadhd", "ipad", "iphone5hd", "iphonehd", "iphone", "hd"}));
     EXPECT_EQ(launchSearchPaths(1024, 768), (Paths{"ipad", "iphone5hd", "iphonehd", "iphone", "hd"}));
     EXPECT_EQ(launchSearchPaths(1366, 1024), (Paths{"ipad", "iphone5hd", "iphonehd", "iphone", "hd"}));
     EXPECT_EQ(launchSearchPaths(1136, 640), (Paths{"iphone5hd", "iphonehd", "iphone", "hd"}));
@@ -127,7 +128,8 @@ public:
         int count = 0;
         void onPosted(engine::Ref* object) {
             auto* event = dynamic_cast<engine::__Dictionary*>(object);
-            if (event && std::string(event->valueForKey("EventName")->getCString()) == "First Launch") ++count;
+            if (event && std::string(event->valueForKey("EventName")->getCString()) == "First Launch")
+                ++count;
         }
     };
 
@@ -294,8 +296,9 @@ TEST_F(LaunchTest, TheBackgroundPausesAndTheForegroundResumesAndImportsAgain) {
     EXPECT_EQ(view->swaps, swaps);
 
     // Meanwhile another app of the maker added a learner.
-    zorvanta::configuration::writeSharedPasteboard(zorvanta::configuration::kStudentsKey,
-                                                   R"([{"name":"Ana","grade":"1","grade_id":1,"active":true,"deleted":false}])");
+    zorvanta::configuration::writeSharedPasteboard(
+        zorvanta::configuration::kStudentsKey,
+        R"([{"name":"Ana","grade":"1","grade_id":1,"active":true,"deleted":false}])");
     enterForeground(director, &util);
     EXPECT_EQ(util.calls, (std::vector<std::string>{"pause effects", "resume effects"}));
     EXPECT_TRUE(EventTracker::getInstance()->isRunning());

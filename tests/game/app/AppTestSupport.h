@@ -41,7 +41,9 @@ public:
     static engine::UserDefault* settings() { return engine::UserDefault::getInstance(); }
 
     // The logins of the learner table, in row order.
-    std::vector<std::string> logins() const { return datatest::column(workingPath(), "select login from Students order by entityId"); }
+    std::vector<std::string> logins() const {
+        return datatest::column(workingPath(), "select login from Students order by entityId");
+    }
 
     StudentModel* learner(const char* login, int gradeId = 1) {
         return StudentFacade::getInstance()->createStudent(engine::__String::create(login), gradeId);
@@ -54,7 +56,8 @@ public:
         for (const auto& r : zorvanta::configuration::StudentService::getInstance()->getSharedStudents()) {
             if (!text.empty()) text += ' ';
             const std::string flags = std::string(r.active ? "a" : "") + (r.deleted ? "d" : "");
-            text += r.name + "/" + r.grade + "/" + std::to_string(r.grade_id) + "/" + (flags.empty() ? "-" : flags);
+            text += r.name + "/" + r.grade + "/" + std::to_string(r.grade_id) + "/" +
+                    (flags.empty() ? "-" : flags);
         }
         return text;
     }

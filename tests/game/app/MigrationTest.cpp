@@ -36,17 +36,18 @@ TEST_F(MigrationTest, VersionsFollowThePatternAndCompareGroupByGroup) {
         const char* version;
         bool valid;
     };
-    const Case cases[] = {{"4.9", true},   {"4.9-1", true},  {"5.0", true},    {"10.10.10", true},
-                          {"4.9.1", true}, {"4", false},     {"4.9a", false},  {"4.100", false},
-                          {"4.9-", false}, {"4.9-123", false}, {".4", false},  {"", false},
-                          {"4..9", false}, {" 4.9", false},  {"4.9\n", false}};
-    for (const Case& c : cases) EXPECT_EQ(MFMigrationManager::isValidVersion(c.version), c.valid) << c.version;
+    const Case cases[] = {{"4.9", true},   {"4.9-1", true},    {"5.0", true},   {"10.10.10", true},
+                          {"4.9.1", true}, {"4", false},       {"4.9a", false}, {"4.100", false},
+                          {"4.9-", false}, {"4.9-123", false}, {".4", false},   {"", false},
+                          {"4..9", false}, {" 4.9", false},    {"4.9\n", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(MFMigrationManager::isValidVersion(c.version), c.valid) << c.version;
 
     struct Order {
         const char* lower;
         const char* higher;
     };
-    const Order orders[] = {{"4.9", "4.10"}, {"4.9", "4.9.1"}, {"", "0.0"},   {"4.9", "4.9-1"},
+    const Order orders[] = {{"4.9", "4.10"}, {"4.9", "4.9.1"}, {"", "0.0"},        {"4.9", "4.9-1"},
                             {"4.8", "4.9"},  {"4.9", "5.0"},   {"4.9-1", "4.9-2"}, {"9.9", "10.0"}};
     for (const Order& o : orders) {
         EXPECT_LT(MFMigrationManager::compareVersions(o.lower, o.higher), 0) << o.lower << " < " << o.higher;
@@ -111,18 +112,27 @@ TEST_F(MigrationTest, MistakesInTheListOfMigrationsRaiseAMigrationException) {
         const char* reason;
     };
     const Case cases[] = {
-        {"5.0", {"4.9a"}, "Invalid version string \"4.9a\", see regex and spec for appropriate version format"},
+        {"5.0",
+         {"4.9a"},
+         "Invalid version string \"4.9a\", see regex and spec for appropriate version format"},
         {"5.0", {"4"}, "Invalid version string \"4\", see regex and spec for appropriate version format"},
-        {"4.8", {"4.9"}, "Cannot run migration for a version (4.9) that is bigger than the current app version (4.8)"},
-        {"5.0", {"4.9", "4.8"}, "Migration version 4.8 is defined after version 4.9, which is not permitted!"},
-        {"5.0", {"4.9", "4.9"}, "Migration version 4.9 is defined after version 4.9, which is not permitted!"},
+        {"4.8",
+         {"4.9"},
+         "Cannot run migration for a version (4.9) that is bigger than the current app version (4.8)"},
+        {"5.0",
+         {"4.9", "4.8"},
+         "Migration version 4.8 is defined after version 4.9, which is not permitted!"},
+        {"5.0",
+         {"4.9", "4.9"},
+         "Migration version 4.9 is defined after version 4.9, which is not permitted!"},
     };
     for (const Case& c : cases) {
         restart();
         settings()->setStringForKey("MFMigrationManagerLastVersionKey", "1.0");
         MFMigrationManager manager("", c.current);
         int runs = 0;
-        for (size_t i = 0; i + 1 < c.versions.size(); ++i) EXPECT_EQ(attempt(manager, c.versions[i], &runs), "");
+        for (size_t i = 0; i + 1 < c.versions.size(); ++i)
+            EXPECT_EQ(attempt(manager, c.versions[i], &runs), "");
         EXPECT_EQ(attempt(manager, c.versions.back(), &runs), c.reason) << c.versions.back();
         EXPECT_EQ(runs, static_cast<int>(c.versions.size()) - 1) << c.versions.back();
     }

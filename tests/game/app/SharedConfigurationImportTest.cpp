@@ -28,12 +28,14 @@ public:
     }
 
     std::string activeLogin() {
-        return Session::getInstance()->hasActiveStudent() ? Session::getInstance()->getActiveStudentLogin()->getCString()
-                                                          : "(none)";
+        return Session::getInstance()->hasActiveStudent()
+                   ? Session::getInstance()->getActiveStudentLogin()->getCString()
+                   : "(none)";
     }
 
     std::string gradeOf(const std::string& login) {
-        const auto ids = datatest::column(workingPath(), "select gradeId from Students where login = '" + login + "'");
+        const auto ids =
+            datatest::column(workingPath(), "select gradeId from Students where login = '" + login + "'");
         return ids.empty() ? "(none)" : ids[0];
     }
 
@@ -49,14 +51,19 @@ TEST_F(SharedConfigurationImportTest, TheUsageCounterCountsLaunchesFromTheStored
         bool firstUse;
         const char* after;
     };
-    const Case cases[] = {{nullptr, true, "1"}, {"", true, "1"},     {"41", false, "42"},
-                          {"abc", false, "1"},  {"7x", false, "8"},  {"-3", false, "-2"},
+    const Case cases[] = {{nullptr, true, "1"},
+                          {"", true, "1"},
+                          {"41", false, "42"},
+                          {"abc", false, "1"},
+                          {"7x", false, "8"},
+                          {"-3", false, "-2"},
                           {"99999999999", false, "2147483647"}};
     for (const Case& c : cases) {
         restart();
         settings()->deleteValueForKey(kAppUsageKey.c_str());
         if (c.stored) setConfigurationValue(kAppUsageKey, c.stored);
-        EXPECT_EQ(AppConfiguration::getInstance()->isFirstUse(), c.firstUse) << (c.stored ? c.stored : "(none)");
+        EXPECT_EQ(AppConfiguration::getInstance()->isFirstUse(), c.firstUse)
+            << (c.stored ? c.stored : "(none)");
         AppConfiguration::getInstance()->incrementUsage();
         EXPECT_EQ(getConfigurationValue(kAppUsageKey), c.after) << (c.stored ? c.stored : "(none)");
         EXPECT_FALSE(AppService::getInstance()->isFirstUse());
@@ -65,11 +72,11 @@ TEST_F(SharedConfigurationImportTest, TheUsageCounterCountsLaunchesFromTheStored
 
 TEST_F(SharedConfigurationImportTest, SharedLearnersBecomeLocalLearnersInTheirGrades) {
     learner("Old", 1);
-    share({{"Ana", "", 0, false, false},     // no grade: KG
-           {"Ben", "2", 2, true, false},     // active: the first one wins
-           {"Cat", "9", 9, false, false},    // a grade this database lacks: skipped
-           {"Dan", "1", 1, true, false},     // active too, but too late
-           {"Old", "2", 2, false, false}});  // exists: its grade stays
+    share({{"Ana", "", 0, false, false},    // no grade: KG
+           {"Ben", "2", 2, true, false},    // active: the first one wins
+           {"Cat", "9", 9, false, false},   // a grade this database lacks: skipped
+           {"Dan", "1", 1, true, false},    // active too, but too late
+           {"Old", "2", 2, false, false}}); // exists: its grade stays
     testsupport::ScopedEnv india("TZ", "Asia/Kolkata");
     importSharedConfiguration();
     EXPECT_EQ(logins(), (std::vector<std::string>{"Old", "Ana", "Ben", "Dan"}));
@@ -94,10 +101,12 @@ TEST_F(SharedConfigurationImportTest, ADeletedRecordRemovesTheLearnerAndClearsTh
     EXPECT_EQ(logins(), (std::vector<std::string>{"Ben"}));
     EXPECT_EQ(activeLogin(), "(none)");
     EXPECT_TRUE(datatest::column(workingPath(), "select count(*) from StudentLevels where studentId = " +
-                                                    std::to_string(ana->getEntityId()->getValue()))[0] == "0");
+                                                    std::to_string(ana->getEntityId()->getValue()))[0] ==
+                "0");
 
     // A deleted record of another learner leaves the active one alone.
-    Session::getInstance()->setActiveStudent(StudentFacade::getInstance()->fetchStudentByLogin(engine::__String::create("Ben")));
+    Session::getInstance()->setActiveStudent(
+        StudentFacade::getInstance()->fetchStudentByLogin(engine::__String::create("Ben")));
     share({{"Zed", "1", 1, false, true}});
     importSharedConfiguration();
     EXPECT_EQ(activeLogin(), "Ben");
@@ -105,7 +114,8 @@ TEST_F(SharedConfigurationImportTest, ADeletedRecordRemovesTheLearnerAndClearsTh
 
 TEST_F(SharedConfigurationImportTest, TheParentEmailFollowsTheRegionAndTheRemovedMarker) {
     UserFacade::getInstance()->updateEmail(engine::__String::create("parent@example.org"), 1);
-    const std::string placeholder = UserFacade::getInstance()->getOrCreateParentUser()->getDummyEmail()->getCString();
+    const std::string placeholder =
+        UserFacade::getInstance()->getOrCreateParentUser()->getDummyEmail()->getCString();
     {
         testsupport::ScopedEnv india("TZ", "Asia/Kolkata");
         importSharedConfiguration();
@@ -156,7 +166,8 @@ TEST_F(SharedConfigurationImportTest, ADatabaseErrorEndsTheImportWithALogLine) {
     testsupport::ScopedEnv india("TZ", "Asia/Kolkata");
     importSharedConfiguration();
     bool seen = false;
-    for (const std::string& line : log) seen |= line.rfind("the shared configuration could not be imported", 0) == 0;
+    for (const std::string& line : log)
+        seen |= line.rfind("the shared configuration could not be imported", 0) == 0;
     EXPECT_TRUE(seen);
 }
 

@@ -30,7 +30,8 @@ protected:
     static std::vector<std::string> memberOrder(const std::string& text) {
         std::vector<std::string> keys;
         static const std::regex kKey("\"(\\w+)\":");
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), kKey); it != std::sregex_iterator(); ++it)
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), kKey); it != std::sregex_iterator();
+             ++it)
             keys.push_back((*it)[1]);
         return keys;
     }
@@ -58,12 +59,13 @@ TEST_F(ServerSettingsTest, EachEditionSharesItsOwnSubjectProductAndLink) {
     const Case cases[] = {
         {"com.zorvanta.orrinvalefree", "Orrin Vale - An Awesome Math Game For Kids!", "Orrin Vale",
          "https://orrinvale.zorvanta.invalid/free"},
-        {"com.zorvanta.orrinvale-compensation-free", "Yarrow Tilt - An Awesome Math Multiplayer Game For Kids!",
-         "Brassel Quest", "https://yarrowtilt.zorvanta.invalid/free"},
+        {"com.zorvanta.orrinvale-compensation-free",
+         "Yarrow Tilt - An Awesome Math Multiplayer Game For Kids!", "Brassel Quest",
+         "https://yarrowtilt.zorvanta.invalid/free"},
         {"com.zorvanta.orrinvale-compensation", "Yarrow Tilt - An Awesome Math Multiplayer Game For Kids!",
          "Brassel Quest", "https://yarrowtilt.zorvanta.invalid/"},
-        {"com.zorvanta.orrinvale-fire-water-free", "Pindle Trek - An Awesome Math Game For Kids!", "Pindle Trek",
-         "https://pindletrek.zorvanta.invalid/free"},
+        {"com.zorvanta.orrinvale-fire-water-free", "Pindle Trek - An Awesome Math Game For Kids!",
+         "Pindle Trek", "https://pindletrek.zorvanta.invalid/free"},
         {"com.zorvanta.orrinvale-fire-water", "Pindle Trek - An Awesome Math Game For Kids!", "Pindle Trek",
          "https://pindletrek.zorvanta.invalid/"},
         {"com.zorvanta.orrinvale", "Orrin Vale - An Awesome Math Game For Kids!", "Orrin Vale",
@@ -71,8 +73,8 @@ TEST_F(ServerSettingsTest, EachEditionSharesItsOwnSubjectProductAndLink) {
     };
     for (const Case& c : cases) {
         engine::MainBundle::setIdentifier(c.bundle);
-        const std::string body = std::string("I just found this cool Math game for kids called ") + c.product +
-                                 ".\n\nWhy don\u2019t you try it out?\n\n" + c.link;
+        const std::string body = std::string("I just found this cool Math game for kids called ") +
+                                 c.product + ".\n\nWhy don\u2019t you try it out?\n\n" + c.link;
         EXPECT_EQ(std::string(settings()->getShareText()->getCString()),
                   "mailto:?subject=" + ServerSettings::percentEncode(c.subject) +
                       "&body=" + ServerSettings::percentEncode(body))
@@ -80,19 +82,19 @@ TEST_F(ServerSettingsTest, EachEditionSharesItsOwnSubjectProductAndLink) {
     }
     // The links are settings.
     engine::MainBundle::setIdentifier("com.zorvanta.orrinvale");
-    engine::UserDefault::getInstance()->setStringForKey(ServerSettings::kSettingLinkOther, "https://x.invalid/a");
+    engine::UserDefault::getInstance()->setStringForKey(ServerSettings::kSettingLinkOther,
+                                                        "https://x.invalid/a");
     EXPECT_NE(std::string(settings()->getShareText()->getCString()).find("https%3a%2f%2fx.invalid%2fa"),
               std::string::npos);
 }
 
 TEST_F(ServerSettingsTest, EachShareRecordHasItsMembersInTheEditionsOrder) {
-    const std::vector<std::string> full = {"cancelEvent", "body",        "title",          "via",
-                                           "hashtags",    "url",         "imageUrl",       "serviceType",
+    const std::vector<std::string> full = {"cancelEvent",    "body",        "title",      "via",
+                                           "hashtags",       "url",         "imageUrl",   "serviceType",
                                            "onlineImageUrl", "sharedEvent", "redirectUrl"};
-    const std::vector<std::string> untitled = {"cancelEvent", "body",        "url",
-                                               "via",         "hashtags",    "imageUrl",
-                                               "serviceType", "onlineImageUrl", "sharedEvent",
-                                               "redirectUrl"};
+    const std::vector<std::string> untitled = {"cancelEvent", "body",       "url",         "via",
+                                               "hashtags",    "imageUrl",   "serviceType", "onlineImageUrl",
+                                               "sharedEvent", "redirectUrl"};
     struct Case {
         const char* bundle;
         bool secondNetworkUntitled; // else its title is null
@@ -107,8 +109,8 @@ TEST_F(ServerSettingsTest, EachShareRecordHasItsMembersInTheEditionsOrder) {
          "brasselquest-multiplayer", "https://yarrowtilt.zorvanta.invalid/free"},
         {"com.zorvanta.orrinvale-compensation", true, "Kids love Yarrow Tilt. Try it out now!",
          "brasselquest-multiplayer", "https://yarrowtilt.zorvanta.invalid/"},
-        {"com.zorvanta.orrinvale-fire-water-free", false, "Kids love Orrin Vale. Try it out now!", "brasselquest2",
-         "https://orrinvale.zorvanta.invalid/"},
+        {"com.zorvanta.orrinvale-fire-water-free", false, "Kids love Orrin Vale. Try it out now!",
+         "brasselquest2", "https://orrinvale.zorvanta.invalid/"},
         {"com.zorvanta.orrinvale", false, "Kids love Orrin Vale. Try it out now!", "brasselquest2",
          "https://orrinvale.zorvanta.invalid/"},
     };
@@ -210,8 +212,8 @@ TEST_F(ServerSettingsTest, RefreshedSettingsAreAnnouncedAndTheTabletFlagNeedsNoR
         int seen = 0;
         void onPosted(engine::Ref*) { ++seen; }
     } observer;
-    engine::__NotificationCenter::getInstance()->addObserver(&observer, ENG_CALLFUNCO_SELECTOR(Observer::onPosted),
-                                                             "remote_settings_available", nullptr);
+    engine::__NotificationCenter::getInstance()->addObserver(
+        &observer, ENG_CALLFUNCO_SELECTOR(Observer::onPosted), "remote_settings_available", nullptr);
     engine::DeviceProfile::setCurrent("pad");
     RecordingSettings fresh;
     EXPECT_FALSE(fresh.isContainerLoaded());
