@@ -32,7 +32,7 @@ const char kProgram[] = "orrinvale";
 constexpr long kDefaultHeadlessFrames = 60;
 
 // Counts drawn frames: writes the screenshots of an off-screen run and ends
-// it after its last frame.
+// the run after the frames asked for (--frames), in a window too.
 class FrameWatch {
 public:
     FrameWatch(long frameLimit, std::string screenshotFolder)
@@ -56,11 +56,12 @@ private:
             std::printf("%s: first frame drawn %.3f s after the start\n", kProgram, seconds);
             std::fflush(stdout);
         }
-        if (_folder.empty()) return;
-        auto* glview = dynamic_cast<GLViewImpl*>(director->getOpenGLView());
-        EngEGLView* view = glview ? glview->getPlatformView() : nullptr;
-        if (view && _frames == 1) save(view, "first.png");
-        if (view && _frames == _frameLimit) save(view, "last.png");
+        if (!_folder.empty()) {
+            auto* glview = dynamic_cast<GLViewImpl*>(director->getOpenGLView());
+            EngEGLView* view = glview ? glview->getPlatformView() : nullptr;
+            if (view && _frames == 1) save(view, "first.png");
+            if (view && _frames == _frameLimit) save(view, "last.png");
+        }
         if (_frameLimit > 0 && _frames == _frameLimit) director->end();
     }
 

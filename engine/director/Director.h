@@ -130,7 +130,7 @@ public:
     void setNextScene();
     Scene* getRunningScene() const { return _runningScene; }
     // The number of scenes on the stack.
-    ssize_t getSceneCount() const { return _scenesStack.size(); }
+    size_t getSceneCount() const { return _scenesStack.size(); }
     bool isSendCleanupToScene() const { return _sendCleanupToScene; }
 
     // --- services -------------------------------------------------------

@@ -6,7 +6,6 @@ EventTracker* EventTracker::getInstance() {
 }
 
 void EventTracker::initialize(engine::Application*, engine::__Dictionary*) {
-    _initialized = true;
     _running = true;
 }
 

@@ -19,13 +19,11 @@ public:
     virtual void applicationDidEnterBackground();
     virtual void applicationWillEnterForeground();
 
-    bool isInitialized() const { return _initialized; }
     bool isRunning() const { return _running; }
 
 protected:
     EventTracker() = default;
 
 private:
-    bool _initialized = false;
     bool _running = false;
 };

@@ -6,6 +6,7 @@
 #include "game/screens/ScreenBackdrop.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/GLContext.h"
+#include "tests/support/TestDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,19 @@ TEST_F(OrrinvaleStartTest, EachProfileStartsOnTheHomeSceneWithItsDesignResolutio
         EXPECT_EQ(pixelsNear(last, 0.5f, screenbackdrop::kTitleColour), 0) << c.device;
         // BUTTON
     }
+}
+
+TEST_F(OrrinvaleStartTest, OpensAWindowOnADisplayAndEndsAfterTheFramesAsked) {
+    testsupport::TestDisplay display;
+    OPEN_TEST_DISPLAY(display);
+    std::string output;
+    ASSERT_EQ(apptest::runProgram(ORRINVALE_PROGRAM, {"--frames", "20", "--device", "phone"}, temp.path(), &output,
+                                  std::getenv("DISPLAY")),
+              0)
+        << output;
+    EXPECT_NE(output.find("device phone, 480x320 pixels, 163 dpi\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("off-screen"), std::string::npos) << output;
+    EXPECT_NE(output.find("first frame drawn"), std::string::npos) << output;
 }
 
 TEST_F(OrrinvaleStartTest, WithoutItsLearnerDatabaseTheGameSaysSoAndFails) {

@@ -10,7 +10,7 @@
 #include "game/app/AppConfiguration.h"
 #include "game/app/base/ZorvantaUtil.h"
 #include "game/data/UserFacade.h"
-#include "tests/game/app/AppTestSupport.h"
+#include "tests/game/app/LaunchTestSupport.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestGLView.h"
 
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-using namespace apptest;
+using namespace launchtest;
 
 namespace {
 
@@ -143,7 +143,7 @@ TEST_F(LaunchTest, TheFirstLaunchIsAnnouncedOnceAndDecidesTheOnboarding) {
         &events, ENG_CALLFUNCO_SELECTOR(FirstLaunchCounter::onPosted), "RaiseEvent", nullptr);
     EXPECT_EQ(launch(), FirstScene::Onboarding);
     EXPECT_EQ(events.count, 1);
-    EXPECT_TRUE(EventTracker::getInstance()->isInitialized());
+    EXPECT_TRUE(EventTracker::getInstance()->isRunning());
     EXPECT_EQ(settings()->getStringForKey("MFMigrationManagerLastVersionKey", ""), "5.0");
 
     // The second launch, same folders: a learner and an empty e-mail give home.
@@ -255,14 +255,14 @@ TEST_F(LaunchTest, TheBackKeyPopsOnTheEngineThreadButNeverTheLastScene) {
     engine::EventKeyboard back(engine::EventKeyboard::KeyCode::KEY_BACK, false);
 
     director->getEventDispatcher()->dispatchEvent(&back);
-    EXPECT_EQ(director->getSceneCount(), 2); // queued, not yet done
+    EXPECT_EQ(director->getSceneCount(), 2u); // queued, not yet done
     director->getScheduler()->update(0);
-    EXPECT_EQ(director->getSceneCount(), 1);
+    EXPECT_EQ(director->getSceneCount(), 1u);
     director->setNextScene();
 
     director->getEventDispatcher()->dispatchEvent(&back);
     director->getScheduler()->update(0);
-    EXPECT_EQ(director->getSceneCount(), 1);
+    EXPECT_EQ(director->getSceneCount(), 1u);
     EXPECT_NE(director->getRunningScene(), nullptr);
     EXPECT_TRUE(logged("BACK BUTTON: In the engine thread for popping the scene"));
 }

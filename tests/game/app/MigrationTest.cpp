@@ -1,14 +1,14 @@
 #include "game/app/AppMigrator.h"
 #include "game/app/MFMigrationManager.h"
 #include "game/data/UserFacade.h"
-#include "tests/game/app/AppTestSupport.h"
+#include "tests/game/app/LaunchTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-using namespace apptest;
+using namespace launchtest;
 
 namespace {
 

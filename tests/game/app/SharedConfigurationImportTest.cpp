@@ -1,7 +1,7 @@
 #include "game/app/AppConfiguration.h"
 #include "game/app/AppService.h"
 #include "game/data/UserFacade.h"
-#include "tests/game/app/AppTestSupport.h"
+#include "tests/game/app/LaunchTestSupport.h"
 #include "tests/support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-using namespace apptest;
+using namespace launchtest;
 using namespace zorvanta::configuration;
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace apptest {
+namespace launchtest {
 
 class AppDataTest : public datatest::DatabaseTest {
 public:
@@ -63,4 +63,4 @@ public:
     }
 };
 
-} // namespace apptest
+} // namespace launchtest
