@@ -2,8 +2,8 @@
 
 #include "engine/director/Director.h"
 #include "engine/scene/Scene.h"
-#include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "engine/ui/Button.h"
 #include "game/app/base/FrameInstance.h"
 #include "game/app/base/GameLog.h"
 #include "game/screens/ScreenBackdrop.h"
@@ -34,7 +34,9 @@ bool Home::init() {
         gameLog("the start button's picture %s is missing", kStartButtonFrame);
         return true;
     }
-    engine::Sprite* start = engine::Sprite::createWithSpriteFrame(frame);
+    engine::ui::Button* start =
+        engine::ui::Button::create(kStartButtonFrame, "", "", engine::ui::Widget::TextureResType::PLIST);
+    if (start == nullptr) return true;
     const engine::Size size = engine::Director::getInstance()->getVisibleSize();
     const engine::Vec2 origin = engine::Director::getInstance()->getVisibleOrigin();
     start->setPosition(origin.x + size.width / 2, origin.y + size.height * kStartButtonHeight);

@@ -7,6 +7,7 @@
 #include "tests/app/ProgramRun.h"
 #include "tests/support/GLContext.h"
 #include "tests/support/TestDisplay.h"
+#include "tests/support/WindowCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,8 @@ TEST_F(OrrinvaleStartTest, EachProfileStartsOnTheHomeSceneWithItsDesignResolutio
                                 folder.path(), &output, nullptr, {"TZ=Europe/London"});
         ASSERT_EQ(status, 0) << c.device << ": " << output;
         EXPECT_NE(output.find(c.design), std::string::npos) << c.device << ": " << output;
+        // The five launch sheets and the start button's frame were found.
+        EXPECT_EQ(output.find(" is missing"), std::string::npos) << c.device << ": " << output;
         Picture last;
         ASSERT_TRUE(apptest::loadPicture(folder.path() + "/data/orrinvale/screenshots/last.png", &last))
             << output;
@@ -105,6 +108,23 @@ TEST_F(OrrinvaleStartTest, EachProfileStartsOnTheHomeSceneWithItsDesignResolutio
         EXPECT_GT(pixelsNear(last, Home::kTitleHeight, screenbackdrop::kTitleColour), 20 * c.height / 320)
             << c.device;
         EXPECT_EQ(pixelsNear(last, 0.5f, screenbackdrop::kTitleColour), 0) << c.device;
+        // The green start button, centred where Home puts it (its picture is
+        // the art of the device's family, so its size varies).
+        const int buttonX = c.width / 2;
+        const int buttonY = static_cast<int>(c.height * (1 - Home::kStartButtonHeight));
+        const int half = c.height / 8;
+        int green = 0, greenLeft = 0;
+        for (int y = buttonY - half; y < buttonY + half; ++y) {
+            for (int x = buttonX - half; x < buttonX + half; ++x) {
+                const engine::Color4B p = pixel(last, x, y);
+                const bool isGreen = p.g > p.r + 30 && p.g > p.b + 30;
+                green += isGreen;
+                greenLeft += isGreen && x < buttonX;
+            }
+        }
+        EXPECT_GT(green, 400 * c.height / 320) << c.device;
+        EXPECT_NEAR(greenLeft, green / 2, green / 4) << c.device;
+        EXPECT_EQ(pixelsNear(last, 0.08f, screenbackdrop::kTitleColour), 0) << c.device;
         // BUTTON
     }
 }
@@ -113,8 +133,8 @@ TEST_F(OrrinvaleStartTest, OpensAWindowOnADisplayAndEndsAfterTheFramesAsked) {
     testsupport::TestDisplay display;
     OPEN_TEST_DISPLAY(display);
     std::string output;
-    ASSERT_EQ(apptest::runProgram(ORRINVALE_PROGRAM, {"--frames", "20", "--device", "phone"}, temp.path(), &output,
-                                  std::getenv("DISPLAY")),
+    ASSERT_EQ(apptest::runProgram(ORRINVALE_PROGRAM, {"--frames", "20", "--device", "phone"}, temp.path(),
+                                  &output, std::getenv("DISPLAY")),
               0)
         << output;
     EXPECT_NE(output.find("device phone, 480x320 pixels, 163 dpi\n"), std::string::npos) << output;
