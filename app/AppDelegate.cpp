@@ -6,9 +6,13 @@
 #include "engine/shell/Device.h"
 #include "engine/shell/GLView.h"
 #include "game/app/AppLaunch.h"
+#include "game/app/NumericParentalGateScene.h"
+#include "game/app/ZorvantaLayerBase.h"
+#include "game/app/base/ServerSettings.h"
 #include "game/app/base/GameLog.h"
-#include "game/app/base/ZorvantaUtil.h"
+#include "game/app/ZorvantaUtil.h"
 #include "game/data/LearnerDatabase.h"
+#include "game/levels/LevelSceneFactory.h"
 #include "game/data/SQLite.h"
 #include "game/screens/ConvertWebpToPng.h"
 #include "game/screens/Home.h"
@@ -32,6 +36,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
         }
         director->setOpenGLView(view);
     }
+    // The screen base opens gates and levels through what the higher layers register.
+    ServerSettings::setParentalGateBuilder(&NumericParentalGateScene::create);
+    ZorvantaLayerBase::setLevelSceneBuilder(&buildLevelScene);
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0f / 60);
 

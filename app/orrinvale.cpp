@@ -6,13 +6,14 @@
 // with status 1.
 #include "app/AppDelegate.h"
 #include "app/ProgramShell.h"
-#include "app/WindowAlertPresenter.h"
 
 #include "engine/audio/linux/SimpleAudioEngineLinux.h"
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/events/EventCustom.h"
 #include "engine/platform/NativeAlert.h"
+#include "engine/scene/Scene.h"
+#include "game/app/NativeAlertLayer.h"
 #include "engine/platform/linux/EngDirectorCaller.h"
 #include "engine/platform/linux/EngEGLView.h"
 #include "engine/platform/linux/GLViewImpl.h"
@@ -85,8 +86,10 @@ private:
 // The launch failed in a window: an alert says why and the game ends when
 // it is dismissed or the window is closed.
 void showLaunchError(Director* director, const std::string& error) {
-    WindowAlertPresenter presenter(director);
+    NativeAlertLayerPresenter presenter;
     NativeAlertPresenter::set(&presenter);
+    // The alert shows on the running scene: an empty one, as none was run.
+    director->runWithScene(Scene::create());
     NativeAlert::showWithCallback("Orrin Vale", "The game could not start: " + error + ".", "Quit", "", "", 0,
                                   [director](int, NativeAlert::ButtonType) { director->end(); });
     if (EngDirectorCaller* caller = EngDirectorCaller::sharedDirectorCaller()) {

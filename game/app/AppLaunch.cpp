@@ -20,7 +20,7 @@
 #include "game/app/base/GameLog.h"
 #include "game/app/base/SharedConstants.h"
 #include "game/app/base/TimeZone.h"
-#include "game/app/base/ZorvantaUtil.h"
+#include "game/app/ZorvantaUtil.h"
 #include "game/data/LearnerDatabase.h"
 #include "game/data/StudentFacade.h"
 

@@ -17,7 +17,7 @@ ConvertWebpToPng* ConvertWebpToPng::create() {
 }
 
 bool ConvertWebpToPng::init() {
-    if (!engine::Node::init()) return false;
+    if (!ZorvantaLayerBase::init()) return false;
     setName("convertWebPToPngLayer");
     screenbackdrop::addBackdrop(this, 0.5f);
     return true;

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "engine/scene/Node.h"
+#include "game/app/ZorvantaLayerBase.h"
 
 namespace engine {
 class Scene;
 }
 
 // The onboarding intro that greets a new family.
-class ConvertWebpToPng : public engine::Node {
+class ConvertWebpToPng : public ZorvantaLayerBase {
 public:
     // A new scene holding the intro layer, named "convertWebPToPngLayer".
     static engine::Scene* createScene();

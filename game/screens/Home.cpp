@@ -23,7 +23,7 @@ Home* Home::create() {
 }
 
 bool Home::init() {
-    if (!engine::Node::init()) return false;
+    if (!ZorvantaLayerBase::init()) return false;
     setName("Home");
     screenbackdrop::addBackdrop(this, kTitleHeight);
 

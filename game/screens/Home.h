@@ -1,13 +1,13 @@
 #pragma once
 
-#include "engine/scene/Node.h"
+#include "game/app/ZorvantaLayerBase.h"
 
 namespace engine {
 class Scene;
 }
 
 // The home screen: the product's name over the start button.
-class Home : public engine::Node {
+class Home : public ZorvantaLayerBase {
 public:
     // A new scene holding the home layer, named "Home".
     static engine::Scene* createScene();

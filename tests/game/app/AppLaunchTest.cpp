@@ -8,7 +8,7 @@
 #include "engine/scene/Scene.h"
 #include "game/analytics/EventTracker.h"
 #include "game/app/AppConfiguration.h"
-#include "game/app/base/ZorvantaUtil.h"
+#include "game/app/ZorvantaUtil.h"
 #include "game/data/UserFacade.h"
 #include "tests/game/app/LaunchTestSupport.h"
 #include "tests/support/ScopedEnv.h"
