@@ -90,6 +90,7 @@ void showLaunchError(Director* director, const std::string& error) {
     NativeAlertPresenter::set(&presenter);
     // The alert shows on the running scene: an empty one, as none was run.
     director->runWithScene(Scene::create());
+    director->setNextScene();
     NativeAlert::showWithCallback("Orrin Vale", "The game could not start: " + error + ".", "Quit", "", "", 0,
                                   [director](int, NativeAlert::ButtonType) { director->end(); });
     if (EngDirectorCaller* caller = EngDirectorCaller::sharedDirectorCaller()) {
