@@ -1,13 +1,15 @@
 // From the launch to the first drawn frame of the home scene, off-screen, on
 // each device profile (goal: under 0.5 s).
 //
-// BM_LaunchToFirstFrame/N: profile N of the device list (phone, phone-hd,
-// pad, pad-hd). Each iteration starts from empty per-user folders, as a
-// first launch does: it makes the off-screen view, runs the application's
-// launch (design resolution, sprite sheets, migration, the learner database
-// copied from the bundle's seed, the shared configuration, the first scene)
-// and draws one frame, read back so that the drawing has finished. The time
-// is wall-clock time.
+// BM_LaunchToFirstFrame/N/L: profile N of the device list (phone, phone-hd,
+// pad, pad-hd); L 0 a first launch, from empty per-user folders (the learner
+// database is copied from the bundle's seed and the parent user made, whose
+// password hash is slow on purpose), L 1 a later launch in the folders a
+// first launch (untimed) left. Each iteration makes the off-screen view,
+// runs the application's launch (design resolution, sprite sheets,
+// migration, learner database, shared configuration, first scene) and draws
+// one frame, read back so that the drawing has finished. The time is
+// wall-clock time.
 
 #include "app/AppDelegate.h"
 
@@ -74,31 +76,33 @@ void BM_LaunchToFirstFrame(benchmark::State& state) {
         state.PauseTiming();
         {
             ScratchHome home;
-            FileUtils::destroyInstance();
-            UserDefault::destroyInstance();
-            state.ResumeTiming();
+            for (int launch = 0; launch <= state.range(1); ++launch) {
+                FileUtils::destroyInstance();
+                UserDefault::destroyInstance();
+                if (launch == state.range(1)) state.ResumeTiming();
 
-            AppDelegate app;
-            app.initGLContextAttrs();
-            std::string error;
-            GLViewImpl* view = GLViewImpl::createHeadless(AppDelegate::kViewName, &error);
-            if (view == nullptr) {
-                state.SkipWithError(("no off-screen view: " + error).c_str());
-                break;
-            }
-            Director* director = Director::getInstance();
-            director->setOpenGLView(view);
-            if (!app.applicationDidFinishLaunching()) {
-                state.SkipWithError(("the launch failed: " + app.launchError()).c_str());
-                break;
-            }
-            director->mainLoop(1.0f / 60);
-            view->getPlatformView()->readPixels(pixels);
+                AppDelegate app;
+                app.initGLContextAttrs();
+                std::string error;
+                GLViewImpl* view = GLViewImpl::createHeadless(AppDelegate::kViewName, &error);
+                if (view == nullptr) {
+                    state.SkipWithError(("no off-screen view: " + error).c_str());
+                    return;
+                }
+                Director* director = Director::getInstance();
+                director->setOpenGLView(view);
+                if (!app.applicationDidFinishLaunching()) {
+                    state.SkipWithError(("the launch failed: " + app.launchError()).c_str());
+                    return;
+                }
+                director->mainLoop(1.0f / 60);
+                view->getPlatformView()->readPixels(pixels);
 
-            state.PauseTiming();
-            director->purgeDirector();
-            PoolManager::getInstance()->getCurrentPool()->clear();
-            Session::getInstance()->release();
+                if (launch == state.range(1)) state.PauseTiming();
+                director->purgeDirector();
+                PoolManager::getInstance()->getCurrentPool()->clear();
+                Session::getInstance()->release();
+            }
         }
         state.ResumeTiming();
     }
@@ -106,7 +110,7 @@ void BM_LaunchToFirstFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LaunchToFirstFrame)
-    ->DenseRange(0, 3)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
