@@ -8,15 +8,14 @@
 // pick the background colour, Backspace goes back to the previous one.
 // Escape or closing the window ends the demo.
 #include "app/DemoPages.h"
+#include "app/ProgramShell.h"
 
 #include "engine/audio/linux/SimpleAudioEngineLinux.h"
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/events/EventCustom.h"
 #include "engine/events/EventListenerKeyboard.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/platform/linux/DeviceProfile.h"
-#include "engine/platform/linux/EngDirectorCaller.h"
 #include "engine/platform/linux/EngEGLView.h"
 #include "engine/platform/linux/GLViewImpl.h"
 #include "engine/platform/linux/LaunchOptions.h"
@@ -28,7 +27,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -224,12 +222,6 @@ bool pickPage(const std::vector<std::string>& arguments, int* page) {
     return true;
 }
 
-bool hasDisplay() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -247,14 +239,7 @@ int main(int argc, char** argv) {
     if (!pickPage(options.otherArguments, &page)) {
         return 2;
     }
-    options.apply();
-    FileUtils::setApplicationName(kProgram);
-
-    bool headless = options.headless;
-    if (!headless && !hasDisplay()) {
-        std::printf("%s: no display: drawing off-screen\n", kProgram);
-        headless = true;
-    }
+    bool headless = programshell::applyOptions(kProgram, options);
 
     DemoApp app(options, page);
     app.initGLContextAttrs();
@@ -270,25 +255,15 @@ int main(int argc, char** argv) {
         }
     }
     if (headless) {
-        FileUtils* files = FileUtils::getInstance();
-        const std::string folder = files ? files->getWritablePath() + "screenshots/" : std::string();
-        if (folder.empty() || !files->createDirectory(folder)) {
-            std::fprintf(stderr, "%s: cannot create the screenshot folder %s\n", kProgram, folder.c_str());
+        std::string folder;
+        view = programshell::createOffScreenView(kProgram, "Engine demo", &folder);
+        if (!view) {
             return 1;
         }
         app.drawOffScreen(folder);
-        view = GLViewImpl::createHeadless("Engine demo", &error);
-        if (!view) {
-            std::fprintf(stderr, "%s: cannot draw: %s\n", kProgram, error.c_str());
-            return 1;
-        }
-        // Off-screen frames step exactly one frame interval each.
-        EngDirectorCaller::sharedDirectorCaller()->setClock(std::make_shared<FixedStepClock>());
     }
 
-    const DeviceProfile& profile = DeviceProfile::current();
-    std::printf("%s: device %s, %dx%d pixels, %d dpi%s\n", kProgram, profile.name, profile.pixelWidth,
-                profile.pixelHeight, profile.dpi, headless ? ", off-screen" : "");
+    programshell::printDevice(kProgram, headless);
     if (!headless) {
         std::printf("%s: click to pop up a star, type to pick the background colour, Backspace to go back, "
                     "Tab for the next page, Escape or close the window to quit\n",

@@ -9,6 +9,7 @@
 #include "app/pages/AudioPage.h"
 #include "app/pages/Nodes3dPage.h"
 #include "tests/app/HeadlessDemoTest.h"
+#include "tests/app/ProgramRun.h"
 
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/director/Director.h"
@@ -58,6 +59,9 @@ using demo::AudioPage;
 using demo::DemoScene;
 using demo::MinimapNode;
 using demo::SpritePlayground;
+using apptest::loadPicture;
+using apptest::Picture;
+using apptest::TempFolder;
 
 // The audio page, here and in the program runs, plays on OpenAL Soft's null
 // output: set before OpenAL first starts, and inherited by the programs.
@@ -492,101 +496,12 @@ TEST_F(DemoSceneTest, WithoutItsSoundsTheAudioPageStillDrawsAndItsClicksAreMuted
 
 // --- the program ---------------------------------------------------------
 
-// A new folder, removed with everything in it at the end of the test.
-class TempFolder {
-public:
-    TempFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/engine-demo-test-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (const char* made = mkdtemp(buffer.data())) {
-            _path = made;
-        }
-    }
-    ~TempFolder() {
-        if (!_path.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(_path, ignored);
-        }
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& path() const { return _path; }
-
-private:
-    std::string _path;
-};
-
 // Runs the demo with the arguments, its writable folder under home, on the
 // X display named (none: no display); returns its exit status (-1 when it
 // could not run) and its standard output and standard error, together.
 int runDemo(const std::vector<std::string>& arguments, const std::string& home, std::string* output,
             const char* display = nullptr) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry(*e);
-        if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0 &&
-            entry.rfind("WAYLAND_DISPLAY=", 0) != 0) {
-            env.push_back(entry);
-        }
-    }
-    env.push_back("XDG_DATA_HOME=" + home + "/data");
-    if (display) {
-        env.push_back(std::string("DISPLAY=") + display);
-    }
-    std::vector<std::string> args = {ENGINE_DEMO_PROGRAM};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : env) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-
-    const std::string outputPath = home + "/stdout.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return -1;
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-        return -1;
-    }
-    std::ifstream in(outputPath);
-    std::stringstream text;
-    text << in.rdbuf();
-    *output = text.str();
-    return WEXITSTATUS(status);
-}
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-bool loadPicture(const std::string& path, Picture* picture) {
-    auto* image = new Image();
-    const bool ok = image->initWithImageFile(path) && image->getData() && image->getDataLen() > 0;
-    if (ok) {
-        picture->width = image->getWidth();
-        picture->height = image->getHeight();
-        picture->rgba.assign(image->getData(), image->getData() + image->getDataLen());
-    }
-    image->release();
-    return ok;
+    return apptest::runProgram(ENGINE_DEMO_PROGRAM, arguments, home, output, display);
 }
 
 // Runs the demo headless with these arguments in a folder of its own and

@@ -1,0 +1,81 @@
+#include "app/AppDelegate.h"
+
+#include "engine/director/Director.h"
+#include "engine/platform/linux/GLViewImpl.h"
+#include "engine/scene/Scene.h"
+#include "engine/shell/Device.h"
+#include "engine/shell/GLView.h"
+#include "game/app/AppLaunch.h"
+#include "game/app/NumericParentalGateScene.h"
+#include "game/app/ZorvantaLayerBase.h"
+#include "game/app/base/ServerSettings.h"
+#include "game/app/base/GameLog.h"
+#include "game/app/ZorvantaUtil.h"
+#include "game/data/LearnerDatabase.h"
+#include "game/levels/LevelSceneFactory.h"
+#include "game/data/SQLite.h"
+#include "game/screens/ConvertWebpToPng.h"
+#include "game/screens/Home.h"
+
+const char* const AppDelegate::kViewName = "OrrinVale";
+
+void AppDelegate::initGLContextAttrs() {
+    engine::GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
+    engine::GLView::setGLContextAttrs(attrs);
+}
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    _launchError.clear();
+    engine::Director* director = engine::Director::getInstance();
+    if (director->getOpenGLView() == nullptr) {
+        engine::GLView* view = engine::GLViewImpl::create(kViewName);
+        if (view == nullptr) {
+            _launchError = "no window could be opened";
+            gameLog("the game could not start: %s", _launchError.c_str());
+            return false;
+        }
+        director->setOpenGLView(view);
+    }
+    // The screen base opens gates and levels through what the higher layers register.
+    ServerSettings::setParentalGateBuilder(&NumericParentalGateScene::create);
+    ZorvantaLayerBase::setLevelSceneBuilder(&buildLevelScene);
+    director->setDisplayStats(false);
+    director->setAnimationInterval(1.0f / 60);
+
+    setUpLaunchScreen(director, static_cast<float>(engine::Device::getDPI()));
+    loadLaunchSpriteSheets();
+
+    engine::Scene* first = nullptr;
+    try {
+        runLaunchDataSteps(this);
+        first =
+            chooseFirstScene() == FirstScene::Home ? Home::createScene() : ConvertWebpToPng::createScene();
+    } catch (const DatabaseBootstrapError& error) {
+        _launchError = std::string("the learner database could not be prepared: ") + error.what();
+    } catch (const sqlite::sqlite_exception& error) {
+        _launchError = std::string("the learner database could not be prepared: ") + error.what();
+    }
+    if (_launchError.empty() && first == nullptr) _launchError = "the first scene could not be built";
+    if (!_launchError.empty()) {
+        gameLog("the game could not start: %s", _launchError.c_str());
+        return false;
+    }
+    director->runWithScene(first);
+    setupBackButtonHandling();
+    countLaunch();
+    return true;
+}
+
+void AppDelegate::applicationDidEnterBackground() {
+    enterBackground(engine::Director::getInstance(), ZorvantaUtil::getInstance());
+}
+
+void AppDelegate::applicationWillEnterForeground() {
+    enterForeground(engine::Director::getInstance(), ZorvantaUtil::getInstance());
+}
+
+void AppDelegate::applicationScreenSizeChanged(int, int) {}
+
+void AppDelegate::setupBackButtonHandling() {
+    setUpBackKeyHandling(engine::Director::getInstance());
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/shell/Application.h"
+
+#include <string>
+
+// The game's application object: the launch sets up the screen for the
+// device's frame and density, the resources, the learner data and the first
+// scene; leaving and re-entering the foreground pause and resume the game.
+class AppDelegate : public engine::Application {
+public:
+    AppDelegate() = default;
+    ~AppDelegate() override = default;
+
+    // RGBA 8 bits a channel, 24-bit depth, 8-bit stencil.
+    void initGLContextAttrs() override;
+    // The launch steps; false, with launchError() saying why, when the
+    // learner database cannot be prepared or the first scene cannot be built.
+    bool applicationDidFinishLaunching() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+    // The window's size does not change the design.
+    void applicationScreenSizeChanged(int newWidth, int newHeight) override;
+
+    // The back key's handler on the director's dispatcher.
+    void setupBackButtonHandling();
+
+    // Why the last launch failed; empty after a launch that succeeded.
+    const std::string& launchError() const { return _launchError; }
+
+    // The GL view's name.
+    static const char* const kViewName;
+
+private:
+    std::string _launchError;
+};

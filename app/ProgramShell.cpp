@@ -1,0 +1,57 @@
+#include "app/ProgramShell.h"
+
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/linux/DeviceProfile.h"
+#include "engine/platform/linux/EngDirectorCaller.h"
+#include "engine/platform/linux/GLViewImpl.h"
+#include "engine/platform/linux/LaunchOptions.h"
+#include "engine/platform/linux/MonotonicClock.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace programshell {
+
+bool hasDisplay() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+bool applyOptions(const char* program, const engine::LaunchOptions& options) {
+    options.apply();
+    engine::FileUtils::setApplicationName(program);
+    if (!options.headless && !hasDisplay()) {
+        std::printf("%s: no display: drawing off-screen\n", program);
+        return true;
+    }
+    return options.headless;
+}
+
+engine::GLViewImpl* createOffScreenView(const char* program, const std::string& viewName,
+                                        std::string* screenshotFolder) {
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    const std::string folder = files ? files->getWritablePath() + "screenshots/" : std::string();
+    if (folder.empty() || !files->createDirectory(folder)) {
+        std::fprintf(stderr, "%s: cannot create the screenshot folder %s\n", program, folder.c_str());
+        return nullptr;
+    }
+    std::string error;
+    engine::GLViewImpl* view = engine::GLViewImpl::createHeadless(viewName, &error);
+    if (!view) {
+        std::fprintf(stderr, "%s: cannot draw: %s\n", program, error.c_str());
+        return nullptr;
+    }
+    engine::EngDirectorCaller::sharedDirectorCaller()->setClock(std::make_shared<engine::FixedStepClock>());
+    *screenshotFolder = folder;
+    return view;
+}
+
+void printDevice(const char* program, bool headless) {
+    const engine::DeviceProfile& profile = engine::DeviceProfile::current();
+    std::printf("%s: device %s, %dx%d pixels, %d dpi%s\n", program, profile.name, profile.pixelWidth,
+                profile.pixelHeight, profile.dpi, headless ? ", off-screen" : "");
+}
+
+} // namespace programshell

@@ -1,0 +1,33 @@
+#pragma once
+
+// What the programs of app/ share when they start: whether a display is
+// there, the off-screen view of a run without a window, and the line naming
+// the device.
+
+#include <string>
+
+namespace engine {
+class GLViewImpl;
+struct LaunchOptions;
+} // namespace engine
+
+namespace programshell {
+
+// DISPLAY or WAYLAND_DISPLAY is set.
+bool hasDisplay();
+
+// Makes the options current and names the per-user folders after the
+// program; true when the run is to draw off-screen (asked for, or no display).
+bool applyOptions(const char* program, const engine::LaunchOptions& options);
+
+// An off-screen view whose frames step exactly one frame interval each,
+// with the folder for its screenshots ("screenshots/" in the writable
+// folder, created); null after a message naming the program when either
+// cannot be made.
+engine::GLViewImpl* createOffScreenView(const char* program, const std::string& viewName,
+                                        std::string* screenshotFolder);
+
+// "<program>: device NAME, WxH pixels, N dpi[, off-screen]".
+void printDevice(const char* program, bool headless);
+
+} // namespace programshell

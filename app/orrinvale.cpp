@@ -1,0 +1,160 @@
+// The game: a window showing the first scene on the chosen device profile
+// (--device), or with --headless (or with no display) an off-screen run of
+// --frames frames that writes the first and the last frame as screenshots.
+// Escape is the back key; closing the window quits. When the learner data
+// cannot be prepared the game says so (in the window, an alert) and exits
+// with status 1.
+#include "app/AppDelegate.h"
+#include "app/ProgramShell.h"
+
+#include "engine/audio/linux/SimpleAudioEngineLinux.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/events/EventCustom.h"
+#include "engine/platform/NativeAlert.h"
+#include "engine/scene/Scene.h"
+#include "game/app/NativeAlertLayer.h"
+#include "engine/platform/linux/EngDirectorCaller.h"
+#include "engine/platform/linux/EngEGLView.h"
+#include "engine/platform/linux/GLViewImpl.h"
+#include "engine/platform/linux/LaunchOptions.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace engine;
+
+const char kProgram[] = "orrinvale";
+// Frames of an off-screen run when --frames does not say.
+constexpr long kDefaultHeadlessFrames = 60;
+
+// Counts drawn frames: writes the screenshots of an off-screen run and ends
+// the run after the frames asked for (--frames), in a window too.
+class FrameWatch {
+public:
+    FrameWatch(long frameLimit, std::string screenshotFolder)
+        : _frameLimit(frameLimit), _folder(std::move(screenshotFolder)),
+          _start(std::chrono::steady_clock::now()) {}
+
+    void attach(Director* director) {
+        director->getEventDispatcher()->addCustomEventListener(
+            Director::EVENT_AFTER_DRAW, [this, director](EventCustom*) { afterDraw(director); });
+    }
+
+    bool failed() const { return _failed; }
+    long frames() const { return _frames; }
+
+private:
+    void afterDraw(Director* director) {
+        ++_frames;
+        if (_frames == 1) {
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - _start).count();
+            std::printf("%s: first frame drawn %.3f s after the start\n", kProgram, seconds);
+            std::fflush(stdout);
+        }
+        if (!_folder.empty()) {
+            auto* glview = dynamic_cast<GLViewImpl*>(director->getOpenGLView());
+            EngEGLView* view = glview ? glview->getPlatformView() : nullptr;
+            if (view && _frames == 1) save(view, "first.png");
+            if (view && _frames == _frameLimit) save(view, "last.png");
+        }
+        if (_frameLimit > 0 && _frames == _frameLimit) director->end();
+    }
+
+    void save(EngEGLView* view, const char* name) {
+        const std::string path = _folder + name;
+        if (view->saveFrameToPNG(path)) {
+            std::printf("%s: screenshot %s\n", kProgram, path.c_str());
+        } else {
+            std::fprintf(stderr, "%s: could not write %s\n", kProgram, path.c_str());
+            _failed = true;
+        }
+    }
+
+    long _frameLimit;
+    std::string _folder;
+    std::chrono::steady_clock::time_point _start;
+    long _frames = 0;
+    bool _failed = false;
+};
+
+// The launch failed in a window: an alert says why and the game ends when
+// it is dismissed or the window is closed.
+void showLaunchError(Director* director, const std::string& error) {
+    NativeAlertLayerPresenter presenter;
+    NativeAlertPresenter::set(&presenter);
+    // The alert shows on the running scene: an empty one, as none was run.
+    director->runWithScene(Scene::create());
+    director->setNextScene();
+    NativeAlert::showWithCallback("Orrin Vale", "The game could not start: " + error + ".", "Quit", "", "", 0,
+                                  [director](int, NativeAlert::ButtonType) { director->end(); });
+    if (EngDirectorCaller* caller = EngDirectorCaller::sharedDirectorCaller()) {
+        caller->startMainLoop();
+        EngDirectorCaller::runMainLoop();
+    }
+    NativeAlertPresenter::set(nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    LaunchOptions options;
+    std::string error;
+    if (!options.parse(argc, argv, &error)) {
+        std::fprintf(stderr, "%s: %s\n%s", kProgram, error.c_str(), LaunchOptions::usage(kProgram).c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::printf("%s", LaunchOptions::usage(kProgram).c_str());
+        return 0;
+    }
+    if (!options.otherArguments.empty()) {
+        std::fprintf(stderr, "%s: unknown option \"%s\"\n%s", kProgram, options.otherArguments[0].c_str(),
+                     LaunchOptions::usage(kProgram).c_str());
+        return 2;
+    }
+    bool headless = programshell::applyOptions(kProgram, options);
+
+    AppDelegate app;
+    app.initGLContextAttrs();
+    GLViewImpl* view = nullptr;
+    if (!headless) {
+        view = GLViewImpl::create(AppDelegate::kViewName);
+        if (!view) {
+            std::printf("%s: no window could be opened: drawing off-screen\n", kProgram);
+            headless = true;
+        }
+    }
+    std::string screenshots;
+    long frameLimit = options.frames;
+    if (headless) {
+        view = programshell::createOffScreenView(kProgram, AppDelegate::kViewName, &screenshots);
+        if (!view) return 1;
+        if (frameLimit == 0) frameLimit = kDefaultHeadlessFrames;
+    }
+    programshell::printDevice(kProgram, headless);
+    std::fflush(stdout);
+
+    Director* director = Director::getInstance();
+    director->setOpenGLView(view);
+    FrameWatch watch(frameLimit, screenshots);
+    watch.attach(director);
+    app.run();
+
+    int status = 0;
+    if (!app.launchError().empty()) {
+        std::fprintf(stderr, "%s: the game could not start: %s\n", kProgram, app.launchError().c_str());
+        if (!headless) showLaunchError(director, app.launchError());
+        status = 1;
+    } else if (watch.failed() || (headless && watch.frames() == 0)) {
+        status = 1;
+    }
+    // Closes the audio device a scene may have opened.
+    SimpleAudioEngine::end();
+    return status;
+}

@@ -1,0 +1,162 @@
+// The game's program started off-screen on each device profile, as
+// scripts/play starts it, in per-user folders of its own.
+
+#include "engine/foundation/Types.h"
+#include "game/screens/Home.h"
+#include "game/screens/ScreenBackdrop.h"
+#include "tests/app/ProgramRun.h"
+#include "tests/support/GLContext.h"
+#include "tests/support/TestDisplay.h"
+#include "tests/support/WindowCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using apptest::Picture;
+
+// The game and its sounds run on OpenAL Soft's null output.
+const bool kNullAudioOutput = [] {
+    ::setenv("ALSOFT_DRIVERS", "null", 0);
+    return true;
+}();
+
+engine::Color4B pixel(const Picture& picture, int x, int yFromTop) {
+    const size_t at = (static_cast<size_t>(yFromTop) * picture.width + x) * 4;
+    return engine::Color4B(picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2], 255);
+}
+
+int distance(const engine::Color4B& a, const engine::Color4B& b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+// How many pixels of the band (rows around the height fraction from the
+// bottom, the middle half of the width) are near the colour.
+int pixelsNear(const Picture& picture, float heightFraction, const engine::Color4B& colour) {
+    const int centre = static_cast<int>(picture.height * (1 - heightFraction));
+    const int half = picture.height / 20;
+    int count = 0;
+    for (int y = centre - half; y <= centre + half; ++y) {
+        for (int x = picture.width / 4; x < picture.width * 3 / 4; ++x) {
+            count += distance(pixel(picture, x, y), colour) < 40;
+        }
+    }
+    return count;
+}
+
+class OrrinvaleStartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::GLContext probe(1, 1);
+        ENGINE_REQUIRE_GL_CONTEXT(probe);
+    }
+
+    // Runs the game in a fresh folder; the last screenshot is read back.
+    int run(const std::vector<std::string>& arguments, std::string* output, Picture* last = nullptr,
+            const std::vector<std::string>& environment = {}) {
+        const int status =
+            apptest::runProgram(ORRINVALE_PROGRAM, arguments, temp.path(), output, nullptr, environment);
+        if (last) {
+            EXPECT_TRUE(apptest::loadPicture(temp.path() + "/data/orrinvale/screenshots/last.png", last))
+                << *output;
+        }
+        return status;
+    }
+
+    apptest::TempFolder temp;
+};
+
+TEST_F(OrrinvaleStartTest, EachProfileStartsOnTheHomeSceneWithItsDesignResolution) {
+    struct Case {
+        const char* device;
+        int width, height;
+        const char* design;
+    };
+    const Case cases[] = {
+        {"pad", 1024, 768,
+         "design size = 1024.000000 x 768.000000, content scale = 1.000000, search paths = ipad "},
+        {"pad-hd", 2048, 1536,
+         "design size = 1024.000000 x 768.000000, content scale = 2.000000, search paths = ipadhd "},
+        {"phone-hd", 1136, 640,
+         "design size = 1047.250000 x 590.000000, content scale = 1.084746, search paths = iphone5hd "},
+        {"phone", 480, 320,
+         "design size = 885.000000 x 590.000000, content scale = 0.542373, search paths = iphonehd "},
+    };
+    for (const Case& c : cases) {
+        apptest::TempFolder folder;
+        std::string output;
+        const int status =
+            apptest::runProgram(ORRINVALE_PROGRAM, {"--headless", "--frames", "3", "--device", c.device},
+                                folder.path(), &output, nullptr, {"TZ=Europe/London"});
+        ASSERT_EQ(status, 0) << c.device << ": " << output;
+        EXPECT_NE(output.find(c.design), std::string::npos) << c.device << ": " << output;
+        // The five launch sheets and the start button's frame were found.
+        EXPECT_EQ(output.find(" is missing"), std::string::npos) << c.device << ": " << output;
+        Picture last;
+        ASSERT_TRUE(apptest::loadPicture(folder.path() + "/data/orrinvale/screenshots/last.png", &last))
+            << output;
+        EXPECT_EQ(last.width, c.width);
+        EXPECT_EQ(last.height, c.height);
+        // The background at the corner, the product's name and the start button where Home puts them.
+        EXPECT_LT(distance(pixel(last, 2, 2), screenbackdrop::kBackground), 12) << c.device;
+        EXPECT_GT(pixelsNear(last, Home::kTitleHeight, screenbackdrop::kTitleColour), 20 * c.height / 320)
+            << c.device;
+        EXPECT_EQ(pixelsNear(last, 0.5f, screenbackdrop::kTitleColour), 0) << c.device;
+        // The green start button, centred where Home puts it (its picture is
+        // the art of the device's family, so its size varies).
+        const int buttonX = c.width / 2;
+        const int buttonY = static_cast<int>(c.height * (1 - Home::kStartButtonHeight));
+        const int half = c.height / 8;
+        int green = 0, greenLeft = 0;
+        for (int y = buttonY - half; y < buttonY + half; ++y) {
+            for (int x = buttonX - half; x < buttonX + half; ++x) {
+                const engine::Color4B p = pixel(last, x, y);
+                const bool isGreen = p.g > p.r + 30 && p.g > p.b + 30;
+                green += isGreen;
+                greenLeft += isGreen && x < buttonX;
+            }
+        }
+        EXPECT_GT(green, 400 * c.height / 320) << c.device;
+        EXPECT_NEAR(greenLeft, green / 2, green / 4) << c.device;
+        EXPECT_EQ(pixelsNear(last, 0.08f, screenbackdrop::kTitleColour), 0) << c.device;
+        // BUTTON
+    }
+}
+
+TEST_F(OrrinvaleStartTest, OpensAWindowOnADisplayAndEndsAfterTheFramesAsked) {
+    testsupport::TestDisplay display;
+    OPEN_TEST_DISPLAY(display);
+    std::string output;
+    ASSERT_EQ(apptest::runProgram(ORRINVALE_PROGRAM, {"--frames", "20", "--device", "phone"}, temp.path(),
+                                  &output, std::getenv("DISPLAY")),
+              0)
+        << output;
+    EXPECT_NE(output.find("device phone, 480x320 pixels, 163 dpi\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("off-screen"), std::string::npos) << output;
+    EXPECT_NE(output.find("first frame drawn"), std::string::npos) << output;
+}
+
+TEST_F(OrrinvaleStartTest, WithoutItsLearnerDatabaseTheGameSaysSoAndFails) {
+    std::string output;
+    const std::string empty = temp.path() + "/no-bundle";
+    ASSERT_EQ(::mkdir(empty.c_str(), 0755), 0);
+    EXPECT_EQ(run({"--headless", "--frames", "3"}, &output, nullptr, {"ENGINE_RESOURCE_ROOT=" + empty}), 1);
+    EXPECT_NE(output.find("the game could not start: the learner database could not be prepared"),
+              std::string::npos)
+        << output;
+}
+
+TEST_F(OrrinvaleStartTest, UnknownOptionsAreRefused) {
+    std::string output;
+    EXPECT_EQ(run({"--page", "main"}, &output), 2);
+    EXPECT_NE(output.find("unknown option \"--page\""), std::string::npos) << output;
+    EXPECT_EQ(run({"--device", "watch"}, &output), 2);
+}
+
+} // namespace

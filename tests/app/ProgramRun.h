@@ -1,0 +1,126 @@
+#pragma once
+
+// Running the programs of app/ from tests: a scratch folder for their
+// per-user folders, a run with its output captured, and reading back the
+// screenshots they write.
+
+#include "engine/platform/Image.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace apptest {
+
+// A new folder, removed with everything in it at the end of the test.
+class TempFolder {
+public:
+    TempFolder() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/engine-app-test-XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (const char* made = mkdtemp(buffer.data())) {
+            _path = made;
+        }
+    }
+    ~TempFolder() {
+        if (!_path.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(_path, ignored);
+        }
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& path() const { return _path; }
+
+private:
+    std::string _path;
+};
+
+// Runs the program with the arguments, its writable folder (XDG_DATA_HOME)
+// under home/data, on the X display named (none: no display), with the extra
+// environment entries ("NAME=value") given; returns its exit status (-1 when
+// it could not run) and its standard output and standard error, together.
+inline int runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& home, std::string* output, const char* display = nullptr,
+                      const std::vector<std::string>& extraEnvironment = {}) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0 &&
+            entry.rfind("WAYLAND_DISPLAY=", 0) != 0) {
+            env.push_back(entry);
+        }
+    }
+    env.push_back("XDG_DATA_HOME=" + home + "/data");
+    if (display) {
+        env.push_back(std::string("DISPLAY=") + display);
+    }
+    env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
+    std::vector<std::string> args = {program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+
+    const std::string outputPath = home + "/stdout.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return -1;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+        return -1;
+    }
+    std::ifstream in(outputPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    *output = text.str();
+    return WEXITSTATUS(status);
+}
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+inline bool loadPicture(const std::string& path, Picture* picture) {
+    auto* image = new engine::Image();
+    const bool ok = image->initWithImageFile(path) && image->getData() && image->getDataLen() > 0;
+    if (ok) {
+        picture->width = image->getWidth();
+        picture->height = image->getHeight();
+        picture->rgba.assign(image->getData(), image->getData() + image->getDataLen());
+    }
+    image->release();
+    return ok;
+}
+
+} // namespace apptest
