@@ -913,6 +913,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         ssize_t i = 0;
         for (; i < _children.size(); ++i) {
             Node* node = _children.at(i);
+            prefetchChild(i + kPrefetchAhead);
             if (node && node->getLocalZOrder() < 0) {
                 node->visit(renderer, _modelViewTransform, flags);
             } else {
@@ -923,6 +924,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
             this->draw(renderer, _modelViewTransform, flags);
         }
         for (; i < _children.size(); ++i) {
+            prefetchChild(i + kPrefetchAhead);
             _children.at(i)->visit(renderer, _modelViewTransform, flags);
         }
     } else if (visibleByCamera) {
@@ -930,6 +932,17 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     }
 
     _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+void Node::prefetchChild(ssize_t index) const {
+    if (index < _children.size()) {
+        // What a visit reads first: the transform's inputs and cache.
+        const Node* child = _children.at(index);
+        const char* end = reinterpret_cast<const char*>(&child->_modelViewTransform + 1);
+        for (const char* p = reinterpret_cast<const char*>(child); p < end; p += 64) {
+            __builtin_prefetch(p);
+        }
+    }
 }
 
 void Node::updateTransform() {

@@ -892,7 +892,8 @@ void Sprite::updateBlendFunc() {
 void Sprite::markTransformChanged() {
     if (!_recursiveDirty) {
         _recursiveDirty = true;
-        setDirty(true);
+        // Only the vertices move: the texture coordinates stay as they are.
+        _dirty = true;
         if (!_children.empty()) {
             setDirtyRecursively(true);
         }
@@ -920,8 +921,8 @@ void Sprite::setScale(float scaleX, float scaleY) {
 }
 
 void Sprite::setPosition(const Vec2& position) {
-    Node::setPosition(position);
-    markTransformChanged();
+    // Node's form forwards to the (x, y) one, which marks the change.
+    setPosition(position.x, position.y);
 }
 
 void Sprite::setPosition(float x, float y) {
@@ -1036,6 +1037,23 @@ void Sprite::setReorderChildDirtyRecursively() {
     }
 }
 
+void Sprite::prefetchForUpdate() const {
+    // The node's transform inputs and cache, then the sprite's flags, quad
+    // and transform to the batch.
+    constexpr size_t kLine = 64;
+    const char* self = reinterpret_cast<const char*>(this);
+    const char* transformEnd = reinterpret_cast<const char*>(&_transform + 1);
+    for (const char* p = self; p < transformEnd; p += kLine) {
+        __builtin_prefetch(p, 1);
+    }
+    const char* spriteEnd = reinterpret_cast<const char*>(&_quad + 1);
+    for (const char* p = reinterpret_cast<const char*>(&_dirty); p < spriteEnd; p += kLine) {
+        __builtin_prefetch(p, 1);
+    }
+    __builtin_prefetch(&_transformToBatch, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(&_transformToBatch) + kLine - 1, 1);
+}
+
 void Sprite::updateTransform() {
     if (isDirty()) {
         const bool parentIsBatch = _parent && _parent == static_cast<Node*>(_batchNode);
@@ -1070,7 +1088,10 @@ void Sprite::updateTransform() {
             _quad.br.vertices = map(x2, y1);
             _quad.tl.vertices = map(x1, y2);
             _quad.tr.vertices = map(x2, y2);
-            setTextureCoords(_rect);
+            if (_texCoordsDirty) {
+                setTextureCoords(_rect);
+                _texCoordsDirty = false;
+            }
         }
         if (_textureAtlas) {
             _textureAtlas->updateQuad(&_quad, _atlasIndex);

@@ -491,6 +491,26 @@ TEST_F(SpriteBatchNodeTest, DrawsAllSpritesWithOneCallInAtlasOrder) {
     }
 }
 
+TEST_F(SpriteBatchNodeTest, NewTextureRefitsTheTextureCoordinatesOfSpritesThatDidNotMove) {
+    // A 2 x 2 texture, then a 4 x 4 one: the same 2 x 2 rectangle covers
+    // all of the first and the lower-left quarter of the second.
+    SpriteBatchNode* batch = makeBatch();
+    root->addChild(batch);
+    Sprite* sprite = Sprite::createWithTexture(texture, Rect(0, 0, 2, 2));
+    sprite->setPosition(32.0f, 32.0f);
+    batch->addChild(sprite);
+    frame();
+    const V3F_C4B_T2F_Quad& quad = batch->getTextureAtlas()->getQuads()[0];
+    EXPECT_FLOAT_EQ(quad.tr.texCoords.u, 1.0f);
+    EXPECT_FLOAT_EQ(quad.bl.texCoords.v, 1.0f);
+
+    batch->setTexture(makeTexture(Color4B(0, 0, 255, 255), 4));
+    frame();
+    EXPECT_FLOAT_EQ(quad.tr.texCoords.u, 0.5f);
+    EXPECT_FLOAT_EQ(quad.bl.texCoords.v, 0.5f);
+    EXPECT_FLOAT_EQ(quad.tr.vertices.x, 33.0f);
+}
+
 TEST_F(SpriteBatchNodeTest, InvisibleBatchDrawsNothing) {
     SpriteBatchNode* batch = makeBatch();
     root->addChild(batch);
