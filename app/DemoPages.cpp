@@ -8,6 +8,7 @@ engine::Scene* createDrawingPage(const PageContext& context);
 engine::Scene* createNodes3dPage(const PageContext& context);
 engine::Scene* createAudioPage(const PageContext& context);
 engine::Scene* createTilesPage(const PageContext& context);
+engine::Scene* createSkeletonsPage(const PageContext& context);
 
 const std::vector<Page>& pages() {
     // One row per page, in the order Tab shows them.
@@ -17,6 +18,7 @@ const std::vector<Page>& pages() {
         {"nodes3d", createNodes3dPage},
         {"audio", createAudioPage},
         {"tiles", createTilesPage},
+        {"skeletons", createSkeletonsPage},
     };
     return table;
 }

@@ -9,6 +9,7 @@
 // Escape or closing the window ends the demo.
 #include "app/DemoPages.h"
 
+#include "engine/audio/linux/SimpleAudioEngineLinux.h"
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/events/EventCustom.h"
@@ -126,14 +127,13 @@ private:
         }
     }
 
-    // The window's Tab key, read once a frame. Sticky keys keep a press that
-    // was released again before the frame.
+    // The window's Tab key, read once a frame (with sticky keys, see main,
+    // a press released again before the frame still counts).
     bool tabPressed(EngEGLView* view) {
         GLFWwindow* window = view ? view->window() : nullptr;
         if (!window) {
             return false;
         }
-        glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_TRUE);
         const bool down = glfwGetKey(window, GLFW_KEY_TAB) == GLFW_PRESS;
         const bool pressed = down && !_tabDown;
         _tabDown = down;
@@ -265,6 +265,8 @@ int main(int argc, char** argv) {
         if (!view) {
             std::printf("%s: no window could be opened: drawing off-screen\n", kProgram);
             headless = true;
+        } else if (GLFWwindow* window = view->getPlatformView()->window()) {
+            glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_TRUE);
         }
     }
     if (headless) {
@@ -296,6 +298,8 @@ int main(int argc, char** argv) {
 
     Director::getInstance()->setOpenGLView(view);
     const int status = app.run();
+    // Closes the audio device a page may have opened.
+    SimpleAudioEngine::end();
 
     if (headless) {
         if (app.screenshots().empty()) {

@@ -69,11 +69,7 @@ Stage& stage() {
 // Runs `scene`: 10 frames of warm-up, then the timed frames.
 void runScene(benchmark::State& state, Scene* scene, FrameSteps steps) {
     Stage& s = stage();
-    if (s.director->getRunningScene()) {
-        s.director->replaceScene(scene);
-    } else {
-        s.director->runWithScene(scene);
-    }
+    s.show(scene);
     steps.frame = [&s]() { s.director->mainLoop(kFrame); };
     timeFrames(state, s.renderer, steps, 10);
 }

@@ -28,7 +28,6 @@
 #include "engine/scene/ProtectedNode.h"
 #include "engine/scene/Scene.h"
 #include "tests/support/CubeMesh.h"
-#include "tests/support/GLContext.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,13 +36,9 @@
 #include <array>
 #include <vector>
 
-#include "bench/support/CountingAllocator.h"
-#include "bench/support/DriverTime.h"
-#include "bench/support/OffscreenDirector.h"
+#include "bench/support/OffscreenBench.h"
 
 using namespace engine;
-using benchsupport::gDriverSeconds;
-using benchsupport::threadCpuSeconds;
 
 namespace {
 
@@ -51,18 +46,11 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
 // The context and director shared by every run.
-struct Stage {
-    testsupport::GLContext gl{kWidth, kHeight};
-    Director* director = nullptr;
-    bool ready = false;
-
-    Stage() {
-        director = benchsupport::startOffscreenDirector(gl, kWidth, kHeight);
-        if (!director) {
-            return;
+struct Stage : OffscreenStage {
+    Stage() : OffscreenStage(kWidth, kHeight) {
+        if (director) {
+            PoolManager::getInstance()->getCurrentPool()->clear();
         }
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        ready = true;
     }
 };
 
@@ -71,48 +59,16 @@ Stage& stage() {
     return *s;
 }
 
-// Makes the scene the running one and draws its first frame.
-void show(Scene* scene) {
-    Director* director = stage().director;
-    if (director->getRunningScene()) {
-        director->replaceScene(scene);
-    } else {
-        director->runWithScene(scene);
-    }
-    director->mainLoop(1.0f / 60);
-}
-
-// Runs frames of the running scene, the timed part being the director's frame.
-void measureFrames(benchmark::State& state) {
+// Makes the scene the running one, draws its first frame, then times one
+// director frame per iteration after five of warm-up (lists, buffers and
+// caches reach their size).
+void measureFrames(benchmark::State& state, Scene* scene) {
     Stage& s = stage();
-    // Warm-up: lists, buffers and caches reach their size.
-    for (int i = 0; i < 5; ++i) {
-        s.director->mainLoop(1.0f / 60);
-        glFinish();
-    }
-    double drawCalls = 0.0;
-    double frameSeconds = 0.0;
-    double driverSeconds = 0.0;
-    const unsigned long long newsBefore = gNewCalls.load();
-    for (auto _ : state) {
-        gDriverSeconds = 0.0;
-        const double start = threadCpuSeconds();
-        s.director->mainLoop(1.0f / 60);
-        const double end = threadCpuSeconds();
-        const double driver = gDriverSeconds;
-        glFinish();
-        drawCalls += static_cast<double>(s.director->getRenderer()->getDrawCalls());
-        frameSeconds += end - start;
-        driverSeconds += driver;
-        state.SetIterationTime(end - start - driver);
-    }
-    // Read before the counters below are stored: storing them allocates.
-    const unsigned long long newsDuringFrames = gNewCalls.load() - newsBefore;
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["engine_ms"] = (frameSeconds - driverSeconds) * 1e3 / frames;
-    state.counters["gl_ms"] = driverSeconds * 1e3 / frames;
-    state.counters["allocs_per_frame"] = static_cast<double>(newsDuringFrames) / frames;
-    state.counters["draw_calls_per_frame"] = drawCalls / frames;
+    s.show(scene);
+    s.director->mainLoop(1.0f / 60);
+    FrameSteps steps;
+    steps.frame = [&s]() { s.director->mainLoop(1.0f / 60); };
+    timeFrames(state, s.renderer, steps, 5);
 }
 
 // --- protected nodes ---------------------------------------------------------
@@ -134,7 +90,7 @@ public:
 };
 
 void BM_ProtectedNodes(benchmark::State& state) {
-    if (!stage().ready) {
+    if (!stage().director) {
         state.SkipWithError("no off-screen GL context");
         return;
     }
@@ -154,8 +110,7 @@ void BM_ProtectedNodes(benchmark::State& state) {
         widget->addComponent(Turner::create());
         scene->addChild(widget);
     }
-    show(scene);
-    measureFrames(state);
+    measureFrames(state, scene);
     state.counters["protected_nodes"] = count;
     scene->release();
     PoolManager::getInstance()->getCurrentPool()->clear();
@@ -255,7 +210,7 @@ private:
 };
 
 void BM_MeshRuns(benchmark::State& state) {
-    if (!stage().ready) {
+    if (!stage().director) {
         state.SkipWithError("no off-screen GL context");
         return;
     }
@@ -263,8 +218,7 @@ void BM_MeshRuns(benchmark::State& state) {
     scene->retain();
     MeshField* field = MeshField::create();
     scene->addChild(field);
-    show(scene);
-    measureFrames(state);
+    measureFrames(state, scene);
     state.counters["set_ups"] = field->countSetUps();
     state.counters["mesh_commands"] = kMeshes * kCommandsPerMesh;
     scene->release();

@@ -116,13 +116,8 @@ struct Field {
             }
             sprites.push_back(sprite);
         }
-        Director* director = s.director;
-        if (director->getRunningScene()) {
-            director->replaceScene(scene);
-        } else {
-            director->runWithScene(scene);
-        }
-        director->mainLoop(1.0f / 60);
+        s.show(scene);
+        s.director->mainLoop(1.0f / 60);
     }
 
     ~Field() {

@@ -12,36 +12,25 @@
 // scrolls across an 800 x 600 off-screen target, one director frame per
 // iteration. The time reported, and "engine_ms", is the frame's main-thread
 // CPU time minus the time inside the GL calls that carry vertex data
-// (bench/support/DriverTime.h), as bench/sprites.cpp reports it. Counters per
-// frame: "gl_ms" that driver time, "draw_calls_per_frame" (goal: one per
+// (bench/support/OffscreenBench.h), as bench/sprites.cpp reports it. Counters
+// per frame: "gl_ms" that driver time, "draw_calls_per_frame" (goal: one per
 // layer) and "allocs_per_frame" after warm-up (goal: none). Goal: under 0.2 ms.
 
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/renderer/Renderer.h"
 #include "engine/renderer/TextureAtlas.h"
-#include "engine/renderer/TextureCache.h"
 #include "engine/scene/Scene.h"
 #include "engine/tilemap/ParallaxNode.h"
 #include "engine/tilemap/TMXLayer.h"
 #include "engine/tilemap/TMXTiledMap.h"
-#include "tests/support/GLContext.h"
 #include "tools/tilemap/TileMapWriter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <GLES2/gl2.h>
-
 #include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "bench/support/CountingAllocator.h"
-#include "bench/support/OffscreenDirector.h"
-#include "bench/support/DriverTime.h"
-
-using benchsupport::gDriverSeconds;
-using benchsupport::threadCpuSeconds;
+#include "bench/support/OffscreenBench.h"
 
 using namespace engine;
 namespace tmw = tilemapwriter;
@@ -51,30 +40,31 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
+// The tileset of both maps: 64 tiles of 32 pixels in one 256 x 256 image.
+tmw::Tileset levelTileset() {
+    tmw::Tileset tileset;
+    tileset.image = "level-tiles.png";
+    tileset.imageWidth = tileset.imageHeight = 256;
+    return tileset;
+}
+
 // The context, the director and a folder holding the tileset image.
-struct Stage {
-    testsupport::GLContext gl{kWidth, kHeight};
-    Director* director = nullptr;
-    Renderer* renderer = nullptr;
+struct Stage : OffscreenStage {
     std::string folder;
     bool ready = false;
 
-    Stage() {
-        director = benchsupport::startOffscreenDirector(gl, kWidth, kHeight);
+    Stage() : OffscreenStage(kWidth, kHeight) {
         if (!director) {
             return;
         }
-        renderer = director->getRenderer();
         char pattern[] = "/tmp/tile-maps-bench-XXXXXX";
         const char* made = mkdtemp(pattern);
         if (!made) {
             return;
         }
         folder = made;
-        tmw::Tileset tileset;
-        tileset.image = "level-tiles.png";
-        tileset.imageWidth = tileset.imageHeight = 256;
-        ready = tmw::writePng(folder + "/level-tiles.png", tmw::drawTileset(tileset));
+        const tmw::Tileset tileset = levelTileset();
+        ready = tmw::writePng(folder + "/" + tileset.image, tmw::drawTileset(tileset));
         PoolManager::getInstance()->getCurrentPool()->clear();
     }
 };
@@ -82,6 +72,15 @@ struct Stage {
 Stage& stage() {
     static Stage* s = new Stage();
     return *s;
+}
+
+// The quads the map's layers hold: the tiles they draw.
+double tilesOf(TMXTiledMap* map) {
+    size_t tiles = 0;
+    for (Node* child : map->getChildren()) {
+        tiles += static_cast<size_t>(static_cast<TMXLayer*>(child)->getTextureAtlas()->getTotalQuads());
+    }
+    return static_cast<double>(tiles);
 }
 
 void BM_LoadLevelMap(benchmark::State& state) {
@@ -98,29 +97,23 @@ void BM_LoadLevelMap(benchmark::State& state) {
         return;
     }
     PoolManager::getInstance()->getCurrentPool()->clear();
-    size_t tiles = 0;
+    double tiles = 0.0;
     for (auto _ : state) {
         TMXTiledMap* map = TMXTiledMap::createWithXML(text, s.folder);
         benchmark::DoNotOptimize(map);
-        tiles = 0;
-        for (Node* child : map->getChildren()) {
-            tiles += static_cast<size_t>(static_cast<TMXLayer*>(child)->getTextureAtlas()->getTotalQuads());
-        }
+        tiles = tilesOf(map);
         PoolManager::getInstance()->getCurrentPool()->clear();
     }
     state.SetLabel(tmw::encodingName(encoding));
     state.counters["text_kb"] = static_cast<double>(text.size()) / 1024.0;
-    state.counters["tiles"] = static_cast<double>(tiles);
+    state.counters["tiles"] = tiles;
 }
 
 // A 128 x 128 map: a full layer, a half layer and a sparse one.
 std::string largeMapText() {
     tmw::Map map;
     map.width = map.height = 128;
-    tmw::Tileset tileset;
-    tileset.image = "level-tiles.png";
-    tileset.imageWidth = tileset.imageHeight = 256;
-    map.tilesets.push_back(tileset);
+    map.tilesets.push_back(levelTileset());
     for (int l = 0; l < 3; ++l) {
         tmw::Layer layer;
         layer.name = "layer" + std::to_string(l);
@@ -151,56 +144,24 @@ void BM_ScrollParallaxMap(benchmark::State& state) {
     }
     parallax->addChild(map, 0, Vec2(1.0f, 1.0f), Vec2::ZERO);
     scene->addChild(parallax);
-    if (s.director->getRunningScene()) {
-        s.director->replaceScene(scene);
-    } else {
-        s.director->runWithScene(scene);
-    }
+    s.show(scene);
     const float range = map->getContentSize().width - kWidth;
     float x = 0.0f;
     float step = -3.0f;
-    auto scroll = [&] {
+    FrameSteps steps;
+    // The scroll is timed with the frame, as a game's own update would be.
+    steps.frame = [&] {
         x += step;
         if (x <= -range || x >= 0.0f) {
             step = -step;
         }
         parallax->setPosition(x, -x * 0.5f);
+        s.director->mainLoop(1.0f / 60);
     };
-    // Warm-up: the renderer's lists and buffers reach their size.
-    for (int i = 0; i < 5; ++i) {
-        scroll();
-        s.director->mainLoop(1.0f / 60);
-        glFinish();
-    }
-    double drawCalls = 0.0;
-    double frameSeconds = 0.0;
-    double driverSeconds = 0.0;
-    const unsigned long long newsBefore = gNewCalls.load();
-    for (auto _ : state) {
-        gDriverSeconds = 0.0;
-        const double start = threadCpuSeconds();
-        scroll();
-        s.director->mainLoop(1.0f / 60);
-        const double end = threadCpuSeconds();
-        const double driver = gDriverSeconds;
-        glFinish();
-        drawCalls += static_cast<double>(s.renderer->getDrawCalls());
-        frameSeconds += end - start;
-        driverSeconds += driver;
-        state.SetIterationTime(end - start - driver);
-    }
-    const unsigned long long news = gNewCalls.load() - newsBefore;
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["engine_ms"] = (frameSeconds - driverSeconds) * 1e3 / frames;
-    state.counters["gl_ms"] = driverSeconds * 1e3 / frames;
-    state.counters["allocs_per_frame"] = static_cast<double>(news) / frames;
-    state.counters["draw_calls_per_frame"] = drawCalls / frames;
-    size_t tiles = 0;
-    for (Node* child : map->getChildren()) {
-        tiles += static_cast<size_t>(static_cast<TMXLayer*>(child)->getTextureAtlas()->getTotalQuads());
-    }
+    // Five frames of warm-up first: the renderer's lists and buffers reach their size.
+    timeFrames(state, s.renderer, steps, 5);
     state.counters["layers"] = static_cast<double>(map->getChildrenCount());
-    state.counters["tiles"] = static_cast<double>(tiles);
+    state.counters["tiles"] = tilesOf(map);
     scene->release();
     PoolManager::getInstance()->getCurrentPool()->clear();
 }

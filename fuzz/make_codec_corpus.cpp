@@ -1,16 +1,17 @@
 // Writes the seed corpus of the codec fuzzer: base64 text, zlib and gzip
 // streams (one of them empty), compressed containers and a zip archive with
-// a deflated, a stored and an empty entry, made with zlib and minizip.
+// a deflated, a stored and an empty entry, made with the map writer's
+// encoders (tools/tilemap) and minizip.
 //
 // Usage: make_codec_corpus <directory>
 
 #include "fuzz/SeedFolder.h"
+#include "tools/tilemap/TileMapWriter.h"
 
 #include <minizip/zip.h>
 #include <zlib.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,20 +27,18 @@ Bytes sample(size_t size) {
     return text;
 }
 
-// windowBits 15 makes a zlib stream, 31 a gzip one.
-Bytes deflated(const Bytes& data, int windowBits) {
-    z_stream stream;
-    std::memset(&stream, 0, sizeof stream);
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&stream, data.size()) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
+std::vector<uint8_t> asVector(const Bytes& data) {
+    return std::vector<uint8_t>(data.begin(), data.end());
+}
+
+// A zlib stream, or with gzip a gzip one.
+Bytes deflated(const Bytes& data, bool gzip) {
+    const std::vector<uint8_t> stream = tilemapwriter::compress(asVector(data), gzip);
+    return Bytes(stream.begin(), stream.end());
+}
+
+Bytes base64(const Bytes& data) {
+    return tilemapwriter::base64(asVector(data));
 }
 
 Bytes container(const Bytes& data) {
@@ -47,22 +46,7 @@ Bytes container(const Bytes& data) {
     const uint32_t size = static_cast<uint32_t>(data.size());
     for (int shift = 24; shift >= 0; shift -= 8)
         header += static_cast<char>((size >> shift) & 0xFF);
-    return header + deflated(data, 15);
-}
-
-Bytes base64(const Bytes& data) {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    Bytes out;
-    for (size_t i = 0; i < data.size(); i += 3) {
-        uint32_t group = static_cast<unsigned char>(data[i]) << 16;
-        if (i + 1 < data.size()) group |= static_cast<unsigned char>(data[i + 1]) << 8;
-        if (i + 2 < data.size()) group |= static_cast<unsigned char>(data[i + 2]);
-        out += alphabet[(group >> 18) & 63];
-        out += alphabet[(group >> 12) & 63];
-        out += i + 1 < data.size() ? alphabet[(group >> 6) & 63] : '=';
-        out += i + 2 < data.size() ? alphabet[group & 63] : '=';
-    }
-    return out;
+    return header + deflated(data, false);
 }
 
 bool writeArchive(const std::string& path) {
@@ -92,10 +76,10 @@ int main(int argc, char** argv) {
     const seeds::Seeds list = {
         {"text.b64", base64("The codec helpers read this back.")},
         {"binary.b64", base64(sample(200))},
-        {"stream.zlib", deflated(sample(5000), 15)},
-        {"stream.gz", deflated(sample(5000), 31)},
-        {"empty.zlib", deflated(Bytes(), 15)},
-        {"empty.gz", deflated(Bytes(), 31)},
+        {"stream.zlib", deflated(sample(5000), false)},
+        {"stream.gz", deflated(sample(5000), true)},
+        {"empty.zlib", deflated(Bytes(), false)},
+        {"empty.gz", deflated(Bytes(), true)},
         {"data.enz", container(sample(4000))},
         {"empty.enz", container(Bytes())},
     };

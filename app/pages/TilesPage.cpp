@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace demo {
 
@@ -95,9 +97,10 @@ private:
         sky->setAnchorPoint(Vec2::ZERO);
         sky->setScale(view.width / sky->getContentSize().width, view.height / sky->getContentSize().height);
         _parallax->addChild(sky, -3, Vec2(0.0f, 0.0f), Vec2::ZERO);
-        // The hills stand on the map's ground, three rows of tiles.
+        // The hills stand on the map's ground, three rows of tiles; the far
+        // ones' ridges rise above the near ones'.
         const float ground = map->getTileSize().height * 3 / Director::getInstance()->getContentScaleFactor();
-        _parallax->addChild(far, -2, Vec2(0.25f, 0.25f), Vec2(0.0f, ground + view.height * 0.1f));
+        _parallax->addChild(far, -2, Vec2(0.25f, 0.25f), Vec2(0.0f, ground));
         _parallax->addChild(near, -1, Vec2(0.5f, 0.5f), Vec2(0.0f, ground));
         _parallax->addChild(map, 0, Vec2(1.0f, 1.0f), Vec2::ZERO);
         addChild(_parallax);
@@ -130,8 +133,12 @@ private:
 } // namespace
 
 engine::Scene* createTilesPage(const PageContext& context) {
+    // Maps are read only from the resource folders; the demo's is added
+    // once, not again each time Tab comes back to the page.
     FileUtils* files = FileUtils::getInstance();
-    if (!context.assetDir.empty()) {
+    const std::vector<std::string>& folders = files->getOriginalSearchPaths();
+    if (!context.assetDir.empty() &&
+        std::find(folders.begin(), folders.end(), context.assetDir) == folders.end()) {
         files->addSearchPath(context.assetDir);
     }
     TMXTiledMap* map = TMXTiledMap::create("tiles-demo.tmx");

@@ -8,6 +8,7 @@
 #include "bench/support/DriverTime.h"
 #include "bench/support/OffscreenDirector.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/scene/Scene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +34,15 @@ struct OffscreenStage {
             renderer = director->getRenderer();
         }
     }
+
+    // Makes the scene the running one, in place of the last benchmark's.
+    void show(engine::Scene* scene) {
+        if (director->getRunningScene()) {
+            director->replaceScene(scene);
+        } else {
+            director->runWithScene(scene);
+        }
+    }
 };
 
 // The parts of one frame: `untimed` (the application's share, left out),
@@ -48,7 +58,8 @@ struct FrameSteps {
 // Runs warmUp frames, then one frame per benchmark iteration. Each
 // iteration's time is its timed CPU time minus the driver's share. Counters,
 // per frame: "engine_ms", "gl_ms" (driver time), "draw_calls_per_frame",
-// "allocs_per_frame" (operator new calls) and the prepare counter.
+// "allocs_per_frame" (operator new calls in the timed steps) and the
+// prepare counter.
 inline void timeFrames(benchmark::State& state, engine::Renderer* renderer, const FrameSteps& steps,
                        int warmUp) {
     for (int i = 0; i < warmUp; ++i) {
@@ -61,15 +72,18 @@ inline void timeFrames(benchmark::State& state, engine::Renderer* renderer, cons
     double preparedSeconds = 0.0;
     double frameSeconds = 0.0;
     double driverSeconds = 0.0;
-    const unsigned long long newsBefore = gNewCalls.load();
+    unsigned long long news = 0;
     for (auto _ : state) {
         steps.untimed();
         gDriverSeconds = 0.0;
+        const unsigned long long newsBefore = gNewCalls.load();
         const double start = threadCpuSeconds();
         steps.prepared();
         const double prepared = threadCpuSeconds();
         steps.frame();
         const double end = threadCpuSeconds();
+        // The timed steps' own: the driver's compiler may allocate in glFinish.
+        news += gNewCalls.load() - newsBefore;
         const double driver = gDriverSeconds;
         glFinish();
         // The director clears the statistics at the start of every frame.
@@ -79,11 +93,10 @@ inline void timeFrames(benchmark::State& state, engine::Renderer* renderer, cons
         driverSeconds += driver;
         state.SetIterationTime(end - start - driver);
     }
-    const unsigned long long newsDuringFrames = gNewCalls.load() - newsBefore;
     const double frames = static_cast<double>(state.iterations());
     state.counters["engine_ms"] = (frameSeconds - driverSeconds) * 1e3 / frames;
     state.counters["gl_ms"] = driverSeconds * 1e3 / frames;
-    state.counters["allocs_per_frame"] = static_cast<double>(newsDuringFrames) / frames;
+    state.counters["allocs_per_frame"] = static_cast<double>(news) / frames;
     state.counters["draw_calls_per_frame"] = drawCalls / frames;
     if (steps.prepareCounter) {
         state.counters[steps.prepareCounter] = preparedSeconds * 1e3 / frames;

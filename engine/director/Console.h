@@ -185,10 +185,6 @@ private:
     static int printSceneGraph(int fd, Node* node, int level);
     static ssize_t readBytes(int fd, char* buffer, size_t maxLength, bool* more);
 
-    // Runs the function on the main thread at the end of a later scheduler
-    // update. False (nothing queued) when there is no scheduler to queue on.
-    static bool queueOnEngineThread(std::function<void()> function);
-
     char _commandSeparator = '|';
     std::vector<int> _fds;
     fd_set _read_set;

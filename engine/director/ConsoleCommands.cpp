@@ -4,7 +4,7 @@
 #include "engine/director/Director.h"
 #include "engine/foundation/Base64.h"
 #include "engine/foundation/Configuration.h"
-#include "engine/foundation/Scheduler.h"
+#include "engine/foundation/EngineThread.h"
 #include "engine/foundation/Utils.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/TextureCache.h"
@@ -137,14 +137,6 @@ void sendText(int fd, const char* text) {
 }
 
 } // namespace
-
-bool Console::queueOnEngineThread(std::function<void()> function) {
-    Director* director = Director::getInstance();
-    Scheduler* scheduler = director ? director->getScheduler() : nullptr;
-    if (!scheduler) return false;
-    scheduler->performFunctionInEngineThread(std::move(function));
-    return true;
-}
 
 // --- registration ----------------------------------------------------------
 
@@ -279,7 +271,7 @@ void Console::commandAllocator(int fd, const std::string&) {
 }
 
 void Console::commandConfig(int fd, const std::string&) {
-    queueOnEngineThread([fd] {
+    performInEngineThread([fd] {
         Configuration* configuration = Configuration::getInstance();
         if (configuration) {
             Utility::mydprintf(fd, "%s", configuration->getInfo().c_str());
@@ -299,7 +291,7 @@ void Console::commandDebugMsgSubCommandOnOff(int, const std::string& args) {
 }
 
 void Console::commandDirectorSubCommandPause(int, const std::string&) {
-    queueOnEngineThread([] { Director::getInstance()->pause(); });
+    performInEngineThread([] { Director::getInstance()->pause(); });
 }
 
 void Console::commandDirectorSubCommandResume(int, const std::string&) {
@@ -307,7 +299,7 @@ void Console::commandDirectorSubCommandResume(int, const std::string&) {
 }
 
 void Console::commandDirectorSubCommandStop(int, const std::string&) {
-    queueOnEngineThread([] { Director::getInstance()->stopAnimation(); });
+    performInEngineThread([] { Director::getInstance()->stopAnimation(); });
 }
 
 void Console::commandDirectorSubCommandStart(int, const std::string&) {
@@ -326,7 +318,7 @@ void Console::commandExit(int fd, const std::string&) {
 }
 
 void Console::commandFileUtils(int fd, const std::string&) {
-    queueOnEngineThread([fd] { printFileUtils(fd); });
+    performInEngineThread([fd] { printFileUtils(fd); });
 }
 
 void Console::commandFileUtilsSubCommandFlush(int, const std::string&) {
@@ -339,7 +331,7 @@ void Console::commandFps(int fd, const std::string&) {
 
 void Console::commandFpsSubCommandOnOff(int, const std::string& args) {
     const bool on = args == "on";
-    queueOnEngineThread([on] { Director::getInstance()->setDisplayStats(on); });
+    performInEngineThread([on] { Director::getInstance()->setDisplayStats(on); });
 }
 
 void Console::commandHelp(int fd, const std::string&) {
@@ -366,11 +358,11 @@ void Console::commandProjection(int fd, const std::string&) {
 }
 
 void Console::commandProjectionSubCommand2d(int, const std::string&) {
-    queueOnEngineThread([] { Director::getInstance()->setProjection(Director::Projection::_2D); });
+    performInEngineThread([] { Director::getInstance()->setProjection(Director::Projection::_2D); });
 }
 
 void Console::commandProjectionSubCommand3d(int, const std::string&) {
-    queueOnEngineThread([] { Director::getInstance()->setProjection(Director::Projection::_3D); });
+    performInEngineThread([] { Director::getInstance()->setProjection(Director::Projection::_3D); });
 }
 
 void Console::commandResolution(int fd, const std::string& args) {
@@ -385,7 +377,7 @@ void Console::commandResolution(int fd, const std::string& args) {
         sendText(fd, "resolution: no GL view.\n");
         return;
     }
-    queueOnEngineThread([width, height, policy] {
+    performInEngineThread([width, height, policy] {
         if (GLView* view = currentGLView()) {
             view->setDesignResolutionSize(static_cast<float>(width), static_cast<float>(height),
                                           static_cast<ResolutionPolicy>(policy));
@@ -415,11 +407,11 @@ void Console::commandResolutionSubCommandEmpty(int fd, const std::string&) {
 }
 
 void Console::commandSceneGraph(int fd, const std::string&) {
-    queueOnEngineThread([fd] { printSceneGraphBoot(fd); });
+    performInEngineThread([fd] { printSceneGraphBoot(fd); });
 }
 
 void Console::commandTextures(int fd, const std::string&) {
-    queueOnEngineThread([fd] {
+    performInEngineThread([fd] {
         TextureCache* cache = Director::getInstance()->getTextureCache();
         if (cache) {
             Utility::mydprintf(fd, "%s", cache->getCachedTextureInfo().c_str());
@@ -431,7 +423,7 @@ void Console::commandTextures(int fd, const std::string&) {
 }
 
 void Console::commandTexturesSubCommandFlush(int, const std::string&) {
-    queueOnEngineThread([] {
+    performInEngineThread([] {
         if (TextureCache* cache = Director::getInstance()->getTextureCache()) cache->removeAllTextures();
     });
 }
@@ -451,7 +443,7 @@ void Console::commandTouchSubCommandTap(int fd, const std::string& args) {
 
     _touchId = drawTouchId();
     const intptr_t id = _touchId;
-    queueOnEngineThread([id, x, y] {
+    performInEngineThread([id, x, y] {
         deliverTouch(TouchStep::Phase::BEGIN, id, x, y);
         deliverTouch(TouchStep::Phase::END, id, x, y);
     });
@@ -481,7 +473,7 @@ void Console::commandTouchSubCommandSwipe(int fd, const std::string& args) {
     _touchId = drawTouchId();
     const intptr_t id = _touchId;
     for (const TouchStep& step : steps) {
-        queueOnEngineThread([id, step] { deliverTouch(step.phase, id, step.x, step.y); });
+        performInEngineThread([id, step] { deliverTouch(step.phase, id, step.x, step.y); });
     }
 }
 

@@ -70,6 +70,25 @@ bool deliverToFixed(const std::vector<EventListener*>* fixedListeners, size_t* i
     return false;
 }
 
+// Offers the event in priority order: the fixed listeners of negative
+// priority first, then the scene-graph step (given the scene-graph list,
+// true once it stopped the event), the other fixed listeners last.
+template <typename SceneGraphStep>
+void deliverInPriorityOrder(const EventDispatcher::EventListenerVector* listeners,
+                            const std::function<bool(EventListener*)>& onEvent,
+                            SceneGraphStep&& sceneGraphStep) {
+    const std::vector<EventListener*>* fixedListeners = listeners->getFixedPriorityListeners();
+    size_t i = 0;
+    const ssize_t belowZero = listeners->getGt0Index();
+    if (deliverToFixed(fixedListeners, &i, belowZero > 0 ? static_cast<size_t>(belowZero) : 0, onEvent)) {
+        return;
+    }
+    if (sceneGraphStep(listeners->getSceneGraphPriorityListeners())) {
+        return;
+    }
+    deliverToFixed(fixedListeners, &i, SIZE_MAX, onEvent);
+}
+
 // Keeps the in-dispatch count raised for the length of one delivery, also
 // when a callback throws.
 class DispatchGuard {
@@ -812,97 +831,77 @@ void EventDispatcher::dispatchCustomEvent(const std::string& eventName, void* op
 
 void EventDispatcher::dispatchEventToListeners(EventListenerVector* listeners,
                                                const std::function<bool(EventListener*)>& onEvent) {
-    std::vector<EventListener*>* fixedListeners = listeners->getFixedPriorityListeners();
-    std::vector<EventListener*>* sceneGraphListeners = listeners->getSceneGraphPriorityListeners();
-
     // Callbacks may sort the lists again through nested deliveries, but never
     // change their sizes: indices stay valid.
-    // Fixed listeners of negative priority come first, scene-graph listeners
-    // next, the other fixed listeners last.
-    size_t i = 0;
-    const ssize_t belowZero = listeners->getGt0Index();
-    if (deliverToFixed(fixedListeners, &i, belowZero > 0 ? static_cast<size_t>(belowZero) : 0, onEvent)) {
-        return;
-    }
-
-    if (sceneGraphListeners) {
-        for (size_t k = 0; k < sceneGraphListeners->size(); ++k) {
-            EventListener* listener = (*sceneGraphListeners)[k];
-            if (isEligible(listener) && onEvent(listener)) {
-                return;
+    const auto inListOrder = [&onEvent](const std::vector<EventListener*>* sceneGraphListeners) {
+        if (sceneGraphListeners) {
+            for (size_t k = 0; k < sceneGraphListeners->size(); ++k) {
+                EventListener* listener = (*sceneGraphListeners)[k];
+                if (isEligible(listener) && onEvent(listener)) {
+                    return true;
+                }
             }
         }
-    }
-
-    deliverToFixed(fixedListeners, &i, SIZE_MAX, onEvent);
+        return false;
+    };
+    deliverInPriorityOrder(listeners, onEvent, inListOrder);
 }
 
 void EventDispatcher::dispatchTouchEventToListeners(EventListenerVector* listeners,
                                                     const std::function<bool(EventListener*)>& onEvent) {
-    std::vector<EventListener*>* fixedListeners = listeners->getFixedPriorityListeners();
-    std::vector<EventListener*>* sceneGraphListeners = listeners->getSceneGraphPriorityListeners();
+    // Scene-graph listeners get the touch camera by camera, last camera
+    // first, where the camera shows their node.
+    const auto byCamera = [this, &onEvent](const std::vector<EventListener*>* sceneGraphListeners) {
+        Scene* scene = Director::getInstance()->getRunningScene();
+        if (!scene || !sceneGraphListeners) {
+            return false;
+        }
+        ScratchLease<EventListener*> snapshotLease(_listenerScratch);
+        std::vector<EventListener*>& snapshot = snapshotLease.get();
+        for (EventListener* listener : *sceneGraphListeners) {
+            if (isEligible(listener)) {
+                snapshot.push_back(listener);
+            }
+        }
 
-    // Fixed listeners of negative priority come first, scene-graph listeners
-    // next, the other fixed listeners last.
-    size_t i = 0;
-    const ssize_t belowZero = listeners->getGt0Index();
-    if (deliverToFixed(fixedListeners, &i, belowZero > 0 ? static_cast<size_t>(belowZero) : 0, onEvent)) {
-        return;
-    }
+        // The walk keeps its own references to the cameras, so that a
+        // callback that removes a camera from the scene cannot free one
+        // still to be walked.
+        ScratchLease<Camera*> camerasLease(_cameraScratch);
+        std::vector<Camera*>& cameras = camerasLease.get();
+        const std::vector<Camera*>& sceneCameras = scene->getCameras();
+        cameras.assign(sceneCameras.begin(), sceneCameras.end());
+        for (Camera* camera : cameras) {
+            camera->retain();
+        }
 
-    Scene* scene = Director::getInstance()->getRunningScene();
-    if (scene && sceneGraphListeners) {
         bool stopped = false;
-        {
-            ScratchLease<EventListener*> snapshotLease(_listenerScratch);
-            std::vector<EventListener*>& snapshot = snapshotLease.get();
-            for (EventListener* listener : *sceneGraphListeners) {
-                if (isEligible(listener)) {
-                    snapshot.push_back(listener);
-                }
+        for (auto cam = cameras.rbegin(); cam != cameras.rend() && !stopped; ++cam) {
+            Camera* camera = *cam;
+            if (!camera->isVisible()) {
+                continue;
             }
-
-            // The walk keeps its own references to the cameras, so that a
-            // callback that removes a camera from the scene cannot free one
-            // still to be walked.
-            ScratchLease<Camera*> camerasLease(_cameraScratch);
-            std::vector<Camera*>& cameras = camerasLease.get();
-            const std::vector<Camera*>& sceneCameras = scene->getCameras();
-            cameras.assign(sceneCameras.begin(), sceneCameras.end());
-            for (Camera* camera : cameras) {
-                camera->retain();
-            }
-
-            for (auto cam = cameras.rbegin(); cam != cameras.rend() && !stopped; ++cam) {
-                Camera* camera = *cam;
-                if (!camera->isVisible()) {
+            Camera::setVisitingCamera(camera);
+            const unsigned short cameraFlag = camera->getCameraFlag();
+            for (EventListener* listener : snapshot) {
+                Node* node = listener->getAssociatedNode();
+                if (node == nullptr || (node->getCameraMask() & cameraFlag) == 0) {
                     continue;
                 }
-                Camera::setVisitingCamera(camera);
-                const unsigned short cameraFlag = camera->getCameraFlag();
-                for (EventListener* listener : snapshot) {
-                    Node* node = listener->getAssociatedNode();
-                    if (node == nullptr || (node->getCameraMask() & cameraFlag) == 0) {
-                        continue;
-                    }
-                    if (onEvent(listener)) {
-                        stopped = true;
-                        break;
-                    }
+                if (onEvent(listener)) {
+                    stopped = true;
+                    break;
                 }
             }
-            Camera::setVisitingCamera(nullptr);
-
-            for (Camera* camera : cameras) {
-                camera->release();
-            }
         }
-        if (stopped) {
-            return;
-        }
-    }
+        Camera::setVisitingCamera(nullptr);
 
-    deliverToFixed(fixedListeners, &i, SIZE_MAX, onEvent);
+        for (Camera* camera : cameras) {
+            camera->release();
+        }
+        return stopped;
+    };
+    deliverInPriorityOrder(listeners, onEvent, byCamera);
 }
 
 namespace {

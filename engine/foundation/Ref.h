@@ -47,4 +47,20 @@ public:
     bool _rooted;
 };
 
+// Stores value in slot, retaining it and releasing what slot held; the same
+// object again changes nothing. The new one is taken before the old one goes,
+// in case the old one holds the last other reference to it.
+template <class T> void replaceRetained(T*& slot, T* value) {
+    if (value == slot) {
+        return;
+    }
+    if (value) {
+        value->retain();
+    }
+    if (slot) {
+        slot->release();
+    }
+    slot = value;
+}
+
 } // namespace engine

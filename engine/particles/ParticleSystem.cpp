@@ -696,13 +696,7 @@ void ParticleSystem::setTexture(Texture2D* texture) {
     if (_texture == texture) {
         return;
     }
-    if (texture) {
-        texture->retain();
-    }
-    if (_texture) {
-        _texture->release();
-    }
-    _texture = texture;
+    replaceRetained(_texture, texture);
     updateBlendFunc();
 }
 

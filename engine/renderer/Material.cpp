@@ -41,12 +41,6 @@ Technique* Material::getTechniqueByName(const std::string& name) const {
     return nullptr;
 }
 
-void Material::setTechnique(const std::string& name) {
-    if (Technique* technique = getTechniqueByName(name)) {
-        _currentTechnique = technique;
-    }
-}
-
 Material* Material::clone() const {
     auto* material = new (std::nothrow) Material();
     if (!material) {

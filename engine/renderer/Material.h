@@ -28,8 +28,6 @@ public:
     const Vector<Technique*>& getTechniques() const { return _techniques; }
     // The current technique: null when a clone did not find its source's.
     Technique* getTechnique() const { return _currentTechnique; }
-    // Makes the first technique of that name current; nothing when none has it.
-    void setTechnique(const std::string& name);
 
     // The node drawn with the material (not retained); passes without a
     // program state of their own draw with its program state.

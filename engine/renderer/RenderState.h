@@ -129,21 +129,6 @@ protected:
     // Copies the block's values, the name, the texture (retained) and the parent.
     void cloneInto(RenderState* renderState) const;
 
-    // Stores value in slot, retaining it and releasing what slot held; the
-    // same object again changes nothing.
-    template <class T> static void replaceRetained(T*& slot, T* value) {
-        if (value == slot) {
-            return;
-        }
-        if (value) {
-            value->retain();
-        }
-        if (slot) {
-            slot->release();
-        }
-        slot = value;
-    }
-
     StateBlock* _state = nullptr;
     // Not retained: set by creation and cloning only, and never a cycle.
     RenderState* _parent = nullptr;

@@ -157,16 +157,7 @@ bool MotionStreak::isOpacityModifyRGB() const {
 }
 
 void MotionStreak::setTexture(Texture2D* texture) {
-    if (_texture == texture) {
-        return;
-    }
-    if (texture) {
-        texture->retain();
-    }
-    if (_texture) {
-        _texture->release();
-    }
-    _texture = texture;
+    replaceRetained(_texture, texture);
 }
 
 void MotionStreak::update(float delta) {

@@ -280,13 +280,7 @@ void Sprite::setTexture(Texture2D* texture) {
     if (_texture == texture) {
         return;
     }
-    if (texture) {
-        texture->retain();
-    }
-    if (_texture) {
-        _texture->release();
-    }
-    _texture = texture;
+    replaceRetained(_texture, texture);
     updateBlendFunc();
 }
 

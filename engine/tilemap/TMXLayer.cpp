@@ -285,18 +285,17 @@ Sprite* TMXLayer::reusedTileWithRect(const Rect& rect) {
 }
 
 void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid) {
-    sprite->setPosition(getPositionAt(pos));
+    const Vec2 corner = getPositionAt(pos);
+    sprite->setPosition(corner);
     sprite->setPositionZ(static_cast<float>(getVertexZForPos(pos)));
     sprite->setAnchorPoint(Vec2::ZERO);
     sprite->setOpacity(_opacity);
     sprite->setFlippedX(false);
     sprite->setFlippedY(false);
     sprite->setRotation(0.0f);
-    sprite->setAnchorPoint(Vec2::ZERO);
 
     if (gid & kTMXTileDiagonalFlag) {
         sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
-        const Vec2 corner = getPositionAt(pos);
         const Size& size = sprite->getContentSize();
         sprite->setPosition(Vec2(corner.x + size.height / 2, corner.y + size.width / 2));
         const uint32_t flags = gid & (kTMXTileHorizontalFlag | kTMXTileVerticalFlag);

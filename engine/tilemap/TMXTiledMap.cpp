@@ -87,9 +87,9 @@ TMXLayer* TMXTiledMap::parseLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) 
     if (!tileset) {
         return nullptr;
     }
+    // The layer takes the cells over from the description as it is made.
     TMXLayer* layer = TMXLayer::create(tileset, layerInfo, mapInfo);
     if (layer) {
-        layerInfo->_ownTiles = false;
         layer->setupTiles();
     }
     return layer;
@@ -99,21 +99,26 @@ TMXTilesetInfo* TMXTiledMap::tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo
     if (!layerInfo || !mapInfo || !layerInfo->_tiles) {
         return nullptr;
     }
-    const int64_t width = static_cast<int64_t>(layerInfo->_layerSize.width);
-    const int64_t height = static_cast<int64_t>(layerInfo->_layerSize.height);
+    // The last tileset whose first gid some tile of the layer reaches: one
+    // pass finds the highest gid, which reaches every tileset any tile does.
+    const int64_t cells = layerInfo->getCellCount();
+    bool anyTile = false;
+    int64_t highest = 0;
+    for (int64_t cell = 0; cell < cells; ++cell) {
+        const uint32_t gid = layerInfo->_tiles[cell];
+        if (gid != 0) {
+            anyTile = true;
+            highest = std::max(highest, static_cast<int64_t>(gid & kTMXFlippedMask));
+        }
+    }
+    if (!anyTile) {
+        return nullptr;
+    }
     const Vector<TMXTilesetInfo*>& tilesets = mapInfo->getTilesets();
     for (auto it = tilesets.rbegin(); it != tilesets.rend(); ++it) {
         TMXTilesetInfo* tileset = *it;
-        if (!tileset) {
-            continue;
-        }
-        for (int64_t y = 0; y < height; ++y) {
-            for (int64_t x = 0; x < width; ++x) {
-                const uint32_t gid = layerInfo->_tiles[y * width + x];
-                if (gid != 0 && static_cast<int64_t>(gid & kTMXFlippedMask) >= tileset->_firstGid) {
-                    return tileset;
-                }
-            }
+        if (tileset && highest >= tileset->_firstGid) {
+            return tileset;
         }
     }
     return nullptr;

@@ -57,7 +57,7 @@ public:
 
 protected:
     Session() = default;
-    friend class ProcessInstance<Session>;
+    template <class T> friend T* createRetained();
 
 private:
     int _activeStudentId = -1;

@@ -24,9 +24,7 @@ constexpr float kPi = 3.14159265f;
 // The page's background.
 const Color4B kBackground(22, 26, 38, 255);
 
-int distance(const Color4B& a, const Color4B& b) {
-    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-}
+using demotest::colourDistance;
 
 // Whether p lies inside the five-pointed star of the page's clipping (its
 // outer points at `outer`, the inner at `inner`, the first pointing up),
@@ -121,7 +119,7 @@ TEST_F(DrawingPageTest, TheDrawNodeShowsSegmentsBorderedPolygonsAndASolidRectang
     };
     for (const auto& c : cases) {
         const Color4B got = pixelAt(c.at);
-        EXPECT_LE(distance(got, c.colour), 9) << c.what << ": (" << int(got.r) << ", " << int(got.g) << ", "
+        EXPECT_LE(colourDistance(got, c.colour), 9) << c.what << ": (" << int(got.r) << ", " << int(got.g) << ", "
                                               << int(got.b) << ")";
     }
 }
@@ -145,7 +143,7 @@ TEST_F(DrawingPageTest, TheFountainAndTheFireRunFromTheBuildsLists) {
         EXPECT_TRUE(effect->isActive());
         EXPECT_GT(effect->getParticleCount(), 10);
         // Just above the emitter the effect has covered the background.
-        EXPECT_GT(distance(pixelAt(effect->getPosition() + Vec2(0.0f, 20.0f)), before[index++]), 40);
+        EXPECT_GT(colourDistance(pixelAt(effect->getPosition() + Vec2(0.0f, 20.0f)), before[index++]), 40);
     }
 }
 
@@ -183,7 +181,7 @@ TEST_F(DrawingPageTest, TheGalaxyShowsOnlyInsideTheStarNestedInTheCircle) {
             if (star == Side::Edge || std::fabs(fromCentre - radius) < 1.5f) {
                 continue;
             }
-            const bool drawn = distance(shown[i], pixelAt(p)) > 0;
+            const bool drawn = colourDistance(shown[i], pixelAt(p)) > 0;
             if (star == Side::Inside && fromCentre < radius) {
                 inside += drawn;
             } else {
@@ -219,15 +217,15 @@ TEST_F(DrawingPageTest, DraggingLeavesAWhiteTrailThatFades) {
     for (float x = 250.0f; x <= 280.0f; x += 10.0f) {
         const Color4B got = pixelAt(Vec2(x, 110.0f));
         EXPECT_GT(got.r + got.g + got.b, 3 * 150) << "x " << x;
-        EXPECT_GT(distance(got, before), 200) << "x " << x;
+        EXPECT_GT(colourDistance(got, before), 200) << "x " << x;
     }
     // Across it, past half the stroke, nothing is drawn.
-    EXPECT_LE(distance(pixelAt(Vec2(265.0f, 110.0f + DrawingPage::kTrailStroke)), before), 3);
+    EXPECT_LE(colourDistance(pixelAt(Vec2(265.0f, 110.0f + DrawingPage::kTrailStroke)), before), 3);
 
     // After the fade time every point has gone.
     runFrames(static_cast<int>(DrawingPage::kTrailFade * 60.0f) + 2);
-    EXPECT_LE(distance(pixelAt((from + to) / 2.0f), before), 3);
-    EXPECT_LE(distance(pixelAt(Vec2(280.0f, 110.0f)), before), 3);
+    EXPECT_LE(colourDistance(pixelAt((from + to) / 2.0f), before), 3);
+    EXPECT_LE(colourDistance(pixelAt(Vec2(280.0f, 110.0f)), before), 3);
 }
 
 TEST_F(DrawingPageTest, AClickSetsOffAnExplosionThatRemovesItselfWhenDone) {
@@ -255,7 +253,7 @@ TEST_F(DrawingPageTest, AClickSetsOffAnExplosionThatRemovesItselfWhenDone) {
         int lit = 0;
         for (float dx = -12.0f; dx <= 12.0f; dx += 4.0f) {
             for (float dy = -12.0f; dy <= 12.0f; dy += 4.0f) {
-                lit += distance(pixelAt(at + Vec2(dx, dy)), before) > 60;
+                lit += colourDistance(pixelAt(at + Vec2(dx, dy)), before) > 60;
             }
         }
         EXPECT_GT(lit, 20);
@@ -265,7 +263,7 @@ TEST_F(DrawingPageTest, AClickSetsOffAnExplosionThatRemovesItselfWhenDone) {
             runFrames(60);
         }
         EXPECT_EQ(page->getChildrenCount(), children + (page->getTrail() ? 1 : 0));
-        EXPECT_LE(distance(pixelAt(at), before), 3);
+        EXPECT_LE(colourDistance(pixelAt(at), before), 3);
     }
 }
 
@@ -276,7 +274,7 @@ TEST_F(DrawingPageTest, WithoutTheBuiltListsThePageStillDrawsItsShapes) {
     EXPECT_EQ(page->getFire(), nullptr);
     EXPECT_EQ(page->getGalaxy(), nullptr);
     runFrames(2);
-    EXPECT_LE(distance(pixelAt(Vec2(100.8f, 148.8f)), Color4B(217, 217, 77, 255)), 9);
+    EXPECT_LE(colourDistance(pixelAt(Vec2(100.8f, 148.8f)), Color4B(217, 217, 77, 255)), 9);
     // A drag finds no trail texture: its streak draws nothing.
     touch(Phase::Begin, Vec2(200.0f, 110.0f));
     for (float x = 210.0f; x <= 260.0f; x += 10.0f) {
@@ -285,7 +283,7 @@ TEST_F(DrawingPageTest, WithoutTheBuiltListsThePageStillDrawsItsShapes) {
     }
     ASSERT_NE(page->getTrail(), nullptr);
     EXPECT_EQ(page->getTrail()->getTexture(), nullptr);
-    EXPECT_LE(distance(pixelAt(Vec2(230.0f, 110.0f)), kBackground), 3);
+    EXPECT_LE(colourDistance(pixelAt(Vec2(230.0f, 110.0f)), kBackground), 3);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The demo's pages drawn off-screen and read back, and the demo program run
 // headless as scripts/play runs it.
 
+#include "app/DemoPages.h"
 #include "app/DemoScene.h"
 #include "app/DemoTextures.h"
 #include "app/RenderCommandsDemo.h"
@@ -12,6 +13,7 @@
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/Image.h"
 #include "engine/platform/linux/DeviceProfile.h"
 #include "engine/platform/linux/EngEGLView.h"
@@ -37,6 +39,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -79,9 +82,7 @@ constexpr Color4B kStarFill(255, 210, 31, 255);
     return ::testing::AssertionSuccess();
 }
 
-int colourDistance(const Color4B& a, const Color4B& b) {
-    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-}
+using demotest::colourDistance;
 
 class DemoSceneTest : public demotest::HeadlessDemoTest {
 protected:
@@ -615,23 +616,26 @@ Color4B pictureAt(const Picture& picture, const Vec2& point) {
     return Color4B(picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2], 255);
 }
 
+// How many pixels differ between two screenshots of one size.
+size_t changedPixels(const Picture& first, const Picture& last) {
+    size_t changed = 0;
+    for (size_t i = 0; i + 3 < first.rgba.size() && i + 3 < last.rgba.size(); i += 4) {
+        changed += first.rgba[i] != last.rgba[i] || first.rgba[i + 1] != last.rgba[i + 1] ||
+                   first.rgba[i + 2] != last.rgba[i + 2];
+    }
+    return changed;
+}
+
 TEST(EngineDemoProgramTest, RunsOffScreenForTheFramesAskedAndWritesTwoDifferentScreenshots) {
     {
         testsupport::GLContext probe(1, 1);
         ENGINE_REQUIRE_GL_CONTEXT(probe);
     }
-    TempFolder temp;
-    const std::string& home = temp.path();
-    ASSERT_FALSE(home.empty());
     std::string output;
-    ASSERT_EQ(runDemo({"--headless", "--frames", "40", "--device", "phone"}, home, &output), 0) << output;
-    EXPECT_NE(output.find("a star pops up"), std::string::npos) << output;
-
-    const std::string folder = home + "/data/engine-demo/screenshots/";
     Picture first;
     Picture last;
-    ASSERT_TRUE(loadPicture(folder + "first.png", &first)) << output;
-    ASSERT_TRUE(loadPicture(folder + "last.png", &last)) << output;
+    ASSERT_TRUE(runHeadless({"--headless", "--frames", "40", "--device", "phone"}, &output, &first, &last));
+    EXPECT_NE(output.find("a star pops up"), std::string::npos) << output;
     EXPECT_EQ(first.width, 480);
     EXPECT_EQ(first.height, 320);
     ASSERT_EQ(first.rgba.size(), last.rgba.size());
@@ -643,12 +647,7 @@ TEST(EngineDemoProgramTest, RunsOffScreenForTheFramesAskedAndWritesTwoDifferentS
     }
     EXPECT_GT(colours.size(), 200u);
     // Things moved between the first and the last frame.
-    size_t changed = 0;
-    for (size_t i = 0; i < first.rgba.size(); i += 4) {
-        changed += first.rgba[i] != last.rgba[i] || first.rgba[i + 1] != last.rgba[i + 1] ||
-                   first.rgba[i + 2] != last.rgba[i + 2];
-    }
-    EXPECT_GT(changed, first.rgba.size() / 4 / 50);
+    EXPECT_GT(changedPixels(first, last), first.rgba.size() / 4 / 50);
     // The click half way, in the middle of the frame, popped up a star there.
     const size_t middle = (static_cast<size_t>(last.height / 2) * last.width + last.width / 2) * 4;
     EXPECT_TRUE(colourNear(Color4B(last.rgba[middle], last.rgba[middle + 1], last.rgba[middle + 2], 255),
@@ -691,17 +690,12 @@ TEST(EngineDemoProgramTest, PagesAreChosenByNameAndTheMainPageIsTheFirst) {
     } runs[] = {{"no page asked", {}}, {"--page main", {"--page", "main"}}, {"--page=main", {"--page=main"}}};
     std::vector<Picture> lasts;
     for (const auto& run : runs) {
-        TempFolder temp;
-        ASSERT_FALSE(temp.path().empty());
         std::vector<std::string> arguments = common;
         arguments.insert(arguments.end(), run.page.begin(), run.page.end());
         std::string output;
-        ASSERT_EQ(runDemo(arguments, temp.path(), &output), 0) << run.what << ": " << output;
-        const std::string folder = temp.path() + "/data/engine-demo/screenshots/";
         Picture first;
         Picture last;
-        ASSERT_TRUE(loadPicture(folder + "first.png", &first)) << run.what << ": " << output;
-        ASSERT_TRUE(loadPicture(folder + "last.png", &last)) << run.what << ": " << output;
+        ASSERT_TRUE(runHeadless(arguments, &output, &first, &last)) << run.what;
         lasts.push_back(last);
     }
     for (size_t i = 1; i < lasts.size(); ++i) {
@@ -727,12 +721,7 @@ TEST(EngineDemoProgramTest, TheNodes3dPageRunsHeadlessWithItsCubeTurning) {
     const demo::Nodes3dLayout layout = demo::nodes3dLayout(Size(480, 320));
     const float top = 3.25f * layout.squareStep;
     EXPECT_TRUE(colourNear(pictureAt(last, layout.stackOrigin + Vec2(top, top)), demo::kStackColours[3], 0));
-    size_t changed = 0;
-    for (size_t i = 0; i < first.rgba.size(); i += 4) {
-        changed += first.rgba[i] != last.rgba[i] || first.rgba[i + 1] != last.rgba[i + 1] ||
-                   first.rgba[i + 2] != last.rgba[i + 2];
-    }
-    EXPECT_GT(changed, 100u);
+    EXPECT_GT(changedPixels(first, last), 100u);
 }
 
 TEST(EngineDemoProgramTest, TheAudioPageRunsOnTheSilentOutputAndTheClickPlaysAnEffect) {
@@ -751,6 +740,8 @@ TEST(EngineDemoProgramTest, TheAudioPageRunsOnTheSilentOutputAndTheClickPlaysAnE
     const unsigned long id = std::strtoul(output.c_str() + found + played.size(), nullptr, 10);
     EXPECT_NE(id, sound::SimpleAudioEngine::kSoundIdMuted) << output;
     EXPECT_NE(id, sound::SimpleAudioEngine::kSoundIdNoSource) << output;
+    // The program lets go of the audio device before it ends.
+    EXPECT_EQ(output.find("device not closed"), std::string::npos) << output;
     ASSERT_EQ(first.rgba.size(), last.rgba.size());
     // The click in the middle left a warm square, fading, on the blue page.
     const Vec2 middle(first.width / 2.0f, first.height / 2.0f);
@@ -768,6 +759,39 @@ TEST(EngineDemoProgramTest, TheAudioPageRunsOnTheSilentOutputAndTheClickPlaysAnE
         }
     }
     EXPECT_GT(changed, 50u);
+}
+
+TEST(EngineDemoProgramTest, TheSkeletonsPageWalksItsTwoWalkersOverItsBackground) {
+    {
+        testsupport::GLContext probe(1, 1);
+        ENGINE_REQUIRE_GL_CONTEXT(probe);
+    }
+    std::string output;
+    Picture first;
+    Picture last;
+    ASSERT_TRUE(runHeadless({"--headless", "--frames", "30", "--device", "phone", "--page", "skeletons"}, &output,
+                            &first, &last));
+    ASSERT_EQ(first.rgba.size(), last.rgba.size());
+
+    // The page's backdrop fills the corners; the walkers stand in the left and
+    // right halves, and their limbs moved between the two frames.
+    const Color4B backdrop(38, 42, 58, 255);
+    EXPECT_TRUE(colourNear(pictureAt(last, Vec2(0.0f, float(last.height - 1))), backdrop, 2));
+    size_t changed[2] = {0, 0};
+    size_t drawn[2] = {0, 0};
+    for (int y = 0; y < last.height; ++y) {
+        for (int x = 0; x < last.width; ++x) {
+            const Vec2 point{static_cast<float>(x), static_cast<float>(y)};
+            const int half = x < last.width / 2 ? 0 : 1;
+            drawn[half] += colourDistance(pictureAt(last, point), backdrop) > 20;
+            changed[half] += colourDistance(pictureAt(last, point), pictureAt(first, point)) > 20;
+        }
+    }
+    for (int half = 0; half < 2; ++half) {
+        SCOPED_TRACE(half == 0 ? "left walker" : "right walker");
+        EXPECT_GT(drawn[half], 1000u);
+        EXPECT_GT(changed[half], 100u);
+    }
 }
 
 TEST(EngineDemoProgramTest, AnUnknownPageIsRefusedWithTheNamesOfThePages) {
@@ -799,18 +823,11 @@ TEST(EngineDemoProgramTest, TheTilesPageScrollsAMapOfOurOwnBeforeItsParallaxBack
         testsupport::GLContext probe(1, 1);
         ENGINE_REQUIRE_GL_CONTEXT(probe);
     }
-    TempFolder temp;
-    ASSERT_FALSE(temp.path().empty());
     std::string output;
-    ASSERT_EQ(runDemo({"--headless", "--frames", "60", "--device", "phone", "--page", "tiles"}, temp.path(),
-                      &output),
-              0)
-        << output;
-    const std::string folder = temp.path() + "/data/engine-demo/screenshots/";
     Picture first;
     Picture last;
-    ASSERT_TRUE(loadPicture(folder + "first.png", &first)) << output;
-    ASSERT_TRUE(loadPicture(folder + "last.png", &last)) << output;
+    ASSERT_TRUE(runHeadless({"--headless", "--frames", "60", "--device", "phone", "--page", "tiles"}, &output,
+                            &first, &last));
     ASSERT_EQ(first.rgba.size(), last.rgba.size());
     ASSERT_EQ(last.width, 480);
 
@@ -842,10 +859,15 @@ TEST(EngineDemoProgramTest, TheTilesPageScrollsAMapOfOurOwnBeforeItsParallaxBack
     EXPECT_GT(tilePixels, static_cast<size_t>(last.width) * 64) << "of " << all;
     EXPECT_GT(skyPixels, all / 10);
     // The map scrolled between the first and the last frame.
-    size_t changed = 0;
-    for (size_t i = 0; i < first.rgba.size(); i += 4) {
-        changed += first.rgba[i] != last.rgba[i] || first.rgba[i + 1] != last.rgba[i + 1] ||
-                   first.rgba[i + 2] != last.rgba[i + 2];
+    EXPECT_GT(changedPixels(first, last), all / 20);
+}
+
+TEST_F(DemoSceneTest, ShowingTheTilesPageAgainAddsItsAssetFolderToTheSearchPathsOnlyOnce) {
+    const int index = demo::findPage("tiles");
+    ASSERT_GE(index, 0) << demo::pageNames();
+    for (int visit = 0; visit < 3; ++visit) {
+        EXPECT_NE(demo::pages()[index].create({ENGINE_DEMO_ASSET_DIR}), nullptr) << "visit " << visit;
     }
-    EXPECT_GT(changed, all / 20);
+    const std::vector<std::string>& folders = FileUtils::getInstance()->getOriginalSearchPaths();
+    EXPECT_EQ(std::count(folders.begin(), folders.end(), std::string(ENGINE_DEMO_ASSET_DIR)), 1);
 }

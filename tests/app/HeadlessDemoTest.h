@@ -17,10 +17,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace demotest {
+
+// How far apart two colours are: the sum of their red, green and blue differences.
+inline int colourDistance(const engine::Color4B& a, const engine::Color4B& b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
 
 class HeadlessDemoTest : public ::testing::Test {
 protected:

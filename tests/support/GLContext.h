@@ -28,27 +28,14 @@ namespace testsupport {
 
 class GLContext {
 public:
-    enum class Status {
-        Ready,     // context current
-        NoDisplay, // no EGL display could be had at all
-        Failed,    // a display exists, but the context could not be made
-    };
+    // Ready (context current), NoDisplay (no EGL display could be had at
+    // all) or Failed (a display exists, but the context could not be made).
+    using Status = engine::HeadlessEGL::Result;
 
-    explicit GLContext(int width = 16, int height = 16) {
-        using engine::HeadlessEGL;
-        switch (HeadlessEGL::create(HeadlessEGL::ConfigBits(), HeadlessEGL::Surface::PbufferFirst, width,
-                                    height, &_context, &_message)) {
-        case HeadlessEGL::Result::Ready:
-            _status = Status::Ready;
-            break;
-        case HeadlessEGL::Result::NoDisplay:
-            _status = Status::NoDisplay;
-            break;
-        case HeadlessEGL::Result::Failed:
-            _status = Status::Failed;
-            break;
-        }
-    }
+    explicit GLContext(int width = 16, int height = 16)
+        : _status(engine::HeadlessEGL::create(engine::HeadlessEGL::ConfigBits(),
+                                              engine::HeadlessEGL::Surface::PbufferFirst, width, height,
+                                              &_context, &_message)) {}
 
     ~GLContext() { engine::HeadlessEGL::destroy(_context); }
 
@@ -66,9 +53,10 @@ public:
     bool hasDefaultFramebuffer() const { return _context.surface != nullptr; }
 
 private:
-    Status _status = Status::NoDisplay;
+    // Filled in by the context's creation, before _status.
     std::string _message;
     engine::HeadlessEGL::Context _context;
+    Status _status;
 };
 
 // Reads w x h pixels at (x, y) (GL coordinates, origin bottom-left) of the

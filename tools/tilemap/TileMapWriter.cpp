@@ -1,5 +1,7 @@
 #include "tools/tilemap/TileMapWriter.h"
 
+#include "engine/foundation/Base64.h"
+
 #include <png.h>
 #include <zlib.h>
 
@@ -102,19 +104,9 @@ const char* encodingName(Encoding encoding) {
 }
 
 std::string base64(const std::vector<uint8_t>& bytes) {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const uint32_t b0 = bytes[i];
-        const uint32_t b1 = i + 1 < bytes.size() ? bytes[i + 1] : 0;
-        const uint32_t b2 = i + 2 < bytes.size() ? bytes[i + 2] : 0;
-        const uint32_t n = (b0 << 16) | (b1 << 8) | b2;
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += i + 1 < bytes.size() ? alphabet[(n >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? alphabet[n & 63] : '=';
-    }
+    std::string out((bytes.size() + 2) / 3 * 4 + 1, '\0');
+    engine::base64Encode(bytes.data(), static_cast<unsigned int>(bytes.size()), &out[0]);
+    out.pop_back();
     return out;
 }
 

@@ -559,12 +559,9 @@ void TransferWorker::begin(const std::shared_ptr<SessionTask>& task) {
     task->easy = easy;
     task->watch =
         internal::TransferWatch(task->limits, task->timeoutSeconds, internal::TransferWatch::Clock::now());
-    internal::applyTransferDefaults(easy);
+    internal::applyTransferDefaults(easy, task->timeoutSeconds);
     curl_easy_setopt(easy, CURLOPT_URL, task->url.c_str());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, task->errorText);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, task->timeoutSeconds);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, task->timeoutSeconds);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TransferWorker::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, task.get());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TransferWorker::onData);

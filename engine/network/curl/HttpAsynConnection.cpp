@@ -115,13 +115,9 @@ void HttpAsynConnection::startRequest(const PlatformHttpRequest& request, const 
     std::string anchorPem;
     std::string failure;
 
-    internal::applyTransferDefaults(easy);
+    internal::applyTransferDefaults(easy, request.timeoutSeconds);
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, request.timeoutSeconds);
-    // The time-out is for silence, not for the whole transfer.
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request.timeoutSeconds);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpAsynConnection::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpAsynConnection::onData);

@@ -33,8 +33,12 @@ void blockBrokenPipeSignal() {
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 }
 
-void applyTransferDefaults(CURL* easy) {
+void applyTransferDefaults(CURL* easy, long timeoutSeconds) {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeoutSeconds);
+    // The time-out is for silence, not for the whole transfer.
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeoutSeconds);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);

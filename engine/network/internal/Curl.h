@@ -18,8 +18,9 @@ void blockBrokenPipeSignal();
 
 // Settings every transfer of the engine shares: only http and https, for the
 // first URL and for every redirect, a bounded number of redirects, peer and
-// host verification on, no signals.
-void applyTransferDefaults(CURL* easy);
+// host verification on, no signals; connecting, and any silence of the peer
+// afterwards, may last `timeoutSeconds` (TransferWatch holds the rest).
+void applyTransferDefaults(CURL* easy, long timeoutSeconds);
 
 // Copies text into a fixed buffer, cut at a UTF-8 character boundary so that
 // it always ends with a zero byte inside the buffer.

@@ -178,9 +178,7 @@ EngEGLView* EngEGLView::createWindow(const std::string& title, int width, int he
     // Frames are paced by the frame driver, never by the monitor.
     glfwSwapInterval(0);
     if (context == WindowContext::EGL) {
-        view->_eglDisplay = glfwGetEGLDisplay();
-        view->_eglContext = glfwGetEGLContext(window);
-        view->_eglSurface = glfwGetEGLSurface(window);
+        view->_windowEGLContext = glfwGetEGLContext(window);
     }
     glfwGetFramebufferSize(window, &view->_targetWidth, &view->_targetHeight);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -230,9 +228,7 @@ EngEGLView* EngEGLView::createHeadless(int width, int height, float contentScale
         HeadlessEGL::destroy(context);
         return nullptr;
     }
-    view->_eglDisplay = context.display;
-    view->_eglContext = context.context;
-    view->_eglSurface = context.surface;
+    view->_headless = context;
     view->_contentScale = contentScale > 0.0f ? contentScale : 1.0f;
     if (!view->setUpFrame(width, height, format, error)) {
         delete view;
@@ -257,7 +253,7 @@ bool EngEGLView::setUpFrame(int width, int height, const Format& format, std::st
 
 EngEGLView::~EngEGLView() {
     // The frame's GL objects go with their context.
-    if (_window || _eglContext) {
+    if (_window || _headless.context) {
         makeContextCurrent();
         _renderer.deleteGLObjects();
     }
@@ -266,30 +262,24 @@ EngEGLView::~EngEGLView() {
         glfwSetWindowUserPointer(_window, nullptr);
         glfwDestroyWindow(_window);
         _window = nullptr;
-    } else if (_eglDisplay) {
-        auto display = static_cast<EGLDisplay>(_eglDisplay);
-        if (eglGetCurrentContext() == static_cast<EGLContext>(_eglContext)) {
-            eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        }
-        if (_eglSurface) {
-            eglDestroySurface(display, static_cast<EGLSurface>(_eglSurface));
-        }
-        if (_eglContext) {
-            eglDestroyContext(display, static_cast<EGLContext>(_eglContext));
-        }
+    } else {
+        HeadlessEGL::destroy(_headless);
     }
 }
 
 bool EngEGLView::isContextCurrent() const {
-    if (_eglContext) {
-        return eglGetCurrentContext() == static_cast<EGLContext>(_eglContext);
+    if (_headless.context) {
+        return HeadlessEGL::isCurrent(_headless);
+    }
+    if (_windowEGLContext) {
+        return eglGetCurrentContext() == static_cast<EGLContext>(_windowEGLContext);
     }
     // A GLX window's: nothing of EGL can be current beside it.
     return _window && glfwGetCurrentContext() == _window && eglGetCurrentContext() == EGL_NO_CONTEXT;
 }
 
 void EngEGLView::makeContextCurrent() {
-    if (isContextCurrent() || (!_window && !_eglContext)) {
+    if (isContextCurrent() || (!_window && !_headless.context)) {
         return;
     }
     // The other context's work is finished first (a no-op with none current).
@@ -301,9 +291,7 @@ void EngEGLView::makeContextCurrent() {
         glfwMakeContextCurrent(_window);
     } else {
         releaseWindowContext();
-        auto surface = static_cast<EGLSurface>(_eglSurface);
-        eglMakeCurrent(static_cast<EGLDisplay>(_eglDisplay), surface, surface,
-                       static_cast<EGLContext>(_eglContext));
+        HeadlessEGL::makeCurrent(_headless);
     }
 }
 

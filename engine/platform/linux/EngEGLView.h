@@ -2,6 +2,7 @@
 
 #include "engine/platform/linux/EngES2Renderer.h"
 #include "engine/platform/linux/EngInputMapper.h"
+#include "engine/platform/linux/HeadlessEGL.h"
 
 #include <cstdint>
 #include <string>
@@ -133,10 +134,10 @@ private:
     bool _windowHasFrameFormat = false;
     // The size changed since the frame's buffer was last chosen.
     bool _targetResized = false;
-    // EGL handles of a headless view or an EGL window (GLFW owns the latter's).
-    void* _eglDisplay = nullptr;
-    void* _eglContext = nullptr;
-    void* _eglSurface = nullptr;
+    // A headless view's context (empty for a window).
+    HeadlessEGL::Context _headless;
+    // An EGL window's context, which GLFW owns (null for a GLX window).
+    void* _windowEGLContext = nullptr;
 };
 
 } // namespace engine

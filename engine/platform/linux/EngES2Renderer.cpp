@@ -1,5 +1,6 @@
 #include "engine/platform/linux/EngES2Renderer.h"
 
+#include "engine/foundation/Configuration.h"
 #include "engine/foundation/Log.h"
 #include "engine/shell/GLContextQueries.h"
 
@@ -14,19 +15,7 @@ namespace engine {
 namespace {
 
 bool hasExtension(const char* name) {
-    const auto* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    if (!list) {
-        return false;
-    }
-    const size_t length = std::strlen(name);
-    for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += length) {
-        const bool startsWord = p == list || p[-1] == ' ';
-        const bool endsWord = p[length] == '\0' || p[length] == ' ';
-        if (startsWord && endsWord) {
-            return true;
-        }
-    }
-    return false;
+    return glExtensionListContains(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), name);
 }
 
 void checkGLError(const char* where, int line) {

@@ -1,30 +1,16 @@
 #include "engine/platform/linux/HeadlessEGL.h"
 
+#include "engine/foundation/Configuration.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 
 #include <cstdio>
-#include <cstring>
 
 namespace engine {
 
 namespace {
-
-bool hasToken(const char* list, const char* name) {
-    if (!list) {
-        return false;
-    }
-    const size_t length = std::strlen(name);
-    for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += length) {
-        const bool startsWord = p == list || p[-1] == ' ';
-        const bool endsWord = p[length] == '\0' || p[length] == ' ';
-        if (startsWord && endsWord) {
-            return true;
-        }
-    }
-    return false;
-}
 
 std::string eglFailure(const char* what) {
     char buffer[96];
@@ -33,10 +19,11 @@ std::string eglFailure(const char* what) {
     return buffer;
 }
 
-// An initialised display: surfaceless first, then the default one.
+// An initialised display: surfaceless first, then the default one. (EGL's
+// extension lists have the form of GL's.)
 EGLDisplay openDisplay(bool* surfacelessPlatform) {
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (hasToken(clientExtensions, "EGL_MESA_platform_surfaceless")) {
+    if (glExtensionListContains(clientExtensions, "EGL_MESA_platform_surfaceless")) {
         EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA,
                                                    reinterpret_cast<void*>(EGL_DEFAULT_DISPLAY), nullptr);
         if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr) == EGL_TRUE) {
@@ -95,7 +82,7 @@ HeadlessEGL::Result HeadlessEGL::create(const ConfigBits& bits, Surface surface,
 
     EGLConfig config = nullptr;
     const bool noSurfaceAllowed =
-        hasToken(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
+        glExtensionListContains(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
     bool withPbuffer = false;
     if (surface == Surface::NoneFirst) {
         if (!(noSurfaceAllowed && chooseConfig(display, bits, 0, &config))) {

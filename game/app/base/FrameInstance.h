@@ -14,14 +14,22 @@ template <class T> T* createAutoreleased() {
     return object;
 }
 
-// The one instance of a stateless helper for the current frame. The accessor
-// does not retain it: the frame's autorelease pool releases it, its destructor
-// calls forget, and the next get makes a fresh one.
-template <class T> class FrameInstance {
+// Made with new, then init, whatever init answers; the object holds the one
+// reference. Classes with a protected constructor befriend it.
+template <class T> T* createRetained() {
+    T* object = new T();
+    object->init();
+    return object;
+}
+
+// The current instance of T, made by `make` on the first get. The accessor
+// does not retain it; the instance's destructor calls forget, so that the
+// next get makes a fresh one.
+template <class T, T* (*make)()> class InstanceSlot {
 public:
     static T* get() {
         if (_current == nullptr) {
-            _current = createAutoreleased<T>();
+            _current = make();
         }
         return _current;
     }
@@ -36,25 +44,10 @@ private:
     static inline T* _current = nullptr;
 };
 
-// The one instance of a singleton of the process: made (new, then init) on
-// the first get; its destructor calls forget, so a later get makes a new one.
-// Classes with a protected constructor befriend it.
-template <class T> class ProcessInstance {
-public:
-    static T* get() {
-        if (_current == nullptr) {
-            _current = new T();
-            _current->init();
-        }
-        return _current;
-    }
+// The one instance of a stateless helper for the current frame: the frame's
+// autorelease pool releases it.
+template <class T> using FrameInstance = InstanceSlot<T, createAutoreleased<T>>;
 
-    static void forget(const T* instance) {
-        if (_current == instance) {
-            _current = nullptr;
-        }
-    }
-
-private:
-    static inline T* _current = nullptr;
-};
+// The one instance of a singleton of the process: it lives until its last
+// release.
+template <class T> using ProcessInstance = InstanceSlot<T, createRetained<T>>;

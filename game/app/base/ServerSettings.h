@@ -18,5 +18,5 @@ public:
 
 protected:
     ServerSettings() = default;
-    friend class ProcessInstance<ServerSettings>;
+    template <class T> friend T* createRetained();
 };

@@ -17,5 +17,5 @@ public:
 
 protected:
     ZorvantaUtil() = default;
-    friend class ProcessInstance<ZorvantaUtil>;
+    template <class T> friend T* createRetained();
 };

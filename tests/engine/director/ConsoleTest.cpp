@@ -1173,56 +1173,70 @@ TEST(ConsoleForwardingTest, LinesFromSeveralThreadsAreAllForwarded) {
     invoke(*console, "debugmsg", "off", pair.console, "off");
 }
 
+// Threads that log without pause from construction to destruction, with
+// standard output captured meanwhile.
+class BusyLoggers {
+public:
+    explicit BusyLoggers(int count) {
+        testing::internal::CaptureStdout();
+        for (int t = 0; t < count; ++t) {
+            _threads.emplace_back([this, t] {
+                while (!_stop.load())
+                    engine::log("busy %d", t);
+            });
+        }
+    }
+    ~BusyLoggers() {
+        _stop.store(true);
+        for (std::thread& thread : _threads)
+            thread.join();
+        testing::internal::GetCapturedStdout();
+    }
+    BusyLoggers(const BusyLoggers&) = delete;
+    BusyLoggers& operator=(const BusyLoggers&) = delete;
+
+private:
+    std::atomic<bool> _stop{false};
+    std::vector<std::thread> _threads;
+};
+
+// Waits until the loggers' lines reach the console, so that what follows
+// happens while lines are being handed to it.
+void awaitForwardedLine(const Console& console) {
+    while (console.getDebugLines().empty())
+        std::this_thread::yield();
+}
+
 TEST(ConsoleForwardingTest, DeletingTheConsoleWhileThreadsLogIsSafe) {
     Director::getInstance();
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-    testing::internal::CaptureStdout();
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&stop, t] {
-            while (!stop.load())
-                engine::log("busy %d", t);
-        });
+    {
+        BusyLoggers loggers(4);
+        for (int round = 0; round < 50; ++round) {
+            Console* console = new Console();
+            SocketPair pair;
+            invoke(*console, "debugmsg", "on", pair.console, "on");
+            engine::setLogConsole(console);
+            awaitForwardedLine(*console);
+            delete console; // takes itself out of the log first
+        }
     }
-    for (int round = 0; round < 50; ++round) {
-        Console* console = new Console();
-        SocketPair pair;
-        invoke(*console, "debugmsg", "on", pair.console, "on");
-        engine::setLogConsole(console);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-        delete console; // takes itself out of the log first
-    }
-    stop.store(true);
-    for (std::thread& thread : threads)
-        thread.join();
-    testing::internal::GetCapturedStdout();
     engine::log("after the consoles are gone");
 }
 
 TEST(ConsoleForwardingTest, DirectorsComingAndGoingWhileThreadsLogIsSafe) {
     purgeDirectorIfAny();
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-    testing::internal::CaptureStdout();
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&stop, t] {
-            while (!stop.load())
-                engine::log("busy %d", t);
-        });
+    {
+        BusyLoggers loggers(4);
+        for (int round = 0; round < 20; ++round) {
+            Director* director = Director::getInstance();
+            SocketPair pair;
+            invoke(*director->getConsole(), "debugmsg", "on", pair.console, "on");
+            awaitForwardedLine(*director->getConsole());
+            director->end();
+            director->mainLoop(1.0f / 60.0f); // deletes the console while the threads log
+            EXPECT_EQ(nullptr, Director::getInstanceIfExists());
+        }
     }
-    for (int round = 0; round < 20; ++round) {
-        Director* director = Director::getInstance();
-        SocketPair pair;
-        invoke(*director->getConsole(), "debugmsg", "on", pair.console, "on");
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-        director->end();
-        director->mainLoop(1.0f / 60.0f); // deletes the console while the threads log
-        EXPECT_EQ(nullptr, Director::getInstanceIfExists());
-    }
-    stop.store(true);
-    for (std::thread& thread : threads)
-        thread.join();
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(nullptr, Director::getInstanceIfExists());
 }
 

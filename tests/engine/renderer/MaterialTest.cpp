@@ -29,6 +29,17 @@ bool depthWriteOn() {
     return mask == GL_TRUE;
 }
 
+// A material built by hand, whose current technique the test chooses.
+class ProbeMaterial : public Material {
+public:
+    static ProbeMaterial* create() {
+        auto* material = new ProbeMaterial();
+        material->autorelease();
+        return material;
+    }
+    void makeCurrent(Technique* technique) { _currentTechnique = technique; }
+};
+
 class MaterialTest : public programtest::GLDirectorFixture {
 protected:
     void SetUp() override {
@@ -142,17 +153,18 @@ TEST_F(MaterialTest, ACloneCopiesTheHierarchyAndFindsItsCurrentTechniqueByName) 
     };
     for (const Case& c :
          {Case{"distinct names", "near", "far", 1}, Case{"the same name", "same", "same", 0}}) {
-        Material* material = newMaterial();
+        ProbeMaterial* material = ProbeMaterial::create();
         material->setName("source");
         material->setTargetNode(Node::create());
         material->getStateBlock()->setDepthWrite(true);
-        material->getTechnique()->setName(c.firstName);
+        Technique* first = Technique::createWithGLProgramState(material, GLProgramState::create(program));
+        first->setName(c.firstName);
+        material->addTechnique(first);
         Technique* second = Technique::createWithGLProgramState(material, GLProgramState::create(program));
-        second->setName("chosen");
-        material->addTechnique(second);
-        material->setTechnique("chosen");
-        ASSERT_EQ(material->getTechnique(), second) << c.what;
         second->setName(c.secondName);
+        material->addTechnique(second);
+        material->makeCurrent(second);
+        ASSERT_EQ(material->getTechnique(), second) << c.what;
         Pass* pass = second->getPassByIndex(0);
         VertexAttribBinding* binding =
             VertexAttribBinding::create(meshtest::TestMeshPart::createCube(), pass->getGLProgramState());

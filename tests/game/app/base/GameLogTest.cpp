@@ -12,17 +12,10 @@
 
 #include <cerrno>
 #include <cwchar>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class GameLogTest : public ::testing::Test {
 protected:
@@ -96,7 +89,7 @@ TEST_F(GameLogTest, TheCrashReportLogKeepsTheLatestLinesAndWritesJsonLinesWhenTh
     CrashReportLog::applySetting();
     CrashReportLog::record("first \"quoted\" line\n");
     CrashReportLog::record("second\n");
-    EXPECT_EQ(readFile(file), "{\"log\":\"first \\\"quoted\\\" line\\n\"}\n{\"log\":\"second\\n\"}\n");
+    EXPECT_EQ(tree.readFile(file), "{\"log\":\"first \\\"quoted\\\" line\\n\"}\n{\"log\":\"second\\n\"}\n");
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -104,7 +97,7 @@ TEST_F(GameLogTest, TheCrashReportLogKeepsTheLatestLinesAndWritesJsonLinesWhenTh
     engine::UserDefault::getInstance()->setBoolForKey(CrashReportLog::FILE_SETTING_KEY, false);
     CrashReportLog::applySetting();
     CrashReportLog::record("after\n");
-    EXPECT_EQ(readFile(file), "{\"log\":\"first \\\"quoted\\\" line\\n\"}\n{\"log\":\"second\\n\"}\n");
+    EXPECT_EQ(tree.readFile(file), "{\"log\":\"first \\\"quoted\\\" line\\n\"}\n{\"log\":\"second\\n\"}\n");
 
     // Memory holds the latest 64 KiB of lines, oldest dropped first.
     CrashReportLog::clearRecentLines();

@@ -1,0 +1,39 @@
+#include "engine/editor-support/skeleton/BatchSupport.h"
+
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/events/EventListenerCustom.h"
+
+namespace skeleton {
+
+void attachFrameListeners(engine::EventListenerCustom** afterDraw, engine::EventListenerCustom** directorReset,
+                          const std::function<void()>& endOfFrame, const std::function<void()>& directorGone) {
+    if (*afterDraw) {
+        return;
+    }
+    engine::EventDispatcher* dispatcher = engine::Director::getInstance()->getEventDispatcher();
+    if (!dispatcher) {
+        return;
+    }
+    *afterDraw = dispatcher->addCustomEventListener(engine::Director::EVENT_AFTER_DRAW,
+                                                    [endOfFrame](engine::EventCustom*) { endOfFrame(); });
+    *directorReset = dispatcher->addCustomEventListener(
+        engine::Director::EVENT_RESET, [directorGone, afterDraw, directorReset](engine::EventCustom*) {
+            directorGone();
+            *afterDraw = nullptr;
+            *directorReset = nullptr;
+        });
+}
+
+void detachFrameListeners(engine::EventListenerCustom** afterDraw, engine::EventListenerCustom** directorReset) {
+    engine::Director* director = engine::Director::getInstanceIfExists();
+    engine::EventDispatcher* dispatcher = director ? director->getEventDispatcher() : nullptr;
+    if (dispatcher) {
+        dispatcher->removeEventListener(*afterDraw);
+        dispatcher->removeEventListener(*directorReset);
+    }
+    *afterDraw = nullptr;
+    *directorReset = nullptr;
+}
+
+} // namespace skeleton
