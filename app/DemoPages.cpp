@@ -9,6 +9,8 @@ engine::Scene* createNodes3dPage(const PageContext& context);
 engine::Scene* createAudioPage(const PageContext& context);
 engine::Scene* createTilesPage(const PageContext& context);
 engine::Scene* createSkeletonsPage(const PageContext& context);
+engine::Scene* createWidgetsPage(const PageContext& context);
+engine::Scene* createFontsPage(const PageContext& context);
 
 const std::vector<Page>& pages() {
     // One row per page, in the order Tab shows them.
@@ -19,6 +21,8 @@ const std::vector<Page>& pages() {
         {"audio", createAudioPage},
         {"tiles", createTilesPage},
         {"skeletons", createSkeletonsPage},
+        {"widgets", createWidgetsPage},
+        {"fonts", createFontsPage},
     };
     return table;
 }

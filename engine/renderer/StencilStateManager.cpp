@@ -9,6 +9,8 @@
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Renderer.h"
 
+#include <string>
+
 namespace engine {
 
 namespace {
@@ -111,8 +113,10 @@ void StencilStateManager::drawFullScreenQuadClearStencil() {
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
 
-    if (GLProgram* program =
-            GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR)) {
+    // A key made once: the name is too long to be built every frame without
+    // an allocation.
+    static const std::string kProgramKey = GLProgram::SHADER_NAME_POSITION_U_COLOR;
+    if (GLProgram* program = GLProgramCache::getInstance()->getGLProgram(kProgramKey)) {
         static const Vec2 kCorners[] = {Vec2(-1.0f, -1.0f), Vec2(1.0f, -1.0f), Vec2(1.0f, 1.0f),
                                         Vec2(-1.0f, 1.0f)};
         const Color4F white(1.0f, 1.0f, 1.0f, 1.0f);

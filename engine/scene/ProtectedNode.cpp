@@ -189,7 +189,11 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
 
     _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    visitInDrawOrder(renderer, flags);
+    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
 
+void ProtectedNode::visitInDrawOrder(Renderer* renderer, uint32_t flags) {
     sortAllChildren();
     sortAllProtectedChildren();
 
@@ -202,8 +206,6 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     }
     visitChildren(_protectedChildren, guarded, false, renderer, _modelViewTransform, flags);
     visitChildren(_children, ordinary, false, renderer, _modelViewTransform, flags);
-
-    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
 
 void ProtectedNode::updateDisplayedOpacity(uint8_t parentOpacity) {

@@ -54,6 +54,11 @@ public:
 protected:
     ProtectedNode();
 
+    // Sorts both lists and visits them and the node in draw order with the
+    // model-view transform already computed; the caller brackets it with the
+    // matrix stack.
+    void visitInDrawOrder(Renderer* renderer, uint32_t flags);
+
     void disableCascadeOpacity() override;
     void disableCascadeColor() override;
 

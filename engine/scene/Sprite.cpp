@@ -1,6 +1,7 @@
 #include "engine/scene/Sprite.h"
 
 #include "engine/director/Director.h"
+#include "engine/foundation/CreateAutoreleased.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/platform/Image.h"
@@ -48,50 +49,39 @@ float clampFactor(float factor) {
     return (std::isfinite(factor) && factor > 0.0f) ? factor : 0.0f;
 }
 
-// Sprites are created and initialised the same way everywhere: the half-built
-// object is deleted when its initialiser fails.
-template <class Init> Sprite* makeSprite(Sprite* sprite, Init init) {
-    if (sprite && init(sprite)) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Creation and destruction
 
 Sprite* Sprite::create() {
-    return makeSprite(new (std::nothrow) Sprite(), [](Sprite* s) { return s->init(); });
+    return autoreleasedIfInitialised(new (std::nothrow) Sprite(), [](Sprite* s) { return s->init(); });
 }
 
 Sprite* Sprite::create(const std::string& filename) {
-    return makeSprite(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithFile(filename); });
+    return autoreleasedIfInitialised(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithFile(filename); });
 }
 
 Sprite* Sprite::create(const std::string& filename, const Rect& rect) {
-    return makeSprite(new (std::nothrow) Sprite(),
+    return autoreleasedIfInitialised(new (std::nothrow) Sprite(),
                       [&](Sprite* s) { return s->initWithFile(filename, rect); });
 }
 
 Sprite* Sprite::create(const PolygonInfo& info) {
-    return makeSprite(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithPolygon(info); });
+    return autoreleasedIfInitialised(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithPolygon(info); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture) {
-    return makeSprite(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithTexture(texture); });
+    return autoreleasedIfInitialised(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithTexture(texture); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated) {
-    return makeSprite(new (std::nothrow) Sprite(),
+    return autoreleasedIfInitialised(new (std::nothrow) Sprite(),
                       [&](Sprite* s) { return s->initWithTexture(texture, rect, rotated); });
 }
 
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame) {
-    return makeSprite(new (std::nothrow) Sprite(),
+    return autoreleasedIfInitialised(new (std::nothrow) Sprite(),
                       [&](Sprite* s) { return s->initWithSpriteFrame(spriteFrame); });
 }
 

@@ -1,11 +1,41 @@
 #pragma once
 
+#include "engine/math/Vec2.h"
+
+#include <string>
+
 namespace engine {
 
-// Font atlases shared by every label of the same font, size and style.
+class FontAtlas;
+class Texture2D;
+struct TTFConfig;
+
+// Glyph atlases shared by every label of the same font, size and style: one
+// atlas per TrueType file, size, outline and distance-field setting, per
+// bitmap font and offset, and per character map.
+//
+// The table holds one reference to each atlas it lists. Every lookup returns
+// the atlas without a new reference: a caller that keeps it retains it and
+// gives that reference back through releaseFontAtlas. An atlas dies once its
+// users have given it back and a purge has dropped the table's reference.
 class FontAtlasCache {
 public:
-    // Drops every cached atlas.
+    // Null when the font file cannot be opened. Distance fields are used only
+    // without an outline.
+    static FontAtlas* getFontAtlasTTF(const TTFConfig* config, const std::string& fontPath);
+    static FontAtlas* getFontAtlasFNT(const std::string& fontFileName, const Vec2& imageOffset = Vec2::ZERO);
+    static FontAtlas* getFontAtlasCharMap(const std::string& plistFile);
+    static FontAtlas* getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
+    static FontAtlas* getFontAtlasCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
+                                          int startCharMap);
+
+    // Gives back a reference taken on an atlas. False for null or an atlas
+    // the table no longer lists (the reference is given back all the same).
+    static bool releaseFontAtlas(FontAtlas* atlas);
+
+    // Drops the table's reference to every atlas. TrueType atlases that are
+    // still in use are reset first and announce it, so that their labels
+    // build fresh ones (which the table then lists).
     static void purgeCachedData();
 };
 

@@ -281,6 +281,8 @@ TEST_F(DrawingPageTest, WithoutTheBuiltListsThePageStillDrawsItsShapes) {
         touch(Phase::Move, Vec2(x, 110.0f));
         runFrames(1);
     }
+    // The finger lifts: the view's touch table is shared by the whole process.
+    touch(Phase::End, Vec2(260.0f, 110.0f));
     ASSERT_NE(page->getTrail(), nullptr);
     EXPECT_EQ(page->getTrail()->getTexture(), nullptr);
     EXPECT_LE(colourDistance(pixelAt(Vec2(230.0f, 110.0f)), kBackground), 3);

@@ -59,6 +59,9 @@ protected:
         ASSERT_TRUE(view->getPlatformView()->readPixels(_frame));
     }
 
+    // The last frame read, RGBA rows from the top.
+    const std::vector<uint8_t>& frame() const { return _frame; }
+
     // The pixel under a scene point of the last frame (rows are read from the top).
     engine::Color4B pixelAt(const engine::Vec2& point) const {
         const int width = view->getPlatformView()->getWidth();

@@ -911,6 +911,9 @@ TEST(ConsoleSceneGraphTest, ListsEveryNodeIndentedByDepth) {
 // --- file utilities ---------------------------------------------------------
 
 TEST(ConsoleFileUtilsTest, PrintsPathsOrderWritablePathAndCache) {
+    // The listing is queued onto the engine thread, which exists only once a
+    // director does (whatever ran before in this process).
+    Director::getInstance();
     ConsolePtr console = makeConsole();
     engine::FileUtils* fileUtils = engine::FileUtils::getInstance();
     SocketPair pair;

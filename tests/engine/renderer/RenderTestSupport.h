@@ -20,6 +20,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -70,13 +71,26 @@ inline ::testing::AssertionResult pixelIs(int x, int y, const Color4B& expected)
            << int(expected.g) << ", " << int(expected.b) << ", " << int(expected.a) << ")";
 }
 
-// A fresh director whose renderer draws into a 64 x 64 off-screen target.
-// withVertexArrays chooses the renderer's vertex-array-object path or its
-// plain buffer path (the configuration is read before the GL objects are made).
+// A 256 x 64 grid of 16 x 32 cells, each filled with its own colour (red =
+// column x 16, green = row x 128, blue = 255), as RGBA rows from the top.
+inline std::vector<uint8_t> cellGridPixels() {
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            rgba.insert(rgba.end(), {static_cast<uint8_t>(x / 16 * 16), static_cast<uint8_t>(y / 32 * 128), 255, 255});
+        }
+    }
+    return rgba;
+}
+
+// A fresh director whose renderer draws into an off-screen target of `size`
+// x `size` pixels (64 unless asked otherwise). withVertexArrays chooses the
+// renderer's vertex-array-object path or its plain buffer path (the
+// configuration is read before the GL objects are made).
 class GLRenderFixture : public ::testing::Test {
 protected:
-    explicit GLRenderFixture(bool withVertexArrays = true)
-        : gl(kTargetSize, kTargetSize), _withVertexArrays(withVertexArrays) {}
+    explicit GLRenderFixture(bool withVertexArrays = true, int size = kTargetSize)
+        : gl(size, size), _withVertexArrays(withVertexArrays), _size(size) {}
 
     void SetUp() override {
         ENGINE_REQUIRE_GL_CONTEXT(gl);
@@ -93,7 +107,7 @@ protected:
         ASSERT_NE(renderer, nullptr);
         renderer->initGLView();
         renderer->resetDrawStats();
-        glViewport(0, 0, kTargetSize, kTargetSize);
+        glViewport(0, 0, _size, _size);
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
@@ -115,8 +129,8 @@ protected:
     // room for node depths either side of the plane.
     void usePixelProjection() {
         Mat4 projection;
-        Mat4::createOrthographicOffCenter(0.0f, float(kTargetSize), 0.0f, float(kTargetSize), -1024.0f,
-                                          1024.0f, &projection);
+        Mat4::createOrthographicOffCenter(0.0f, float(_size), 0.0f, float(_size), -1024.0f, 1024.0f,
+                                          &projection);
         director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
     }
 
@@ -134,6 +148,18 @@ protected:
         return texture;
     }
 
+    // The cell grid (cellGridPixels) as a texture sampled without filtering,
+    // owned by the fixture.
+    Texture2D* makeCellGrid() {
+        const std::vector<uint8_t> pixels = cellGridPixels();
+        auto* texture = new Texture2D();
+        EXPECT_TRUE(texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()),
+                                          Texture2D::PixelFormat::RGBA8888, 256, 64, Size(256, 64)));
+        texture->setAliasTexParameters();
+        _textures.push_back(texture);
+        return texture;
+    }
+
     static GLProgramState* programState(const char* key) {
         GLProgramState* state = GLProgramState::getOrCreateWithGLProgramName(key);
         EXPECT_NE(state, nullptr) << key;
@@ -146,6 +172,7 @@ protected:
 
 private:
     bool _withVertexArrays;
+    int _size;
     std::vector<Texture2D*> _textures;
 };
 
