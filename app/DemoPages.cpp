@@ -11,6 +11,7 @@ engine::Scene* createTilesPage(const PageContext& context);
 engine::Scene* createSkeletonsPage(const PageContext& context);
 engine::Scene* createWidgetsPage(const PageContext& context);
 engine::Scene* createFontsPage(const PageContext& context);
+engine::Scene* createLabelsPage(const PageContext& context);
 
 const std::vector<Page>& pages() {
     // One row per page, in the order Tab shows them.
@@ -23,6 +24,7 @@ const std::vector<Page>& pages() {
         {"skeletons", createSkeletonsPage},
         {"widgets", createWidgetsPage},
         {"fonts", createFontsPage},
+        {"labels", createLabelsPage},
     };
     return table;
 }

@@ -68,6 +68,11 @@ public:
     // changed rows. False without a TrueType font or when nothing was missing.
     bool prepareLetterDefinitions(const std::u32string& utf32Text);
 
+    using LetterDefinitions = std::unordered_map<char32_t, LetterDefinition>;
+    const LetterDefinitions& getLetterDefinitions() const { return _letterDefinitions; }
+    // Labels that shrink measure with scaled copies and put the originals back.
+    void swapLetterDefinitions(LetterDefinitions& other) { _letterDefinitions.swap(other); }
+
     void addLetterDefinition(char32_t utf32Char, const LetterDefinition& letterDefinition);
     // Copies the definition; true only when one exists and is valid.
     bool getLetterDefinitionForChar(char32_t utf32Char, LetterDefinition& letterDefinition) const;
