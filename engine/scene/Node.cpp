@@ -938,9 +938,10 @@ void Node::prefetchChild(ssize_t index) const {
     if (index < _children.size()) {
         // What a visit reads first: the transform's inputs and cache.
         const Node* child = _children.at(index);
-        const char* end = reinterpret_cast<const char*>(&child->_modelViewTransform + 1);
-        for (const char* p = reinterpret_cast<const char*>(child); p < end; p += 64) {
-            __builtin_prefetch(p);
+        constexpr uintptr_t kLine = 64;
+        const uintptr_t end = reinterpret_cast<uintptr_t>(&child->_modelViewTransform + 1);
+        for (uintptr_t p = reinterpret_cast<uintptr_t>(child) & ~(kLine - 1); p < end; p += kLine) {
+            __builtin_prefetch(reinterpret_cast<const void*>(p));
         }
     }
 }

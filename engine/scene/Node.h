@@ -379,6 +379,12 @@ protected:
 
     // What a moving node touches every frame comes first, so that a move and
     // a visit read few cache lines; the rest follows.
+    //
+    // A batched sprite's flags (its quad wants rebuilding; so do its
+    // children's) live here, in bytes the base leaves free beside the
+    // position, so that moving a sprite writes one line of it, not two.
+    bool _dirty = false;
+    bool _recursiveDirty = false;
     Vec2 _position;
     float _positionZ = 0.0f;
     // The transform caches are filled lazily by the const queries.
@@ -393,6 +399,9 @@ protected:
     bool _ignoreAnchorPointForPosition = false;
     bool _reorderChildDirty = false;
     unsigned short _cameraMask = 1;
+    // A sprite's move looks for children to mark; a batch update reads the parent.
+    Vector<Node*> _children;
+    Node* _parent = nullptr;
 
     float _scaleX = 1.0f;
     float _scaleY = 1.0f;
@@ -408,8 +417,6 @@ protected:
     // High 32 bits: local z-order (signed); low 32 bits: order of arrival.
     int64_t _localZOrderAndArrival = 0;
 
-    Vector<Node*> _children;
-    Node* _parent = nullptr;
     Director* _director = nullptr;
     GLProgramState* _glProgramState = nullptr;
     // [0] the extra matrix, [1] the transform without it.

@@ -1022,20 +1022,17 @@ void Sprite::setReorderChildDirtyRecursively() {
 }
 
 void Sprite::prefetchForUpdate() const {
-    // The node's transform inputs and cache, then the sprite's flags, quad
-    // and transform to the batch.
-    constexpr size_t kLine = 64;
-    const char* self = reinterpret_cast<const char*>(this);
-    const char* transformEnd = reinterpret_cast<const char*>(&_transform + 1);
-    for (const char* p = self; p < transformEnd; p += kLine) {
-        __builtin_prefetch(p, 1);
-    }
-    const char* spriteEnd = reinterpret_cast<const char*>(&_quad + 1);
-    for (const char* p = reinterpret_cast<const char*>(&_dirty); p < spriteEnd; p += kLine) {
-        __builtin_prefetch(p, 1);
-    }
-    __builtin_prefetch(&_transformToBatch, 1);
-    __builtin_prefetch(reinterpret_cast<const char*>(&_transformToBatch) + kLine - 1, 1);
+    // The node's transform inputs and cache, then the sprite's quad and
+    // what places it.
+    constexpr uintptr_t kLine = 64;
+    auto prefetchRange = [](const void* begin, const void* end) {
+        uintptr_t p = reinterpret_cast<uintptr_t>(begin) & ~(kLine - 1);
+        for (; p < reinterpret_cast<uintptr_t>(end); p += kLine) {
+            __builtin_prefetch(reinterpret_cast<const void*>(p), 1);
+        }
+    };
+    prefetchRange(this, &_transform + 1);
+    prefetchRange(&_texCoordsDirty, &_quad + 1);
 }
 
 void Sprite::updateTransform() {
@@ -1053,12 +1050,17 @@ void Sprite::updateTransform() {
             _shouldBeHidden = true;
         } else {
             _shouldBeHidden = false;
+            // Only children read the transform to the batch: a sprite without
+            // any maps its quad through its own transform and skips the store.
+            const Mat4* toBatch = &_transformToBatch;
             if (parentSprite && !parentIsBatch && parentSprite->_batchNode == _batchNode) {
                 _transformToBatch = parentSprite->_transformToBatch * getNodeToParentTransform();
+            } else if (_children.empty()) {
+                toBatch = &getNodeToParentTransform();
             } else {
                 _transformToBatch = getNodeToParentTransform();
             }
-            const float* m = _transformToBatch.m;
+            const float* m = toBatch->m;
             const float a = m[0], b = m[1], c = m[4], d = m[5], tx = m[12], ty = m[13];
             const float x1 = _offsetPosition.x;
             const float y1 = _offsetPosition.y;
@@ -1117,6 +1119,9 @@ bool Sprite::admitChild(Node* child) {
         return false;
     }
     _batchNode->appendChild(sprite);
+    // The child maps itself through this sprite's transform to the batch,
+    // which is kept only while there are children: have it written.
+    setDirty(true);
     if (!_reorderChildDirty) {
         setReorderChildDirtyRecursively();
     }

@@ -223,8 +223,6 @@ protected:
     static Texture2D* whiteTexture();
 
     // Read or written every frame (a move, a batch update, a draw) first.
-    bool _dirty = false;
-    bool _recursiveDirty = false;
     bool _texCoordsDirty = true;
     bool _shouldBeHidden = false;
     bool _insideBounds = true;
