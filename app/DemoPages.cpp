@@ -12,6 +12,7 @@ engine::Scene* createSkeletonsPage(const PageContext& context);
 engine::Scene* createWidgetsPage(const PageContext& context);
 engine::Scene* createFontsPage(const PageContext& context);
 engine::Scene* createLabelsPage(const PageContext& context);
+engine::Scene* createControlsPage(const PageContext& context);
 
 const std::vector<Page>& pages() {
     // One row per page, in the order Tab shows them.
@@ -25,6 +26,7 @@ const std::vector<Page>& pages() {
         {"widgets", createWidgetsPage},
         {"fonts", createFontsPage},
         {"labels", createLabelsPage},
+        {"controls", createControlsPage},
     };
     return table;
 }

@@ -1,8 +1,10 @@
 -- Curriculum content and the level catalogue of the seed database.
 begin;
 
+-- The curricula a learner's skills are read in: CORE, or CBSE in India.
 insert into Curriculums (entityId, code) values (1, 'CORE'), (2, 'CBSE');
 
+-- School years; the grade view's first button is KG, whose id is 6.
 insert into Grades (entityId, code, name) values
   (1, '1', 'Grade 1'),
   (2, '2', 'Grade 2'),
@@ -14,33 +16,103 @@ insert into Grades (entityId, code, name) values
 insert into Domains (entityId, code, name) values
   (1, 'NUM', 'Numbers'),
   (2, 'OPS', 'Operations'),
-  (3, 'MEAS', 'Measurement');
+  (3, 'MEAS', 'Measurement'),
+  (4, 'PV', 'Place Value'),
+  (5, 'ALG', 'Algebraic Thinking');
 
 insert into Topics (entityId, code, name, category, subCategory, sequence, domainId) values
   (1, 'COUNT', 'Counting and Cardinality', 'Numbers', 'Counting', 1, 1),
   (2, 'ADD10', 'Addition within 10', 'Operations', 'Addition', 2, 2),
   (3, 'ADD20', 'Addition within 20', 'Operations', 'Addition', 3, 2),
   (4, 'SUB20', 'Subtraction within 20', 'Operations', 'Subtraction', 4, 2),
-  (5, 'WEIGH', 'Comparing Weights', 'Measurement', 'Weight', 5, 3);
+  (5, 'WEIGH', 'Comparing Weights', 'Measurement', 'Weight', 5, 3),
+  (6, 'TENS', 'Tens and Ones', 'Place Value', 'Tens', 6, 4),
+  (7, 'ADD100', 'Addition and Subtraction within 100', 'Operations', 'Two-digit', 7, 2),
+  (8, 'ADD1000', 'Addition and Subtraction within 1000', 'Operations', 'Three-digit', 8, 2),
+  (9, 'EQUAL', 'The Meaning of Equal', 'Algebraic Thinking', 'Equality', 9, 5),
+  (10, 'UNKNOWN', 'Finding the Unknown Number', 'Algebraic Thinking', 'Unknowns', 10, 5),
+  (11, 'MULT', 'Equal Groups', 'Operations', 'Multiplication', 11, 2),
+  (12, 'PART', 'Splitting Numbers', 'Numbers', 'Decomposition', 12, 1);
 
+-- Skills, with how a learner shows mastery: the last N answers looked at,
+-- the accuracy and number of right answers needed, and the share of right
+-- answers a play should reach.
 insert into Skills (entityId, code, lastNAnswerToConsider, minAccuracy, minCorrectAnswers, name,
                     percentageCorrectAnswerPerPlay, sequence, topicId) values
   (1, 'COUNT_TO_10', 10, 80, 8, 'Count to 10', 70, 1, 1),
   (2, 'MAKE_10', 10, 80, 8, 'Make 10', 70, 2, 2),
   (3, 'FRIENDLY_NUMBERS', 10, 80, 8, 'Friendly numbers', 70, 3, 3),
   (4, 'TAKE_AWAY', 10, 75, 7, 'Take away', 70, 4, 4),
-  (5, 'BALANCE', 10, 75, 7, 'Balance two sides', 70, 5, 5);
+  (5, 'BALANCE', 10, 75, 7, 'Balance two sides', 70, 5, 5),
+  (6, 'COUNT_TO_20', 10, 80, 8, 'Count to 20', 70, 6, 1),
+  (7, 'SPLIT_10', 10, 80, 8, 'Split a number up to 10', 70, 7, 12),
+  (8, 'ADD_TO_20', 10, 80, 8, 'Add within 20', 70, 8, 3),
+  (9, 'SUB_FROM_20', 10, 75, 7, 'Subtract within 20', 70, 9, 4),
+  (10, 'TENS_AND_ONES', 10, 80, 8, 'Tens and ones', 70, 10, 6),
+  (11, 'ADD_TENS', 10, 80, 8, 'Add whole tens', 70, 11, 7),
+  (12, 'ADD_WITHIN_100', 12, 75, 9, 'Add within 100', 65, 12, 7),
+  (13, 'SUB_WITHIN_100', 12, 75, 9, 'Subtract within 100', 65, 13, 7),
+  (14, 'EQUAL_SIDES', 10, 80, 8, 'Both sides equal', 70, 14, 9),
+  (15, 'MISSING_ADDEND', 12, 75, 9, 'The missing number', 65, 15, 10),
+  (16, 'HEAVIER_LIGHTER', 10, 80, 8, 'Heavier and lighter', 70, 16, 5),
+  (17, 'ADD_WITHIN_1000', 12, 70, 9, 'Add within 1000', 60, 17, 8),
+  (18, 'SUB_WITHIN_1000', 12, 70, 9, 'Subtract within 1000', 60, 18, 8),
+  (19, 'EQUAL_GROUPS', 12, 70, 9, 'Equal groups', 60, 19, 11),
+  (20, 'BALANCE_UNKNOWN', 12, 70, 9, 'Balance with an unknown', 60, 20, 10);
 
+-- Which skills each grade works on, per curriculum.
 insert into Grade_Skills (gradeId, skillId, curriculumId) values
-  (6, 1, 1), (6, 2, 1), (1, 2, 1), (1, 3, 1), (1, 5, 1), (2, 3, 1), (2, 4, 1), (2, 5, 1),
-  (6, 1, 2), (1, 1, 2), (1, 2, 2), (2, 3, 2), (3, 4, 2), (3, 5, 2);
+  -- CORE
+  (6, 1, 1), (6, 2, 1), (6, 6, 1), (6, 7, 1), (6, 16, 1),
+  (1, 2, 1), (1, 3, 1), (1, 5, 1), (1, 8, 1), (1, 9, 1), (1, 10, 1), (1, 14, 1),
+  (2, 3, 1), (2, 4, 1), (2, 5, 1), (2, 11, 1), (2, 12, 1), (2, 13, 1), (2, 15, 1),
+  (3, 12, 1), (3, 13, 1), (3, 15, 1), (3, 17, 1), (3, 18, 1), (3, 19, 1),
+  (4, 17, 1), (4, 18, 1), (4, 19, 1), (4, 20, 1),
+  (5, 17, 1), (5, 18, 1), (5, 19, 1), (5, 20, 1),
+  -- CBSE
+  (6, 1, 2), (6, 6, 2), (6, 16, 2),
+  (1, 1, 2), (1, 2, 2), (1, 7, 2), (1, 8, 2), (1, 5, 2),
+  (2, 3, 2), (2, 9, 2), (2, 10, 2), (2, 14, 2),
+  (3, 4, 2), (3, 5, 2), (3, 11, 2), (3, 12, 2), (3, 13, 2), (3, 15, 2),
+  (4, 17, 2), (4, 18, 2), (4, 19, 2), (4, 20, 2),
+  (5, 17, 2), (5, 18, 2), (5, 19, 2), (5, 20, 2);
 
+-- The levels in play order. The maps (Game-Assets/image/zorvanta/levels/)
+-- of the levels that teach something new name a tips file of
+-- Game-Assets/json/gameSceneTips/ as their "onboarding": bridge-001
+-- first-bridge, bridge-002 join-blocks, bridge-003 scissors, bridge-004 glue,
+-- balancing-001 first-balance, bridge-007 friendly-numbers, balancing-003
+-- heavier-side, fire-water-001 first-fire.
 insert into Levels (entityId, name, code, type, jsonFile, sequence) values
   (1, 'Level 1', 'B001', 'BRIDGE', 'bridge-001.tmx', 1),
   (2, 'Level 2', 'B002', 'BRIDGE', 'bridge-002.tmx', 2),
-  (3, 'Level 3', 'W001', 'BALANCING', 'balancing-001.tmx', 3),
-  (4, 'Level 4', 'B003', 'BRIDGE', 'bridge-003.tmx', 4),
-  (5, 'Level 5', 'W002', 'BALANCING', 'balancing-002.tmx', 5),
-  (6, 'Level 6', 'F001', 'FIRE_WATER', 'fire-water-001.tmx', 6);
+  (3, 'Level 3', 'B003', 'BRIDGE', 'bridge-003.tmx', 3),
+  (4, 'Level 4', 'B004', 'BRIDGE', 'bridge-004.tmx', 4),
+  (5, 'Level 5', 'B005', 'BRIDGE', 'bridge-005.tmx', 5),
+  (6, 'Level 6', 'W001', 'BALANCING', 'balancing-001.tmx', 6),
+  (7, 'Level 7', 'B006', 'BRIDGE', 'bridge-006.tmx', 7),
+  (8, 'Level 8', 'B007', 'BRIDGE', 'bridge-007.tmx', 8),
+  (9, 'Level 9', 'W002', 'BALANCING', 'balancing-002.tmx', 9),
+  (10, 'Level 10', 'B008', 'BRIDGE', 'bridge-008.tmx', 10),
+  (11, 'Level 11', 'F001', 'FIRE_WATER', 'fire-water-001.tmx', 11),
+  (12, 'Level 12', 'B009', 'BRIDGE', 'bridge-009.tmx', 12),
+  (13, 'Level 13', 'W003', 'BALANCING', 'balancing-003.tmx', 13),
+  (14, 'Level 14', 'B010', 'BRIDGE', 'bridge-010.tmx', 14),
+  (15, 'Level 15', 'B011', 'BRIDGE', 'bridge-011.tmx', 15),
+  (16, 'Level 16', 'W004', 'BALANCING', 'balancing-004.tmx', 16),
+  (17, 'Level 17', 'F002', 'FIRE_WATER', 'fire-water-002.tmx', 17),
+  (18, 'Level 18', 'B012', 'BRIDGE', 'bridge-012.tmx', 18),
+  (19, 'Level 19', 'W005', 'BALANCING', 'balancing-005.tmx', 19),
+  (20, 'Level 20', 'B013', 'BRIDGE', 'bridge-013.tmx', 20),
+  (21, 'Level 21', 'F003', 'FIRE_WATER', 'fire-water-003.tmx', 21),
+  (22, 'Level 22', 'W006', 'BALANCING', 'balancing-006.tmx', 22),
+  (23, 'Level 23', 'B014', 'BRIDGE', 'bridge-014.tmx', 23),
+  (24, 'Level 24', 'B015', 'BRIDGE', 'bridge-015.tmx', 24),
+  (25, 'Level 25', 'W007', 'BALANCING', 'balancing-007.tmx', 25),
+  (26, 'Level 26', 'F004', 'FIRE_WATER', 'fire-water-004.tmx', 26),
+  (27, 'Level 27', 'W008', 'BALANCING', 'balancing-008.tmx', 27),
+  (28, 'Level 28', 'B016', 'BRIDGE', 'bridge-016.tmx', 28),
+  (29, 'Level 29', 'F005', 'FIRE_WATER', 'fire-water-005.tmx', 29),
+  (30, 'Level 30', 'F006', 'FIRE_WATER', 'fire-water-006.tmx', 30);
 
 commit;

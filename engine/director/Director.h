@@ -129,6 +129,8 @@ public:
     // The scene switch, run by the frame when a next scene is pending.
     void setNextScene();
     Scene* getRunningScene() const { return _runningScene; }
+    // The number of scenes on the stack.
+    size_t getSceneCount() const { return _scenesStack.size(); }
     bool isSendCleanupToScene() const { return _sendCleanupToScene; }
 
     // --- services -------------------------------------------------------

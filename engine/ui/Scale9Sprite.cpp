@@ -1,7 +1,11 @@
 #include "engine/ui/Scale9Sprite.h"
 
 #include "engine/foundation/CreateAutoreleased.h"
+#include "engine/director/Director.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Texture2D.h"
+#include "engine/scene/SpriteBatchNode.h"
 #include "engine/scene/SpriteFrame.h"
 
 #include <algorithm>
@@ -78,6 +82,69 @@ bool Scale9Sprite::initWithSpriteFrameName(const std::string& spriteFrameName, c
     const bool ok = Sprite::initWithSpriteFrameName(spriteFrameName);
     setupSlice9(_texture, capInsets);
     return ok;
+}
+
+bool Scale9Sprite::init(Sprite* sprite, const Rect& rect, bool rotated, const Rect& capInsets) {
+    return init(sprite, rect, rotated, Vec2::ZERO, rect.size, capInsets);
+}
+
+bool Scale9Sprite::init(Sprite* sprite, const Rect& rect, const Rect& capInsets) {
+    return init(sprite, rect, false, capInsets);
+}
+
+bool Scale9Sprite::init(Sprite* sprite, const Rect& rectIn, bool rotated, const Vec2& offset,
+                        const Size& untrimmedSize, const Rect& capInsets) {
+    if (!sprite) {
+        const bool ok = Sprite::initWithTexture(nullptr, rectIn, rotated);
+        if (!_isPatch9) {
+            setCapInsets(capInsets);
+        }
+        return ok;
+    }
+    Texture2D* texture = sprite->getTexture();
+    Rect rect = rectIn;
+    if (texture && rect.equals(Rect::ZERO)) {
+        rect.size = texture->getContentSize();
+    }
+    SpriteFrame* frame = texture ? SpriteFrame::createWithTexture(texture, rect, rotated, offset, untrimmedSize)
+                                 : nullptr;
+    const bool ok = frame && initWithSpriteFrame(frame);
+    setupSlice9(texture, capInsets);
+    return ok;
+}
+
+bool Scale9Sprite::initWithBatchNode(SpriteBatchNode* batchNode, const Rect& rect, bool rotated,
+                                     const Rect& capInsets) {
+    Sprite* sprite = batchNode ? Sprite::createWithTexture(batchNode->getTexture()) : nullptr;
+    return init(sprite, rect, rotated, capInsets);
+}
+
+bool Scale9Sprite::initWithBatchNode(SpriteBatchNode* batchNode, const Rect& rect, const Rect& capInsets) {
+    return initWithBatchNode(batchNode, rect, false, capInsets);
+}
+
+bool Scale9Sprite::updateWithSprite(Sprite* sprite, const Rect& rect, bool rotated, const Rect& capInsets) {
+    return updateWithSprite(sprite, rect, rotated, Vec2::ZERO, rect.size, capInsets);
+}
+
+bool Scale9Sprite::updateWithSprite(Sprite* sprite, const Rect& rect, bool rotated, const Vec2& offset,
+                                    const Size& untrimmedSize, const Rect& capInsets) {
+    Director* director = Director::getInstanceIfExists();
+    const float f = director ? director->getContentScaleFactor() : 1.0f;
+    if (sprite && sprite->getTexture()) {
+        SpriteFrame* frame = SpriteFrame::createWithTexture(
+            sprite->getTexture(),
+            Rect(rect.origin.x * f, rect.origin.y * f, rect.size.width * f, rect.size.height * f), rotated,
+            Vec2(offset.x * f, offset.y * f), Size(untrimmedSize.width * f, untrimmedSize.height * f));
+        Sprite::setSpriteFrame(frame);
+    }
+    setCapInsets(capInsets);
+    return true;
+}
+
+void Scale9Sprite::setSpriteFrame(SpriteFrame* spriteFrame, const Rect& capInsets) {
+    Sprite::setSpriteFrame(spriteFrame);
+    setCapInsets(capInsets);
 }
 
 void Scale9Sprite::setupSlice9(Texture2D* texture, const Rect& capInsets) {
@@ -163,6 +230,38 @@ void Scale9Sprite::setScale9Enabled(bool enabled) {
     }
     setRenderingType(enabled ? RenderingType::SLICE : RenderingType::SIMPLE);
     setStretchEnabled(enabled);
+}
+
+void Scale9Sprite::setState(State state) {
+    if (state == _state) {
+        return;
+    }
+    _state = state;
+    const char* program = state == State::GRAY ? GLProgram::SHADER_NAME_POSITION_GRAYSCALE
+                                               : GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP;
+    setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(program, _texture));
+}
+
+void Scale9Sprite::copyTo(Scale9Sprite* copy) const {
+    if (!copy) {
+        return;
+    }
+    copy->initWithSpriteFrame(getSpriteFrame(), getCapInsets());
+    copy->setRenderingType(_renderingType);
+    copy->setScale9Enabled(_renderingType == RenderingType::SLICE);
+    copy->_isPatch9 = _isPatch9;
+    // Through setState, so that the copy draws with this look and a later
+    // change of state on the copy takes effect.
+    copy->setState(_state);
+    copy->setContentSize(getContentSize());
+    copy->setPosition(getPosition());
+    copy->setScale(getScaleX(), getScaleY());
+    copy->setRotation(getRotation());
+    copy->setRotationSkewX(getRotationSkewX());
+    copy->setRotationSkewY(getRotationSkewY());
+    copy->setColor(getColor());
+    copy->setOpacity(getOpacity());
+    copy->_originalContentSize = _originalContentSize;
 }
 
 } // namespace ui

@@ -6,6 +6,10 @@
 #include <string>
 
 namespace engine {
+class SpriteBatchNode;
+}
+
+namespace engine {
 namespace ui {
 
 // A sprite cut into a three-by-three grid by its cap insets: given a size
@@ -16,6 +20,7 @@ namespace ui {
 class Scale9Sprite : public Sprite {
 public:
     enum class RenderingType : int32_t { SIMPLE = 0, SLICE = 1 };
+    enum class State : int32_t { NORMAL = 0, GRAY = 1 };
 
     // Each returns an autoreleased sprite, or null when its initialiser fails.
     static Scale9Sprite* create();
@@ -29,6 +34,20 @@ public:
     virtual bool initWithFile(const Rect& capInsets, const std::string& file);
     virtual bool initWithSpriteFrame(SpriteFrame* spriteFrame, const Rect& capInsets);
     virtual bool initWithSpriteFrameName(const std::string& spriteFrameName, const Rect& capInsets);
+    // From a part of another sprite's texture; rect, offset and untrimmed
+    // size in pixels. Without a sprite: the white texture.
+    virtual bool init(Sprite* sprite, const Rect& rect, bool rotated, const Rect& capInsets);
+    virtual bool init(Sprite* sprite, const Rect& rect, const Rect& capInsets);
+    virtual bool init(Sprite* sprite, const Rect& rect, bool rotated, const Vec2& offset, const Size& untrimmedSize,
+                      const Rect& capInsets);
+    virtual bool initWithBatchNode(SpriteBatchNode* batchNode, const Rect& rect, bool rotated, const Rect& capInsets);
+    virtual bool initWithBatchNode(SpriteBatchNode* batchNode, const Rect& rect, const Rect& capInsets);
+    // As init, but rect, offset and untrimmed size in points.
+    virtual bool updateWithSprite(Sprite* sprite, const Rect& rect, bool rotated, const Rect& capInsets);
+    virtual bool updateWithSprite(Sprite* sprite, const Rect& rect, bool rotated, const Vec2& offset,
+                                  const Size& untrimmedSize, const Rect& capInsets);
+    virtual void setSpriteFrame(SpriteFrame* spriteFrame, const Rect& capInsets);
+    using Sprite::setSpriteFrame;
 
     // A picture loaded into an existing sprite keeps its cap insets.
     bool init() override;
@@ -57,6 +76,19 @@ public:
     // The insets came from nine-patch information in the texture.
     bool isPatch9() const { return _isPatch9; }
 
+    // Gray draws the picture in shades of grey (the disabled look of buttons).
+    void setState(State state);
+    State getState() const { return _state; }
+
+    // Where an inner sprite used to be, the sprite itself.
+    Sprite* getSprite() { return this; }
+    // Called for an empty picture name; the picture stays.
+    void resetRender() {}
+
+    // Gives copy this sprite's frame, insets, slicing, look and transform
+    // (not its anchor point).
+    void copyTo(Scale9Sprite* copy) const;
+
 protected:
     Scale9Sprite() = default;
 
@@ -70,6 +102,7 @@ protected:
     float _insetRight = 0.0f;
     float _insetTop = 0.0f;
     float _insetBottom = 0.0f;
+    State _state = State::NORMAL;
     RenderingType _renderingType = RenderingType::SLICE;
 };
 

@@ -5,7 +5,7 @@
 
 #include "engine/audio/linux/CDAudioFileData.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/linux/DeviceProfile.h"
+#include "tests/assets/KitTables.h"
 
 #include <AL/al.h>
 #include <gtest/gtest.h>
@@ -24,39 +24,7 @@
 namespace {
 
 const std::string kBundle = GAME_BUNDLE_DIR;
-const std::string kManifest = std::string(PROJECT_SOURCE_DIR) + "/assets/manifest/";
 const char* const kLanguages[] = {"en-US", "ru", "ja", "zh-Hans"};
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct Entry {
-    std::string name;
-    std::string who;
-};
-
-// A table of the sound kit: each line is an entry in double quotes, then who
-// asks for it; '#' lines and blank lines are skipped.
-std::vector<Entry> readTable(const std::string& file) {
-    std::vector<Entry> entries;
-    std::istringstream in(readFile(kManifest + file));
-    for (std::string line; std::getline(in, line);) {
-        const size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line[start] == '#') continue;
-        const size_t close = line.find('"', start + 1);
-        EXPECT_TRUE(line[start] == '"' && close != std::string::npos) << file << ": " << line;
-        if (line[start] != '"' || close == std::string::npos) continue;
-        const size_t who = line.find_first_not_of(" \t", close + 1);
-        EXPECT_NE(who, std::string::npos) << file << ": no one asks for " << line;
-        entries.push_back({line.substr(start + 1, close - start - 1), who == std::string::npos ? "" : line.substr(who)});
-    }
-    EXPECT_FALSE(entries.empty()) << file;
-    return entries;
-}
 
 bool digitsOnly(const std::string& key) {
     return !key.empty() && key.find_first_not_of("0123456789") == std::string::npos;
@@ -65,13 +33,13 @@ bool digitsOnly(const std::string& key) {
 // Every voice key of voice.txt, with "0..1000" written out.
 std::vector<std::string> voiceKeys() {
     std::vector<std::string> keys;
-    for (const Entry& entry : readTable("voice.txt")) {
-        const size_t dots = entry.name.find("..");
-        if (dots != std::string::npos && digitsOnly(entry.name.substr(0, dots))) {
-            const int first = std::atoi(entry.name.c_str()), last = std::atoi(entry.name.c_str() + dots + 2);
+    for (const kit::ManifestEntry& entry : kit::readManifest("voice.txt")) {
+        const size_t dots = entry.name().find("..");
+        if (dots != std::string::npos && digitsOnly(entry.name().substr(0, dots))) {
+            const int first = std::atoi(entry.name().c_str()), last = std::atoi(entry.name().c_str() + dots + 2);
             for (int n = first; n <= last; ++n) keys.push_back(std::to_string(n));
         } else {
-            keys.push_back(entry.name);
+            keys.push_back(entry.name());
         }
     }
     return keys;
@@ -107,50 +75,26 @@ Decoded decode(const std::string& path) {
 
 rapidjson::Document parseJson(const std::string& path) {
     rapidjson::Document document;
-    document.Parse(readFile(kBundle + "/" + path).c_str());
+    document.Parse(kit::readFile(kBundle + "/" + path).c_str());
     return document;
 }
 
-// The search paths the launch sets for a frame of that size.
-std::vector<std::string> searchPathsFor(const engine::DeviceProfile& profile) {
-    const int w = profile.pixelWidth, h = profile.pixelHeight;
-    const std::vector<std::string> all = {"ipadhd", "ipad", "iphone5hd", "iphonehd", "iphone", "hd"};
-    size_t skip = 3;
-    if (w >= 2048 || h >= 2048) skip = 0;
-    else if (w == 1024 || h == 1024) skip = 1;
-    else if (w == 1136 || h == 1136 || w == 1704 || h == 1704) skip = 2;
-    return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(skip), all.end());
-}
-
-class SoundKitTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        engine::FileUtils::destroyInstance();
-        engine::FileUtils::setResourceRootPath(kBundle);
-    }
-    void TearDown() override {
-        engine::FileUtils::destroyInstance();
-        engine::FileUtils::setResourceRootPath("");
-    }
-};
+class SoundKitTest : public kit::BundleFileTest {};
 
 } // namespace
 
 TEST_F(SoundKitTest, EverySoundVoiceClipAndTextFileIsFoundOnEveryDeviceProfile) {
     std::vector<std::string> paths;
-    for (const Entry& entry : readTable("sounds.txt")) paths.push_back(entry.name);
+    for (const kit::ManifestEntry& entry : kit::readManifest("sounds.txt")) paths.push_back(entry.name());
     for (const std::string& key : voiceKeys()) paths.push_back(clipOf(key).first);
     for (const char* code : kLanguages) paths.push_back(std::string("localizations/") + code + ".lproj/Localizable.json");
 
-    size_t count = 0;
-    const engine::DeviceProfile* profiles = engine::DeviceProfile::all(&count);
-    for (size_t p = 0; p < count; ++p) {
+    for (const auto& [profile, searchPaths] : kit::searchPathsOfEveryProfile()) {
         engine::FileUtils* files = engine::FileUtils::getInstance();
-        files->purgeCachedEntries();
-        files->setSearchPaths(searchPathsFor(profiles[p]));
+        files->setSearchPaths(searchPaths);
         for (const std::string& path : paths) {
             const std::string found = files->fullPathForFilename(path);
-            EXPECT_EQ(found, kBundle + "/" + path) << profiles[p].name << ": " << path;
+            EXPECT_EQ(found, kBundle + "/" + path) << profile << ": " << path;
         }
     }
 }
@@ -158,12 +102,12 @@ TEST_F(SoundKitTest, EverySoundVoiceClipAndTextFileIsFoundOnEveryDeviceProfile) 
 // Effects and music decode; each file is encoded as its name says, music is
 // a stereo tune long enough to loop and effects are short.
 TEST_F(SoundKitTest, EveryEffectAndTuneDecodesAsItsNameSays) {
-    for (const Entry& entry : readTable("sounds.txt")) {
-        const std::string& path = entry.name;
+    for (const kit::ManifestEntry& entry : kit::readManifest("sounds.txt")) {
+        const std::string& path = entry.name();
         const std::string extension = path.substr(path.rfind('.'));
         if (extension == ".json") continue;
         SCOPED_TRACE(path);
-        const std::string bytes = readFile(kBundle + "/" + path);
+        const std::string bytes = kit::readFile(kBundle + "/" + path);
         ASSERT_GT(bytes.size(), 8u);
         const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
         bool asNamed = false;
@@ -221,21 +165,6 @@ TEST_F(SoundKitTest, TheDurationTableNamesOnlyClipsOfTheBundle) {
 
 namespace {
 
-// Code points of UTF-8 text; an empty list when it is not valid UTF-8.
-std::vector<uint32_t> codePoints(const std::string& text) {
-    std::vector<uint32_t> points;
-    for (size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + static_cast<size_t>(length) > text.size()) return {};
-        uint32_t point = length == 1 ? c : c & (0x7F >> length);
-        for (int k = 1; k < length; ++k) point = (point << 6) | (static_cast<unsigned char>(text[i + static_cast<size_t>(k)]) & 0x3F);
-        points.push_back(point);
-        i += static_cast<size_t>(length);
-    }
-    return points;
-}
-
 size_t countOf(const std::string& text, const std::string& part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -247,8 +176,8 @@ size_t countOf(const std::string& text, const std::string& part) {
 TEST_F(SoundKitTest, LocalisedTextsAreFlatObjectsOfStringsWithTheSameKeysInEveryLanguage) {
     const rapidjson::Document english = parseJson("localizations/en-US.lproj/Localizable.json");
     ASSERT_TRUE(english.IsObject());
-    for (const Entry& entry : readTable("localisation.txt"))
-        EXPECT_TRUE(english.HasMember(entry.name.c_str())) << "en-US lacks \"" << entry.name << "\"";
+    for (const kit::ManifestEntry& entry : kit::readManifest("localisation.txt"))
+        EXPECT_TRUE(english.HasMember(entry.name().c_str())) << "en-US lacks \"" << entry.name() << "\"";
 
     // A language's texts are written in its own script.
     struct Case {
@@ -276,7 +205,7 @@ TEST_F(SoundKitTest, LocalisedTextsAreFlatObjectsOfStringsWithTheSameKeysInEvery
             ASSERT_TRUE(english.HasMember(key.c_str())) << "only here: " << key;
             EXPECT_EQ(countOf(text, "%s"), countOf(english[key.c_str()].GetString(), "%s")) << key;
             bool inScript = false;
-            for (uint32_t point : codePoints(text))
+            for (uint32_t point : kit::codePoints(text))
                 inScript = inScript || (point >= c.low && point <= c.high) || (point >= c.low2 && point <= c.high2);
             EXPECT_TRUE(inScript) << key << " -> " << text;
         }

@@ -3,7 +3,7 @@
 #include "engine/platform/UserDefault.h"
 #include "game/app/base/FrameInstance.h"
 #include "game/app/base/GameSettingsKeys.h"
-#include "game/app/base/ZorvantaUtil.h"
+#include "game/app/base/ServerSettings.h"
 
 #include <string>
 
@@ -27,7 +27,7 @@ int ZorvantaConfiguration::getTroggleMoveEvery() { return getIntegerForKey(kSett
 
 int ZorvantaConfiguration::getLastFewSeconds() { return getIntegerForKey(kSettingLastFewSeconds, 3); }
 
-int ZorvantaConfiguration::getGridSize() { return ZorvantaUtil::getInstance()->isTablet() ? 6 : 4; }
+int ZorvantaConfiguration::getGridSize() { return ServerSettings::getInstance()->isTablet() ? 6 : 4; }
 
 bool ZorvantaConfiguration::init() { return true; }
 

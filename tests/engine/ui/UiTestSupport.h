@@ -15,10 +15,16 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/Widget.h"
 #include "tests/app/HeadlessDemoTest.h"
+#include "tests/support/ImageFixtures.h"
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <new>
 #include <string>
@@ -203,6 +209,61 @@ private:
     bool _down = false;
     Vec2 _last;
 };
+
+// Writes a PNG of width x height whose pixel (x, y), y counted down from the
+// top row, is colour(x, y), under the test temporary folder with name (made
+// unique to the process); returns its path. Removed by removeWrittenPictures.
+class PictureWriter {
+public:
+    ~PictureWriter() { removeWrittenPictures(); }
+
+    template <typename Colour> std::string write(const std::string& name, int width, int height, Colour colour) {
+        fixtures::Bytes rgba;
+        rgba.reserve(static_cast<size_t>(width) * height * 4);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const Color4B c = colour(x, y);
+                rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
+            }
+        }
+        const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "-" + name;
+        const fixtures::Bytes png = fixtures::encodeRgbaPng(width, height, rgba);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+        _paths.push_back(path);
+        return path;
+    }
+
+    // One colour all over.
+    std::string solid(const std::string& name, int width, int height, const Color4B& colour) {
+        return write(name, width, height, [colour](int, int) { return colour; });
+    }
+
+    void removeWrittenPictures() {
+        for (const std::string& path : _paths) {
+            std::remove(path.c_str());
+        }
+        _paths.clear();
+    }
+
+private:
+    std::vector<std::string> _paths;
+};
+
+// Whether two colours' channels differ by at most tolerance each (alpha aside).
+inline ::testing::AssertionResult sameColour(const Color4B& got, const Color4B& expected, int tolerance = 2) {
+    const auto near = [tolerance](int a, int b) { return a - b <= tolerance && b - a <= tolerance; };
+    if (near(got.r, expected.r) && near(got.g, expected.g) && near(got.b, expected.b)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "(" << int(got.r) << ", " << int(got.g) << ", " << int(got.b)
+                                         << ") instead of (" << int(expected.r) << ", " << int(expected.g) << ", "
+                                         << int(expected.b) << ")";
+}
+
+// Grey: red, green and blue within 3 of one another.
+inline bool isGrey(const Color4B& c) {
+    return std::abs(c.r - c.g) <= 3 && std::abs(c.g - c.b) <= 3;
+}
 
 } // namespace uitest
 } // namespace engine

@@ -8,6 +8,8 @@
 #include "tests/support/ScopedEnv.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 using namespace datatest;
 
@@ -183,4 +185,66 @@ TEST_F(CurriculumTest, MissingLinkedRowsGiveNullUntilFoundAndUnrecordedIdsGiveEm
     EXPECT_EQ(grades->begin(), grades->end());
     ASSERT_NE(topic->getSkills(), nullptr);
     EXPECT_EQ(codes(topic->getSkills()), std::vector<std::string>{});
+}
+
+// The seed the build makes: in either curriculum every grade of the grade
+// view has skills, each under a topic of a domain; the levels run in one
+// sequence from a bridge, each with its own code and map, and every kind of
+// level is there.
+TEST_F(CurriculumTest, TheBuiltSeedGivesEveryGradeSkillsInBothCurriculaAndEveryKindOfLevel) {
+    std::ifstream built(std::string(GAME_BUNDLE_DIR) + "/Game-Assets/db/zorvanta-db.sqlite", std::ios::binary);
+    ASSERT_TRUE(built);
+    std::ostringstream bytes;
+    bytes << built.rdbuf();
+    tree->writeFile("res/Game-Assets/db/zorvanta-db.sqlite", bytes.str());
+    bootstrapDatabase(false);
+
+    for (const char* timeZone : {"UTC", "Asia/Kolkata"}) {
+        testsupport::ScopedEnv zone("TZ", timeZone);
+        for (const char* code : {"KG", "1", "2", "3", "4", "5"}) {
+            SCOPED_TRACE(std::string(timeZone) + " grade " + code);
+            GradeModel* grade = GradeFacade::getInstance()->findByGradeCode(engine::__String::create(code));
+            ASSERT_NE(grade, nullptr);
+            engine::__Set* skills = SkillFacade::getInstance()->findByGradeId(grade->getEntityId());
+            const std::vector<std::string> found = codes(skills);
+            EXPECT_GE(found.size(), 3u);
+            EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end()) << "a skill linked twice";
+            for (engine::Ref* ref : *skills) {
+                auto* skill = static_cast<SkillModel*>(ref);
+                TopicModel* topic = skill->getTopic();
+                ASSERT_NE(topic, nullptr) << skill->getCode()->getCString();
+                EXPECT_NE(topic->getDomain(), nullptr) << topic->getCode()->getCString();
+                EXPECT_GT(skill->getMinCorrectAnswers()->getValue(), 0);
+                EXPECT_LE(skill->getMinCorrectAnswers()->getValue(), skill->getLastNAnswerToConsider()->getValue());
+            }
+        }
+    }
+    EXPECT_EQ(GradeFacade::getInstance()->findByGradeCode(engine::__String::create("KG"))->getEntityId()->getValue(), 6);
+
+    const std::vector<std::string> shape =
+        column(workingPath(), "select count(*) || ' ' || count(distinct sequence) || ' ' || min(sequence) || ' ' || "
+                              "max(sequence) || ' ' || count(distinct code) || ' ' || count(distinct jsonFile) "
+                              "from Levels");
+    ASSERT_EQ(shape.size(), 1u);
+    const int count = std::stoi(shape[0]);
+    EXPECT_GE(count, 20);
+    EXPECT_EQ(shape[0], std::to_string(count) + " " + std::to_string(count) + " 1 " + std::to_string(count) + " " +
+                            std::to_string(count) + " " + std::to_string(count));
+    int bridges = 0, balances = 0, fires = 0;
+    for (const std::string& idText : column(workingPath(), "select entityId from Levels")) {
+        LevelModel* level = LevelFacade::getInstance()->findLevelById(std::stoi(idText));
+        ASSERT_NE(level, nullptr) << idText;
+        bridges += level->isBridgeLevel();
+        balances += level->isBalancingLevel();
+        fires += level->isFireWaterLevel();
+        const std::string map = level->getJsonFile()->getCString();
+        EXPECT_TRUE(map.size() > 4 && map.compare(map.size() - 4, 4, ".tmx") == 0) << map;
+    }
+    EXPECT_EQ(bridges + balances + fires, count);
+    EXPECT_GT(bridges, 0);
+    EXPECT_GT(balances, 0);
+    EXPECT_GT(fires, 0);
+    LevelModel* first = LevelFacade::getInstance()->findFirstLevel();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isBridgeLevel());
 }

@@ -4,7 +4,7 @@
 #include "engine/platform/linux/DeviceProfile.h"
 #include "game/app/base/GameSettingsKeys.h"
 #include "game/app/base/ServerSettings.h"
-#include "game/app/base/ZorvantaUtil.h"
+#include "game/app/ZorvantaUtil.h"
 #include "tests/engine/platform/FileTestSupport.h"
 
 #include <gtest/gtest.h>

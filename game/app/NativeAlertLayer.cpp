@@ -1,0 +1,144 @@
+#include "game/app/NativeAlertLayer.h"
+
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/events/EventListenerTouch.h"
+#include "engine/events/EventTouch.h"
+#include "engine/scene/Scene.h"
+#include "engine/shell/Touch.h"
+#include "engine/text/Label.h"
+#include "game/app/base/GameLog.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+const char* const kFont = "DejaVu Sans";
+const engine::Color4B kDim(0, 0, 0, 128);
+const engine::Color4B kPanel(245, 245, 245, 255);
+const engine::Color4B kButton(60, 110, 200, 255);
+const engine::Color3B kText(20, 20, 20);
+
+} // namespace
+
+NativeAlertLayer* NativeAlertLayer::create(engine::NativeAlertView* alert) {
+    auto* layer = new (std::nothrow) NativeAlertLayer();
+    if (!layer || !layer->initWithAlert(alert)) {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+NativeAlertLayer::~NativeAlertLayer() {
+    if (_listener) _listener->release();
+    // Gone without an answer: the view lets its delegate go.
+    if (_alert) _alert->release();
+}
+
+bool NativeAlertLayer::initWithAlert(engine::NativeAlertView* alert) {
+    if (!alert || !engine::LayerColor::initWithColor(kDim)) return false;
+    _alert = alert;
+    _alert->retain();
+
+    const engine::Size window = engine::Director::getInstance()->getWinSize();
+    const float unit = std::min(window.width, window.height);
+    const float fontSize = std::max(12.0f, unit / 24);
+    const float panelWidth = std::max(window.width * 0.6f, std::min(window.width, unit * 0.9f));
+    const float margin = fontSize;
+    const float buttonHeight = fontSize * 2.2f;
+
+    _title = engine::Label::createWithSystemFont(alert->getTitle(), kFont, fontSize * 1.2f,
+                                                 engine::Size(panelWidth - 2 * margin, 0),
+                                                 engine::TextHAlignment::CENTER);
+    _message = engine::Label::createWithSystemFont(alert->getMessage(), kFont, fontSize,
+                                                   engine::Size(panelWidth - 2 * margin, 0),
+                                                   engine::TextHAlignment::CENTER);
+    const float titleHeight = alert->getTitle().empty() ? 0 : _title->getContentSize().height;
+    const float messageHeight = alert->getMessage().empty() ? 0 : _message->getContentSize().height;
+    const size_t buttons = alert->getButtonTitles().size();
+    const float panelHeight =
+        margin * 3 + titleHeight + messageHeight + (buttons ? buttonHeight + margin : 0);
+
+    const engine::Vec2 panelOrigin((window.width - panelWidth) / 2, (window.height - panelHeight) / 2);
+    auto* panel = engine::LayerColor::create(kPanel, panelWidth, panelHeight);
+    panel->setPosition(panelOrigin);
+    addChild(panel, 1);
+
+    float top = panelOrigin.y + panelHeight - margin;
+    for (engine::Label* label : {_title, _message}) {
+        label->setColor(kText);
+        label->setAnchorPoint(engine::Vec2(0.5f, 1.0f));
+        label->setPosition(engine::Vec2(window.width / 2, top));
+        addChild(label, 2);
+        top -= (label == _title ? titleHeight : messageHeight) + margin;
+    }
+    _title->setVisible(titleHeight > 0);
+    _message->setVisible(messageHeight > 0);
+
+    // One row of equal buttons, in the alert's order, across the panel.
+    const float gap = margin / 2;
+    const float rowWidth = panelWidth - 2 * margin;
+    const float buttonWidth = buttons ? (rowWidth - gap * (buttons - 1)) / buttons : 0;
+    for (size_t i = 0; i < buttons; ++i) {
+        const engine::Rect rect(panelOrigin.x + margin + i * (buttonWidth + gap), panelOrigin.y + margin,
+                                buttonWidth, buttonHeight);
+        _buttonRects.push_back(rect);
+        auto* face = engine::LayerColor::create(kButton, rect.size.width, rect.size.height);
+        face->setPosition(rect.origin);
+        addChild(face, 2);
+        auto* caption = engine::Label::createWithSystemFont(alert->getButtonTitles()[i], kFont, fontSize);
+        caption->setColor(engine::Color3B::WHITE);
+        caption->setPosition(engine::Vec2(rect.getMidX(), rect.getMidY()));
+        addChild(caption, 3);
+    }
+
+    _listener = engine::EventListenerTouchOneByOne::create();
+    _listener->retain();
+    _listener->setSwallowTouches(true);
+    _listener->onTouchBegan = [this](engine::Touch* touch, engine::Event*) {
+        _pressed = buttonAt(touch->getLocation());
+        return true;
+    };
+    _listener->onTouchEnded = [this](engine::Touch* touch, engine::Event*) {
+        const int pressed = _pressed;
+        _pressed = -1;
+        if (pressed < 0 || buttonAt(touch->getLocation()) != pressed) return;
+        retain();
+        removeFromParentAndCleanup(true);
+        _alert->dismissWithButtonIndex(pressed);
+        release();
+    };
+    _listener->onTouchCancelled = [this](engine::Touch*, engine::Event*) { _pressed = -1; };
+    return true;
+}
+
+int NativeAlertLayer::buttonAt(const engine::Vec2& point) const {
+    for (size_t i = 0; i < _buttonRects.size(); ++i) {
+        if (_buttonRects[i].containsPoint(point)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void NativeAlertLayer::onEnter() {
+    engine::LayerColor::onEnter();
+    engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(_listener,
+                                                                                              kTouchPriority);
+}
+
+void NativeAlertLayer::onExit() {
+    engine::Director::getInstance()->getEventDispatcher()->removeEventListener(_listener);
+    engine::LayerColor::onExit();
+}
+
+void NativeAlertLayerPresenter::present(engine::NativeAlertView* alert) {
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    NativeAlertLayer* layer = scene ? NativeAlertLayer::create(alert) : nullptr;
+    if (!layer) {
+        gameLog("An alert cannot be shown without a running scene: \"%s\"", alert->getTitle().c_str());
+        return;
+    }
+    scene->addChild(layer, NativeAlertLayer::kZOrder);
+}

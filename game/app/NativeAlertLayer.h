@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/math/Geometry.h"
+#include "engine/platform/NativeAlert.h"
+#include "engine/scene/Layer.h"
+
+#include <vector>
+
+namespace engine {
+class EventListenerTouchOneByOne;
+class Label;
+} // namespace engine
+
+// An alert drawn in the window: title, message and its buttons in a row on a
+// panel over the dimmed window. It takes every touch while it is shown; a
+// tap released on a button dismisses the alert with that button and removes
+// the layer.
+class NativeAlertLayer : public engine::LayerColor {
+public:
+    // A layer for the alert (retained until the layer goes); null when it cannot be made.
+    static NativeAlertLayer* create(engine::NativeAlertView* alert);
+
+    ~NativeAlertLayer() override;
+
+    void onEnter() override;
+    void onExit() override;
+
+    engine::NativeAlertView* getAlert() const { return _alert; }
+    // The button's area in the layer's space (the window).
+    const engine::Rect& getButtonRect(size_t index) const { return _buttonRects.at(index); }
+    size_t getButtonCount() const { return _buttonRects.size(); }
+    engine::Label* getTitleLabel() const { return _title; }
+    engine::Label* getMessageLabel() const { return _message; }
+
+    // Above every screen, dialog and gate of the game.
+    static constexpr int kZOrder = 100000;
+    // Served before every other touch listener.
+    static constexpr int kTouchPriority = -100000;
+
+protected:
+    NativeAlertLayer() = default;
+    bool initWithAlert(engine::NativeAlertView* alert);
+
+private:
+    int buttonAt(const engine::Vec2& point) const;
+
+    engine::NativeAlertView* _alert = nullptr;
+    engine::EventListenerTouchOneByOne* _listener = nullptr;
+    engine::Label* _title = nullptr;
+    engine::Label* _message = nullptr;
+    std::vector<engine::Rect> _buttonRects;
+    int _pressed = -1;
+};
+
+// Shows each alert as a NativeAlertLayer on the running scene. Install it
+// with engine::NativeAlertPresenter::set once a director runs scenes.
+class NativeAlertLayerPresenter : public engine::NativeAlertPresenter {
+public:
+    void present(engine::NativeAlertView* alert) override;
+};

@@ -1,0 +1,76 @@
+// Builds a character's skeleton files from its description (see
+// SkeletonDescription.h): draws each part, lays the parts out on one page,
+// and writes NAME.json, NAME.atlas and NAME.png into the output folder.
+//
+//   make_skeleton --palette PALETTE.txt --output FOLDER DESCRIPTION.character
+//
+// Parts are drawn at their own size: one drawing unit is one skeleton unit.
+
+#include "tools/art/ArtKit.h"
+#include "tools/art/SkeletonDescription.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+[[noreturn]] void fail(const std::string& message) {
+    std::fprintf(stderr, "make_skeleton: %s\n", message.c_str());
+    std::exit(1);
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    const std::string temporary = path + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary);
+        out << text;
+        if (!out) fail("cannot write " + path);
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) fail("cannot write " + path);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string palettePath, output, descriptionPath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "--palette" || arg == "--output") && i + 1 < argc) {
+            (arg == "--palette" ? palettePath : output) = argv[++i];
+        } else if (!arg.empty() && arg[0] != '-' && descriptionPath.empty()) {
+            descriptionPath = arg;
+        } else {
+            fail("unexpected argument " + arg);
+        }
+    }
+    if (palettePath.empty() || output.empty() || descriptionPath.empty()) {
+        fail("usage: make_skeleton --palette PALETTE.txt --output FOLDER DESCRIPTION.character");
+    }
+    std::string error, text;
+    artkit::Palette palette;
+    if (!artkit::readPalette(palettePath, &palette, &error)) fail(error);
+    if (!artkit::readTextFile(descriptionPath, &text)) fail("cannot read " + descriptionPath);
+    artkit::SkeletonDescription description;
+    if (!artkit::parseSkeletonDescription(text, &description, &error)) fail(descriptionPath + ": " + error);
+
+    const size_t slash = descriptionPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : descriptionPath.substr(0, slash + 1);
+    std::map<std::string, artkit::Image> parts;
+    for (const artkit::PartDescription& part : description.parts) {
+        if (part.drawing.find("..") != std::string::npos || part.drawing[0] == '/') {
+            fail(descriptionPath + ": part drawings lie beside the description");
+        }
+        if (!artkit::renderDrawingFile(folder + part.drawing, palette, {}, 1.0, &parts[part.name], &error)) fail(error);
+    }
+    artkit::PageLayout layout;
+    if (!artkit::layoutPage(parts, &layout)) fail(descriptionPath + ": the parts do not fit on one page");
+    if (!artkit::makeFolders(output)) fail("cannot make " + output);
+    const std::string base = output + "/" + description.name;
+    if (!artkit::writePng(base + ".png", artkit::drawPage(parts, layout), &error)) fail(error);
+    writeText(base + ".atlas", artkit::skeletonAtlas(description, parts, layout));
+    writeText(base + ".json", artkit::skeletonJson(description, parts));
+    return 0;
+}
