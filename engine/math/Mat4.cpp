@@ -374,25 +374,12 @@ void Mat4::translate(const Vec3& t) {
     translate(t.x, t.y, t.z);
 }
 
-void Mat4::transformVector(float x, float y, float z, float w, Vec3* dst) const {
-    float out[3];
-    MathUtil::transformVec4(m, x, y, z, w, out);
-    dst->set(out[0], out[1], out[2]);
-}
-
 void Mat4::transformVector(const Vec3& vector, Vec3* dst) const {
     transformVector(vector.x, vector.y, vector.z, 0.0f, dst);
 }
 
 void Mat4::transformVector(Vec4* vector) const {
     transformVector(*vector, vector);
-}
-
-void Mat4::transformVector(const Vec4& vector, Vec4* dst) const {
-    const float in[4] = {vector.x, vector.y, vector.z, vector.w};
-    float out[4];
-    MathUtil::transformVec4(m, in, out);
-    dst->set(out[0], out[1], out[2], out[3]);
 }
 
 void Mat4::transpose() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/math/MathBase.h"
+#include "engine/math/MathUtil.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vec3.h"
 #include "engine/math/Vec4.h"
@@ -78,7 +79,11 @@ public:
     void translate(const Vec3& t);
 
     // dst = first three components of this x (x, y, z, w); no division by w.
-    void transformVector(float x, float y, float z, float w, Vec3* dst) const;
+    void transformVector(float x, float y, float z, float w, Vec3* dst) const {
+        float out[3];
+        MathUtil::transformVec4(m, x, y, z, w, out);
+        dst->set(out[0], out[1], out[2]);
+    }
     // Direction (w = 0): the translation is ignored.
     void transformVector(const Vec3& vector, Vec3* dst) const;
     void transformVector(Vec3* vector) const {
@@ -86,7 +91,12 @@ public:
     }
     // Full four-component product, in place or into dst.
     void transformVector(Vec4* vector) const;
-    void transformVector(const Vec4& vector, Vec4* dst) const;
+    void transformVector(const Vec4& vector, Vec4* dst) const {
+        const float in[4] = {vector.x, vector.y, vector.z, vector.w};
+        float out[4];
+        MathUtil::transformVec4(m, in, out);
+        dst->set(out[0], out[1], out[2], out[3]);
+    }
     // Point (w = 1), written back into the point or into dst.
     void transformPoint(Vec3* point) const { transformVector(point->x, point->y, point->z, 1.0f, point); }
     void transformPoint(const Vec3& point, Vec3* dst) const {

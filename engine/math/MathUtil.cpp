@@ -41,27 +41,6 @@ void transposeMatrix(const float* m, float* dst) {
     std::memcpy(dst, out, sizeof(out));
 }
 
-void transformVec4(const float* m, float x, float y, float z, float w, float* dst) {
-    const float ox = m[0] * x + m[4] * y + m[8] * z + m[12] * w;
-    const float oy = m[1] * x + m[5] * y + m[9] * z + m[13] * w;
-    const float oz = m[2] * x + m[6] * y + m[10] * z + m[14] * w;
-    dst[0] = ox;
-    dst[1] = oy;
-    dst[2] = oz;
-}
-
-void transformVec4(const float* m, const float* v, float* dst) {
-    const float x = v[0], y = v[1], z = v[2], w = v[3];
-    const float ox = m[0] * x + m[4] * y + m[8] * z + m[12] * w;
-    const float oy = m[1] * x + m[5] * y + m[9] * z + m[13] * w;
-    const float oz = m[2] * x + m[6] * y + m[10] * z + m[14] * w;
-    const float ow = m[3] * x + m[7] * y + m[11] * z + m[15] * w;
-    dst[0] = ox;
-    dst[1] = oy;
-    dst[2] = oz;
-    dst[3] = ow;
-}
-
 void crossVec3(const float* v1, const float* v2, float* dst) {
     const float x = v1[1] * v2[2] - v1[2] * v2[1];
     const float y = v1[2] * v2[0] - v1[0] * v2[2];

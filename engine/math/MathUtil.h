@@ -16,11 +16,24 @@ void multiplyMatrix(const float* m1, const float* m2, float* dst);
 // dst = transpose of m.
 void transposeMatrix(const float* m, float* dst);
 
+// Inline: they run for every vertex and every culled node.
+
 // dst[0..2] = first three components of m x (x, y, z, w).
-void transformVec4(const float* m, float x, float y, float z, float w, float* dst);
+inline void transformVec4(const float* m, float x, float y, float z, float w, float* dst) {
+    const float ox = m[0] * x + m[4] * y + m[8] * z + m[12] * w;
+    const float oy = m[1] * x + m[5] * y + m[9] * z + m[13] * w;
+    const float oz = m[2] * x + m[6] * y + m[10] * z + m[14] * w;
+    dst[0] = ox;
+    dst[1] = oy;
+    dst[2] = oz;
+}
 
 // dst[0..3] = m x v, with v four floats.
-void transformVec4(const float* m, const float* v, float* dst);
+inline void transformVec4(const float* m, const float* v, float* dst) {
+    const float ow = m[3] * v[0] + m[7] * v[1] + m[11] * v[2] + m[15] * v[3];
+    transformVec4(m, v[0], v[1], v[2], v[3], dst);
+    dst[3] = ow;
+}
 
 // dst[0..2] = v1 x v2 (cross product of two 3-float arrays).
 void crossVec3(const float* v1, const float* v2, float* dst);

@@ -84,6 +84,8 @@ public:
     Vec3 unprojectGL(const Vec3& src) const;
     Vec3 unprojectGL(const Size& viewport, const Vec3& src) const;
     Vec2 projectGL(const Vec3& src) const;
+    // The same through a given view-projection onto a window of that size.
+    static Vec2 projectGL(const Mat4& viewProjection, const Size& winSize, const Vec3& src);
 
     // How far in front of the camera the transform's translation lies, along
     // the viewing direction.

@@ -75,6 +75,29 @@ bool hasDrawableData(const TrianglesCommand* command) {
     return triangles.indexCount == 0 || command->hasQuadIndices() || triangles.indices;
 }
 
+// Commands live in the nodes that queue them, spread over memory: loading
+// the commands a few places ahead, and the vertices of those nearer, keeps
+// several of them in flight while the current one is merged.
+void prefetchAhead(const std::vector<RenderCommand*>& commands, size_t i) {
+    constexpr size_t kCommandsAhead = 8;
+    constexpr size_t kVerticesAhead = 4;
+    if (i + kCommandsAhead < commands.size()) {
+        const char* command = reinterpret_cast<const char*>(commands[i + kCommandsAhead]);
+        for (size_t offset = 0; offset < sizeof(TrianglesCommand); offset += 64) {
+            __builtin_prefetch(command + offset);
+        }
+    }
+    if (i + kVerticesAhead < commands.size()) {
+        const RenderCommand* command = commands[i + kVerticesAhead];
+        if (command->getType() == RenderCommand::Type::TRIANGLES_COMMAND) {
+            const char* verts =
+                reinterpret_cast<const char*>(static_cast<const TrianglesCommand*>(command)->getVertices());
+            __builtin_prefetch(verts);
+            __builtin_prefetch(verts + sizeof(V3F_C4B_T2F_Quad) - 1);
+        }
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -166,7 +189,6 @@ Renderer::Renderer() : _verts(), _indices() {
     _commandGroupStack.reserve(8);
     _commandGroupStack.push_back(0);
     _renderGroups.emplace_back();
-    _queuedTriangleCommands.reserve(64);
     _triBatchesToDraw =
         static_cast<TriangleBatch*>(std::malloc(sizeof(TriangleBatch) * INITIAL_TRIANGLE_BATCH_CAPACITY));
     _triBatchesToDrawCapacity = _triBatchesToDraw ? INITIAL_TRIANGLE_BATCH_CAPACITY : 0;
@@ -274,9 +296,12 @@ void Renderer::clean() {
         queue.clear();
     }
     _lastBatchedMeshCommand = nullptr;
-    _queuedTriangleCommands.clear();
+    _queuedTriangles = 0;
+    _batchIndex = 0;
     _filledVertex = 0;
     _filledIndex = 0;
+    // The next pass may see through another camera, or this one moved.
+    _cullingView.camera = nullptr;
 }
 
 void Renderer::clear() {
@@ -378,6 +403,7 @@ void Renderer::visitRenderQueue(int queueIndex) {
             break;
         }
         for (size_t i = 0; i < _renderGroups[index]._commands[bucket].size(); ++i) {
+            prefetchAhead(_renderGroups[index]._commands[bucket], i);
             processRenderCommand(_renderGroups[index]._commands[bucket][i]);
         }
         flush();
@@ -406,9 +432,7 @@ void Renderer::processRenderCommand(RenderCommand* command) {
             _filledIndex + indexCount > BATCH_INDEX_CAPACITY) {
             drawQueuedTriangles();
         }
-        _queuedTriangleCommands.push_back(triangles);
-        _filledVertex += vertexCount;
-        _filledIndex += indexCount;
+        queueTriangles(triangles);
         break;
     }
     case RenderCommand::Type::MESH_COMMAND: {
@@ -487,13 +511,15 @@ bool Renderer::growTriangleBatches() {
 
 void Renderer::copyVertices(const TrianglesCommand* command, int first, int count) {
     V3F_C4B_T2F* out = _verts + _filledVertex;
-    std::memcpy(out, command->getVertices() + first, sizeof(V3F_C4B_T2F) * static_cast<size_t>(count));
+    const V3F_C4B_T2F* in = command->getVertices() + first;
     // Merged vertices live in world space, so that commands with different
-    // transforms can share a draw call.
+    // transforms can share a draw call. One pass: each vertex is read once.
     const Mat4& modelView = command->getModelView();
     for (int i = 0; i < count; ++i) {
-        Vec3& p = out[i].vertices;
-        modelView.transformVector(p.x, p.y, p.z, 1.0f, &p);
+        const Vec3& p = in[i].vertices;
+        modelView.transformVector(p.x, p.y, p.z, 1.0f, &out[i].vertices);
+        out[i].colors = in[i].colors;
+        out[i].texCoords = in[i].texCoords;
     }
 }
 
@@ -515,63 +541,47 @@ void Renderer::copyTriangles(const TrianglesCommand* command) {
     _filledIndex += indexCount;
 }
 
-void Renderer::drawQueuedTriangles() {
-    if (_queuedTriangleCommands.empty()) {
-        return;
-    }
+void Renderer::queueTriangles(TrianglesCommand* command) {
+    // Copied as they arrive, while the command is still in the cache; the
+    // draw calls are recorded as they form.
     if (_triBatchesToDrawCapacity < 1 && !growTriangleBatches()) {
         // Nothing to record the draw calls in: the frame loses these triangles.
-        _queuedTriangleCommands.clear();
-        _filledVertex = 0;
-        _filledIndex = 0;
         return;
     }
+    copyTriangles(command);
 
-    const size_t count = _queuedTriangleCommands.size();
-    size_t next = 0;
-    while (next < count) {
-        _filledVertex = 0;
-        _filledIndex = 0;
-        _triBatchesToDraw[0] = TriangleBatch{nullptr, 0, 0};
-        int batchIndex = 0;
-        bool firstCommand = true;
-        // Whether the current batch may take more commands (not after a
-        // command that skips batching).
-        bool batchOpen = false;
-        uint32_t prevMaterialID = 0;
-
-        while (next < count) {
-            TrianglesCommand* command = _queuedTriangleCommands[next++];
-            copyTriangles(command);
-
-            const bool joins = !command->isSkipBatching() &&
-                               (firstCommand || (batchOpen && command->getMaterialID() == prevMaterialID));
-            if (joins) {
-                _triBatchesToDraw[batchIndex].indicesToDraw += command->getIndexCount();
-                _triBatchesToDraw[batchIndex].cmd = command;
-            } else {
-                if (!firstCommand) {
-                    const TriangleBatch& previous = _triBatchesToDraw[batchIndex];
-                    ++batchIndex;
-                    _triBatchesToDraw[batchIndex].offset = previous.offset + previous.indicesToDraw;
-                }
-                _triBatchesToDraw[batchIndex].cmd = command;
-                _triBatchesToDraw[batchIndex].indicesToDraw = command->getIndexCount();
-            }
-            prevMaterialID = command->getMaterialID();
-            batchOpen = !command->isSkipBatching();
-            firstCommand = false;
-
-            if (batchIndex + 1 >= _triBatchesToDrawCapacity && !growTriangleBatches()) {
-                // No room for another batch: draw what has been gathered and
-                // go on with the remaining commands.
-                break;
-            }
-        }
-        uploadAndDrawBatches(batchIndex + 1);
+    const bool first = _queuedTriangles == 0;
+    const bool joins = !command->isSkipBatching() &&
+                       (first || (_batchOpen && command->getMaterialID() == _prevMaterialID));
+    if (first) {
+        _batchIndex = 0;
+        _triBatchesToDraw[0] = TriangleBatch{command, command->getIndexCount(), 0};
+    } else if (joins) {
+        _triBatchesToDraw[_batchIndex].indicesToDraw += command->getIndexCount();
+        _triBatchesToDraw[_batchIndex].cmd = command;
+    } else {
+        const TriangleBatch& previous = _triBatchesToDraw[_batchIndex];
+        const GLsizei offset = previous.offset + previous.indicesToDraw;
+        ++_batchIndex;
+        _triBatchesToDraw[_batchIndex] = TriangleBatch{command, command->getIndexCount(), offset};
     }
+    _prevMaterialID = command->getMaterialID();
+    _batchOpen = !command->isSkipBatching();
+    ++_queuedTriangles;
 
-    _queuedTriangleCommands.clear();
+    if (_batchIndex + 1 >= _triBatchesToDrawCapacity && !growTriangleBatches()) {
+        // No room for another batch: draw what has been gathered and go on
+        // with the commands still to come.
+        drawQueuedTriangles();
+    }
+}
+
+void Renderer::drawQueuedTriangles() {
+    if (_queuedTriangles > 0) {
+        uploadAndDrawBatches(_batchIndex + 1);
+    }
+    _queuedTriangles = 0;
+    _batchIndex = 0;
     _filledVertex = 0;
     _filledIndex = 0;
 }
@@ -644,16 +654,9 @@ void Renderer::uploadAndDrawBatches(int batchCount) {
     if (_useVAO) {
         GLStateCache::bindVAO(_buffersVAO);
         glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-        // Orphan the old storage so that the driver need not wait for draws
-        // still reading it, then fill the new storage in one copy.
-        glBufferData(GL_ARRAY_BUFFER, vertexBytes, nullptr, GL_STATIC_DRAW);
-        void* mapped = vertexBytes > 0 ? glext::mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES) : nullptr;
-        if (mapped) {
-            std::memcpy(mapped, _verts, static_cast<size_t>(vertexBytes));
-            glext::unmapBuffer(GL_ARRAY_BUFFER);
-        } else if (vertexBytes > 0) {
-            glBufferSubData(GL_ARRAY_BUFFER, 0, vertexBytes, _verts);
-        }
+        // New storage, so that the driver need not wait for draws still
+        // reading the old one, filled in the same call: one copy, no mapping.
+        glBufferData(GL_ARRAY_BUFFER, vertexBytes, _verts, GL_STATIC_DRAW);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
@@ -689,21 +692,38 @@ void Renderer::uploadAndDrawBatches(int batchCount) {
 // ---------------------------------------------------------------------------
 // Culling
 
-bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
+void Renderer::takeCullingView(Camera* camera) {
     Director* director = Director::getInstance();
     Scene* scene = director->getRunningScene();
+    _cullingView.camera = camera;
+    _cullingView.culls = scene && camera == scene->getDefaultCamera();
+    if (!_cullingView.culls) {
+        return;
+    }
+    _cullingView.viewProjection = camera->getViewProjectionMatrix();
+    _cullingView.winSize = director->getWinSize();
+    _cullingView.visibleRect = Rect(director->getVisibleOrigin(), director->getVisibleSize());
+}
+
+bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
     Camera* camera = Camera::getVisitingCamera();
-    if (!scene || !camera || camera != scene->getDefaultCamera()) {
+    if (!camera) {
+        return true;
+    }
+    if (_cullingView.camera != camera) {
+        takeCullingView(camera);
+    }
+    if (!_cullingView.culls) {
         return true;
     }
 
-    Rect visibleRect(director->getVisibleOrigin(), director->getVisibleSize());
+    Rect visibleRect = _cullingView.visibleRect;
 
     const float hSizeX = size.width * 0.5f;
     const float hSizeY = size.height * 0.5f;
     Vec3 v3p;
     transform.transformVector(hSizeX, hSizeY, 0.0f, 1.0f, &v3p);
-    const Vec2 v2p = camera->projectGL(v3p);
+    const Vec2 v2p = Camera::projectGL(_cullingView.viewProjection, _cullingView.winSize, v3p);
 
     const float* m = transform.m;
     const float wshw =

@@ -11,6 +11,7 @@
 
 namespace engine {
 
+class Camera;
 class GroupCommandManager;
 class MeshCommand;
 class RenderCommand;
@@ -114,7 +115,8 @@ public:
     bool getDepthTest() const { return _isDepthTestFor2D; }
 
     // Whether a box of that size under the transform can be seen through the
-    // running scene's default camera (always true for other cameras).
+    // running scene's default camera (always true for other cameras). The
+    // camera's view is taken once per pass: render and clean end a pass.
     bool checkVisibility(const Mat4& transform, const Size& size);
 
     // Draw statistics: every draw call adds one call and its element count.
@@ -138,6 +140,8 @@ protected:
     void flush();
     void flushTriangles();
     void flushMeshes();
+    // Copies the command into the batch arrays and adds it to the draw calls.
+    void queueTriangles(TrianglesCommand* command);
     void drawQueuedTriangles();
     // A command too large for the batch arrays, drawn alone in pieces.
     void drawOversizedTriangles(TrianglesCommand* command);
@@ -146,6 +150,16 @@ protected:
     void uploadAndDrawBatches(int batchCount);
     bool growTriangleBatches();
     void releaseGLObjects();
+
+    // What culling needs of the visiting camera, the same for every node of a pass.
+    struct CullingView {
+        const Camera* camera = nullptr;
+        bool culls = false;
+        Mat4 viewProjection;
+        Size winSize;
+        Rect visibleRect;
+    };
+    void takeCullingView(Camera* camera);
 
     void set2DState();
     void setOpaque3DState();
@@ -157,7 +171,12 @@ protected:
     std::vector<RenderQueue> _renderGroups;
     // The mesh command whose GL set-up is in effect, until its run ends.
     MeshCommand* _lastBatchedMeshCommand = nullptr;
-    std::vector<TrianglesCommand*> _queuedTriangleCommands;
+    // The merged triangles waiting in the batch arrays: how many commands,
+    // the draw call being formed and what decides whether the next joins it.
+    int _queuedTriangles = 0;
+    int _batchIndex = 0;
+    uint32_t _prevMaterialID = 0;
+    bool _batchOpen = false;
 
     V3F_C4B_T2F _verts[BATCH_VERTEX_CAPACITY];
     GLushort _indices[BATCH_INDEX_CAPACITY];
@@ -180,6 +199,8 @@ protected:
     bool _isDepthTestFor2D = false;
 
     GroupCommandManager* _groupCommandManager = nullptr;
+    // Valid while camera is set; reset when a pass ends.
+    CullingView _cullingView;
 };
 
 } // namespace engine

@@ -268,14 +268,17 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
     if (_VAOname != 0 && Configuration::getInstance()->supportsMapBuffer()) {
         if (_dirty) {
             glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kQuadBytes * _capacity), nullptr,
-                         GL_DYNAMIC_DRAW);
-            void* mapped = usedBytes > 0 ? glext::mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES) : nullptr;
-            if (mapped) {
-                std::memcpy(mapped, _quads, static_cast<size_t>(usedBytes));
-                glext::unmapBuffer(GL_ARRAY_BUFFER);
-            } else if (usedBytes > 0) {
-                glBufferSubData(GL_ARRAY_BUFFER, 0, usedBytes, _quads);
+            // New storage (draws still reading the old one need not be
+            // waited for), filled by the driver in the same call when every
+            // quad is in use: one copy, no mapping.
+            const auto capacityBytes = static_cast<GLsizeiptr>(kQuadBytes * _capacity);
+            if (usedBytes == capacityBytes) {
+                glBufferData(GL_ARRAY_BUFFER, capacityBytes, _quads, GL_DYNAMIC_DRAW);
+            } else {
+                glBufferData(GL_ARRAY_BUFFER, capacityBytes, nullptr, GL_DYNAMIC_DRAW);
+                if (usedBytes > 0) {
+                    glBufferSubData(GL_ARRAY_BUFFER, 0, usedBytes, _quads);
+                }
             }
             glBindBuffer(GL_ARRAY_BUFFER, 0);
             _dirty = false;

@@ -913,6 +913,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         ssize_t i = 0;
         for (; i < _children.size(); ++i) {
             Node* node = _children.at(i);
+            prefetchChild(i + kPrefetchAhead);
             if (node && node->getLocalZOrder() < 0) {
                 node->visit(renderer, _modelViewTransform, flags);
             } else {
@@ -923,6 +924,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
             this->draw(renderer, _modelViewTransform, flags);
         }
         for (; i < _children.size(); ++i) {
+            prefetchChild(i + kPrefetchAhead);
             _children.at(i)->visit(renderer, _modelViewTransform, flags);
         }
     } else if (visibleByCamera) {
@@ -930,6 +932,18 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     }
 
     _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+void Node::prefetchChild(ssize_t index) const {
+    if (index < _children.size()) {
+        // What a visit reads first: the transform's inputs and cache.
+        const Node* child = _children.at(index);
+        constexpr uintptr_t kLine = 64;
+        const uintptr_t end = reinterpret_cast<uintptr_t>(&child->_modelViewTransform + 1);
+        for (uintptr_t p = reinterpret_cast<uintptr_t>(child) & ~(kLine - 1); p < end; p += kLine) {
+            __builtin_prefetch(reinterpret_cast<const void*>(p));
+        }
+    }
 }
 
 void Node::updateTransform() {

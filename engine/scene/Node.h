@@ -342,6 +342,10 @@ protected:
             child->release();
         }
     }
+    // Starts loading the child at index (when there is one) ahead of its
+    // visit, so that a long child list is not walked one cache miss at a time.
+    static constexpr ssize_t kPrefetchAhead = 4;
+    void prefetchChild(ssize_t index) const;
     void detachChild(Node* child, ssize_t index, bool doCleanup);
     // Exit (when running), cleanup (when asked) and release of one child of
     // the list, or of all of them; this node's running state decides the exit.
@@ -373,70 +377,53 @@ protected:
 
     static uint32_t s_globalOrderOfArrival;
 
-    float _rotationX = 0.0f;
-    float _rotationY = 0.0f;
-    float _rotationZ_X = 0.0f;
-    float _rotationZ_Y = 0.0f;
-    Quaternion _rotationQuat;
+    // What a moving node touches every frame comes first, so that a move and
+    // a visit read few cache lines; the rest follows.
+    //
+    // A batched sprite's flags (its quad wants rebuilding; so do its
+    // children's) live here, in bytes the base leaves free beside the
+    // position, so that moving a sprite writes one line of it, not two.
+    bool _dirty = false;
+    bool _recursiveDirty = false;
+    Vec2 _position;
+    float _positionZ = 0.0f;
+    // The transform caches are filled lazily by the const queries.
+    mutable bool _transformDirty = true;
+    mutable bool _inverseDirty = true;
+    mutable bool _additionalTransformDirty = false;
+    bool _transformUpdated = true;
+    bool _contentSizeDirty = true;
+    bool _usingNormalizedPosition = false;
+    bool _normalizedPositionDirty = false;
+    bool _visible = true;
+    bool _ignoreAnchorPointForPosition = false;
+    bool _reorderChildDirty = false;
+    unsigned short _cameraMask = 1;
+    // A sprite's move looks for children to mark; a batch update reads the parent.
+    Vector<Node*> _children;
+    Node* _parent = nullptr;
 
     float _scaleX = 1.0f;
     float _scaleY = 1.0f;
     float _scaleZ = 1.0f;
-
-    Vec2 _position;
-    float _positionZ = 0.0f;
-    Vec2 _normalizedPosition;
-    bool _usingNormalizedPosition = false;
-    bool _normalizedPositionDirty = false;
-
+    float _rotationZ_X = 0.0f;
+    float _rotationZ_Y = 0.0f;
+    Quaternion _rotationQuat;
     float _skewX = 0.0f;
     float _skewY = 0.0f;
-
     Vec2 _anchorPointInPoints;
-    Vec2 _anchorPoint;
-
     Size _contentSize;
-    bool _contentSizeDirty = true;
-
-    Mat4 _modelViewTransform;
-
-    // The transform caches are filled lazily by the const queries.
-    mutable Mat4 _transform;
-    mutable bool _transformDirty = true;
-    mutable Mat4 _inverse;
-    mutable bool _inverseDirty = true;
-    // [0] the extra matrix, [1] the transform without it.
-    mutable Mat4* _additionalTransform = nullptr;
-    mutable bool _additionalTransformDirty = false;
-    bool _transformUpdated = true;
-
+    float _globalZOrder = 0.0f;
     // High 32 bits: local z-order (signed); low 32 bits: order of arrival.
     int64_t _localZOrderAndArrival = 0;
-    float _globalZOrder = 0.0f;
 
-    Vector<Node*> _children;
-    Node* _parent = nullptr;
     Director* _director = nullptr;
-
-    int _tag = INVALID_TAG;
-    std::string _name;
-    size_t _hashOfName = 0;
-
-    void* _userData = nullptr;
-    Ref* _userObject = nullptr;
     GLProgramState* _glProgramState = nullptr;
+    // [0] the extra matrix, [1] the transform without it.
+    mutable Mat4* _additionalTransform = nullptr;
 
-    Scheduler* _scheduler = nullptr;
-    ActionManager* _actionManager = nullptr;
-    EventDispatcher* _eventDispatcher = nullptr;
-
-    bool _running = false;
-    bool _visible = true;
-    bool _ignoreAnchorPointForPosition = false;
-    bool _reorderChildDirty = false;
-    bool _isTransitionFinished = false;
-
-    ComponentContainer* _componentContainer = nullptr;
+    mutable Mat4 _transform;
+    Mat4 _modelViewTransform;
 
     uint8_t _displayedOpacity = 255;
     uint8_t _realOpacity = 255;
@@ -444,8 +431,27 @@ protected:
     Color3B _realColor = Color3B::WHITE;
     bool _cascadeColorEnabled = false;
     bool _cascadeOpacityEnabled = false;
+    bool _running = false;
+    bool _isTransitionFinished = false;
 
-    unsigned short _cameraMask = 1;
+    float _rotationX = 0.0f;
+    float _rotationY = 0.0f;
+    Vec2 _normalizedPosition;
+    Vec2 _anchorPoint;
+    mutable Mat4 _inverse;
+
+    int _tag = INVALID_TAG;
+    std::string _name;
+    size_t _hashOfName = 0;
+
+    void* _userData = nullptr;
+    Ref* _userObject = nullptr;
+
+    Scheduler* _scheduler = nullptr;
+    ActionManager* _actionManager = nullptr;
+    EventDispatcher* _eventDispatcher = nullptr;
+
+    ComponentContainer* _componentContainer = nullptr;
 
     std::function<void()> _onEnterCallback;
     std::function<void()> _onExitCallback;

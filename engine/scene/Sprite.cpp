@@ -876,7 +876,8 @@ void Sprite::updateBlendFunc() {
 void Sprite::markTransformChanged() {
     if (!_recursiveDirty) {
         _recursiveDirty = true;
-        setDirty(true);
+        // Only the vertices move: the texture coordinates stay as they are.
+        _dirty = true;
         if (!_children.empty()) {
             setDirtyRecursively(true);
         }
@@ -904,8 +905,8 @@ void Sprite::setScale(float scaleX, float scaleY) {
 }
 
 void Sprite::setPosition(const Vec2& position) {
-    Node::setPosition(position);
-    markTransformChanged();
+    // Node's form forwards to the (x, y) one, which marks the change.
+    setPosition(position.x, position.y);
 }
 
 void Sprite::setPosition(float x, float y) {
@@ -1020,6 +1021,20 @@ void Sprite::setReorderChildDirtyRecursively() {
     }
 }
 
+void Sprite::prefetchForUpdate() const {
+    // The node's transform inputs and cache, then the sprite's quad and
+    // what places it.
+    constexpr uintptr_t kLine = 64;
+    auto prefetchRange = [](const void* begin, const void* end) {
+        uintptr_t p = reinterpret_cast<uintptr_t>(begin) & ~(kLine - 1);
+        for (; p < reinterpret_cast<uintptr_t>(end); p += kLine) {
+            __builtin_prefetch(reinterpret_cast<const void*>(p), 1);
+        }
+    };
+    prefetchRange(this, &_transform + 1);
+    prefetchRange(&_texCoordsDirty, &_quad + 1);
+}
+
 void Sprite::updateTransform() {
     if (isDirty()) {
         const bool parentIsBatch = _parent && _parent == static_cast<Node*>(_batchNode);
@@ -1035,12 +1050,17 @@ void Sprite::updateTransform() {
             _shouldBeHidden = true;
         } else {
             _shouldBeHidden = false;
+            // Only children read the transform to the batch: a sprite without
+            // any maps its quad through its own transform and skips the store.
+            const Mat4* toBatch = &_transformToBatch;
             if (parentSprite && !parentIsBatch && parentSprite->_batchNode == _batchNode) {
                 _transformToBatch = parentSprite->_transformToBatch * getNodeToParentTransform();
+            } else if (_children.empty()) {
+                toBatch = &getNodeToParentTransform();
             } else {
                 _transformToBatch = getNodeToParentTransform();
             }
-            const float* m = _transformToBatch.m;
+            const float* m = toBatch->m;
             const float a = m[0], b = m[1], c = m[4], d = m[5], tx = m[12], ty = m[13];
             const float x1 = _offsetPosition.x;
             const float y1 = _offsetPosition.y;
@@ -1054,7 +1074,10 @@ void Sprite::updateTransform() {
             _quad.br.vertices = map(x2, y1);
             _quad.tl.vertices = map(x1, y2);
             _quad.tr.vertices = map(x2, y2);
-            setTextureCoords(_rect);
+            if (_texCoordsDirty) {
+                setTextureCoords(_rect);
+                _texCoordsDirty = false;
+            }
         }
         if (_textureAtlas) {
             _textureAtlas->updateQuad(&_quad, _atlasIndex);
@@ -1096,6 +1119,9 @@ bool Sprite::admitChild(Node* child) {
         return false;
     }
     _batchNode->appendChild(sprite);
+    // The child maps itself through this sprite's transform to the batch,
+    // which is kept only while there are children: have it written.
+    setDirty(true);
     if (!_reorderChildDirty) {
         setReorderChildDirtyRecursively();
     }

@@ -88,6 +88,10 @@ public:
     using Node::draw;
     // Batch mode: rewrites the quad in the atlas when dirty, then recurses.
     void updateTransform() override;
+    // Starts loading what updateTransform reads and writes, so that a batch
+    // node's walk overlaps the memory traffic of the sprites ahead with the
+    // work on this one. Changes nothing.
+    void prefetchForUpdate() const;
 
     void setOpacityModifyRGB(bool modify) override;
     bool isOpacityModifyRGB() const override;
@@ -130,7 +134,12 @@ public:
     virtual void setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex);
 
     virtual bool isDirty() const { return _dirty; }
-    virtual void setDirty(bool dirty) { _dirty = dirty; }
+    // Marking the sprite dirty also has its texture coordinates rebuilt by
+    // the next batch update; a move alone does not.
+    virtual void setDirty(bool dirty) {
+        _dirty = dirty;
+        _texCoordsDirty = _texCoordsDirty || dirty;
+    }
 
     // --- blending -------------------------------------------------------
     void setBlendFunc(const BlendFunc& blendFunc) override { _blendFunc = blendFunc; }
@@ -213,45 +222,41 @@ protected:
     // The white 2 x 2 texture, made and cached on first use.
     static Texture2D* whiteTexture();
 
+    // Read or written every frame (a move, a batch update, a draw) first.
+    bool _texCoordsDirty = true;
+    bool _shouldBeHidden = false;
+    bool _insideBounds = true;
+    bool _rectRotated = false;
+    bool _flippedX = false;
+    bool _flippedY = false;
+    RenderMode _renderMode = RenderMode::QUAD;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    Texture2D* _texture = nullptr;
     TextureAtlas* _textureAtlas = nullptr;
     ssize_t _atlasIndex = -1;
     SpriteBatchNode* _batchNode = nullptr;
-
-    bool _dirty = false;
-    bool _recursiveDirty = false;
-    bool _shouldBeHidden = false;
-    Mat4 _transformToBatch;
-
-    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-    Texture2D* _texture = nullptr;
-    SpriteFrame* _spriteFrame = nullptr;
-    TrianglesCommand _trianglesCommand;
-
-    Rect _rect;
-    bool _rectRotated = false;
-
-    // Bottom-left origin, 0..1 units of the rect.
-    Rect _centerRectNormalized{0.0f, 0.0f, 1.0f, 1.0f};
-    RenderMode _renderMode = RenderMode::QUAD;
-    Vec2 _stretchFactor{1.0f, 1.0f};
-    Size _originalContentSize;
-
     Vec2 _offsetPosition;
-    Vec2 _unflippedOffsetPositionFromCenter;
+    Rect _rect;
 
     V3F_C4B_T2F_Quad _quad;
+    TrianglesCommand _trianglesCommand;
+    PolygonInfo _polyInfo;
+    Mat4 _transformToBatch;
+
+    SpriteFrame* _spriteFrame = nullptr;
+    // Bottom-left origin, 0..1 units of the rect.
+    Rect _centerRectNormalized{0.0f, 0.0f, 1.0f, 1.0f};
+    Vec2 _stretchFactor{1.0f, 1.0f};
+    Size _originalContentSize;
+    Vec2 _unflippedOffsetPositionFromCenter;
+
     V3F_C4B_T2F* _trianglesVertex = nullptr;
     unsigned short* _trianglesIndex = nullptr;
-    PolygonInfo _polyInfo;
 
     bool _opacityModifyRGB = false;
-    bool _flippedX = false;
-    bool _flippedY = false;
-    bool _insideBounds = true;
-
-    std::string _fileName;
-    int _fileType = 0;
     bool _stretchEnabled = true;
+    int _fileType = 0;
+    std::string _fileName;
 };
 
 } // namespace engine

@@ -118,6 +118,10 @@ void SpriteBatchNode::setTexture(Texture2D* texture) {
     }
     _textureAtlas->setTexture(texture);
     updateBlendFunc();
+    // Texture coordinates are fractions of the atlas texture's size.
+    for (Sprite* sprite : _descendants) {
+        sprite->setDirty(true);
+    }
 }
 
 void SpriteBatchNode::setBlendFunc(const BlendFunc& blendFunc) {
@@ -396,7 +400,18 @@ void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t f
     if (!_textureAtlas || _textureAtlas->getTotalQuads() == 0) {
         return;
     }
+    // The walk meets the sprites in atlas order: loading a few of them ahead
+    // keeps several sprites' memory traffic in flight instead of one at a time.
+    constexpr size_t kAhead = 6;
+    const size_t total = _descendants.size();
+    size_t ahead = 0;
+    for (; ahead < std::min(kAhead, total); ++ahead) {
+        _descendants[ahead]->prefetchForUpdate();
+    }
     for (Node* child : _children) {
+        if (ahead < total) {
+            _descendants[ahead++]->prefetchForUpdate();
+        }
         child->updateTransform();
     }
     _batchCommand.init(_globalZOrder, getGLProgram(), _blendFunc, _textureAtlas, transform, flags);

@@ -121,6 +121,20 @@ protected:
         command.init(order, texture, textured, BlendFunc::ALPHA_NON_PREMULTIPLIED, quads, count, mv, 0);
     }
 
+    // A running scene in a 480 x 320 view, its default camera visiting.
+    Scene* runSceneInView() {
+        // No log: the view outlives this test body (the fixture ends it).
+        auto* view = testing_director::TestGLView::create(480, 320, nullptr);
+        director->setOpenGLView(view);
+        Scene* scene = Scene::create();
+        EXPECT_NE(scene, nullptr);
+        director->runWithScene(scene);
+        director->setNextScene();
+        EXPECT_EQ(director->getRunningScene(), scene);
+        Camera::setVisitingCamera(scene->getDefaultCamera());
+        return scene;
+    }
+
     Texture2D* white = nullptr;
     Texture2D* blue = nullptr;
     GLProgramState* textured = nullptr;
@@ -625,15 +639,7 @@ TEST_F(RendererTest, EverythingIsVisibleWithoutARunningScene) {
 }
 
 TEST_F(RendererTest, VisibilityUsesTheDefaultCameraAndTheHalfExtent) {
-    // No log: the view outlives this test body (the fixture ends it).
-    auto* view = testing_director::TestGLView::create(480, 320, nullptr);
-    director->setOpenGLView(view);
-    Scene* scene = Scene::create();
-    ASSERT_NE(scene, nullptr);
-    director->runWithScene(scene);
-    director->setNextScene();
-    ASSERT_EQ(director->getRunningScene(), scene);
-    Camera::setVisitingCamera(scene->getDefaultCamera());
+    runSceneInView();
 
     struct Case {
         float x;
@@ -659,6 +665,27 @@ TEST_F(RendererTest, VisibilityUsesTheDefaultCameraAndTheHalfExtent) {
     Mat4 farAway;
     Mat4::createTranslation(5000, 5000, 0.0f, &farAway);
     EXPECT_TRUE(renderer->checkVisibility(farAway, Size(20, 20)));
+    Camera::setVisitingCamera(nullptr);
+}
+
+TEST_F(RendererTest, VisibilityFollowsACameraMovedBetweenPasses) {
+    Scene* scene = runSceneInView();
+    ASSERT_NE(scene, nullptr);
+    Camera* camera = scene->getDefaultCamera();
+    ASSERT_NE(camera, nullptr);
+
+    Mat4 onScreen;
+    Mat4::createTranslation(100, 100, 0.0f, &onScreen);
+    Mat4 farRight;
+    Mat4::createTranslation(1100, 100, 0.0f, &farRight);
+    EXPECT_TRUE(renderer->checkVisibility(onScreen, Size(20, 20)));
+    EXPECT_FALSE(renderer->checkVisibility(farRight, Size(20, 20)));
+
+    // The pass ends; the camera moves 1000 to the right before the next one.
+    renderer->render();
+    camera->setPosition3D(camera->getPosition3D() + Vec3(1000, 0, 0));
+    EXPECT_FALSE(renderer->checkVisibility(onScreen, Size(20, 20)));
+    EXPECT_TRUE(renderer->checkVisibility(farRight, Size(20, 20)));
     Camera::setVisitingCamera(nullptr);
 }
 

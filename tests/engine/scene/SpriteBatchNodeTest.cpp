@@ -491,6 +491,71 @@ TEST_F(SpriteBatchNodeTest, DrawsAllSpritesWithOneCallInAtlasOrder) {
     }
 }
 
+TEST_F(SpriteBatchNodeTest, NewTextureRefitsTheTextureCoordinatesOfSpritesThatDidNotMove) {
+    // A 2 x 2 texture, then a 4 x 4 one: the same 2 x 2 rectangle covers
+    // all of the first and the lower-left quarter of the second.
+    SpriteBatchNode* batch = makeBatch();
+    root->addChild(batch);
+    Sprite* sprite = Sprite::createWithTexture(texture, Rect(0, 0, 2, 2));
+    sprite->setPosition(32.0f, 32.0f);
+    batch->addChild(sprite);
+    frame();
+    const V3F_C4B_T2F_Quad& quad = batch->getTextureAtlas()->getQuads()[0];
+    EXPECT_FLOAT_EQ(quad.tr.texCoords.u, 1.0f);
+    EXPECT_FLOAT_EQ(quad.bl.texCoords.v, 1.0f);
+
+    batch->setTexture(makeTexture(Color4B(0, 0, 255, 255), 4));
+    frame();
+    EXPECT_FLOAT_EQ(quad.tr.texCoords.u, 0.5f);
+    EXPECT_FLOAT_EQ(quad.bl.texCoords.v, 0.5f);
+    EXPECT_FLOAT_EQ(quad.tr.vertices.x, 33.0f);
+}
+
+TEST_F(SpriteBatchNodeTest, ChildSpritesArePlacedThroughTheirParents) {
+    // A 2 x 2 parent scaled by 4 at (20, 20): its local (0, 0) lands at
+    // (16, 16) and each local unit is 4 points. A child at local (1, 1) with
+    // the default centre anchor has its 2 x 2 quad from local (0, 0) to
+    // (2, 2): (16, 16) to (24, 24) in the batch.
+    struct Case {
+        const char* label;
+        // The child joins after the parent's quad is already in the atlas,
+        // while the parent itself does not change.
+        bool childJoinsLater;
+    };
+    const Case cases[] = {{"together", false}, {"child joins a settled parent", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        root->removeAllChildren();
+        SpriteBatchNode* batch = makeBatch();
+        root->addChild(batch);
+        Sprite* parent = Sprite::createWithTexture(texture);
+        parent->setScale(4.0f);
+        parent->setPosition(20.0f, 20.0f);
+        batch->addChild(parent);
+        Sprite* child = Sprite::createWithTexture(texture);
+        child->setPosition(1.0f, 1.0f);
+        if (c.childJoinsLater) {
+            frame();
+        }
+        parent->addChild(child);
+        frame();
+        EXPECT_FLOAT_EQ(child->getQuad().bl.vertices.x, 16.0f);
+        EXPECT_FLOAT_EQ(child->getQuad().bl.vertices.y, 16.0f);
+        EXPECT_FLOAT_EQ(child->getQuad().tr.vertices.x, 24.0f);
+        EXPECT_FLOAT_EQ(child->getQuad().tr.vertices.y, 24.0f);
+
+        // Moving the parent carries the child; moving the child alone keeps
+        // it on the parent's current place.
+        parent->setPosition(40.0f, 20.0f);
+        frame();
+        EXPECT_FLOAT_EQ(child->getQuad().bl.vertices.x, 36.0f);
+        child->setPosition(2.0f, 1.0f);
+        frame();
+        EXPECT_FLOAT_EQ(child->getQuad().bl.vertices.x, 40.0f);
+        EXPECT_FLOAT_EQ(child->getQuad().bl.vertices.y, 16.0f);
+    }
+}
+
 TEST_F(SpriteBatchNodeTest, InvisibleBatchDrawsNothing) {
     SpriteBatchNode* batch = makeBatch();
     root->addChild(batch);

@@ -846,6 +846,40 @@ TEST_F(SpriteTest, BatchedSpriteWritesItsTransformedQuadIntoTheAtlas) {
               "<Sprite | Tag = -1, TextureID = " + std::to_string(tex->getName()) + ">");
 }
 
+TEST_F(SpriteTest, BatchedSpriteKeepsItsTextureCoordinatesAcrossMovesAndFollowsFlips) {
+    Texture2D* tex = texture(64, 64);
+    SpriteBatchNode* batch = SpriteBatchNode::create(tex);
+    Sprite* sprite = Sprite::createWithTexture(tex, Rect(0, 0, 32, 16), false);
+    batch->addChild(sprite);
+    const Corners plain = {{0, 0.25f}, {0.5f, 0.25f}, {0, 0}, {0.5f, 0}};
+    const Corners flippedX = {{0.5f, 0.25f}, {0, 0.25f}, {0.5f, 0}, {0, 0}};
+
+    struct Step {
+        const char* label;
+        std::function<void()> change;
+        Corners tex;
+        Corners pos;
+    };
+    const std::vector<Step> steps = {
+        {"placed", [&] { sprite->setPosition(Vec2(100, 50)); }, plain,
+         {{84, 42}, {116, 42}, {84, 58}, {116, 58}}},
+        {"flipped", [&] { sprite->setFlippedX(true); }, flippedX, {{84, 42}, {116, 42}, {84, 58}, {116, 58}}},
+        {"moved while flipped", [&] { sprite->setPosition(Vec2(40, 20)); }, flippedX,
+         {{24, 12}, {56, 12}, {24, 28}, {56, 28}}},
+        {"scaled", [&] { sprite->setScale(0.5f); }, flippedX, {{32, 16}, {48, 16}, {32, 24}, {48, 24}}},
+        {"unflipped after the moves", [&] { sprite->setFlippedX(false); }, plain,
+         {{32, 16}, {48, 16}, {32, 24}, {48, 24}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.label);
+        step.change();
+        sprite->updateTransform();
+        const V3F_C4B_T2F_Quad& quad = batch->getTextureAtlas()->getQuads()[0];
+        EXPECT_TRUE(cornersNear(texCoordsOf(quad), step.tex));
+        EXPECT_TRUE(cornersNear(positionsOf(quad), step.pos));
+    }
+}
+
 TEST_F(SpriteTest, BatchedChildOfAHiddenSpriteCollapsesToTheOrigin) {
     Texture2D* tex = texture(64, 64);
     SpriteBatchNode* batch = SpriteBatchNode::create(tex);
