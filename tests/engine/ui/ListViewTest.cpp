@@ -19,11 +19,10 @@ using ui::ScrollView;
 using Direction = ScrollView::Direction;
 using Magnetic = ListView::MagneticType;
 
-constexpr float kTick = 1.0f / 60;
 
 // A list view with its corner at (100, 60) on the running scene, touched
 // through the view on a clock the test sets.
-class ListViewTest : public UiViewFixture {
+class ListViewTest : public ClockedViewFixture {
 protected:
     ListView* makeList(Direction direction, const Size& size, const std::vector<Size>& items) {
         ListView* list = ListView::create();
@@ -39,33 +38,6 @@ protected:
         return list;
     }
 
-    void at(Phase phase, const Vec2& local, int64_t ms) {
-        clock.set(ms);
-        touch(phase, kCorner + local);
-    }
-
-    void drag(const Vec2& from, const Vec2& step, int count, int64_t start, int64_t interval,
-              int64_t releaseAfter = 0) {
-        at(Phase::Begin, from, start);
-        Vec2 point = from;
-        int64_t ms = start;
-        for (int i = 0; i < count; ++i) {
-            point += step;
-            ms += interval;
-            at(Phase::Move, point, ms);
-        }
-        at(Phase::End, point, ms + releaseAfter);
-    }
-
-    int settle(ScrollView* view, int limit = 1200) {
-        int ticks = 0;
-        while (view->isAutoScrolling() && ticks < limit) {
-            director->mainLoop(kTick);
-            ++ticks;
-        }
-        return ticks;
-    }
-
     // An item's point at that fraction of its size, in the list's own space.
     static Vec2 inView(ListView* list, ui::Widget* item, const Vec2& anchor) {
         const Vec2 corner(item->getLeftBoundary(), item->getBottomBoundary());
@@ -73,8 +45,6 @@ protected:
         return list->getInnerContainerPosition() + corner + Vec2(size.width * anchor.x, size.height * anchor.y);
     }
 
-    const Vec2 kCorner{100, 60};
-    ManualClock clock;
 };
 
 TEST_F(ListViewTest, IsAVerticalListByDefault) {

@@ -20,11 +20,10 @@ using ui::PageViewIndicator;
 using ui::ScrollView;
 using Direction = ScrollView::Direction;
 
-constexpr float kTick = 1.0f / 60;
 
 // Five 300 x 200 pages with the view's corner at (100, 60), touched through
 // the view on a clock the test sets.
-class PageViewTest : public UiViewFixture {
+class PageViewTest : public ClockedViewFixture {
 protected:
     PageView* makePages(int count, const Size& size = Size(300, 200)) {
         PageView* view = PageView::create();
@@ -36,11 +35,6 @@ protected:
         scene->addChild(view);
         runFrames(1);
         return view;
-    }
-
-    void at(Phase phase, const Vec2& local, int64_t ms) {
-        clock.set(ms);
-        touch(phase, kCorner + local);
     }
 
     // Lands on the page at once.
@@ -65,15 +59,6 @@ protected:
         }
         at(Phase::End, point, ms);
     }
-
-    void settle(ScrollView* view) {
-        for (int ticks = 0; view->isAutoScrolling() && ticks < 600; ++ticks) {
-            director->mainLoop(kTick);
-        }
-    }
-
-    const Vec2 kCorner{100, 60};
-    ManualClock clock;
 };
 
 TEST_F(PageViewTest, IsAHorizontalCentringViewWithoutBars) {

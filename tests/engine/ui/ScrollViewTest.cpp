@@ -18,7 +18,6 @@ using ui::ScrollView;
 using Direction = ScrollView::Direction;
 using EventType = ScrollView::EventType;
 
-constexpr float kTick = 1.0f / 60;
 // Touch locations come back through the projection, a little off whole points.
 constexpr float kTouchError = 1e-2f;
 
@@ -43,7 +42,7 @@ const char* eventName(EventType type) {
 
 // A 200 x 200 scroll view with its bottom-left corner at (100, 60) on the
 // running scene, touched through the view on a clock the test sets.
-class ScrollViewTest : public UiViewFixture {
+class ScrollViewTest : public ClockedViewFixture {
 protected:
     ScrollView* makeView(Direction direction, const Size& inner, bool bounce = false) {
         ScrollView* view = ScrollView::create();
@@ -57,37 +56,10 @@ protected:
         return view;
     }
 
-    // A finger at a point of the view's own space.
-    void at(Phase phase, const Vec2& local, int64_t ms) {
-        clock.set(ms);
-        touch(phase, kCorner + local);
-    }
-
-    // Presses at `from` at time `start` and moves by `step` `count` times,
-    // `interval` ms apart; releases where it is, `releaseAfter` ms after the
-    // last move.
-    void drag(const Vec2& from, const Vec2& step, int count, int64_t start, int64_t interval,
-              int64_t releaseAfter = 0) {
-        at(Phase::Begin, from, start);
-        Vec2 point = from;
-        int64_t ms = start;
-        for (int i = 0; i < count; ++i) {
-            point += step;
-            ms += interval;
-            at(Phase::Move, point, ms);
-        }
-        at(Phase::End, point, ms + releaseAfter);
-    }
-
     void tick(int count = 1) {
         for (int i = 0; i < count; ++i) {
             director->mainLoop(kTick);
         }
-    }
-
-    // Ticks until the automatic scroll ends; the number of ticks it took.
-    int ticksUntilStill(ScrollView* view, int limit = 1200) {
-        return ticksUntil([view] { return !view->isAutoScrolling(); }, limit);
     }
 
     int ticksUntil(const std::function<bool()>& done, int limit = 1200) {
@@ -107,8 +79,6 @@ protected:
         return n;
     }
 
-    const Vec2 kCorner{100, 60};
-    ManualClock clock;
     Log events;
 };
 
@@ -168,7 +138,7 @@ TEST_F(ScrollViewTest, MovesTargetsAndJumpsAreReducedToTheDirection) {
         ASSERT_EQ(view->getInnerContainerPosition(), Vec2(0, -400));
         drag(Vec2(150, 100), Vec2(-10, 10), 4, 1000, 10);
         ASSERT_TRUE(view->isAutoScrolling());
-        ticksUntilStill(view);
+        settle(view);
         const Vec2 flicked = view->getInnerContainerPosition();
         if (c.direction == Direction::VERTICAL) {
             EXPECT_EQ(flicked.x, 0.0f);
@@ -230,7 +200,7 @@ TEST_F(ScrollViewTest, DestinationsOfTheScrollAndJumpFamilies) {
         EXPECT_EQ(view->getInnerContainerPosition(), p.expected) << p.percent.x << "," << p.percent.y;
         view->jumpToTopLeft();
         view->scrollToPercentBothDirection(p.percent, 0.25f, true);
-        ticksUntilStill(view);
+        settle(view);
         EXPECT_EQ(view->getInnerContainerPosition(), p.expected) << "scrolled " << p.percent.x << "," << p.percent.y;
     }
 }
@@ -299,7 +269,7 @@ TEST_F(ScrollViewTest, WithBounceTheContentFollowsAtHalfSpeedPastTheEdgeAndSprin
             EXPECT_NEAR(view->getInnerContainerPosition().y, expected, 1e-3) << t;
         }
     }
-    const int ticks = 45 + ticksUntilStill(view);
+    const int ticks = 45 + settle(view);
     EXPECT_GE(ticks, 57);
     EXPECT_LE(ticks, 60);
     EXPECT_EQ(view->getInnerContainerPosition(), Vec2(0, -800));
@@ -318,7 +288,7 @@ TEST_F(ScrollViewTest, AFlickAtTwoThousandPointsPerSecondTravelsFourteenHundredP
     ASSERT_TRUE(view->isAutoScrolling());
     tick(static_cast<int>(4.0f * 60));
     EXPECT_TRUE(view->isAutoScrolling());
-    const int more = ticksUntilStill(view);
+    const int more = settle(view);
     const float seconds = 4.0f + more * kTick;
     // sqrt(sqrt(2000 / 5)) = 4.47 s; the eased curve is within a float's
     // reach of its end a little earlier.
@@ -394,7 +364,7 @@ TEST_F(ScrollViewTest, AFlickPastTheEdgeBrakesFromTheFirstFrameOutsideThenSpring
     ASSERT_GT(bounceStart, 0);
     tick(30);
     EXPECT_NEAR(view->getInnerContainerPosition().y, bounceStart * (1 - tweenfunc::quintEaseOut(0.5f)), 1e-3);
-    const int rest = ticksUntilStill(view);
+    const int rest = settle(view);
     EXPECT_GE(rest, 27);
     EXPECT_LE(rest, 30);
     EXPECT_EQ(view->getInnerContainerPosition().y, 0);

@@ -213,6 +213,49 @@ private:
 
 using testsupport::ManualClock;
 
+// One frame of the clocked view tests.
+constexpr float kTick = 1.0f / 60;
+
+// A scrolling view with its bottom-left corner at kCorner on the running
+// scene, touched in its own space on a clock the test sets.
+class ClockedViewFixture : public UiViewFixture {
+protected:
+    // A finger at a point of the view's own space, at time ms.
+    void at(Phase phase, const Vec2& local, int64_t ms) {
+        clock.set(ms);
+        touch(phase, kCorner + local);
+    }
+
+    // Presses at `from` at time `start` and moves by `step` `count` times,
+    // `interval` ms apart; releases where it is, `releaseAfter` ms after the
+    // last move.
+    void drag(const Vec2& from, const Vec2& step, int count, int64_t start, int64_t interval,
+              int64_t releaseAfter = 0) {
+        at(Phase::Begin, from, start);
+        Vec2 point = from;
+        int64_t ms = start;
+        for (int i = 0; i < count; ++i) {
+            point += step;
+            ms += interval;
+            at(Phase::Move, point, ms);
+        }
+        at(Phase::End, point, ms + releaseAfter);
+    }
+
+    // Ticks until the view's automatic scroll ends; the number of ticks it took.
+    template <typename View> int settle(View* view, int limit = 1200) {
+        int ticks = 0;
+        while (view->isAutoScrolling() && ticks < limit) {
+            director->mainLoop(kTick);
+            ++ticks;
+        }
+        return ticks;
+    }
+
+    const Vec2 kCorner{100, 60};
+    ManualClock clock;
+};
+
 // Writes a PNG of width x height whose pixel (x, y), y counted down from the
 // top row, is colour(x, y), under the test temporary folder with name (made
 // unique to the process); returns its path. Removed by removeWrittenPictures.
