@@ -1,6 +1,7 @@
 // The controls page: buttons, check boxes, a tab control, an image view,
 // text widgets and loading bars, drawn from the widgets' own pictures.
 #include "app/pages/ControlsPage.h"
+#include "engine/foundation/CreateAutoreleased.h"
 
 #include "app/DemoPages.h"
 
@@ -43,13 +44,8 @@ constexpr float kBarPeriod = 4.0f;
 } // namespace
 
 ControlsPage* ControlsPage::create(const std::string& assetDir) {
-    auto* page = new (std::nothrow) ControlsPage();
-    if (page && page->initWithAssets(assetDir)) {
-        page->autorelease();
-        return page;
-    }
-    delete page;
-    return nullptr;
+    return autoreleasedIfInitialised(new (std::nothrow) ControlsPage(),
+                                     [&](ControlsPage* page) { return page->initWithAssets(assetDir); });
 }
 
 bool ControlsPage::initWithAssets(const std::string& assetDir) {

@@ -6,6 +6,7 @@
 // next clicks switch secure entry on and off.
 
 #include "app/DemoPages.h"
+#include "engine/foundation/CreateAutoreleased.h"
 
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
@@ -29,13 +30,8 @@ const char kParagraph[] = "Count the apples, then the pears: how many pieces of 
 class LabelsScene : public Scene {
 public:
     static LabelsScene* create(const PageContext& context) {
-        auto* scene = new (std::nothrow) LabelsScene();
-        if (scene && scene->initWithContext(context)) {
-            scene->autorelease();
-            return scene;
-        }
-        delete scene;
-        return nullptr;
+        return autoreleasedIfInitialised(new (std::nothrow) LabelsScene(),
+                                         [&](LabelsScene* scene) { return scene->initWithContext(context); });
     }
 
     void onExit() override {

@@ -3,6 +3,7 @@
 // slider driving a loading bar, and a candy bar that fills with the share of
 // pictures seen.
 #include "app/pages/ScrollingPage.h"
+#include "engine/foundation/CreateAutoreleased.h"
 
 #include "app/DemoPages.h"
 #include "app/pages/WidgetsPage.h"
@@ -50,13 +51,8 @@ Label* caption(const std::string& font, const std::string& text, float size) {
 } // namespace
 
 ScrollingPage* ScrollingPage::create(const std::string& assetDir) {
-    auto* page = new (std::nothrow) ScrollingPage();
-    if (page && page->initWithAssets(assetDir)) {
-        page->autorelease();
-        return page;
-    }
-    delete page;
-    return nullptr;
+    return autoreleasedIfInitialised(new (std::nothrow) ScrollingPage(),
+                                     [&](ScrollingPage* page) { return page->initWithAssets(assetDir); });
 }
 
 bool ScrollingPage::initWithAssets(const std::string& assetDir) {

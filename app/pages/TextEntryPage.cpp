@@ -6,6 +6,7 @@
 // them, whose https page opens in the desktop browser.
 
 #include "app/DemoPages.h"
+#include "engine/foundation/CreateAutoreleased.h"
 
 #include "engine/director/Director.h"
 #include "engine/scene/Layer.h"
@@ -35,13 +36,8 @@ const char* const kWebPage = "https://example.org/";
 class TextEntryScene : public Scene, public ui::EditBoxDelegate {
 public:
     static TextEntryScene* create(const PageContext& context) {
-        auto* scene = new (std::nothrow) TextEntryScene();
-        if (scene && scene->initPage(context)) {
-            scene->autorelease();
-            return scene;
-        }
-        delete scene;
-        return nullptr;
+        return autoreleasedIfInitialised(new (std::nothrow) TextEntryScene(),
+                                         [&](TextEntryScene* scene) { return scene->initPage(context); });
     }
 
     // The edit boxes close their controls as they leave; the field lets go of the keyboard here.

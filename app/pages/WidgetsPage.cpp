@@ -2,6 +2,7 @@
 // and a relative layout; pressing one darkens it while the finger stays on
 // it, releasing it inside gives it focus, drawn as an outline.
 #include "app/pages/WidgetsPage.h"
+#include "engine/foundation/CreateAutoreleased.h"
 
 #include "app/DemoPages.h"
 
@@ -87,13 +88,8 @@ void PictureWidget::adaptRenderers() {
 }
 
 WidgetsPage* WidgetsPage::create(const std::string& assetDir) {
-    auto* page = new (std::nothrow) WidgetsPage();
-    if (page && page->initWithAssets(assetDir)) {
-        page->autorelease();
-        return page;
-    }
-    delete page;
-    return nullptr;
+    return autoreleasedIfInitialised(new (std::nothrow) WidgetsPage(),
+                                     [&](WidgetsPage* page) { return page->initWithAssets(assetDir); });
 }
 
 PictureWidget* WidgetsPage::picture(const std::string& frame, Layout* parent) {

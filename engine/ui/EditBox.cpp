@@ -1,4 +1,5 @@
 #include "engine/ui/EditBox.h"
+#include "engine/foundation/CreateAutoreleased.h"
 
 #include "engine/math/AffineTransform.h"
 #include "engine/ui/EditBoxImpl.h"
@@ -20,13 +21,9 @@ constexpr float kKeyboardMargin = 4.0f;
 } // namespace
 
 EditBox* EditBox::create(const Size& size, Scale9Sprite* normalSprite) {
-    auto* box = new (std::nothrow) EditBox();
-    if (box && box->initWithSizeAndBackgroundSprite(size, normalSprite)) {
-        box->autorelease();
-        return box;
-    }
-    delete box;
-    return nullptr;
+    return autoreleasedIfInitialised(new (std::nothrow) EditBox(), [&](EditBox* box) {
+        return box->initWithSizeAndBackgroundSprite(size, normalSprite);
+    });
 }
 
 EditBox::~EditBox() {

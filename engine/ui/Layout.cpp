@@ -1,4 +1,5 @@
 #include "engine/ui/Layout.h"
+#include "engine/foundation/CreateAutoreleased.h"
 
 #include "engine/director/Director.h"
 #include "engine/foundation/ObjectFactory.h"
@@ -78,13 +79,8 @@ Layout::~Layout() {
 }
 
 Layout* Layout::create() {
-    auto* layout = new (std::nothrow) Layout();
-    if (layout && layout->init()) {
-        layout->autorelease();
-        return layout;
-    }
-    delete layout;
-    return nullptr;
+    return autoreleasedIfInitialised(new (std::nothrow) Layout(),
+                                     [](Layout* layout) { return layout->init(); });
 }
 
 bool Layout::init() {

@@ -1,4 +1,5 @@
 #include "engine/ui/LayoutComponent.h"
+#include "engine/foundation/CreateAutoreleased.h"
 
 #include "engine/scene/Node.h"
 #include "engine/ui/PageView.h"
@@ -15,13 +16,8 @@ LayoutComponent::LayoutComponent() {
 }
 
 LayoutComponent* LayoutComponent::create() {
-    auto* component = new (std::nothrow) LayoutComponent();
-    if (component && component->init()) {
-        component->autorelease();
-        return component;
-    }
-    delete component;
-    return nullptr;
+    return autoreleasedIfInitialised(new (std::nothrow) LayoutComponent(),
+                                     [](LayoutComponent* component) { return component->init(); });
 }
 
 LayoutComponent* LayoutComponent::bindLayoutComponent(Node* node) {

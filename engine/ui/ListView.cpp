@@ -1,4 +1,5 @@
 #include "engine/ui/ListView.h"
+#include "engine/foundation/CreateAutoreleased.h"
 
 #include "engine/foundation/ObjectFactory.h"
 #include "engine/ui/LayoutParameter.h"
@@ -73,13 +74,8 @@ ListView::~ListView() {
 }
 
 ListView* ListView::create() {
-    auto* list = new (std::nothrow) ListView();
-    if (list && list->init()) {
-        list->autorelease();
-        return list;
-    }
-    delete list;
-    return nullptr;
+    return autoreleasedIfInitialised(new (std::nothrow) ListView(),
+                                     [](ListView* list) { return list->init(); });
 }
 
 bool ListView::init() {

@@ -1,4 +1,5 @@
 #include "engine/ui/PageView.h"
+#include "engine/foundation/CreateAutoreleased.h"
 
 #include "engine/foundation/ObjectFactory.h"
 #include "engine/ui/PageViewIndicator.h"
@@ -25,13 +26,8 @@ constexpr int kIndicatorZOrder = 10000;
 } // namespace
 
 PageView* PageView::create() {
-    auto* view = new (std::nothrow) PageView();
-    if (view && view->init()) {
-        view->autorelease();
-        return view;
-    }
-    delete view;
-    return nullptr;
+    return autoreleasedIfInitialised(new (std::nothrow) PageView(),
+                                     [](PageView* view) { return view->init(); });
 }
 
 bool PageView::init() {

@@ -1,4 +1,5 @@
 #include "engine/ui/PageViewIndicator.h"
+#include "engine/foundation/CreateAutoreleased.h"
 
 #include "engine/scene/SceneUtils.h"
 #include "engine/scene/Sprite.h"
@@ -17,13 +18,8 @@ constexpr int kMarkerZOrder = 1;
 } // namespace
 
 PageViewIndicator* PageViewIndicator::create() {
-    auto* indicator = new (std::nothrow) PageViewIndicator();
-    if (indicator && indicator->init()) {
-        indicator->autorelease();
-        return indicator;
-    }
-    delete indicator;
-    return nullptr;
+    return autoreleasedIfInitialised(new (std::nothrow) PageViewIndicator(),
+                                     [](PageViewIndicator* indicator) { return indicator->init(); });
 }
 
 PageViewIndicator::~PageViewIndicator() {

@@ -1,4 +1,5 @@
 #include "engine/ui/ScrollView.h"
+#include "engine/foundation/CreateAutoreleased.h"
 
 #include "engine/actions/Tween.h"
 #include "engine/director/Director.h"
@@ -51,13 +52,8 @@ ScrollView::~ScrollView() {
 }
 
 ScrollView* ScrollView::create() {
-    auto* view = new (std::nothrow) ScrollView();
-    if (view && view->init()) {
-        view->autorelease();
-        return view;
-    }
-    delete view;
-    return nullptr;
+    return autoreleasedIfInitialised(new (std::nothrow) ScrollView(),
+                                     [](ScrollView* view) { return view->init(); });
 }
 
 bool ScrollView::init() {

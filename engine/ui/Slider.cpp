@@ -1,4 +1,5 @@
 #include "engine/ui/Slider.h"
+#include "engine/foundation/CreateAutoreleased.h"
 
 #include "engine/foundation/ObjectFactory.h"
 #include "engine/scene/Sprite.h"
@@ -40,13 +41,8 @@ Slider::Slider() {
 }
 
 Slider* Slider::create() {
-    auto* slider = new (std::nothrow) Slider();
-    if (slider && slider->init()) {
-        slider->autorelease();
-        return slider;
-    }
-    delete slider;
-    return nullptr;
+    return autoreleasedIfInitialised(new (std::nothrow) Slider(),
+                                     [](Slider* slider) { return slider->init(); });
 }
 
 std::string Slider::getDescription() const {

@@ -1,4 +1,5 @@
 #include "engine/ui/WebView.h"
+#include "engine/foundation/CreateAutoreleased.h"
 
 #include "engine/platform/FileUtils.h"
 #include "engine/ui/NativeViewHost.h"
@@ -326,13 +327,8 @@ WebView::WebView() : _impl(new WebViewImpl(this)) {}
 WebView::~WebView() = default;
 
 WebView* WebView::create() {
-    auto* view = new (std::nothrow) WebView();
-    if (view && view->init()) {
-        view->autorelease();
-        return view;
-    }
-    delete view;
-    return nullptr;
+    return autoreleasedIfInitialised(new (std::nothrow) WebView(),
+                                     [](WebView* view) { return view->init(); });
 }
 
 void WebView::setJavascriptInterfaceScheme(const std::string& scheme) {

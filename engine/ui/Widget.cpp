@@ -1,4 +1,5 @@
 #include "engine/ui/Widget.h"
+#include "engine/foundation/CreateAutoreleased.h"
 
 #include "engine/director/EventDispatcher.h"
 #include "engine/events/EventFocus.h"
@@ -51,13 +52,8 @@ void Widget::cleanupWidget() {
 }
 
 Widget* Widget::create() {
-    auto* widget = new (std::nothrow) Widget();
-    if (widget && widget->init()) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    return autoreleasedIfInitialised(new (std::nothrow) Widget(),
+                                     [](Widget* widget) { return widget->init(); });
 }
 
 bool Widget::init() {
