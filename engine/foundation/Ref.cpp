@@ -18,7 +18,7 @@ ScriptEngineProtocol* installedScriptEngine() {
 } // namespace
 
 Ref::Ref()
-    : _referenceCount(1), _ID(++s_lastObjectID), _scriptID(0), _scriptObject(nullptr), _rooted(false) {}
+    : _referenceCount(1), _ID(++s_lastObjectID), _scriptObject(nullptr), _scriptID(0), _rooted(false) {}
 
 Ref::~Ref() {
     ScriptEngineProtocol* engine = installedScriptEngine();

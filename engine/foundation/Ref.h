@@ -42,8 +42,10 @@ public:
     // Process-wide object id; the first object ever made gets 1 and ids are never reused.
     unsigned int _ID;
     // Bookkeeping for an installed script engine; untouched by the engine itself.
-    int _scriptID;
+    // The pointer before the id, so that the last bytes stay free for a
+    // derived class's small members.
     void* _scriptObject;
+    int _scriptID;
     bool _rooted;
 };
 

@@ -39,6 +39,8 @@ public:
 
     // The quads for direct writing; marks the atlas for upload.
     V3F_C4B_T2F_Quad* getQuads();
+    // Reading them leaves the atlas as it is.
+    const V3F_C4B_T2F_Quad* getQuads() const { return _quads; }
     bool isDirty() const { return _dirty; }
     void setDirty(bool dirty) { _dirty = dirty; }
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 // libstdc++ 12's regex compiler trips a false -Wmaybe-uninitialized when
@@ -45,7 +46,12 @@ uint32_t Node::s_globalOrderOfArrival = 0;
 // ---------------------------------------------------------------------------
 // Creation and destruction
 
-Node::Node() {
+Node::Node()
+    : _dirty(false), _recursiveDirty(false), _transformDirty(true), _inverseDirty(true),
+      _additionalTransformDirty(false), _transformUpdated(true), _contentSizeDirty(true),
+      _usingNormalizedPosition(false), _normalizedPositionDirty(false), _visible(true),
+      _ignoreAnchorPointForPosition(false), _reorderChildDirty(false),
+      _rotationQuatIsIdentity(true) {
     _director = Director::getInstance();
     if (_director) {
         _scheduler = _director->getScheduler();
@@ -336,6 +342,7 @@ Vec3 Node::getRotation3D() const {
 
 void Node::setRotationQuat(const Quaternion& quat) {
     _rotationQuat = quat;
+    noteRotationQuat();
     updateRotation3D();
     markTransformDirty();
 }
@@ -378,6 +385,14 @@ void Node::updateRotationQuat() {
     _rotationQuat.y = coshalfRadx * sinhalfRady * coshalfRadz + sinhalfRadx * coshalfRady * sinhalfRadz;
     _rotationQuat.z = coshalfRadx * coshalfRady * sinhalfRadz - sinhalfRadx * sinhalfRady * coshalfRadz;
     _rotationQuat.w = coshalfRadx * coshalfRady * coshalfRadz + sinhalfRadx * sinhalfRady * sinhalfRadz;
+    noteRotationQuat();
+}
+
+void Node::noteRotationQuat() {
+    // Bit for bit: a negative zero turns some products into negative zeros,
+    // which the identity matrix would not reproduce.
+    const Quaternion identity;
+    _rotationQuatIsIdentity = std::memcmp(&_rotationQuat, &identity, sizeof(Quaternion)) == 0;
 }
 
 void Node::updateRotation3D() {
@@ -959,93 +974,100 @@ Mat4 Node::transform(const Mat4& parentTransform) {
     return parentTransform * this->getNodeToParentTransform();
 }
 
+void Node::computeNodeToParentTransform(Mat4& out) const {
+    float x = _position.x;
+    float y = _position.y;
+    const float z = _positionZ;
+
+    if (_ignoreAnchorPointForPosition) {
+        x += _anchorPointInPoints.x;
+        y += _anchorPointInPoints.y;
+    }
+
+    const bool needsSkewMatrix = (_skewX != 0.0f || _skewY != 0.0f);
+
+    // Starts as the identity, which is what the identity quaternion gives.
+    Mat4 rotation;
+    if (!_rotationQuatIsIdentity) {
+        Mat4::createRotation(_rotationQuat, &rotation);
+    }
+
+    if (_rotationZ_X != _rotationZ_Y) {
+        // Rotation skew: the two Z parts turn the X and Y axes separately.
+        const float radiansX = -(_rotationZ_X * kDegreesToRadians);
+        const float radiansY = -(_rotationZ_Y * kDegreesToRadians);
+        const float cx = std::cos(radiansX);
+        const float sx = std::sin(radiansX);
+        const float cy = std::cos(radiansY);
+        const float sy = std::sin(radiansY);
+
+        const float m0 = rotation.m[0], m1 = rotation.m[1], m4 = rotation.m[4], m5 = rotation.m[5],
+                    m8 = rotation.m[8], m9 = rotation.m[9];
+        rotation.m[0] = cy * m0 - sx * m1;
+        rotation.m[4] = cy * m4 - sx * m5;
+        rotation.m[8] = cy * m8 - sx * m9;
+        rotation.m[1] = sy * m0 + cx * m1;
+        rotation.m[5] = sy * m4 + cx * m5;
+        rotation.m[9] = sy * m8 + cx * m9;
+    }
+
+    // Translation times a pure rotation is the rotation with the
+    // translation in its last column; writing it directly saves a full
+    // matrix product per node and frame.
+    out = rotation;
+    out.m[12] = x;
+    out.m[13] = y;
+    out.m[14] = z;
+
+    if (_scaleX != 1.f) {
+        out.m[0] *= _scaleX;
+        out.m[1] *= _scaleX;
+        out.m[2] *= _scaleX;
+    }
+    if (_scaleY != 1.f) {
+        out.m[4] *= _scaleY;
+        out.m[5] *= _scaleY;
+        out.m[6] *= _scaleY;
+    }
+    if (_scaleZ != 1.f) {
+        out.m[8] *= _scaleZ;
+        out.m[9] *= _scaleZ;
+        out.m[10] *= _scaleZ;
+    }
+
+    if (needsSkewMatrix) {
+        const float skewMatArray[16] = {1,
+                                        std::tan(_skewY * kDegreesToRadians),
+                                        0,
+                                        0,
+                                        std::tan(_skewX * kDegreesToRadians),
+                                        1,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        1,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        1};
+        const Mat4 skewMatrix(skewMatArray);
+        out = out * skewMatrix;
+    }
+
+    if (!_anchorPointInPoints.isZero()) {
+        const float ax = _anchorPointInPoints.x;
+        const float ay = _anchorPointInPoints.y;
+        out.m[12] += out.m[0] * -ax + out.m[4] * -ay;
+        out.m[13] += out.m[1] * -ax + out.m[5] * -ay;
+        out.m[14] += out.m[2] * -ax + out.m[6] * -ay;
+    }
+}
+
 const Mat4& Node::getNodeToParentTransform() const {
     if (_transformDirty) {
-        float x = _position.x;
-        float y = _position.y;
-        const float z = _positionZ;
-
-        if (_ignoreAnchorPointForPosition) {
-            x += _anchorPointInPoints.x;
-            y += _anchorPointInPoints.y;
-        }
-
-        const bool needsSkewMatrix = (_skewX != 0.0f || _skewY != 0.0f);
-
-        Mat4 rotation;
-        Mat4::createRotation(_rotationQuat, &rotation);
-
-        if (_rotationZ_X != _rotationZ_Y) {
-            // Rotation skew: the two Z parts turn the X and Y axes separately.
-            const float radiansX = -(_rotationZ_X * kDegreesToRadians);
-            const float radiansY = -(_rotationZ_Y * kDegreesToRadians);
-            const float cx = std::cos(radiansX);
-            const float sx = std::sin(radiansX);
-            const float cy = std::cos(radiansY);
-            const float sy = std::sin(radiansY);
-
-            const float m0 = rotation.m[0], m1 = rotation.m[1], m4 = rotation.m[4], m5 = rotation.m[5],
-                        m8 = rotation.m[8], m9 = rotation.m[9];
-            rotation.m[0] = cy * m0 - sx * m1;
-            rotation.m[4] = cy * m4 - sx * m5;
-            rotation.m[8] = cy * m8 - sx * m9;
-            rotation.m[1] = sy * m0 + cx * m1;
-            rotation.m[5] = sy * m4 + cx * m5;
-            rotation.m[9] = sy * m8 + cx * m9;
-        }
-
-        // Translation times a pure rotation is the rotation with the
-        // translation in its last column; writing it directly saves a full
-        // matrix product per node and frame.
-        _transform = rotation;
-        _transform.m[12] = x;
-        _transform.m[13] = y;
-        _transform.m[14] = z;
-
-        if (_scaleX != 1.f) {
-            _transform.m[0] *= _scaleX;
-            _transform.m[1] *= _scaleX;
-            _transform.m[2] *= _scaleX;
-        }
-        if (_scaleY != 1.f) {
-            _transform.m[4] *= _scaleY;
-            _transform.m[5] *= _scaleY;
-            _transform.m[6] *= _scaleY;
-        }
-        if (_scaleZ != 1.f) {
-            _transform.m[8] *= _scaleZ;
-            _transform.m[9] *= _scaleZ;
-            _transform.m[10] *= _scaleZ;
-        }
-
-        if (needsSkewMatrix) {
-            const float skewMatArray[16] = {1,
-                                            std::tan(_skewY * kDegreesToRadians),
-                                            0,
-                                            0,
-                                            std::tan(_skewX * kDegreesToRadians),
-                                            1,
-                                            0,
-                                            0,
-                                            0,
-                                            0,
-                                            1,
-                                            0,
-                                            0,
-                                            0,
-                                            0,
-                                            1};
-            const Mat4 skewMatrix(skewMatArray);
-            _transform = _transform * skewMatrix;
-        }
-
-        if (!_anchorPointInPoints.isZero()) {
-            const float ax = _anchorPointInPoints.x;
-            const float ay = _anchorPointInPoints.y;
-            _transform.m[12] += _transform.m[0] * -ax + _transform.m[4] * -ay;
-            _transform.m[13] += _transform.m[1] * -ax + _transform.m[5] * -ay;
-            _transform.m[14] += _transform.m[2] * -ax + _transform.m[6] * -ay;
-        }
+        computeNodeToParentTransform(_transform);
     }
 
     if (_additionalTransform) {

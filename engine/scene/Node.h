@@ -40,7 +40,7 @@ bool isScreenPointInRect(const Vec2& pt, const Camera* camera, const Mat4& world
 // ordered by local z-order and order of arrival, a lazily rebuilt transform,
 // colour and opacity with an optional cascade, and the enter/exit protocol
 // that switches a node's timers, actions and listeners on and off.
-class Node : public Ref {
+class alignas(64) Node : public Ref {
 public:
     // Bits of the word a visit hands down the tree and to draw.
     static constexpr uint32_t kFlagTransformDirty = 1;
@@ -364,6 +364,12 @@ protected:
     void updateRotationQuat();
     void updateRotation3D();
 
+    // The local transform without the additional matrix, built from the
+    // position, rotation, scale, skew and anchor into out.
+    void computeNodeToParentTransform(Mat4& out) const;
+    // Records whether the quaternion is exactly the identity.
+    void noteRotationQuat();
+
     // Marks the cached transform, its inverse and the visit flag dirty.
     void markTransformDirty() {
         _transformDirty = true;
@@ -378,53 +384,55 @@ protected:
     static uint32_t s_globalOrderOfArrival;
 
     // What a moving node touches every frame comes first, so that a move and
-    // a visit read few cache lines; the rest follows.
+    // a visit read few cache lines; the rest follows. Nodes start on a cache
+    // line, so these offsets are the lines themselves.
     //
-    // A batched sprite's flags (its quad wants rebuilding; so do its
-    // children's) live here, in bytes the base leaves free beside the
-    // position, so that moving a sprite writes one line of it, not two.
-    bool _dirty = false;
-    bool _recursiveDirty = false;
-    Vec2 _position;
-    float _positionZ = 0.0f;
+    // Line 0: everything a move reads or writes. The flags are single bits in
+    // the bytes the base leaves free (they start in the constructor: a bit
+    // field takes no default here); then the position and the children, which
+    // a sprite's move looks at to mark them.
+    bool _dirty : 1;
+    bool _recursiveDirty : 1;
     // The transform caches are filled lazily by the const queries.
-    mutable bool _transformDirty = true;
-    mutable bool _inverseDirty = true;
-    mutable bool _additionalTransformDirty = false;
-    bool _transformUpdated = true;
-    bool _contentSizeDirty = true;
-    bool _usingNormalizedPosition = false;
-    bool _normalizedPositionDirty = false;
-    bool _visible = true;
-    bool _ignoreAnchorPointForPosition = false;
-    bool _reorderChildDirty = false;
-    unsigned short _cameraMask = 1;
-    // A sprite's move looks for children to mark; a batch update reads the parent.
+    mutable bool _transformDirty : 1;
+    mutable bool _inverseDirty : 1;
+    mutable bool _additionalTransformDirty : 1;
+    bool _transformUpdated : 1;
+    bool _contentSizeDirty : 1;
+    bool _usingNormalizedPosition : 1;
+    bool _normalizedPositionDirty : 1;
+    bool _visible : 1;
+    bool _ignoreAnchorPointForPosition : 1;
+    bool _reorderChildDirty : 1;
+    // The quaternion is exactly (0, 0, 0, 1): the transform need not read it.
+    bool _rotationQuatIsIdentity : 1;
+    Vec2 _position;
     Vector<Node*> _children;
-    Node* _parent = nullptr;
 
+    // Line 1: what an unrotated node's local transform is built from, and
+    // the parent a batch update looks at.
+    float _positionZ = 0.0f;
+    unsigned short _cameraMask = 1;
     float _scaleX = 1.0f;
     float _scaleY = 1.0f;
     float _scaleZ = 1.0f;
     float _rotationZ_X = 0.0f;
     float _rotationZ_Y = 0.0f;
-    Quaternion _rotationQuat;
     float _skewX = 0.0f;
     float _skewY = 0.0f;
     Vec2 _anchorPointInPoints;
-    Size _contentSize;
     float _globalZOrder = 0.0f;
-    // High 32 bits: local z-order (signed); low 32 bits: order of arrival.
-    int64_t _localZOrderAndArrival = 0;
-
-    Director* _director = nullptr;
-    GLProgramState* _glProgramState = nullptr;
+    Node* _parent = nullptr;
     // [0] the extra matrix, [1] the transform without it.
     mutable Mat4* _additionalTransform = nullptr;
 
-    mutable Mat4 _transform;
-    Mat4 _modelViewTransform;
-
+    // Line 2: the rest of a visit and a draw.
+    Quaternion _rotationQuat;
+    Size _contentSize;
+    // High 32 bits: local z-order (signed); low 32 bits: order of arrival.
+    int64_t _localZOrderAndArrival = 0;
+    Director* _director = nullptr;
+    GLProgramState* _glProgramState = nullptr;
     uint8_t _displayedOpacity = 255;
     uint8_t _realOpacity = 255;
     Color3B _displayedColor = Color3B::WHITE;
@@ -433,6 +441,11 @@ protected:
     bool _cascadeOpacityEnabled = false;
     bool _running = false;
     bool _isTransitionFinished = false;
+    int _tag = INVALID_TAG;
+
+    // Lines 3 and 4.
+    mutable Mat4 _transform;
+    Mat4 _modelViewTransform;
 
     float _rotationX = 0.0f;
     float _rotationY = 0.0f;
@@ -440,7 +453,6 @@ protected:
     Vec2 _anchorPoint;
     mutable Mat4 _inverse;
 
-    int _tag = INVALID_TAG;
     std::string _name;
     size_t _hashOfName = 0;
 

@@ -149,12 +149,13 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
         setAnchorPoint(Vec2(0.5f, 0.5f));
         _offsetPosition = Vec2::ZERO;
 
-        _quad = V3F_C4B_T2F_Quad();
+        V3F_C4B_T2F_Quad& quad = editQuad();
+        quad = V3F_C4B_T2F_Quad();
         const Color4B white(255, 255, 255, 255);
-        _quad.bl.colors = white;
-        _quad.br.colors = white;
-        _quad.tl.colors = white;
-        _quad.tr.colors = white;
+        quad.bl.colors = white;
+        quad.br.colors = white;
+        quad.tl.colors = white;
+        quad.tr.colors = white;
 
         setTexture(texture);
         setTextureRect(rect, rotated, rect.size);
@@ -359,9 +360,10 @@ void Sprite::updatePoly() {
                           (_contentSize.height - _originalContentSize.height) / 2.0f, _rect.size.width,
                           _rect.size.height);
         }
-        setTextureCoords(_rect, &_quad);
-        setVertexCoords(target, &_quad);
-        _polyInfo.setQuad(&_quad);
+        V3F_C4B_T2F_Quad& quad = editQuad();
+        setTextureCoords(_rect, &quad);
+        setVertexCoords(target, &quad);
+        _polyInfo.setQuad(&quad);
     } else if (_renderMode == RenderMode::SLICE9) {
         buildSlices();
     }
@@ -436,7 +438,7 @@ void Sprite::buildSlices() {
     }
 
     // The working quad carries the colours.
-    V3F_C4B_T2F_Quad quad = _quad;
+    V3F_C4B_T2F_Quad quad = getQuad();
     for (int i = 0; i < 9; ++i) {
         const int row = i / 3;
         const int column = i % 3;
@@ -844,10 +846,11 @@ void Sprite::updateColor() {
         verts[i].colors = color;
     }
     // Kept on the quad too, so that a later switch to slice-9 copies it.
-    _quad.bl.colors = color;
-    _quad.br.colors = color;
-    _quad.tl.colors = color;
-    _quad.tr.colors = color;
+    V3F_C4B_T2F_Quad& quad = editQuad();
+    quad.bl.colors = color;
+    quad.br.colors = color;
+    quad.tl.colors = color;
+    quad.tr.colors = color;
 
     if (_renderMode == RenderMode::QUAD_BATCHNODE) {
         if (_atlasIndex != -1) {
@@ -966,6 +969,10 @@ SpriteBatchNode* Sprite::getBatchNode() const {
 }
 
 void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode) {
+    // The quad may already have left the atlas: its vertices are rebuilt
+    // below or by the next batch update, not read back.
+    _quadInAtlas = false;
+    _atlasQuadMatches = false;
     _batchNode = spriteBatchNode;
     if (!_batchNode) {
         if (_renderMode != RenderMode::SLICE9) {
@@ -1022,8 +1029,7 @@ void Sprite::setReorderChildDirtyRecursively() {
 }
 
 void Sprite::prefetchForUpdate() const {
-    // The node's transform inputs and cache, then the sprite's quad and
-    // what places it.
+    // The node's transform inputs, then what places the sprite's quad.
     constexpr uintptr_t kLine = 64;
     auto prefetchRange = [](const void* begin, const void* end) {
         uintptr_t p = reinterpret_cast<uintptr_t>(begin) & ~(kLine - 1);
@@ -1031,8 +1037,25 @@ void Sprite::prefetchForUpdate() const {
             __builtin_prefetch(reinterpret_cast<const void*>(p), 1);
         }
     };
-    prefetchRange(this, &_transform + 1);
-    prefetchRange(&_texCoordsDirty, &_quad + 1);
+    // The flags, the position and the transform inputs fill the node's
+    // first two lines; the cached matrices after them are not read here, nor
+    // the quaternion of an unrotated sprite (looking would wait for the line).
+    prefetchRange(this, &_additionalTransform + 1);
+    // A move writes the vertices straight into the atlas; the sprite's own
+    // quad is read only when more than the vertices changed.
+    prefetchRange(&_texCoordsDirty, &_rect + 1);
+}
+
+void Sprite::pullQuadFromAtlas() const {
+    _quadInAtlas = false;
+    if (!_textureAtlas || _atlasIndex < 0 || _atlasIndex >= _textureAtlas->getTotalQuads()) {
+        return;
+    }
+    const V3F_C4B_T2F_Quad& latest = static_cast<const TextureAtlas*>(_textureAtlas)->getQuads()[_atlasIndex];
+    _quad.bl.vertices = latest.bl.vertices;
+    _quad.br.vertices = latest.br.vertices;
+    _quad.tl.vertices = latest.tl.vertices;
+    _quad.tr.vertices = latest.tr.vertices;
 }
 
 void Sprite::updateTransform() {
@@ -1042,19 +1065,31 @@ void Sprite::updateTransform() {
         // cast for them, it is a large share of the batch's per-frame cost.
         Sprite* parentSprite = (_parent && !parentIsBatch) ? dynamic_cast<Sprite*>(_parent) : nullptr;
         const bool parentHidden = parentSprite && !parentIsBatch && parentSprite->_shouldBeHidden;
+        // Whether only the vertices change, and the atlas quad can take them
+        // directly: its colours and texture coordinates are this quad's.
+        const bool verticesOnly = _atlasQuadMatches && !_texCoordsDirty && _textureAtlas &&
+                                  _atlasIndex >= 0 && _atlasIndex < _textureAtlas->getTotalQuads();
         if (!_visible || parentHidden) {
             _quad.br.vertices = Vec3::ZERO;
             _quad.tl.vertices = Vec3::ZERO;
             _quad.tr.vertices = Vec3::ZERO;
             _quad.bl.vertices = Vec3::ZERO;
+            _quadInAtlas = false;
             _shouldBeHidden = true;
         } else {
             _shouldBeHidden = false;
             // Only children read the transform to the batch: a sprite without
             // any maps its quad through its own transform and skips the store.
             const Mat4* toBatch = &_transformToBatch;
+            Mat4 local;
             if (parentSprite && !parentIsBatch && parentSprite->_batchNode == _batchNode) {
                 _transformToBatch = parentSprite->_transformToBatch * getNodeToParentTransform();
+            } else if (_children.empty() && !_additionalTransform) {
+                // Built on the stack: the node's own cached copy would cost a
+                // line of memory per sprite and frame, and it is rebuilt on
+                // demand anyway.
+                computeNodeToParentTransform(local);
+                toBatch = &local;
             } else if (_children.empty()) {
                 toBatch = &getNodeToParentTransform();
             } else {
@@ -1070,17 +1105,20 @@ void Sprite::updateTransform() {
             auto map = [&](float px, float py) {
                 return Vec3(px * a + py * c + tx, px * b + py * d + ty, z);
             };
-            _quad.bl.vertices = map(x1, y1);
-            _quad.br.vertices = map(x2, y1);
-            _quad.tl.vertices = map(x1, y2);
-            _quad.tr.vertices = map(x2, y2);
+            V3F_C4B_T2F_Quad* out = verticesOnly ? &_textureAtlas->getQuads()[_atlasIndex] : &_quad;
+            out->bl.vertices = map(x1, y1);
+            out->br.vertices = map(x2, y1);
+            out->tl.vertices = map(x1, y2);
+            out->tr.vertices = map(x2, y2);
+            _quadInAtlas = verticesOnly;
             if (_texCoordsDirty) {
-                setTextureCoords(_rect);
+                setTextureCoords(_rect, &_quad);
                 _texCoordsDirty = false;
             }
         }
-        if (_textureAtlas) {
+        if (_textureAtlas && !_quadInAtlas) {
             _textureAtlas->updateQuad(&_quad, _atlasIndex);
+            _atlasQuadMatches = _atlasIndex >= 0 && _atlasIndex < _textureAtlas->getTotalQuads();
         }
         _recursiveDirty = false;
         setDirty(false);

@@ -173,11 +173,20 @@ public:
     bool isTextureRectRotated() const { return _rectRotated; }
     const Vec2& getOffsetPosition() const { return _offsetPosition; }
     const Vec2& getStretchFactor() const { return _stretchFactor; }
-    const V3F_C4B_T2F_Quad& getQuad() const { return _quad; }
-    const PolygonInfo& getPolygonInfo() const { return _polyInfo; }
+    const V3F_C4B_T2F_Quad& getQuad() const {
+        syncQuadFromAtlas();
+        return _quad;
+    }
+    const PolygonInfo& getPolygonInfo() const {
+        syncQuadFromAtlas();
+        return _polyInfo;
+    }
 
     TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
-    void setTextureAtlas(TextureAtlas* textureAtlas) { _textureAtlas = textureAtlas; }
+    void setTextureAtlas(TextureAtlas* textureAtlas) {
+        editQuad();
+        _textureAtlas = textureAtlas;
+    }
     ssize_t getAtlasIndex() const { return _atlasIndex; }
     void setAtlasIndex(ssize_t atlasIndex) { _atlasIndex = atlasIndex; }
 
@@ -188,7 +197,7 @@ public:
 
     // Exposed for the batch node and tests: the current quad's texture
     // coordinates are rebuilt from rect (points).
-    void setTextureCoords(const Rect& rect) { setTextureCoords(rect, &_quad); }
+    void setTextureCoords(const Rect& rect) { setTextureCoords(rect, &editQuad()); }
 
 protected:
     Sprite();
@@ -219,26 +228,54 @@ protected:
     // After a transform setter: marks the sprite (and its sprite children)
     // for a rewrite of their quads.
     void markTransformChanged();
+    // A moving batched sprite writes its vertices straight into its atlas
+    // quad; the copy here catches up when somebody looks at it.
+    void syncQuadFromAtlas() const {
+        if (_quadInAtlas) {
+            pullQuadFromAtlas();
+        }
+    }
+    void pullQuadFromAtlas() const;
+    // The quad, up to date, for a change that the next batch update copies
+    // whole into the atlas.
+    V3F_C4B_T2F_Quad& editQuad() {
+        syncQuadFromAtlas();
+        _atlasQuadMatches = false;
+        return _quad;
+    }
+
     // The white 2 x 2 texture, made and cached on first use.
     static Texture2D* whiteTexture();
 
-    // Read or written every frame (a move, a batch update, a draw) first.
-    bool _texCoordsDirty = true;
-    bool _shouldBeHidden = false;
-    bool _insideBounds = true;
-    bool _rectRotated = false;
+    // Eight cold bytes fill the end of Node's last line, so that what a
+    // batch update reads starts the next line and fits in it.
+    int _fileType = 0;
+    bool _opacityModifyRGB = false;
+    bool _stretchEnabled = true;
     bool _flippedX = false;
     bool _flippedY = false;
+
+    // Read or written every frame by a batch update, in one line.
+    bool _texCoordsDirty = true;
+    bool _shouldBeHidden = false;
+    // The atlas quad has this quad's colours and texture coordinates, so a
+    // move need only write the vertices there.
+    bool _atlasQuadMatches = false;
+    // Those vertices are newer than the ones in _quad.
+    mutable bool _quadInAtlas = false;
     RenderMode _renderMode = RenderMode::QUAD;
-    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-    Texture2D* _texture = nullptr;
     TextureAtlas* _textureAtlas = nullptr;
     ssize_t _atlasIndex = -1;
     SpriteBatchNode* _batchNode = nullptr;
     Vec2 _offsetPosition;
     Rect _rect;
 
-    V3F_C4B_T2F_Quad _quad;
+    mutable V3F_C4B_T2F_Quad _quad;
+    // A sprite drawing itself.
+    bool _insideBounds = true;
+    bool _rectRotated = false;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    Texture2D* _texture = nullptr;
     TrianglesCommand _trianglesCommand;
     PolygonInfo _polyInfo;
     Mat4 _transformToBatch;
@@ -253,9 +290,6 @@ protected:
     V3F_C4B_T2F* _trianglesVertex = nullptr;
     unsigned short* _trianglesIndex = nullptr;
 
-    bool _opacityModifyRGB = false;
-    bool _stretchEnabled = true;
-    int _fileType = 0;
     std::string _fileName;
 };
 

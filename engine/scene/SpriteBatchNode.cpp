@@ -402,7 +402,7 @@ void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t f
     }
     // The walk meets the sprites in atlas order: loading a few of them ahead
     // keeps several sprites' memory traffic in flight instead of one at a time.
-    constexpr size_t kAhead = 6;
+    constexpr size_t kAhead = 12;
     const size_t total = _descendants.size();
     size_t ahead = 0;
     for (; ahead < std::min(kAhead, total); ++ahead) {

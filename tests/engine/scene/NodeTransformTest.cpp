@@ -173,6 +173,43 @@ TEST_F(NodeTransformTest, QuaternionAndAnglesRoundTrip) {
     }
 }
 
+TEST_F(NodeTransformTest, RotationTurnedBackOrReplacedLeavesNoTrace) {
+    // Each case ends at a rotation a fresh node reaches directly; the
+    // transforms must agree, whatever the quaternion went through.
+    struct Case {
+        const char* label;
+        std::function<void(Node*)> steps;
+        std::function<void(Node*)> direct;
+    };
+    const Case cases[] = {
+        {"turned and turned back", [](Node* n) { n->setRotation(30); n->setRotation(0); }, [](Node*) {}},
+        {"a quaternion, then none",
+         [](Node* n) {
+             n->setRotationQuat(Quaternion(0.0f, 0.0f, std::sin(0.4f), std::cos(0.4f)));
+             n->setRotationQuat(Quaternion());
+         },
+         [](Node*) {}},
+        {"unrotated, then turned", [](Node* n) { n->setRotation(0); n->setRotation(45); },
+         [](Node* n) { n->setRotation(45); }},
+        {"3-D angles to nothing", [](Node* n) { n->setRotation3D(Vec3(10, 20, 30)); n->setRotation3D(Vec3()); },
+         [](Node*) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Node* node = Node::create();
+        node->setContentSize(Size(10, 6));
+        node->setAnchorPoint(Vec2(0.5f, 0.5f));
+        node->setPosition(7, 3);
+        c.steps(node);
+        Node* fresh = Node::create();
+        fresh->setContentSize(Size(10, 6));
+        fresh->setAnchorPoint(Vec2(0.5f, 0.5f));
+        fresh->setPosition(7, 3);
+        c.direct(fresh);
+        expectMatNear(node->getNodeToParentTransform(), fresh->getNodeToParentTransform());
+    }
+}
+
 TEST_F(NodeTransformTest, ParentToNodeIsTheCachedInverse) {
     Node* node = Node::create();
     node->setPosition(10, -4);

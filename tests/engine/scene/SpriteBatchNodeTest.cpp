@@ -556,6 +556,83 @@ TEST_F(SpriteBatchNodeTest, ChildSpritesArePlacedThroughTheirParents) {
     }
 }
 
+TEST_F(SpriteBatchNodeTest, MovedSpritesQuadAgreesWithItsAtlasQuadAfterLaterChanges) {
+    // Two 2 x 2 sprites; "moving" goes from (11, 11) to (31, 21) and settles
+    // there for a frame before the change, so its latest vertices were last
+    // written by a move alone.
+    struct Case {
+        const char* label;
+        std::function<void(Sprite* moving, Sprite* other)> change;
+        // Expected afterwards: the moving sprite's lower-left corner and red
+        // channel, in its own quad and in its atlas quad, and whether it is
+        // still batched.
+        float x, y;
+        uint8_t red;
+        bool batched;
+        float u; // the upper-right texture coordinate
+    };
+    const Case cases[] = {
+        {"nothing", [](Sprite*, Sprite*) {}, 30.0f, 20.0f, 10, true, 1.0f},
+        {"a new colour", [](Sprite* s, Sprite*) { s->setColor(Color3B(99, 0, 0)); }, 30.0f, 20.0f, 99, true,
+         1.0f},
+        // Half as wide: the centre stays at x = 31.
+        {"a new rectangle", [](Sprite* s, Sprite*) { s->setTextureRect(Rect(0, 0, 1, 2)); }, 30.5f, 20.0f, 10,
+         true, 0.5f},
+        {"drawn above the other", [](Sprite* s, Sprite*) { s->setLocalZOrder(5); }, 30.0f, 20.0f, 10, true,
+         1.0f},
+        {"the other one removed", [](Sprite*, Sprite* o) { o->removeFromParent(); }, 30.0f, 20.0f, 10, true,
+         1.0f},
+        {"hidden", [](Sprite* s, Sprite*) { s->setVisible(false); }, 0.0f, 0.0f, 10, true, 1.0f},
+        // Out of the batch the quad is in the sprite's own space again.
+        {"taken out", [](Sprite* s, Sprite*) { s->removeFromParent(); }, 0.0f, 0.0f, 10, false, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        root->removeAllChildren();
+        SpriteBatchNode* batch = makeBatch();
+        root->addChild(batch);
+        Sprite* moving = Sprite::createWithTexture(texture, Rect(0, 0, 2, 2));
+        moving->setColor(Color3B(10, 0, 0));
+        moving->setPosition(11.0f, 11.0f);
+        batch->addChild(moving);
+        Sprite* other = Sprite::createWithTexture(texture, Rect(0, 0, 2, 2));
+        other->setColor(Color3B(20, 0, 0));
+        other->setPosition(51.0f, 51.0f);
+        batch->addChild(other);
+        frame();
+        moving->setPosition(31.0f, 21.0f);
+        frame();
+        frame();
+
+        moving->retain();
+        c.change(moving, other);
+        frame();
+
+        const V3F_C4B_T2F_Quad& own = moving->getQuad();
+        EXPECT_FLOAT_EQ(own.bl.vertices.x, c.x);
+        EXPECT_FLOAT_EQ(own.bl.vertices.y, c.y);
+        EXPECT_EQ(own.bl.colors.r, c.red);
+        EXPECT_FLOAT_EQ(own.tr.texCoords.u, c.u);
+        EXPECT_EQ(moving->getBatchNode() == batch, c.batched);
+        if (c.batched) {
+            const ssize_t index = moving->getAtlasIndex();
+            ASSERT_GE(index, 0);
+            ASSERT_LT(index, batch->getTextureAtlas()->getTotalQuads());
+            const V3F_C4B_T2F_Quad& inAtlas = batch->getTextureAtlas()->getQuads()[index];
+            EXPECT_FLOAT_EQ(inAtlas.bl.vertices.x, c.x);
+            EXPECT_FLOAT_EQ(inAtlas.bl.vertices.y, c.y);
+            EXPECT_EQ(inAtlas.bl.colors.r, c.red);
+            EXPECT_FLOAT_EQ(inAtlas.tr.texCoords.u, c.u);
+        }
+        if (other->getBatchNode() == batch) {
+            const V3F_C4B_T2F_Quad& otherQuad = batch->getTextureAtlas()->getQuads()[other->getAtlasIndex()];
+            EXPECT_FLOAT_EQ(otherQuad.bl.vertices.x, 50.0f);
+            EXPECT_EQ(otherQuad.bl.colors.r, 20);
+        }
+        moving->release();
+    }
+}
+
 TEST_F(SpriteBatchNodeTest, InvisibleBatchDrawsNothing) {
     SpriteBatchNode* batch = makeBatch();
     root->addChild(batch);
