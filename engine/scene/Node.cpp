@@ -5,6 +5,7 @@
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/foundation/Log.h"
+#include "engine/foundation/Prefetch.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/GLProgramState.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 // libstdc++ 12's regex compiler trips a false -Wmaybe-uninitialized when
@@ -32,6 +34,14 @@ namespace {
 // Degrees to radians and back, in single precision.
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.29578f;
+
+// Bit for bit (+0, +0, +0, 1): a negative zero would give the rotation
+// matrix negative zeros, so it takes the full path.
+bool isExactIdentity(const Quaternion& q) {
+    const float identity[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const float values[4] = {q.x, q.y, q.z, q.w};
+    return std::memcmp(values, identity, sizeof values) == 0;
+}
 
 // Truncation of real x parent / 255, computed in double precision.
 uint8_t scaleChannel(uint8_t real, uint8_t parent) {
@@ -938,11 +948,7 @@ void Node::prefetchChild(ssize_t index) const {
     if (index < _children.size()) {
         // What a visit reads first: the transform's inputs and cache.
         const Node* child = _children.at(index);
-        constexpr uintptr_t kLine = 64;
-        const uintptr_t end = reinterpret_cast<uintptr_t>(&child->_modelViewTransform + 1);
-        for (uintptr_t p = reinterpret_cast<uintptr_t>(child) & ~(kLine - 1); p < end; p += kLine) {
-            __builtin_prefetch(reinterpret_cast<const void*>(p));
-        }
+        prefetchLines(child, &child->_modelViewTransform + 1);
     }
 }
 
@@ -972,8 +978,12 @@ const Mat4& Node::getNodeToParentTransform() const {
 
         const bool needsSkewMatrix = (_skewX != 0.0f || _skewY != 0.0f);
 
+        // Most nodes never turn: the quaternion (+0, +0, +0, 1) makes exactly
+        // the identity, which rotation already holds.
         Mat4 rotation;
-        Mat4::createRotation(_rotationQuat, &rotation);
+        if (!isExactIdentity(_rotationQuat)) {
+            Mat4::createRotation(_rotationQuat, &rotation);
+        }
 
         if (_rotationZ_X != _rotationZ_Y) {
             // Rotation skew: the two Z parts turn the X and Y axes separately.
