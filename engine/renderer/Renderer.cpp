@@ -81,8 +81,8 @@ bool hasDrawableData(const TrianglesCommand* command) {
 // several of them in flight while the current one is merged. Every line of
 // each is asked for: neither starts on a line boundary.
 void prefetchAhead(const std::vector<RenderCommand*>& commands, size_t i) {
-    constexpr size_t kCommandsAhead = 16;
-    constexpr size_t kVerticesAhead = 8;
+    constexpr size_t kCommandsAhead = 12;
+    constexpr size_t kVerticesAhead = 6;
     if (i + kCommandsAhead < commands.size()) {
         const RenderCommand* command = commands[i + kCommandsAhead];
         // Reads stop at the end of a triangles command, the largest the merge reads.
