@@ -70,7 +70,9 @@ public:
     // Origins equal by the Vec2 rule and sizes by the Size rule.
     bool equals(const Rect& rect) const;
     // Inclusive on all four edges.
-    bool containsPoint(const Vec2& point) const;
+    bool containsPoint(const Vec2& point) const {
+        return point.x >= getMinX() && point.x <= getMaxX() && point.y >= getMinY() && point.y <= getMaxY();
+    }
     // Rectangles that only touch count as intersecting.
     bool intersectsRect(const Rect& rect) const;
 

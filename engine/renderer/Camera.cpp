@@ -212,14 +212,6 @@ Vec2 Camera::projectGL(const Vec3& src) const {
     return projectGL(getViewProjectionMatrix(), _director->getWinSize(), src);
 }
 
-Vec2 Camera::projectGL(const Mat4& viewProjection, const Size& winSize, const Vec3& src) {
-    Vec4 clipPos;
-    viewProjection.transformVector(Vec4(src.x, src.y, src.z, 1.0f), &clipPos);
-    const float ndcX = clipPos.x / clipPos.w;
-    const float ndcY = clipPos.y / clipPos.w;
-    return Vec2((ndcX + 1.0f) * 0.5f * winSize.width, (ndcY + 1.0f) * 0.5f * winSize.height);
-}
-
 float Camera::getDepthInView(const Mat4& transform) const {
     const Mat4 view = getNodeToWorldTransform().getInversed();
     const float tx = transform.m[12];

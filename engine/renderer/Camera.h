@@ -85,7 +85,20 @@ public:
     Vec3 unprojectGL(const Size& viewport, const Vec3& src) const;
     Vec2 projectGL(const Vec3& src) const;
     // The same through a given view-projection onto a window of that size.
-    static Vec2 projectGL(const Mat4& viewProjection, const Size& winSize, const Vec3& src);
+    // Inline: culling projects a point for every node it tests.
+    static Vec2 projectGL(const Mat4& viewProjection, const Size& winSize, const Vec3& src) {
+        const float in[4] = {src.x, src.y, src.z, 1.0f};
+        float clip[4];
+        MathUtil::transformVec4(viewProjection.m, in, clip);
+        float ndcX = clip[0];
+        float ndcY = clip[1];
+        // A parallel projection leaves w at exactly 1, and x / 1 is x.
+        if (clip[3] != 1.0f) {
+            ndcX = clip[0] / clip[3];
+            ndcY = clip[1] / clip[3];
+        }
+        return Vec2((ndcX + 1.0f) * 0.5f * winSize.width, (ndcY + 1.0f) * 0.5f * winSize.height);
+    }
 
     // How far in front of the camera the transform's translation lies, along
     // the viewing direction.

@@ -31,7 +31,16 @@ public:
     // Stores the global order. With kFlagRenderAs3D the command becomes 3-D
     // and, while a camera is visiting, takes that camera's depth of the
     // transform's origin; without it the command is 2-D with depth 0.
-    void init(float globalZOrder, const Mat4& modelViewTransform, uint32_t flags);
+    // Inline: every drawn node calls it every frame, nearly always for 2-D.
+    void init(float globalZOrder, const Mat4& modelViewTransform, uint32_t flags) {
+        _globalOrder = globalZOrder;
+        if (flags & kFlagRenderAs3D) {
+            init3D(modelViewTransform);
+        } else {
+            _is3D = false;
+            _depth = 0.0f;
+        }
+    }
 
     Type getType() const { return _type; }
     float getGlobalOrder() const { return _globalOrder; }
@@ -44,6 +53,8 @@ public:
     float getDepth() const { return _depth; }
 
 protected:
+    void init3D(const Mat4& modelViewTransform);
+
     Type _type = Type::UNTYPED_COMMAND;
     float _globalOrder = 0.0f;
     bool _isTransparent = true;

@@ -2,6 +2,7 @@
 
 #include "engine/director/Director.h"
 #include "engine/foundation/Configuration.h"
+#include "engine/foundation/Prefetch.h"
 #include "engine/renderer/BatchCommand.h"
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/CustomCommand.h"
@@ -77,23 +78,24 @@ bool hasDrawableData(const TrianglesCommand* command) {
 
 // Commands live in the nodes that queue them, spread over memory: loading
 // the commands a few places ahead, and the vertices of those nearer, keeps
-// several of them in flight while the current one is merged.
+// several of them in flight while the current one is merged. Every line of
+// each is asked for: neither starts on a line boundary.
 void prefetchAhead(const std::vector<RenderCommand*>& commands, size_t i) {
-    constexpr size_t kCommandsAhead = 8;
-    constexpr size_t kVerticesAhead = 4;
+    constexpr size_t kCommandsAhead = 12;
+    constexpr size_t kVerticesAhead = 6;
     if (i + kCommandsAhead < commands.size()) {
-        const char* command = reinterpret_cast<const char*>(commands[i + kCommandsAhead]);
-        for (size_t offset = 0; offset < sizeof(TrianglesCommand); offset += 64) {
-            __builtin_prefetch(command + offset);
-        }
+        const RenderCommand* command = commands[i + kCommandsAhead];
+        // Reads stop at the end of a triangles command, the largest the merge reads.
+        prefetchLines(command, reinterpret_cast<const char*>(command) + sizeof(TrianglesCommand));
     }
     if (i + kVerticesAhead < commands.size()) {
         const RenderCommand* command = commands[i + kVerticesAhead];
         if (command->getType() == RenderCommand::Type::TRIANGLES_COMMAND) {
-            const char* verts =
-                reinterpret_cast<const char*>(static_cast<const TrianglesCommand*>(command)->getVertices());
-            __builtin_prefetch(verts);
-            __builtin_prefetch(verts + sizeof(V3F_C4B_T2F_Quad) - 1);
+            const auto* triangles = static_cast<const TrianglesCommand*>(command);
+            // A quad's worth: the merge is cheap next to the miss for larger meshes.
+            if (const V3F_C4B_T2F* verts = triangles->getVertices()) {
+                prefetchLines(verts, verts + std::min(triangles->getVertexCount(), 4));
+            }
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/foundation/Log.h"
+#include "engine/foundation/Prefetch.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/GLProgramState.h"
@@ -12,6 +13,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/ComponentContainer.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
 #include "engine/shell/Touch.h"
 
 #include <algorithm>
@@ -951,13 +953,14 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 
 void Node::prefetchChild(ssize_t index) const {
     if (index < _children.size()) {
-        // What a visit reads first: the transform's inputs and cache.
-        const Node* child = _children.at(index);
-        constexpr uintptr_t kLine = 64;
-        const uintptr_t end = reinterpret_cast<uintptr_t>(&child->_modelViewTransform + 1);
-        for (uintptr_t p = reinterpret_cast<uintptr_t>(child) & ~(kLine - 1); p < end; p += kLine) {
-            __builtin_prefetch(reinterpret_cast<const void*>(p));
-        }
+        // What a visit reads: the node's transform inputs and caches, then,
+        // for the usual drawn child, a sprite, its own members (texture,
+        // command, mesh). Asking for a sprite's worth of every child is
+        // cheaper than finding out its type, and measured faster than
+        // asking for the hot stretches alone; for a smaller node the rest
+        // of the hint is only wasted.
+        const auto* child = reinterpret_cast<const char*>(_children.at(index));
+        prefetchLines(child, child + sizeof(Sprite));
     }
 }
 

@@ -1221,8 +1221,8 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     Camera* camera = Camera::getVisitingCamera();
     if (!camera) {
         _insideBounds = true;
-    } else if (camera == Camera::getDefaultCamera() && (flags & kFlagTransformDirty) == 0 &&
-               !camera->isViewProjectionUpdated()) {
+    } else if ((flags & kFlagTransformDirty) == 0 && !camera->isViewProjectionUpdated() &&
+               camera == Camera::getDefaultCamera()) {
         // Nothing moved: the previous answer stands.
     } else {
         _insideBounds = renderer->checkVisibility(transform, _contentSize);
