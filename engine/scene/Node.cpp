@@ -6,6 +6,7 @@
 #include "engine/director/EventDispatcher.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/Prefetch.h"
+#include "engine/math/MathBase.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/GLProgramState.h"
@@ -31,10 +32,6 @@
 namespace engine {
 
 namespace {
-
-// Degrees to radians and back, in single precision.
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.29578f;
 
 // Truncation of real x parent / 255, computed in double precision.
 uint8_t scaleChannel(uint8_t real, uint8_t parent) {
@@ -377,9 +374,9 @@ void Node::setIgnoreAnchorPointForPosition(bool ignore) {
 void Node::updateRotationQuat() {
     // Half angles in radians; a Z rotation goes into the quaternion only when
     // both of its parts agree, otherwise the transform applies it as a skew.
-    const float halfRadx = _rotationX * 0.5f * kDegreesToRadians;
-    const float halfRady = _rotationY * 0.5f * kDegreesToRadians;
-    const float halfRadz = _rotationZ_X == _rotationZ_Y ? -(_rotationZ_X * 0.5f * kDegreesToRadians) : 0.0f;
+    const float halfRadx = _rotationX * 0.5f * MATH_DEG_TO_RAD_FACTOR;
+    const float halfRady = _rotationY * 0.5f * MATH_DEG_TO_RAD_FACTOR;
+    const float halfRadz = _rotationZ_X == _rotationZ_Y ? -(_rotationZ_X * 0.5f * MATH_DEG_TO_RAD_FACTOR) : 0.0f;
     const float coshalfRadx = std::cos(halfRadx), sinhalfRadx = std::sin(halfRadx);
     const float coshalfRady = std::cos(halfRady), sinhalfRady = std::sin(halfRady);
     const float coshalfRadz = std::cos(halfRadz), sinhalfRadz = std::sin(halfRadz);
@@ -405,9 +402,9 @@ void Node::updateRotation3D() {
     _rotationY = std::asin(sy);
     _rotationZ_X = std::atan2(2.f * (w * z + x * y), 1.f - 2.f * (y * y + z * z));
 
-    _rotationX *= kRadiansToDegrees;
-    _rotationY *= kRadiansToDegrees;
-    _rotationZ_X = _rotationZ_Y = -_rotationZ_X * kRadiansToDegrees;
+    _rotationX *= MATH_RAD_TO_DEG_FACTOR;
+    _rotationY *= MATH_RAD_TO_DEG_FACTOR;
+    _rotationZ_X = _rotationZ_Y = -_rotationZ_X * MATH_RAD_TO_DEG_FACTOR;
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "engine/director/Director.h"
 #include "engine/foundation/CreateAutoreleased.h"
 #include "engine/foundation/Log.h"
+#include "engine/foundation/Prefetch.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/Camera.h"
@@ -1029,14 +1030,9 @@ void Sprite::setReorderChildDirtyRecursively() {
 }
 
 void Sprite::prefetchForUpdate() const {
-    // The node's transform inputs, then what places the sprite's quad.
-    constexpr uintptr_t kLine = 64;
-    auto prefetchRange = [](const void* begin, const void* end) {
-        uintptr_t p = reinterpret_cast<uintptr_t>(begin) & ~(kLine - 1);
-        for (; p < reinterpret_cast<uintptr_t>(end); p += kLine) {
-            __builtin_prefetch(reinterpret_cast<const void*>(p), 1);
-        }
-    };
+    // The node's transform inputs, then what places the sprite's quad; the
+    // update writes to both.
+    auto prefetchRange = [](const void* begin, const void* end) { prefetchLines<true>(begin, end); };
     // The flags, the position and the transform inputs fill the node's
     // first two lines; the cached matrices after them are not read here, nor
     // the quaternion of an unrotated sprite (looking would wait for the line).
