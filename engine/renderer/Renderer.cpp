@@ -67,6 +67,17 @@ inline void writeQuadIndices(GLushort* out, int quadCount, int firstVertex) {
     }
 }
 
+// Merged vertices live in world space, so that commands with different
+// transforms can share a draw call. One pass: each vertex is read once.
+void transformVertices(const V3F_C4B_T2F* in, int count, const Mat4& modelView, V3F_C4B_T2F* out) {
+    for (int i = 0; i < count; ++i) {
+        const Vec3& p = in[i].vertices;
+        modelView.transformVector(p.x, p.y, p.z, 1.0f, &out[i].vertices);
+        out[i].colors = in[i].colors;
+        out[i].texCoords = in[i].texCoords;
+    }
+}
+
 // Commands whose counts promise data they do not point at are not drawn.
 bool hasDrawableData(const TrianglesCommand* command) {
     const TrianglesCommand::Triangles& triangles = command->getTriangles();
@@ -105,18 +116,28 @@ void prefetchAhead(const std::vector<RenderCommand*>& commands, size_t i) {
 // ---------------------------------------------------------------------------
 // RenderQueue
 
-void RenderQueue::push_back(RenderCommand* command) {
+RenderQueue::Bucket RenderQueue::bucketFor(const RenderCommand* command) {
     const float z = command->getGlobalOrder();
     if (z < 0.0f) {
-        _commands[NegativeGlobalZ].push_back(command);
-    } else if (z > 0.0f) {
-        _commands[PositiveGlobalZ].push_back(command);
-    } else if (!command->is3D()) {
-        _commands[ZeroGlobalZ].push_back(command);
-    } else if (command->isTransparent()) {
-        _commands[Transparent3D].push_back(command);
-    } else {
-        _commands[Opaque3D].push_back(command);
+        return NegativeGlobalZ;
+    }
+    if (z > 0.0f) {
+        return PositiveGlobalZ;
+    }
+    if (!command->is3D()) {
+        return ZeroGlobalZ;
+    }
+    return command->isTransparent() ? Transparent3D : Opaque3D;
+}
+
+void RenderQueue::push_back(RenderCommand* command) {
+    push_back(command, bucketFor(command), Merge());
+}
+
+void RenderQueue::push_back(RenderCommand* command, Bucket bucket, const Merge& merge) {
+    _commands[bucket].push_back(command);
+    if (bucket == ZeroGlobalZ || bucket == Opaque3D) {
+        _merge[bucket].push_back(merge);
     }
 }
 
@@ -154,6 +175,9 @@ void RenderQueue::sort() {
 
 void RenderQueue::clear() {
     for (auto& bucket : _commands) {
+        bucket.clear();
+    }
+    for (auto& bucket : _merge) {
         bucket.clear();
     }
 }
@@ -197,6 +221,8 @@ Renderer::Renderer() : _verts(), _indices() {
 }
 
 Renderer::~Renderer() {
+    std::free(_staged);
+    _staged = nullptr;
     _renderGroups.clear();
     if (_groupCommandManager) {
         // Group commands keep the manager alive; they must not reach back here.
@@ -260,7 +286,52 @@ void Renderer::addCommand(RenderCommand* command) {
     if (queueIndex < 0 || static_cast<size_t>(queueIndex) >= _renderGroups.size()) {
         return;
     }
-    _renderGroups[static_cast<size_t>(queueIndex)].push_back(command);
+    RenderQueue& queue = _renderGroups[static_cast<size_t>(queueIndex)];
+    const RenderQueue::Bucket bucket = RenderQueue::bucketFor(command);
+    RenderQueue::Merge merge;
+    // Only the buckets drawn in arrival order: sorting would part a command
+    // from what was taken of it.
+    if (command->getType() == RenderCommand::Type::TRIANGLES_COMMAND &&
+        (bucket == RenderQueue::ZeroGlobalZ || bucket == RenderQueue::Opaque3D)) {
+        stageTriangles(static_cast<const TrianglesCommand*>(command), &merge);
+    }
+    queue.push_back(command, bucket, merge);
+}
+
+bool Renderer::stageTriangles(const TrianglesCommand* command, RenderQueue::Merge* merge) {
+    const int count = command->getVertexCount();
+    // Commands too large to merge are drawn in pieces from their own vertices.
+    if (count <= 0 || count > BATCH_VERTEX_CAPACITY || command->getIndexCount() > BATCH_INDEX_CAPACITY ||
+        !hasDrawableData(command)) {
+        return false;
+    }
+    if (count > _stagedCapacity - _stagedCount) {
+        // Doubles, so that a frame's worth is reached in a few frames and
+        // then never allocated again. Without room the command is simply
+        // transformed when it is drawn.
+        constexpr int kLimit = INT_MAX / 2;
+        if (_stagedCount > kLimit - count) {
+            return false;
+        }
+        const int wanted = std::max({_stagedCount + count, _stagedCapacity * 2, 4096});
+        const int capacity = std::min(wanted, kLimit);
+        auto* grown = static_cast<V3F_C4B_T2F*>(std::realloc(_staged, sizeof(V3F_C4B_T2F) * capacity));
+        if (!grown) {
+            return false;
+        }
+        _staged = grown;
+        _stagedCapacity = capacity;
+    }
+    transformVertices(command->getVertices(), count, command->getModelView(), _staged + _stagedCount);
+    merge->quadIndices = command->hasQuadIndices();
+    merge->indices = merge->quadIndices ? nullptr : command->getIndices();
+    merge->materialID = command->getMaterialID();
+    merge->vertexCount = count;
+    merge->indexCount = command->getIndexCount();
+    merge->stagedFirst = _stagedCount;
+    merge->skipBatching = command->isSkipBatching();
+    _stagedCount += count;
+    return true;
 }
 
 void Renderer::pushGroup(int renderQueueID) {
@@ -297,6 +368,9 @@ void Renderer::clean() {
     for (auto& queue : _renderGroups) {
         queue.clear();
     }
+    // Whatever was staged belongs to commands that are no longer queued.
+    _stagedCount = 0;
+    _batchInStaging = -1;
     _lastBatchedMeshCommand = nullptr;
     _queuedTriangles = 0;
     _batchIndex = 0;
@@ -405,8 +479,23 @@ void Renderer::visitRenderQueue(int queueIndex) {
             break;
         }
         for (size_t i = 0; i < _renderGroups[index]._commands[bucket].size(); ++i) {
-            prefetchAhead(_renderGroups[index]._commands[bucket], i);
-            processRenderCommand(_renderGroups[index]._commands[bucket][i]);
+            const RenderQueue& queue = _renderGroups[index];
+            const std::vector<RenderQueue::Merge>& merges = queue._merge[bucket];
+            RenderCommand* command = queue._commands[bucket][i];
+            if (i < merges.size() && merges[i].stagedFirst >= 0) {
+                // Staged: merged from what was taken when it was queued,
+                // without reading the command.
+                const RenderQueue::Merge merge = merges[i];
+                flushMeshes();
+                if (_filledVertex + merge.vertexCount > BATCH_VERTEX_CAPACITY ||
+                    _filledIndex + merge.indexCount > BATCH_INDEX_CAPACITY) {
+                    drawQueuedTriangles();
+                }
+                queueTriangles(static_cast<TrianglesCommand*>(command), merge);
+                continue;
+            }
+            prefetchAhead(queue._commands[bucket], i);
+            processRenderCommand(command);
         }
         flush();
     }
@@ -434,7 +523,14 @@ void Renderer::processRenderCommand(RenderCommand* command) {
             _filledIndex + indexCount > BATCH_INDEX_CAPACITY) {
             drawQueuedTriangles();
         }
-        queueTriangles(triangles);
+        RenderQueue::Merge merge;
+        merge.quadIndices = triangles->hasQuadIndices();
+        merge.indices = triangles->getIndices();
+        merge.materialID = triangles->getMaterialID();
+        merge.vertexCount = vertexCount;
+        merge.indexCount = indexCount;
+        merge.skipBatching = triangles->isSkipBatching();
+        queueTriangles(triangles, merge);
         break;
     }
     case RenderCommand::Type::MESH_COMMAND: {
@@ -512,29 +608,39 @@ bool Renderer::growTriangleBatches() {
 }
 
 void Renderer::copyVertices(const TrianglesCommand* command, int first, int count) {
-    V3F_C4B_T2F* out = _verts + _filledVertex;
-    const V3F_C4B_T2F* in = command->getVertices() + first;
-    // Merged vertices live in world space, so that commands with different
-    // transforms can share a draw call. One pass: each vertex is read once.
-    const Mat4& modelView = command->getModelView();
-    for (int i = 0; i < count; ++i) {
-        const Vec3& p = in[i].vertices;
-        modelView.transformVector(p.x, p.y, p.z, 1.0f, &out[i].vertices);
-        out[i].colors = in[i].colors;
-        out[i].texCoords = in[i].texCoords;
+    transformVertices(command->getVertices() + first, count, command->getModelView(), _verts + _filledVertex);
+}
+
+void Renderer::takeOutOfStaging() {
+    if (_batchInStaging >= 0) {
+        std::memcpy(_verts, _staged + _batchInStaging, sizeof(V3F_C4B_T2F) * static_cast<size_t>(_filledVertex));
+        _batchInStaging = -1;
     }
 }
 
-void Renderer::copyTriangles(const TrianglesCommand* command) {
-    const int vertexCount = command->getVertexCount();
-    const int indexCount = command->getIndexCount();
-    copyVertices(command, 0, vertexCount);
+void Renderer::copyTriangles(const TrianglesCommand* command, const RenderQueue::Merge& merge) {
+    const int vertexCount = merge.vertexCount;
+    const int indexCount = merge.indexCount;
+    // Commands queued one after another were staged one after another: as
+    // long as the batch follows the staging array, nothing is copied.
+    if (merge.stagedFirst >= 0) {
+        if (_filledVertex == 0) {
+            _batchInStaging = merge.stagedFirst;
+        } else if (_batchInStaging < 0 || merge.stagedFirst != _batchInStaging + _filledVertex) {
+            takeOutOfStaging();
+            std::memcpy(_verts + _filledVertex, _staged + merge.stagedFirst,
+                        sizeof(V3F_C4B_T2F) * static_cast<size_t>(vertexCount));
+        }
+    } else {
+        takeOutOfStaging();
+        copyVertices(command, 0, vertexCount);
+    }
 
     GLushort* out = _indices + _filledIndex;
-    if (command->hasQuadIndices()) {
+    if (merge.quadIndices) {
         writeQuadIndices(out, indexCount / 6, _filledVertex);
     } else {
-        const unsigned short* in = command->getIndices();
+        const unsigned short* in = merge.indices;
         for (int i = 0; i < indexCount; ++i) {
             out[i] = static_cast<GLushort>(_filledVertex + in[i]);
         }
@@ -543,32 +649,31 @@ void Renderer::copyTriangles(const TrianglesCommand* command) {
     _filledIndex += indexCount;
 }
 
-void Renderer::queueTriangles(TrianglesCommand* command) {
+void Renderer::queueTriangles(TrianglesCommand* command, const RenderQueue::Merge& merge) {
     // Copied as they arrive, while the command is still in the cache; the
     // draw calls are recorded as they form.
     if (_triBatchesToDrawCapacity < 1 && !growTriangleBatches()) {
         // Nothing to record the draw calls in: the frame loses these triangles.
         return;
     }
-    copyTriangles(command);
+    copyTriangles(command, merge);
 
     const bool first = _queuedTriangles == 0;
-    const bool joins = !command->isSkipBatching() &&
-                       (first || (_batchOpen && command->getMaterialID() == _prevMaterialID));
+    const bool joins = !merge.skipBatching && (first || (_batchOpen && merge.materialID == _prevMaterialID));
     if (first) {
         _batchIndex = 0;
-        _triBatchesToDraw[0] = TriangleBatch{command, command->getIndexCount(), 0};
+        _triBatchesToDraw[0] = TriangleBatch{command, merge.indexCount, 0};
     } else if (joins) {
-        _triBatchesToDraw[_batchIndex].indicesToDraw += command->getIndexCount();
+        _triBatchesToDraw[_batchIndex].indicesToDraw += merge.indexCount;
         _triBatchesToDraw[_batchIndex].cmd = command;
     } else {
         const TriangleBatch& previous = _triBatchesToDraw[_batchIndex];
         const GLsizei offset = previous.offset + previous.indicesToDraw;
         ++_batchIndex;
-        _triBatchesToDraw[_batchIndex] = TriangleBatch{command, command->getIndexCount(), offset};
+        _triBatchesToDraw[_batchIndex] = TriangleBatch{command, merge.indexCount, offset};
     }
-    _prevMaterialID = command->getMaterialID();
-    _batchOpen = !command->isSkipBatching();
+    _prevMaterialID = merge.materialID;
+    _batchOpen = !merge.skipBatching;
     ++_queuedTriangles;
 
     if (_batchIndex + 1 >= _triBatchesToDrawCapacity && !growTriangleBatches()) {
@@ -586,6 +691,7 @@ void Renderer::drawQueuedTriangles() {
     _batchIndex = 0;
     _filledVertex = 0;
     _filledIndex = 0;
+    _batchInStaging = -1;
 }
 
 void Renderer::drawOversizedTriangles(TrianglesCommand* command) {
@@ -653,16 +759,17 @@ void Renderer::drawOversizedTriangles(TrianglesCommand* command) {
 
 void Renderer::uploadAndDrawBatches(int batchCount) {
     const GLsizeiptr vertexBytes = static_cast<GLsizeiptr>(sizeof(_verts[0])) * _filledVertex;
+    const V3F_C4B_T2F* vertices = _batchInStaging >= 0 ? _staged + _batchInStaging : _verts;
     if (_useVAO) {
         GLStateCache::bindVAO(_buffersVAO);
         glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
         // New storage, so that the driver need not wait for draws still
         // reading the old one, filled in the same call: one copy, no mapping.
-        glBufferData(GL_ARRAY_BUFFER, vertexBytes, _verts, GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, vertexBytes, vertices, GL_STATIC_DRAW);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-        glBufferData(GL_ARRAY_BUFFER, vertexBytes, _verts, GL_DYNAMIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, vertexBytes, vertices, GL_DYNAMIC_DRAW);
         GLStateCache::enableVertexAttribs(GLStateCache::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
         setVertexAttribPointers();
     }

@@ -7,6 +7,7 @@
 #include <GLES2/gl2.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace engine {
@@ -33,6 +34,7 @@ public:
 
     // Files the command into its bucket.
     void push_back(RenderCommand* command);
+    static Bucket bucketFor(const RenderCommand* command);
     // Commands in all buckets.
     size_t size() const;
     // Stable sorts of the transparent, negative and positive buckets.
@@ -48,10 +50,29 @@ public:
     // Puts them back, and records them in the default state block.
     void restoreRenderState();
 
+    // What merging needs of a triangles command, taken when it is queued.
+    struct Merge {
+        // A command's own indices unless it has quad indices.
+        const unsigned short* indices = nullptr;
+        uint32_t materialID = 0;
+        int vertexCount = 0;
+        int indexCount = 0;
+        // Its vertices in the renderer's staging array, in world space;
+        // -1 for any command the renderer must read when it draws it.
+        int stagedFirst = -1;
+        bool quadIndices = false;
+        bool skipBatching = false;
+    };
+
 private:
     friend class Renderer;
 
+    void push_back(RenderCommand* command, Bucket bucket, const Merge& merge);
+
     std::vector<RenderCommand*> _commands[BucketCount];
+    // Beside each command of the buckets drawn in arrival order (the others
+    // are sorted, and their commands read when drawn).
+    std::vector<Merge> _merge[BucketCount];
     bool _isCullEnabled = false;
     bool _isDepthEnabled = false;
     GLboolean _isDepthWrite = GL_FALSE;
@@ -90,7 +111,9 @@ public:
 
     // Files a command into the queue on top of the group stack; the renderer
     // does not own it and it must live until the next render has returned.
-    // A null command is ignored.
+    // A null command is ignored. A triangles command's vertices are moved to
+    // world space here, while its owner is still in the cache, and merged
+    // from that copy when the queue is drawn.
     void addCommand(RenderCommand* command);
     // Nested queues: commands added between push and pop go to that queue.
     void pushGroup(int renderQueueID);
@@ -141,12 +164,18 @@ protected:
     void flushTriangles();
     void flushMeshes();
     // Copies the command into the batch arrays and adds it to the draw calls.
-    void queueTriangles(TrianglesCommand* command);
     void drawQueuedTriangles();
     // A command too large for the batch arrays, drawn alone in pieces.
     void drawOversizedTriangles(TrianglesCommand* command);
-    void copyTriangles(const TrianglesCommand* command);
+    void queueTriangles(TrianglesCommand* command, const RenderQueue::Merge& merge);
+    void copyTriangles(const TrianglesCommand* command, const RenderQueue::Merge& merge);
     void copyVertices(const TrianglesCommand* command, int first, int count);
+    // Moves the command's vertices to world space in the staging array;
+    // false when they are left to be transformed as they are drawn.
+    bool stageTriangles(const TrianglesCommand* command, RenderQueue::Merge* merge);
+    // Moves the batch's vertices out of the staging array, where they have
+    // been left while they formed one run of it, into the batch array.
+    void takeOutOfStaging();
     void uploadAndDrawBatches(int batchCount);
     bool growTriangleBatches();
     void releaseGLObjects();
@@ -191,6 +220,16 @@ protected:
 
     int _filledVertex = 0;
     int _filledIndex = 0;
+
+    // The vertices of the triangles commands queued this pass, in world
+    // space, in the order they were queued; emptied when a pass ends.
+    V3F_C4B_T2F* _staged = nullptr;
+    int _stagedCount = 0;
+    int _stagedCapacity = 0;
+    // While the batch's vertices are one unbroken run of the staging array,
+    // in order, they stay there and are uploaded from there: where it starts.
+    // -1 when they are in the batch array.
+    int _batchInStaging = -1;
 
     bool _glViewAssigned = false;
     size_t _drawnBatches = 0;

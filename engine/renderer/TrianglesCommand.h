@@ -15,7 +15,8 @@ class Texture2D;
 // Textured triangles that the renderer merges with neighbouring commands of
 // the same material (program state, texture, blend function) into one draw
 // call. The command points at its owner's vertex and index arrays; it copies
-// neither, so they must stay unchanged until the frame has been rendered.
+// neither. They must be filled before the command is queued (the renderer
+// may take its copy then) and stay unchanged until the frame has been rendered.
 class TrianglesCommand : public RenderCommand {
 public:
     struct Triangles {

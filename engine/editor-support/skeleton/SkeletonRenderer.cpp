@@ -310,14 +310,15 @@ void SkeletonRenderer::draw(engine::Renderer* renderer, const engine::Mat4& tran
                 triangles.vertCount = clippedCount;
                 triangles.indexCount = clippedTriangles->size;
                 std::memcpy(triangles.indices, clippedTriangles->items, sizeof(unsigned short) * indexCount);
-                batch->addCommand(renderer, _globalZOrder, texture, getGLProgramState(), blend, triangles, transform,
-                                  transformFlags);
+                // Filled before queuing: the renderer may take its copy then.
                 for (int i = 0; i < clippedCount; ++i) {
                     engine::V3F_C4B_T2F& vertex = triangles.verts[i];
                     vertex.vertices = engine::Vec3(clippedPositions[i * 2], clippedPositions[i * 2 + 1], 0.0f);
                     vertex.texCoords = engine::Tex2F(clippedUVs[i * 2], clippedUVs[i * 2 + 1]);
                     vertex.colors = color;
                 }
+                batch->addCommand(renderer, _globalZOrder, texture, getGLProgramState(), blend, triangles, transform,
+                                  transformFlags);
             }
         } else if (twoColor) {
             TwoColorTrianglesCommand::Triangles triangles;
@@ -338,11 +339,11 @@ void SkeletonRenderer::draw(engine::Renderer* renderer, const engine::Mat4& tran
             triangles.indices = source.indices;
             triangles.vertCount = vertexCount;
             triangles.indexCount = source.indexCount;
-            batch->addCommand(renderer, _globalZOrder, texture, getGLProgramState(), blend, triangles, transform,
-                              transformFlags);
             for (int i = 0; i < vertexCount; ++i) {
                 plain[i].colors = color;
             }
+            batch->addCommand(renderer, _globalZOrder, texture, getGLProgramState(), blend, triangles, transform,
+                              transformFlags);
         }
         skSkeletonClipping_clipEnd(_clipper, slot);
     }

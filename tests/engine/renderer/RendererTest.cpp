@@ -457,6 +457,87 @@ TEST_P(MergedPixelsTest, TrianglesInVertexColoursWithThePositionColourProgram) {
     EXPECT_TRUE(pixelIs(50, 10, kGreen));
 }
 
+// Quads of one material queued in every arrangement that breaks the run of
+// vertices the renderer takes as they are queued: 3-D quads between them,
+// group queues between them, sorted buckets beside them. Each quad must
+// still be drawn where, and in the colour, it was queued.
+TEST_P(MergedPixelsTest, QuadsDrawInPlaceHoweverTheirQueuingInterleaves) {
+    Texture2D* white = makeTexture(kWhite);
+    GLProgramState* state = programState(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    enum Where { Plain, ThreeD, Sorted, InGroup };
+    struct Case {
+        const char* name;
+        std::vector<Where> quads;
+    };
+    const Case cases[] = {
+        {"one run", {Plain, Plain, Plain, Plain}},
+        {"3-D between", {Plain, ThreeD, Plain, ThreeD, Plain}},
+        {"group between", {Plain, InGroup, InGroup, Plain, Plain}},
+        {"sorted beside", {Sorted, Plain, Sorted, Plain, ThreeD, Plain}},
+        {"all kinds", {InGroup, ThreeD, Sorted, Plain, InGroup, Plain, ThreeD}},
+    };
+    const Color4B colours[] = {kRed, kGreen, kBlue, kWhite};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        std::vector<V3F_C4B_T2F_Quad> quads;
+        for (size_t i = 0; i < c.quads.size(); ++i) {
+            const float x = 8.0f * static_cast<float>(i);
+            quads.push_back(makeQuad(x, 0, x + 8, 8, colours[i % 4]));
+        }
+        std::vector<std::unique_ptr<QuadCommand>> commands;
+        GroupCommand group;
+        group.init(0);
+        bool groupQueued = false;
+        for (size_t i = 0; i < c.quads.size(); ++i) {
+            commands.push_back(std::make_unique<QuadCommand>());
+            const Where where = c.quads[i];
+            commands.back()->init(where == Sorted ? 1.0f : 0.0f, white, state, BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                                  &quads[i], 1, Mat4::IDENTITY, where == ThreeD ? kFlagRenderAs3D : 0u);
+            if (where == ThreeD) {
+                commands.back()->setTransparent(false);
+            }
+            if (where == InGroup) {
+                if (!groupQueued) {
+                    renderer->addCommand(&group);
+                    groupQueued = true;
+                }
+                renderer->pushGroup(group.getRenderQueueID());
+                renderer->addCommand(commands.back().get());
+                renderer->popGroup();
+            } else {
+                renderer->addCommand(commands.back().get());
+            }
+        }
+        renderer->render();
+        for (size_t i = 0; i < c.quads.size(); ++i) {
+            EXPECT_TRUE(pixelIs(static_cast<int>(8 * i + 4), 4, colours[i % 4])) << "quad " << i;
+        }
+        EXPECT_TRUE(pixelIs(static_cast<int>(8 * c.quads.size() + 4), 4, kBlack));
+        EXPECT_TRUE(pixelIs(4, 12, kBlack));
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_P(MergedPixelsTest, ACommandQueuedAgainDrawsItsVerticesAsTheyAreThen) {
+    Texture2D* white = makeTexture(kWhite);
+    GLProgramState* state = programState(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    V3F_C4B_T2F_Quad quad = makeQuad(0, 0, 16, 16, kRed);
+    QuadCommand command;
+    command.init(0.0f, white, state, BlendFunc::ALPHA_NON_PREMULTIPLIED, &quad, 1, Mat4::IDENTITY, 0);
+    renderer->addCommand(&command);
+    renderer->render();
+    EXPECT_TRUE(pixelIs(8, 8, kRed));
+
+    // The same command, unchanged, over new vertex colours and a new place.
+    quad = makeQuad(32, 0, 48, 16, kGreen);
+    glClear(GL_COLOR_BUFFER_BIT);
+    renderer->addCommand(&command);
+    renderer->render();
+    EXPECT_TRUE(pixelIs(40, 8, kGreen));
+    EXPECT_TRUE(pixelIs(8, 8, kBlack));
+}
+
 INSTANTIATE_TEST_SUITE_P(UploadPaths, MergedPixelsTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("VertexArrayObjects")
