@@ -67,6 +67,17 @@ inline void writeQuadIndices(GLushort* out, int quadCount, int firstVertex) {
     }
 }
 
+// Indices of whole quads laid one after another from vertex 0: a batch of
+// nothing else uses a prefix of these, written once.
+const GLushort* quadIndexRun() {
+    static const std::vector<GLushort> run = [] {
+        std::vector<GLushort> indices(Renderer::BATCH_INDEX_CAPACITY);
+        writeQuadIndices(indices.data(), Renderer::BATCH_INDEX_CAPACITY / 6, 0);
+        return indices;
+    }();
+    return run.data();
+}
+
 // Merged vertices live in world space, so that commands with different
 // transforms can share a draw call. One pass: each vertex is read once.
 void transformVertices(const V3F_C4B_T2F* in, int count, const Mat4& modelView, V3F_C4B_T2F* out) {
@@ -324,6 +335,11 @@ bool Renderer::stageTriangles(const TrianglesCommand* command, RenderQueue::Merg
     }
     transformVertices(command->getVertices(), count, command->getModelView(), _staged + _stagedCount);
     merge->quadIndices = command->hasQuadIndices();
+    if (!merge->quadIndices && count == 4 && command->getIndexCount() == 6) {
+        // A lone quad in the usual order (a sprite's) merges as one.
+        const unsigned short* i = command->getIndices();
+        merge->quadIndices = i[0] == 0 && i[1] == 1 && i[2] == 2 && i[3] == 3 && i[4] == 2 && i[5] == 1;
+    }
     merge->indices = merge->quadIndices ? nullptr : command->getIndices();
     merge->materialID = command->getMaterialID();
     merge->vertexCount = count;
@@ -636,6 +652,16 @@ void Renderer::copyTriangles(const TrianglesCommand* command, const RenderQueue:
         copyVertices(command, 0, vertexCount);
     }
 
+    if (_indicesAreQuadRun) {
+        if (merge.quadIndices && indexCount % 6 == 0 && vertexCount * 6 == indexCount * 4) {
+            // Still whole quads from vertex 0: nothing to write.
+            _filledVertex += vertexCount;
+            _filledIndex += indexCount;
+            return;
+        }
+        std::memcpy(_indices, quadIndexRun(), sizeof(GLushort) * static_cast<size_t>(_filledIndex));
+        _indicesAreQuadRun = false;
+    }
     GLushort* out = _indices + _filledIndex;
     if (merge.quadIndices) {
         writeQuadIndices(out, indexCount / 6, _filledVertex);
@@ -692,12 +718,15 @@ void Renderer::drawQueuedTriangles() {
     _filledVertex = 0;
     _filledIndex = 0;
     _batchInStaging = -1;
+    _indicesAreQuadRun = true;
 }
 
 void Renderer::drawOversizedTriangles(TrianglesCommand* command) {
     if (_triBatchesToDrawCapacity < 1 && !growTriangleBatches()) {
         return;
     }
+    // Its pieces write their own indices.
+    _indicesAreQuadRun = false;
     const int vertexCount = command->getVertexCount();
     const int indexCount = command->getIndexCount();
 
@@ -755,6 +784,7 @@ void Renderer::drawOversizedTriangles(TrianglesCommand* command) {
     }
     _filledVertex = 0;
     _filledIndex = 0;
+    _indicesAreQuadRun = true;
 }
 
 void Renderer::uploadAndDrawBatches(int batchCount) {
@@ -775,7 +805,7 @@ void Renderer::uploadAndDrawBatches(int batchCount) {
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(_indices[0])) * _filledIndex,
-                 _indices, GL_STATIC_DRAW);
+                 _indicesAreQuadRun ? quadIndexRun() : _indices, GL_STATIC_DRAW);
 
     for (int i = 0; i < batchCount; ++i) {
         const TriangleBatch& batch = _triBatchesToDraw[i];

@@ -230,6 +230,9 @@ protected:
     // in order, they stay there and are uploaded from there: where it starts.
     // -1 when they are in the batch array.
     int _batchInStaging = -1;
+    // While the batch is whole quads from vertex 0, its indices are the
+    // start of a run made once, and nothing is written to _indices.
+    bool _indicesAreQuadRun = true;
 
     bool _glViewAssigned = false;
     size_t _drawnBatches = 0;

@@ -8,6 +8,7 @@
 #include "engine/shell/Touch.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 
@@ -15,7 +16,14 @@ namespace engine {
 // Transforms
 
 Mat4 Node::transform(const Mat4& parentTransform) {
-    return parentTransform * this->getNodeToParentTransform();
+    const Mat4& local = this->getNodeToParentTransform();
+    // Most nodes hang under a parent that adds nothing (a scene, a layer at
+    // the origin): the product would be the node's own matrix, to the sign
+    // of a zero, so it is not worked out.
+    if (std::memcmp(parentTransform.m, Mat4::IDENTITY.m, sizeof(Mat4::IDENTITY.m)) == 0) {
+        return local;
+    }
+    return parentTransform * local;
 }
 
 void Node::computeNodeToParentTransform(Mat4& out) const {

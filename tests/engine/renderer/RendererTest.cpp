@@ -458,13 +458,14 @@ TEST_P(MergedPixelsTest, TrianglesInVertexColoursWithThePositionColourProgram) {
 }
 
 // Quads of one material queued in every arrangement that breaks the run of
-// vertices the renderer takes as they are queued: 3-D quads between them,
-// group queues between them, sorted buckets beside them. Each quad must
-// still be drawn where, and in the colour, it was queued.
+// vertices the renderer takes as they are queued (3-D quads between them,
+// group queues between them, sorted buckets beside them) or the run of quad
+// indices (a lone triangle among them). Each must still be drawn where, and
+// in the colour, it was queued.
 TEST_P(MergedPixelsTest, QuadsDrawInPlaceHoweverTheirQueuingInterleaves) {
     Texture2D* white = makeTexture(kWhite);
     GLProgramState* state = programState(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
-    enum Where { Plain, ThreeD, Sorted, InGroup };
+    enum Where { Plain, ThreeD, Sorted, InGroup, Triangle };
     struct Case {
         const char* name;
         std::vector<Where> quads;
@@ -475,6 +476,8 @@ TEST_P(MergedPixelsTest, QuadsDrawInPlaceHoweverTheirQueuingInterleaves) {
         {"group between", {Plain, InGroup, InGroup, Plain, Plain}},
         {"sorted beside", {Sorted, Plain, Sorted, Plain, ThreeD, Plain}},
         {"all kinds", {InGroup, ThreeD, Sorted, Plain, InGroup, Plain, ThreeD}},
+        {"triangle among quads", {Plain, Plain, Triangle, Plain}},
+        {"triangle first", {Triangle, Plain, Plain}},
     };
     const Color4B colours[] = {kRed, kGreen, kBlue, kWhite};
     for (const Case& c : cases) {
@@ -485,15 +488,25 @@ TEST_P(MergedPixelsTest, QuadsDrawInPlaceHoweverTheirQueuingInterleaves) {
             const float x = 8.0f * static_cast<float>(i);
             quads.push_back(makeQuad(x, 0, x + 8, 8, colours[i % 4]));
         }
-        std::vector<std::unique_ptr<QuadCommand>> commands;
+        std::vector<std::unique_ptr<TrianglesCommand>> commands;
+        std::vector<TriangleData> triangles(c.quads.size());
         GroupCommand group;
         group.init(0);
         bool groupQueued = false;
         for (size_t i = 0; i < c.quads.size(); ++i) {
-            commands.push_back(std::make_unique<QuadCommand>());
             const Where where = c.quads[i];
-            commands.back()->init(where == Sorted ? 1.0f : 0.0f, white, state, BlendFunc::ALPHA_NON_PREMULTIPLIED,
-                                  &quads[i], 1, Mat4::IDENTITY, where == ThreeD ? kFlagRenderAs3D : 0u);
+            if (where == Triangle) {
+                // The lower left half of its cell.
+                triangles[i] = TriangleData{{quads[i].bl, quads[i].br, quads[i].tl}, {0, 1, 2}};
+                commands.push_back(std::make_unique<TrianglesCommand>());
+                commands.back()->init(0.0f, white, state, BlendFunc::ALPHA_NON_PREMULTIPLIED, triangles[i].triangles(),
+                                      Mat4::IDENTITY, 0);
+            } else {
+                auto quad = std::make_unique<QuadCommand>();
+                quad->init(where == Sorted ? 1.0f : 0.0f, white, state, BlendFunc::ALPHA_NON_PREMULTIPLIED, &quads[i],
+                           1, Mat4::IDENTITY, where == ThreeD ? kFlagRenderAs3D : 0u);
+                commands.push_back(std::move(quad));
+            }
             if (where == ThreeD) {
                 commands.back()->setTransparent(false);
             }
@@ -511,7 +524,9 @@ TEST_P(MergedPixelsTest, QuadsDrawInPlaceHoweverTheirQueuingInterleaves) {
         }
         renderer->render();
         for (size_t i = 0; i < c.quads.size(); ++i) {
-            EXPECT_TRUE(pixelIs(static_cast<int>(8 * i + 4), 4, colours[i % 4])) << "quad " << i;
+            EXPECT_TRUE(pixelIs(static_cast<int>(8 * i + 2), 2, colours[i % 4])) << "command " << i;
+            EXPECT_TRUE(pixelIs(static_cast<int>(8 * i + 6), 6, c.quads[i] == Triangle ? kBlack : colours[i % 4]))
+                << "command " << i;
         }
         EXPECT_TRUE(pixelIs(static_cast<int>(8 * c.quads.size() + 4), 4, kBlack));
         EXPECT_TRUE(pixelIs(4, 12, kBlack));
