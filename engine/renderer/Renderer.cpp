@@ -142,13 +142,10 @@ RenderQueue::Bucket RenderQueue::bucketFor(const RenderCommand* command) {
 }
 
 void RenderQueue::push_back(RenderCommand* command) {
-    push_back(command, bucketFor(command), Merge());
-}
-
-void RenderQueue::push_back(RenderCommand* command, Bucket bucket, const Merge& merge) {
+    const Bucket bucket = bucketFor(command);
     _commands[bucket].push_back(command);
-    if (bucket == ZeroGlobalZ || bucket == Opaque3D) {
-        _merge[bucket].push_back(merge);
+    if (keepsMerges(bucket)) {
+        _merge[bucket].emplace_back();
     }
 }
 
@@ -299,14 +296,15 @@ void Renderer::addCommand(RenderCommand* command) {
     }
     RenderQueue& queue = _renderGroups[static_cast<size_t>(queueIndex)];
     const RenderQueue::Bucket bucket = RenderQueue::bucketFor(command);
-    RenderQueue::Merge merge;
-    // Only the buckets drawn in arrival order: sorting would part a command
-    // from what was taken of it.
-    if (command->getType() == RenderCommand::Type::TRIANGLES_COMMAND &&
-        (bucket == RenderQueue::ZeroGlobalZ || bucket == RenderQueue::Opaque3D)) {
-        stageTriangles(static_cast<const TrianglesCommand*>(command), &merge);
+    queue._commands[bucket].push_back(command);
+    if (RenderQueue::keepsMerges(bucket)) {
+        // Filled in place: a copy made right after its fields were written
+        // would wait for them.
+        RenderQueue::Merge& merge = queue._merge[bucket].emplace_back();
+        if (command->getType() == RenderCommand::Type::TRIANGLES_COMMAND) {
+            stageTriangles(static_cast<const TrianglesCommand*>(command), &merge);
+        }
     }
-    queue.push_back(command, bucket, merge);
 }
 
 bool Renderer::stageTriangles(const TrianglesCommand* command, RenderQueue::Merge* merge) {

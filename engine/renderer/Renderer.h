@@ -67,7 +67,9 @@ public:
 private:
     friend class Renderer;
 
-    void push_back(RenderCommand* command, Bucket bucket, const Merge& merge);
+    // Only the buckets drawn in arrival order: sorting would part a command
+    // from what was taken of it.
+    static bool keepsMerges(Bucket bucket) { return bucket == ZeroGlobalZ || bucket == Opaque3D; }
 
     std::vector<RenderCommand*> _commands[BucketCount];
     // Beside each command of the buckets drawn in arrival order (the others
