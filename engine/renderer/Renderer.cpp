@@ -89,6 +89,19 @@ void transformVertices(const V3F_C4B_T2F* in, int count, const Mat4& modelView, 
     }
 }
 
+// What merging needs of a command that it reads as it draws; staging adds
+// where its vertices went.
+RenderQueue::Merge mergeOf(const TrianglesCommand* command) {
+    RenderQueue::Merge merge;
+    merge.indices = command->getIndices();
+    merge.materialID = command->getMaterialID();
+    merge.vertexCount = command->getVertexCount();
+    merge.indexCount = command->getIndexCount();
+    merge.quadIndices = command->hasQuadIndices();
+    merge.skipBatching = command->isSkipBatching();
+    return merge;
+}
+
 // Commands whose counts promise data they do not point at are not drawn.
 bool hasDrawableData(const TrianglesCommand* command) {
     const TrianglesCommand::Triangles& triangles = command->getTriangles();
@@ -307,12 +320,12 @@ void Renderer::addCommand(RenderCommand* command) {
     }
 }
 
-bool Renderer::stageTriangles(const TrianglesCommand* command, RenderQueue::Merge* merge) {
+void Renderer::stageTriangles(const TrianglesCommand* command, RenderQueue::Merge* merge) {
     const int count = command->getVertexCount();
     // Commands too large to merge are drawn in pieces from their own vertices.
     if (count <= 0 || count > BATCH_VERTEX_CAPACITY || command->getIndexCount() > BATCH_INDEX_CAPACITY ||
         !hasDrawableData(command)) {
-        return false;
+        return;
     }
     if (count > _stagedCapacity - _stagedCount) {
         // Doubles, so that a frame's worth is reached in a few frames and
@@ -320,32 +333,26 @@ bool Renderer::stageTriangles(const TrianglesCommand* command, RenderQueue::Merg
         // transformed when it is drawn.
         constexpr int kLimit = INT_MAX / 2;
         if (_stagedCount > kLimit - count) {
-            return false;
+            return;
         }
         const int wanted = std::max({_stagedCount + count, _stagedCapacity * 2, 4096});
         const int capacity = std::min(wanted, kLimit);
         auto* grown = static_cast<V3F_C4B_T2F*>(std::realloc(_staged, sizeof(V3F_C4B_T2F) * capacity));
         if (!grown) {
-            return false;
+            return;
         }
         _staged = grown;
         _stagedCapacity = capacity;
     }
     transformVertices(command->getVertices(), count, command->getModelView(), _staged + _stagedCount);
-    merge->quadIndices = command->hasQuadIndices();
-    if (!merge->quadIndices && count == 4 && command->getIndexCount() == 6) {
+    *merge = mergeOf(command);
+    if (!merge->quadIndices && count == 4 && merge->indexCount == 6) {
         // A lone quad in the usual order (a sprite's) merges as one.
-        const unsigned short* i = command->getIndices();
+        const unsigned short* i = merge->indices;
         merge->quadIndices = i[0] == 0 && i[1] == 1 && i[2] == 2 && i[3] == 3 && i[4] == 2 && i[5] == 1;
     }
-    merge->indices = merge->quadIndices ? nullptr : command->getIndices();
-    merge->materialID = command->getMaterialID();
-    merge->vertexCount = count;
-    merge->indexCount = command->getIndexCount();
     merge->stagedFirst = _stagedCount;
-    merge->skipBatching = command->isSkipBatching();
     _stagedCount += count;
-    return true;
 }
 
 void Renderer::pushGroup(int renderQueueID) {
@@ -501,10 +508,6 @@ void Renderer::visitRenderQueue(int queueIndex) {
                 // without reading the command.
                 const RenderQueue::Merge merge = merges[i];
                 flushMeshes();
-                if (_filledVertex + merge.vertexCount > BATCH_VERTEX_CAPACITY ||
-                    _filledIndex + merge.indexCount > BATCH_INDEX_CAPACITY) {
-                    drawQueuedTriangles();
-                }
                 queueTriangles(static_cast<TrianglesCommand*>(command), merge);
                 continue;
             }
@@ -526,25 +529,13 @@ void Renderer::processRenderCommand(RenderCommand* command) {
         if (!hasDrawableData(triangles)) {
             break;
         }
-        const int vertexCount = triangles->getVertexCount();
-        const int indexCount = triangles->getIndexCount();
-        if (vertexCount > BATCH_VERTEX_CAPACITY || indexCount > BATCH_INDEX_CAPACITY) {
+        if (triangles->getVertexCount() > BATCH_VERTEX_CAPACITY ||
+            triangles->getIndexCount() > BATCH_INDEX_CAPACITY) {
             drawQueuedTriangles();
             drawOversizedTriangles(triangles);
             break;
         }
-        if (_filledVertex + vertexCount > BATCH_VERTEX_CAPACITY ||
-            _filledIndex + indexCount > BATCH_INDEX_CAPACITY) {
-            drawQueuedTriangles();
-        }
-        RenderQueue::Merge merge;
-        merge.quadIndices = triangles->hasQuadIndices();
-        merge.indices = triangles->getIndices();
-        merge.materialID = triangles->getMaterialID();
-        merge.vertexCount = vertexCount;
-        merge.indexCount = indexCount;
-        merge.skipBatching = triangles->isSkipBatching();
-        queueTriangles(triangles, merge);
+        queueTriangles(triangles, mergeOf(triangles));
         break;
     }
     case RenderCommand::Type::MESH_COMMAND: {
@@ -674,6 +665,10 @@ void Renderer::copyTriangles(const TrianglesCommand* command, const RenderQueue:
 }
 
 void Renderer::queueTriangles(TrianglesCommand* command, const RenderQueue::Merge& merge) {
+    if (_filledVertex + merge.vertexCount > BATCH_VERTEX_CAPACITY ||
+        _filledIndex + merge.indexCount > BATCH_INDEX_CAPACITY) {
+        drawQueuedTriangles();
+    }
     // Copied as they arrive, while the command is still in the cache; the
     // draw calls are recorded as they form.
     if (_triBatchesToDrawCapacity < 1 && !growTriangleBatches()) {

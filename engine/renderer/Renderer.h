@@ -165,16 +165,18 @@ protected:
     void flush();
     void flushTriangles();
     void flushMeshes();
-    // Copies the command into the batch arrays and adds it to the draw calls.
     void drawQueuedTriangles();
     // A command too large for the batch arrays, drawn alone in pieces.
     void drawOversizedTriangles(TrianglesCommand* command);
+    // Copies the command into the batch arrays (drawing what they hold first
+    // when it does not fit) and adds it to the draw calls.
     void queueTriangles(TrianglesCommand* command, const RenderQueue::Merge& merge);
     void copyTriangles(const TrianglesCommand* command, const RenderQueue::Merge& merge);
     void copyVertices(const TrianglesCommand* command, int first, int count);
-    // Moves the command's vertices to world space in the staging array;
-    // false when they are left to be transformed as they are drawn.
-    bool stageTriangles(const TrianglesCommand* command, RenderQueue::Merge* merge);
+    // Moves the command's vertices to world space in the staging array and
+    // describes it in merge; leaves merge unstaged when they are left to be
+    // transformed as they are drawn.
+    void stageTriangles(const TrianglesCommand* command, RenderQueue::Merge* merge);
     // Moves the batch's vertices out of the staging array, where they have
     // been left while they formed one run of it, into the batch array.
     void takeOutOfStaging();

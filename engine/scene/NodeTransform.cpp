@@ -12,6 +12,17 @@
 
 namespace engine {
 
+namespace {
+
+// A point of the plane z = 0 through a matrix, back in the plane.
+Vec2 pointThrough(const Mat4& transform, const Vec2& point) {
+    Vec3 out;
+    transform.transformPoint(Vec3(point.x, point.y, 0), &out);
+    return Vec2(out.x, out.y);
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // Transforms
 
@@ -219,19 +230,11 @@ AffineTransform Node::getWorldToNodeAffineTransform() const {
 }
 
 Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const {
-    const Mat4 tmp = getWorldToNodeTransform();
-    Vec3 vec3(worldPoint.x, worldPoint.y, 0);
-    Vec3 ret;
-    tmp.transformPoint(vec3, &ret);
-    return Vec2(ret.x, ret.y);
+    return pointThrough(getWorldToNodeTransform(), worldPoint);
 }
 
 Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
-    const Mat4 tmp = getNodeToWorldTransform();
-    Vec3 vec3(nodePoint.x, nodePoint.y, 0);
-    Vec3 ret;
-    tmp.transformPoint(vec3, &ret);
-    return Vec2(ret.x, ret.y);
+    return pointThrough(getNodeToWorldTransform(), nodePoint);
 }
 
 Vec2 Node::convertTouchToNodeSpace(Touch* touch) const {

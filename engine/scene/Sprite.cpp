@@ -1032,19 +1032,22 @@ void Sprite::setReorderChildDirtyRecursively() {
 void Sprite::prefetchForUpdate() const {
     // The node's transform inputs, then what places the sprite's quad; the
     // update writes to both.
-    auto prefetchRange = [](const void* begin, const void* end) { prefetchLines<true>(begin, end); };
     // The flags, the position and the transform inputs fill the node's
     // first two lines; the cached matrices after them are not read here, nor
     // the quaternion of an unrotated sprite (looking would wait for the line).
-    prefetchRange(this, &_additionalTransform + 1);
+    prefetchLines<true>(this, &_additionalTransform + 1);
     // A move writes the vertices straight into the atlas; the sprite's own
     // quad is read only when more than the vertices changed.
-    prefetchRange(&_texCoordsDirty, &_rect + 1);
+    prefetchLines<true>(&_texCoordsDirty, &_rect + 1);
+}
+
+bool Sprite::hasAtlasQuad() const {
+    return _textureAtlas && _atlasIndex >= 0 && _atlasIndex < _textureAtlas->getTotalQuads();
 }
 
 void Sprite::pullQuadFromAtlas() const {
     _quadInAtlas = false;
-    if (!_textureAtlas || _atlasIndex < 0 || _atlasIndex >= _textureAtlas->getTotalQuads()) {
+    if (!hasAtlasQuad()) {
         return;
     }
     const V3F_C4B_T2F_Quad& latest = static_cast<const TextureAtlas*>(_textureAtlas)->getQuads()[_atlasIndex];
@@ -1063,8 +1066,7 @@ void Sprite::updateTransform() {
         const bool parentHidden = parentSprite && !parentIsBatch && parentSprite->_shouldBeHidden;
         // Whether only the vertices change, and the atlas quad can take them
         // directly: its colours and texture coordinates are this quad's.
-        const bool verticesOnly = _atlasQuadMatches && !_texCoordsDirty && _textureAtlas &&
-                                  _atlasIndex >= 0 && _atlasIndex < _textureAtlas->getTotalQuads();
+        const bool verticesOnly = _atlasQuadMatches && !_texCoordsDirty && hasAtlasQuad();
         if (!_visible || parentHidden) {
             _quad.br.vertices = Vec3::ZERO;
             _quad.tl.vertices = Vec3::ZERO;
@@ -1114,7 +1116,7 @@ void Sprite::updateTransform() {
         }
         if (_textureAtlas && !_quadInAtlas) {
             _textureAtlas->updateQuad(&_quad, _atlasIndex);
-            _atlasQuadMatches = _atlasIndex >= 0 && _atlasIndex < _textureAtlas->getTotalQuads();
+            _atlasQuadMatches = hasAtlasQuad();
         }
         _recursiveDirty = false;
         setDirty(false);

@@ -236,6 +236,8 @@ protected:
         }
     }
     void pullQuadFromAtlas() const;
+    // The atlas holds a quad at this sprite's index.
+    bool hasAtlasQuad() const;
     // The quad, up to date, for a change that the next batch update copies
     // whole into the atlas.
     V3F_C4B_T2F_Quad& editQuad() {

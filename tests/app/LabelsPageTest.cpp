@@ -68,7 +68,7 @@ TEST_F(LabelsPageTest, ShowsTheTitleTheGreetingsAndAFieldThatTakesText) {
     EXPECT_GT(greetings, 120);
     // Green shrunk text and pink clamped text.
     EXPECT_GT(count(140, 180, [](int r, int g, int b) { return g > 200 && r < 220 && b < 220 && g - r > 30; }), 4);
-    EXPECT_GT(count(140, 180, [](int r, int g, int b) { return r > 200 && r - g > 30; }), 50);
+    EXPECT_GT(count(140, 180, [](int r, int g, int) { return r > 200 && r - g > 30; }), 50);
 
     TextFieldTTF* field = findField(page);
     ASSERT_NE(field, nullptr);

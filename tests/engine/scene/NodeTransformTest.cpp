@@ -194,17 +194,18 @@ TEST_F(NodeTransformTest, RotationTurnedBackOrReplacedLeavesNoTrace) {
         {"3-D angles to nothing", [](Node* n) { n->setRotation3D(Vec3(10, 20, 30)); n->setRotation3D(Vec3()); },
          [](Node*) {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
+    auto placed = [] {
         Node* node = Node::create();
         node->setContentSize(Size(10, 6));
         node->setAnchorPoint(Vec2(0.5f, 0.5f));
         node->setPosition(7, 3);
+        return node;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Node* node = placed();
         c.steps(node);
-        Node* fresh = Node::create();
-        fresh->setContentSize(Size(10, 6));
-        fresh->setAnchorPoint(Vec2(0.5f, 0.5f));
-        fresh->setPosition(7, 3);
+        Node* fresh = placed();
         c.direct(fresh);
         expectMatNear(node->getNodeToParentTransform(), fresh->getNodeToParentTransform());
     }
