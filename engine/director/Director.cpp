@@ -993,6 +993,13 @@ void Director::pushMatrix(MATRIX_STACK_TYPE type) {
     }
 }
 
+void Director::pushMatrix(MATRIX_STACK_TYPE type, const Mat4& mat) {
+    if (auto* stack =
+            stackFor(type, _modelViewMatrixStack, _projectionMatrixStackList, _textureMatrixStack)) {
+        stack->push_back(mat);
+    }
+}
+
 void Director::popMatrix(MATRIX_STACK_TYPE type) {
     // The bottom matrix stays: every stack always has a top.
     if (auto* stack =

@@ -174,6 +174,8 @@ public:
 
     // --- matrix stacks --------------------------------------------------
     void pushMatrix(MATRIX_STACK_TYPE type);
+    // Pushes mat as the new top: a push and a load in one.
+    void pushMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
     void popMatrix(MATRIX_STACK_TYPE type);
     void loadIdentityMatrix(MATRIX_STACK_TYPE type);
     void loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);

@@ -4,6 +4,8 @@
 // order. Every kernel reads all of its inputs before writing, so the
 // destination may alias any input.
 
+#include <cstring>
+
 namespace engine {
 namespace MathUtil {
 
@@ -33,6 +35,27 @@ inline void transformVec4(const float* m, const float* v, float* dst) {
     const float ow = m[3] * v[0] + m[7] * v[1] + m[11] * v[2] + m[15] * v[3];
     transformVec4(m, v[0], v[1], v[2], v[3], dst);
     dst[3] = ow;
+}
+
+// Four floats worked on and moved as one: a vector register where the
+// target has them. Loads and stores go through memcpy, so any float
+// address will do.
+typedef float Float4 __attribute__((vector_size(16)));
+
+inline Float4 loadFloat4(const float* p) {
+    Float4 v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+inline void storeFloat4(float* p, Float4 v) {
+    std::memcpy(p, &v, sizeof(v));
+}
+
+// m x (x, y, z, w), all four components at once, each summed in the same
+// order as transformVec4, so the two agree to the bit.
+inline Float4 transformFloat4(const float* m, float x, float y, float z, float w) {
+    return loadFloat4(m) * x + loadFloat4(m + 4) * y + loadFloat4(m + 8) * z + loadFloat4(m + 12) * w;
 }
 
 // dst[0..2] = v1 x v2 (cross product of two 3-float arrays).

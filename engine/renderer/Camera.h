@@ -87,9 +87,7 @@ public:
     // The same through a given view-projection onto a window of that size.
     // Inline: culling projects a point for every node it tests.
     static Vec2 projectGL(const Mat4& viewProjection, const Size& winSize, const Vec3& src) {
-        const float in[4] = {src.x, src.y, src.z, 1.0f};
-        float clip[4];
-        MathUtil::transformVec4(viewProjection.m, in, clip);
+        const MathUtil::Float4 clip = MathUtil::transformFloat4(viewProjection.m, src.x, src.y, src.z, 1.0f);
         float ndcX = clip[0];
         float ndcY = clip[1];
         // A parallel projection leaves w at exactly 1, and x / 1 is x.

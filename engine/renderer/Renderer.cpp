@@ -3,6 +3,7 @@
 #include "engine/director/Director.h"
 #include "engine/foundation/Configuration.h"
 #include "engine/foundation/Prefetch.h"
+#include "engine/math/MathUtil.h"
 #include "engine/renderer/BatchCommand.h"
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/CustomCommand.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -79,13 +81,23 @@ const GLushort* quadIndexRun() {
 }
 
 // Merged vertices live in world space, so that commands with different
-// transforms can share a draw call. One pass: each vertex is read once.
+// transforms can share a draw call. One pass: each vertex is read once, and
+// written in two stores: the position as four lanes (the fourth lands on the
+// colour, written over right after), then the colour and texture coordinates
+// together.
 void transformVertices(const V3F_C4B_T2F* in, int count, const Mat4& modelView, V3F_C4B_T2F* out) {
+    static_assert(offsetof(V3F_C4B_T2F, vertices) == 0 && sizeof(Vec3) == 12 &&
+                      offsetof(V3F_C4B_T2F, colors) == 12 && offsetof(V3F_C4B_T2F, texCoords) == 16 &&
+                      sizeof(V3F_C4B_T2F) == 24,
+                  "vertex layout");
+    constexpr size_t kTail = sizeof(V3F_C4B_T2F) - offsetof(V3F_C4B_T2F, colors);
     for (int i = 0; i < count; ++i) {
         const Vec3& p = in[i].vertices;
-        modelView.transformVector(p.x, p.y, p.z, 1.0f, &out[i].vertices);
-        out[i].colors = in[i].colors;
-        out[i].texCoords = in[i].texCoords;
+        const MathUtil::Float4 moved = MathUtil::transformFloat4(modelView.m, p.x, p.y, p.z, 1.0f);
+        auto* to = reinterpret_cast<unsigned char*>(&out[i]);
+        std::memcpy(to, &moved, sizeof(moved));
+        std::memcpy(to + offsetof(V3F_C4B_T2F, colors),
+                    reinterpret_cast<const unsigned char*>(&in[i]) + offsetof(V3F_C4B_T2F, colors), kTail);
     }
 }
 
@@ -853,9 +865,10 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
 
     const float hSizeX = size.width * 0.5f;
     const float hSizeY = size.height * 0.5f;
-    Vec3 v3p;
-    transform.transformVector(hSizeX, hSizeY, 0.0f, 1.0f, &v3p);
-    const Vec2 v2p = Camera::projectGL(_cullingView.viewProjection, _cullingView.winSize, v3p);
+    // Four lanes at a time, summed in the same order as the scalar form.
+    const MathUtil::Float4 center = MathUtil::transformFloat4(transform.m, hSizeX, hSizeY, 0.0f, 1.0f);
+    const Vec2 v2p = Camera::projectGL(_cullingView.viewProjection, _cullingView.winSize,
+                                       Vec3(center[0], center[1], center[2]));
 
     const float* m = transform.m;
     const float wshw =

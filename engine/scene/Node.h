@@ -262,6 +262,8 @@ public:
     bool isVisitableByVisitingCamera() const;
     // parentTransform x the node-to-parent matrix.
     Mat4 transform(const Mat4& parentTransform);
+    // The same, written straight into out.
+    void transformInto(const Mat4& parentTransform, Mat4* out);
     const Mat4& getModelViewTransform() const { return _modelViewTransform; }
 
     // An extra matrix applied after the node's own transform; null removes it

@@ -4,6 +4,7 @@
 #include "engine/scene/Node.h"
 
 #include "engine/math/MathBase.h"
+#include "engine/math/MathUtil.h"
 #include "engine/renderer/Camera.h"
 #include "engine/shell/Touch.h"
 
@@ -11,6 +12,10 @@
 #include <cstring>
 
 namespace engine {
+
+using MathUtil::Float4;
+using MathUtil::loadFloat4;
+using MathUtil::storeFloat4;
 
 namespace {
 
@@ -27,20 +32,27 @@ Vec2 pointThrough(const Mat4& transform, const Vec2& point) {
 // Transforms
 
 Mat4 Node::transform(const Mat4& parentTransform) {
+    Mat4 out;
+    transformInto(parentTransform, &out);
+    return out;
+}
+
+void Node::transformInto(const Mat4& parentTransform, Mat4* out) {
     const Mat4& local = this->getNodeToParentTransform();
     // Most nodes hang under a parent that adds nothing (a scene, a layer at
     // the origin): the product would be the node's own matrix, to the sign
     // of a zero, so it is not worked out.
     if (std::memcmp(parentTransform.m, Mat4::IDENTITY.m, sizeof(Mat4::IDENTITY.m)) == 0) {
-        return local;
+        *out = local;
+    } else {
+        Mat4::multiply(parentTransform, local, out);
     }
-    return parentTransform * local;
 }
 
 void Node::computeNodeToParentTransform(Mat4& out) const {
     float x = _position.x;
     float y = _position.y;
-    const float z = _positionZ;
+    float z = _positionZ;
 
     if (_ignoreAnchorPointForPosition) {
         x += _anchorPointInPoints.x;
@@ -76,26 +88,22 @@ void Node::computeNodeToParentTransform(Mat4& out) const {
 
     // Translation times a pure rotation is the rotation with the
     // translation in its last column; writing it directly saves a full
-    // matrix product per node and frame.
-    out = rotation;
-    out.m[12] = x;
-    out.m[13] = y;
-    out.m[14] = z;
+    // matrix product per node and frame. The rows are worked on whole and
+    // each stored once: a row written a float at a time and read back whole
+    // right after (the model-view copy does) waits for the stores to drain.
+    Float4 r0 = loadFloat4(rotation.m);
+    Float4 r1 = loadFloat4(rotation.m + 4);
+    Float4 r2 = loadFloat4(rotation.m + 8);
+    const float w = rotation.m[15];
 
     if (_scaleX != 1.f) {
-        out.m[0] *= _scaleX;
-        out.m[1] *= _scaleX;
-        out.m[2] *= _scaleX;
+        r0 *= Float4{_scaleX, _scaleX, _scaleX, 1.f};
     }
     if (_scaleY != 1.f) {
-        out.m[4] *= _scaleY;
-        out.m[5] *= _scaleY;
-        out.m[6] *= _scaleY;
+        r1 *= Float4{_scaleY, _scaleY, _scaleY, 1.f};
     }
     if (_scaleZ != 1.f) {
-        out.m[8] *= _scaleZ;
-        out.m[9] *= _scaleZ;
-        out.m[10] *= _scaleZ;
+        r2 *= Float4{_scaleZ, _scaleZ, _scaleZ, 1.f};
     }
 
     if (needsSkewMatrix) {
@@ -116,16 +124,30 @@ void Node::computeNodeToParentTransform(Mat4& out) const {
                                         0,
                                         1};
         const Mat4 skewMatrix(skewMatArray);
-        out = out * skewMatrix;
+        Mat4 unskewed = rotation;
+        storeFloat4(unskewed.m, r0);
+        storeFloat4(unskewed.m + 4, r1);
+        storeFloat4(unskewed.m + 8, r2);
+        storeFloat4(unskewed.m + 12, Float4{x, y, z, w});
+        // The skew leaves the last column as it is.
+        const Mat4 skewed = unskewed * skewMatrix;
+        r0 = loadFloat4(skewed.m);
+        r1 = loadFloat4(skewed.m + 4);
+        r2 = loadFloat4(skewed.m + 8);
     }
 
     if (!_anchorPointInPoints.isZero()) {
         const float ax = _anchorPointInPoints.x;
         const float ay = _anchorPointInPoints.y;
-        out.m[12] += out.m[0] * -ax + out.m[4] * -ay;
-        out.m[13] += out.m[1] * -ax + out.m[5] * -ay;
-        out.m[14] += out.m[2] * -ax + out.m[6] * -ay;
+        x += r0[0] * -ax + r1[0] * -ay;
+        y += r0[1] * -ax + r1[1] * -ay;
+        z += r0[2] * -ax + r1[2] * -ay;
     }
+
+    storeFloat4(out.m, r0);
+    storeFloat4(out.m + 4, r1);
+    storeFloat4(out.m + 8, r2);
+    storeFloat4(out.m + 12, Float4{x, y, z, w});
 }
 
 const Mat4& Node::getNodeToParentTransform() const {

@@ -349,8 +349,7 @@ void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pare
     if (_children.empty() && !_textSprite && !visibleByCamera) {
         return;
     }
-    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
     if (!_children.empty()) {
         sortAllChildren();
         ssize_t i = 0;

@@ -197,6 +197,11 @@ TEST_F(ProjectionTest, MatrixStacks) {
         expectMatrixNear(director->getMatrix(type), translation, 0.0f);
         director->popMatrix(type);
         expectMatrixNear(director->getMatrix(type), Mat4::IDENTITY, 0.0f);
+        // Pushing a given matrix is a push and a load in one.
+        director->pushMatrix(type, translation);
+        expectMatrixNear(director->getMatrix(type), translation, 0.0f);
+        director->popMatrix(type);
+        expectMatrixNear(director->getMatrix(type), Mat4::IDENTITY, 0.0f);
         // The bottom matrix always stays.
         director->popMatrix(type);
         director->loadMatrix(type, translation);

@@ -786,6 +786,28 @@ TEST(MathUtilTest, KernelsAllowDestinationAliasing) {
     EXPECT_EQ(cross[2], -3.0f);
 }
 
+// The four-lane product stands in for the scalar one wherever vertices and
+// culled points are moved: both must give the same bits.
+TEST(MathUtilTest, FourLaneProductMatchesTheScalarOneBitForBit) {
+    Mat4 perspective;
+    Mat4::createPerspective(60.0f, 4.0f / 3.0f, 0.5f, 1500.0f, &perspective);
+    const Mat4 matrices[] = {Mat4::IDENTITY, sampleTransform(), perspective * sampleTransform()};
+    const float points[][4] = {
+        {0, 0, 0, 1}, {1.5f, -2.25f, 3.0f, 1}, {1e7f, -3e-7f, 0.1f, 1}, {-0.0f, 0.0f, 7.0f, 0}, {1, 2, 3, 4.5f},
+    };
+    for (const Mat4& m : matrices) {
+        for (const auto& p : points) {
+            float scalar[4];
+            MathUtil::transformVec4(m.m, p, scalar);
+            const MathUtil::Float4 lanes = MathUtil::transformFloat4(m.m, p[0], p[1], p[2], p[3]);
+            float vector[4];
+            MathUtil::storeFloat4(vector, lanes);
+            EXPECT_EQ(std::memcmp(scalar, vector, sizeof(vector)), 0)
+                << p[0] << ", " << p[1] << ", " << p[2] << ", " << p[3];
+        }
+    }
+}
+
 TEST(PhysicsConversionTest, Mat4ToPhysicsTransform) {
     const PhysicsTransform id = mat4ToPhysicsTransform(Mat4::IDENTITY);
     const float idRows[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};

@@ -111,6 +111,73 @@ TEST_F(NodeTransformTest, ScaleTable) {
     EXPECT_EQ(m.m[10], 2.0f);
 }
 
+// A node's own matrix is its position, then its rotation, scale and skew,
+// then the shift by its anchor point: the same as a chain of nodes that each
+// do one of those parts.
+TEST_F(NodeTransformTest, LocalMatrixIsTheChainOfItsParts) {
+    struct Case {
+        const char* name;
+        Vec3 position;
+        float rotationX, rotationY;
+        Vec3 scale;
+        float skewX, skewY;
+        Vec2 anchor;
+        bool ignoreAnchor;
+    };
+    const Case cases[] = {
+        {"position only", {10, -4, 0}, 0, 0, {1, 1, 1}, 0, 0, {0, 0}, false},
+        {"anchor", {10, 20, 0}, 0, 0, {1, 1, 1}, 0, 0, {0.5f, 0.25f}, false},
+        {"scale and anchor", {3, 4, 0}, 0, 0, {2, -3, 1}, 0, 0, {0.5f, 0.5f}, false},
+        {"skew, scale and anchor", {3, 4, 0}, 0, 0, {2, 0.5f, 1}, 20, -10, {0.5f, 1}, false},
+        {"rotation, depth and every other part", {-7, 9, 5}, 30, 30, {1.5f, 2, 4}, 15, 5, {0.25f, 0.75f}, false},
+        {"rotation skew", {1, 2, 0}, 30, -45, {2, 2, 1}, 0, 0, {0.5f, 0.5f}, false},
+        {"anchor ignored for the position", {8, 6, 0}, 45, 45, {2, 3, 1}, 0, 10, {0.5f, 0.5f}, true},
+    };
+    const Size size(40, 24);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* node = Node::create();
+        node->setContentSize(size);
+        node->setAnchorPoint(c.anchor);
+        node->setIgnoreAnchorPointForPosition(c.ignoreAnchor);
+        node->setPosition3D(c.position);
+        node->setRotationSkewX(c.rotationX);
+        node->setRotationSkewY(c.rotationY);
+        node->setScaleX(c.scale.x);
+        node->setScaleY(c.scale.y);
+        node->setScaleZ(c.scale.z);
+        node->setSkewX(c.skewX);
+        node->setSkewY(c.skewY);
+
+        const Vec2 anchorInPoints(c.anchor.x * size.width, c.anchor.y * size.height);
+        Node* moved = Node::create();
+        Vec3 position = c.position;
+        if (c.ignoreAnchor) {
+            position.x += anchorInPoints.x;
+            position.y += anchorInPoints.y;
+        }
+        moved->setPosition3D(position);
+        Node* turned = Node::create();
+        turned->setRotationSkewX(c.rotationX);
+        turned->setRotationSkewY(c.rotationY);
+        Node* scaled = Node::create();
+        scaled->setScaleX(c.scale.x);
+        scaled->setScaleY(c.scale.y);
+        scaled->setScaleZ(c.scale.z);
+        Node* skewed = Node::create();
+        skewed->setSkewX(c.skewX);
+        skewed->setSkewY(c.skewY);
+        Node* shifted = Node::create();
+        shifted->setPosition(-anchorInPoints);
+        moved->addChild(turned);
+        turned->addChild(scaled);
+        scaled->addChild(skewed);
+        skewed->addChild(shifted);
+
+        expectMatNear(node->getNodeToParentTransform(), shifted->getNodeToWorldTransform(), 1e-4f);
+    }
+}
+
 TEST_F(NodeTransformTest, PositiveRotationTurnsClockwise) {
     Node* node = Node::create();
     node->setRotation(90);
