@@ -52,7 +52,7 @@ public:
 
     // What merging needs of a triangles command, taken when it is queued.
     struct Merge {
-        // A command's own indices unless it has quad indices.
+        // A command's own indices; not read when it has quad indices.
         const unsigned short* indices = nullptr;
         uint32_t materialID = 0;
         int vertexCount = 0;
