@@ -200,7 +200,7 @@ TEST_F(TrianglesCommandTest, EachPartOfTheMaterialChangesTheId) {
 
 // The shared index array is process-wide: this walks its growth from the first
 // use, so it needs a process in which no quad command has run yet (ctest runs
-// every test in its own process).
+// it in a process of its own: tests/CMakeLists.txt).
 TEST(QuadCommandTest, SharedIndexArrayGrowthTable) {
     if (QuadCommand::getSharedIndexCapacity() != -1) {
         GTEST_SKIP() << "quad commands already ran in this process";
