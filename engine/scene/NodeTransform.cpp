@@ -124,7 +124,8 @@ void Node::computeNodeToParentTransform(Mat4& out) const {
                                         0,
                                         1};
         const Mat4 skewMatrix(skewMatArray);
-        Mat4 unskewed = rotation;
+        // Every row is written here: nothing of the rotation is kept but r0..r2 and w.
+        Mat4 unskewed;
         storeFloat4(unskewed.m, r0);
         storeFloat4(unskewed.m + 4, r1);
         storeFloat4(unskewed.m + 8, r2);
