@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::__Dictionary* strings = LocalizationSystem::parseStrings(reinterpret_cast<const char*>(data), size);
@@ -20,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         engine::__Array* keys = strings->allKeys();
         for (ssize_t i = 0; keys && i < keys->count(); ++i) {
             auto* key = dynamic_cast<engine::__String*>(keys->getObjectAtIndex(i));
-            if (!key || !dynamic_cast<engine::__String*>(strings->objectForKey(key->getCString()))) {
+            // A key may hold an escaped NUL, so it is looked up whole, not as a C string.
+            if (!key || !dynamic_cast<engine::__String*>(
+                            strings->objectForKey(std::string(key->getCString(), key->length())))) {
                 std::fprintf(stderr, "an entry is not a text under a text key\n");
                 std::abort();
             }
