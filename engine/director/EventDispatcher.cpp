@@ -12,6 +12,7 @@
 #include "engine/events/EventTouch.h"
 #include "engine/renderer/Camera.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/ProtectedNode.h"
 #include "engine/scene/Scene.h"
 #include "engine/shell/Touch.h"
 
@@ -20,6 +21,26 @@
 #include <cmath>
 
 namespace engine {
+
+namespace {
+
+// A widget keeps its parts, and a scroll view or tab control the widgets put
+// in it, as protected children: their listeners belong to the node's subtree
+// like those of ordinary children.
+template <typename Visit> void forEachChild(Node* node, Visit visit) {
+    const auto& children = node->getChildren();
+    for (ssize_t i = 0; i < children.size(); ++i) {
+        visit(children.at(i));
+    }
+    if (auto* guarded = dynamic_cast<ProtectedNode*>(node)) {
+        const auto& parts = guarded->getProtectedChildren();
+        for (ssize_t i = 0; i < parts.size(); ++i) {
+            visit(parts.at(i));
+        }
+    }
+}
+
+} // namespace
 
 namespace {
 
@@ -469,10 +490,7 @@ void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive
     }
 
     if (recursive) {
-        const auto& children = target->getChildren();
-        for (ssize_t i = 0; i < children.size(); ++i) {
-            removeEventListenersForTarget(children.at(i), true);
-        }
+        forEachChild(target, [this](Node* child) { removeEventListenersForTarget(child, true); });
     }
 }
 
@@ -530,10 +548,7 @@ void EventDispatcher::setPausedForTarget(Node* target, bool paused, bool recursi
         setDirtyForNode(target);
     }
     if (recursive) {
-        const auto& children = target->getChildren();
-        for (ssize_t i = 0; i < children.size(); ++i) {
-            setPausedForTarget(children.at(i), paused, true);
-        }
+        forEachChild(target, [this, paused](Node* child) { setPausedForTarget(child, paused, true); });
     }
 }
 
@@ -544,10 +559,7 @@ void EventDispatcher::setDirtyForNode(Node* node) {
     if (_nodeListenersMap.find(node) != _nodeListenersMap.end()) {
         _dirtyNodes.insert(node);
     }
-    const auto& children = node->getChildren();
-    for (ssize_t i = 0; i < children.size(); ++i) {
-        setDirtyForNode(children.at(i));
-    }
+    forEachChild(node, [this](Node* child) { setDirtyForNode(child); });
 }
 
 void EventDispatcher::updateDirtyFlagForSceneGraph() {
@@ -634,16 +646,32 @@ void EventDispatcher::sortEventListenersOfSceneGraphPriority(const std::string& 
 }
 
 void EventDispatcher::visitTarget(Node* node, bool isRootNode) {
+    // The draw order: ordinary children below zero, protected children below
+    // zero, the node, the rest of the protected children, the rest of the
+    // ordinary ones.
     node->sortAllChildren();
-
-    const auto& children = node->getChildren();
+    auto* guarded = dynamic_cast<ProtectedNode*>(node);
+    if (guarded) {
+        guarded->sortAllProtectedChildren();
+    }
+    const Vector<Node*>& children = node->getChildren();
+    const Vector<Node*>* parts = guarded ? &guarded->getProtectedChildren() : nullptr;
+    const ssize_t partCount = parts ? parts->size() : 0;
     ssize_t i = 0;
+    ssize_t j = 0;
     for (; i < children.size(); ++i) {
         Node* child = children.at(i);
         if (child == nullptr || child->getLocalZOrder() >= 0) {
             break;
         }
         visitTarget(child, false);
+    }
+    for (; j < partCount; ++j) {
+        Node* part = parts->at(j);
+        if (part == nullptr || part->getLocalZOrder() >= 0) {
+            break;
+        }
+        visitTarget(part, false);
     }
 
     if (_nodeListenersMap.find(node) != _nodeListenersMap.end()) {
@@ -655,9 +683,13 @@ void EventDispatcher::visitTarget(Node* node, bool isRootNode) {
         _globalZOrderNodeMap[globalZOrder].push_back(node);
     }
 
+    for (; j < partCount; ++j) {
+        if (Node* part = parts->at(j)) {
+            visitTarget(part, false);
+        }
+    }
     for (; i < children.size(); ++i) {
-        Node* child = children.at(i);
-        if (child) {
+        if (Node* child = children.at(i)) {
             visitTarget(child, false);
         }
     }

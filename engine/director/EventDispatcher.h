@@ -38,7 +38,8 @@ public:
 
     // Registers the listener bound to the node (priority band 0). Refused
     // silently when the listener is incomplete. A listener of a node that is
-    // not running starts paused.
+    // not running starts paused. Such listeners hear an event in the reverse
+    // of the nodes' draw order, protected children included.
     void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node);
     // Registers the listener with a fixed, non-zero priority.
     void addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority);
@@ -49,6 +50,7 @@ public:
                                                 const std::function<void(EventCustom*)>& callback);
 
     void removeEventListener(EventListener* listener);
+    // Recursive: the target's ordinary and protected descendants too.
     void removeEventListenersForTarget(Node* target, bool recursive = false);
     void removeCustomEventListeners(const std::string& customEventName);
     // Removes everything except the listeners of the dispatcher's internal ids.

@@ -1,6 +1,7 @@
 #include "engine/scene/ProtectedNode.h"
 
 #include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 
 #include <new>
 
@@ -143,6 +144,9 @@ void ProtectedNode::sortAllProtectedChildren() {
     }
     sortNodes(_protectedChildren);
     _reorderProtectedChildDirty = false;
+    if (_eventDispatcher) {
+        _eventDispatcher->setDirtyForNode(this);
+    }
 }
 
 // ---------------------------------------------------------------------------

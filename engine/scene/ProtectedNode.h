@@ -26,6 +26,7 @@ public:
     virtual void addProtectedChild(Node* child, int localZOrder);
     virtual void addProtectedChild(Node* child, int localZOrder, int tag);
     virtual Node* getProtectedChildByTag(int tag);
+    const Vector<Node*>& getProtectedChildren() const { return _protectedChildren; }
     // Nothing when the child is not a protected child of this node.
     virtual void removeProtectedChild(Node* child, bool cleanup = true);
     virtual void removeProtectedChildByTag(int tag, bool cleanup = true);

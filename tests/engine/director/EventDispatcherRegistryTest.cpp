@@ -2,6 +2,10 @@
 
 #include "engine/events/EventListenerAcceleration.h"
 #include "engine/events/EventListenerKeyboard.h"
+#include "engine/scene/ProtectedNode.h"
+
+#include <tuple>
+#include <vector>
 
 namespace engine {
 namespace testing_events {
@@ -110,6 +114,68 @@ TEST_F(EventDispatcherRegistryTest, ZOrderChangesResortBeforeTheNextDelivery) {
     childOfA->setLocalZOrder(-1); // drawn before its parent now
     dispatcher->dispatchCustomEvent("e");
     EXPECT_EQ(log, (CallLog{"b", "a", "a child"}));
+}
+
+TEST_F(EventDispatcherRegistryTest, ProtectedChildrenTakeTheirPlaceInTheDrawOrder) {
+    // scene
+    //   back (z 0), standing for a full-screen touch layer
+    //   panel (z 1, a protected node without listeners of its own)
+    //     ordinary "ordinary below" (z -1) and "ordinary above" (z 1)
+    //     protected "part A" (z -1) and "part B" (z 1)
+    //       "inside B": an ordinary child of part B, as a widget in a scroll view
+    Scene* scene = runScene();
+    Node* back = makeNode(scene, 0);
+    ProtectedNode* panel = ProtectedNode::create();
+    scene->addChild(panel, 1);
+    Node* ordinaryBelow = makeNode(panel, -1);
+    Node* ordinaryAbove = makeNode(panel, 1);
+    Node* partA = Node::create();
+    Node* partB = Node::create();
+    panel->addProtectedChild(partA, -1);
+    panel->addProtectedChild(partB, 1);
+    Node* insideB = makeNode(partB, 0);
+
+    // Only protected children and the back listen to "p".
+    const std::vector<std::tuple<const char*, Node*, const char*>> listeners = {
+        {"e", back, "back"},
+        {"e", ordinaryBelow, "ordinary below"},
+        {"e", ordinaryAbove, "ordinary above"},
+        {"e", partA, "part A"},
+        {"e", partB, "part B"},
+        {"e", insideB, "inside B"},
+        {"p", partA, "part A"},
+        {"p", back, "back"},
+        {"p", insideB, "inside B"},
+    };
+    for (const auto& listener : listeners) {
+        addOnNode(std::get<0>(listener), std::get<1>(listener), std::get<2>(listener));
+    }
+
+    auto deliver = [&](const std::string& name) {
+        log.clear();
+        dispatcher->dispatchCustomEvent(name);
+        return log;
+    };
+    EXPECT_EQ(deliver("e"),
+              (CallLog{"ordinary above", "inside B", "part B", "part A", "ordinary below", "back"}));
+    EXPECT_EQ(deliver("p"), (CallLog{"inside B", "part A", "back"}));
+
+    panel->reorderProtectedChild(partA, 5);
+    EXPECT_EQ(deliver("e"),
+              (CallLog{"ordinary above", "part A", "inside B", "part B", "ordinary below", "back"}));
+
+    // Moving the panel under the back re-sorts listeners reached only
+    // through protected children.
+    panel->setLocalZOrder(-1);
+    EXPECT_EQ(deliver("p"), (CallLog{"back", "part A", "inside B"}));
+
+    dispatcher->pauseEventListenersForTarget(panel, true);
+    EXPECT_EQ(deliver("e"), (CallLog{"back"}));
+    dispatcher->resumeEventListenersForTarget(panel, true);
+    EXPECT_EQ(deliver("p"), (CallLog{"back", "part A", "inside B"}));
+    dispatcher->removeEventListenersForTarget(panel, true);
+    EXPECT_EQ(deliver("e"), (CallLog{"back"}));
+    EXPECT_EQ(deliver("p"), (CallLog{"back"}));
 }
 
 TEST_F(EventDispatcherRegistryTest, ListenerOfANodeOutsideTheRunningSceneStartsPaused) {

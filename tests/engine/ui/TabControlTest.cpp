@@ -25,7 +25,8 @@ protected:
         TabControl* control = TabControl::create();
         control->setHeaderDockPlace(dock);
         for (int i = 0; i < count; ++i) {
-            control->insertTab(i, TabHeader::create("Tab " + std::to_string(i), picture(), ""), Node::create());
+            control->insertTab(i, TabHeader::create("Tab " + std::to_string(i), picture(), ""),
+                               Node::create());
         }
         control->setTabChangedEventListener(
             [this](int index, TabControl::EventType) { reports.push_back(index); });
@@ -139,6 +140,39 @@ TEST_F(TabControlTest, TappingAnUnselectedHeaderSelectsItAndTappingTheSelectedOn
     EXPECT_EQ(reports, (std::vector<int>{1, -1}));
     EXPECT_EQ(control->getSelectedTabIndex(), -1);
     EXPECT_FALSE(control->getTabContainer(1)->isVisible());
+}
+
+TEST_F(TabControlTest, HeadersAndWidgetsInAContainerAreTouchedBeforeATouchableBackdropUnderTheControl) {
+    // The headers and containers are the control's protected children.
+    Log log;
+    TestWidget* backdrop = TestWidget::create("backdrop", &log, Size(480, 320));
+    backdrop->setAnchorPoint(Vec2::ZERO);
+    backdrop->setTouchEnabled(true);
+    scene->addChild(backdrop);
+    TabControl* control = controlWithTabs(2);
+    control->setPosition(Vec2(240, 160)); // the box spans 140..340, 60..260
+    scene->addChild(control);
+    TestWidget* inside = TestWidget::create("inside", &log, Size(40, 40));
+    inside->setAnchorPoint(Vec2::ZERO);
+    inside->setPosition(Vec2(20, 20));
+    inside->setTouchEnabled(true);
+    int insideClicks = 0;
+    inside->addClickEventListener([&insideClicks](Ref*) { ++insideClicks; });
+    control->getTabContainer(0)->addChild(inside);
+    runFrames(1);
+
+    tap(Vec2(140 + 20 + 20, 60 + 20 + 20));
+    EXPECT_EQ(insideClicks, 1);
+    tap(Vec2(140 + 75, 60 + 190)); // the second header
+    EXPECT_EQ(reports, std::vector<int>{1});
+    for (const std::string& line : log) {
+        EXPECT_EQ(line.rfind("backdrop", 0), std::string::npos) << line;
+    }
+
+    // Beside the control the backdrop is touched.
+    log.clear();
+    tap(Vec2(20, 20));
+    EXPECT_EQ(log.front(), "backdrop pressed");
 }
 
 TEST_F(TabControlTest, ZoomAndTextureSizeSettingsReachTheHeaders) {
