@@ -59,6 +59,8 @@ void applyFont(Label* label, const EngUIFont& font) {
     const std::string name = font.name.empty() ? kSystemFontName : font.name;
     const float size = std::max(1.0f, font.size * pointsToScene());
     const std::string file = TextRendererLinux::fontFileForName(name);
+    // The label takes its atlas from its own font path, so that goes first.
+    label->setFontFilePath(file);
     if (!file.empty() && label->setTTFConfig(TTFConfig(file, size))) {
         return;
     }
@@ -292,7 +294,8 @@ std::string EngUITextInput::filterTyped(const std::u32string& typed) const {
         if (_keyboardType == EngUIKeyboardType::DECIMAL_PAD && !isDigit(c) && c != U'.') {
             continue;
         }
-        if (_keyboardType == EngUIKeyboardType::PHONE_PAD && !isDigit(c) && c != U'+' && c != U'*' && c != U'#') {
+        if (_keyboardType == EngUIKeyboardType::PHONE_PAD && !isDigit(c) && c != U'+' && c != U'*' &&
+            c != U'#') {
             continue;
         }
         const std::u32string& sofar = kept.empty() ? before : kept;
@@ -300,8 +303,12 @@ std::string EngUITextInput::filterTyped(const std::u32string& typed) const {
         const char32_t last = sofar.empty() ? 0 : sofar.back();
         bool capital = false;
         switch (_autocapitalization) {
-        case EngUIAutocapitalization::ALL_CHARACTERS: capital = true; break;
-        case EngUIAutocapitalization::WORDS: capital = atStart || StringUtils::isUnicodeSpace(last); break;
+        case EngUIAutocapitalization::ALL_CHARACTERS:
+            capital = true;
+            break;
+        case EngUIAutocapitalization::WORDS:
+            capital = atStart || StringUtils::isUnicodeSpace(last);
+            break;
         case EngUIAutocapitalization::SENTENCES: {
             size_t i = sofar.size();
             while (i > 0 && StringUtils::isUnicodeSpace(sofar[i - 1])) {
@@ -312,7 +319,8 @@ std::string EngUITextInput::filterTyped(const std::u32string& typed) const {
                       (afterSpace && (sofar[i - 1] == U'.' || sofar[i - 1] == U'!' || sofar[i - 1] == U'?'));
             break;
         }
-        case EngUIAutocapitalization::NONE: break;
+        case EngUIAutocapitalization::NONE:
+            break;
         }
         if (kept.empty()) {
             kept = before;
@@ -384,7 +392,8 @@ void EngUITextInput::placeCaret() {
     _caret->clear();
     const float inset = kInset;
     const Size box = getContentSize();
-    const float lineHeight = _label->getLineHeight() > 0.0f ? _label->getLineHeight() : box.height * 2.0f / 3.0f;
+    const float lineHeight =
+        _label->getLineHeight() > 0.0f ? _label->getLineHeight() : box.height * 2.0f / 3.0f;
     float x = 0.0f;
     float top = 0.0f;
     if (isMultiline()) {
@@ -395,7 +404,7 @@ void EngUITextInput::placeCaret() {
         if (!_displayed.empty() && _displayed.back() == '\n') {
             x = inset;
         }
-        top = box.height - inset - lineHeight * static_cast<float>(lines - 1);
+        top = box.height - inset + _lift - lineHeight * static_cast<float>(lines - 1);
     } else {
         const float width = _displayed.empty() ? 0.0f : _label->getContentSize().width;
         const Vec2 labelAt = _label->getPosition();
@@ -442,15 +451,17 @@ std::string EngUITextInput::prefixInUTF16Units(const std::string& text, size_t u
 // --- the two controls ----------------------------------------------------------------
 
 EngUISingleLineTextField* EngUISingleLineTextField::create(const Rect& frame) {
-    return autoreleasedIfInitialised(new (std::nothrow) EngUISingleLineTextField(),
-                                     [&frame](EngUISingleLineTextField* field) { return field->initControl(frame); });
+    return autoreleasedIfInitialised(
+        new (std::nothrow) EngUISingleLineTextField(),
+        [&frame](EngUISingleLineTextField* field) { return field->initControl(frame); });
 }
 
 void EngUISingleLineTextField::layoutControl() {
     const float inset = kInset;
     const Size box = getContentSize();
     const float room = std::max(box.width - 2.0f * inset, 0.0f);
-    const TextHAlignment alignment = static_cast<TextHAlignment>(_alignment == 1 || _alignment == 2 ? _alignment : 0);
+    const TextHAlignment alignment =
+        static_cast<TextHAlignment>(_alignment == 1 || _alignment == 2 ? _alignment : 0);
     _label->setAlignment(alignment, TextVAlignment::CENTER);
     // A text wider than the field shows the end that fits, where typing
     // goes. The search starts from what fitted last time, so that a
@@ -488,7 +499,9 @@ void EngUISingleLineTextField::layoutControl() {
         _label->setAnchorPoint(Vec2(1.0f, 0.5f));
         _label->setPosition(box.width - inset, box.height / 2.0f);
     } else {
-        const float ax = alignment == TextHAlignment::CENTER ? 0.5f : alignment == TextHAlignment::RIGHT ? 1.0f : 0.0f;
+        const float ax = alignment == TextHAlignment::CENTER  ? 0.5f
+                         : alignment == TextHAlignment::RIGHT ? 1.0f
+                                                              : 0.0f;
         _label->setAnchorPoint(Vec2(ax, 0.5f));
         _label->setPosition(inset + ax * room, box.height / 2.0f);
     }
@@ -503,18 +516,30 @@ void EngUISingleLineTextField::typedReturn() {
 }
 
 EngUIMultilineTextField* EngUIMultilineTextField::create(const Rect& frame) {
-    return autoreleasedIfInitialised(new (std::nothrow) EngUIMultilineTextField(),
-                                     [&frame](EngUIMultilineTextField* field) { return field->initControl(frame); });
+    return autoreleasedIfInitialised(
+        new (std::nothrow) EngUIMultilineTextField(),
+        [&frame](EngUIMultilineTextField* field) { return field->initControl(frame); });
 }
 
 void EngUIMultilineTextField::layoutControl() {
     const float inset = kInset;
     const Size box = getContentSize();
     const float room = std::max(box.width - 2.0f * inset, 1.0f);
-    const TextHAlignment alignment = static_cast<TextHAlignment>(_alignment == 1 || _alignment == 2 ? _alignment : 0);
+    const float roomHeight = std::max(box.height - 2.0f * inset, 1.0f);
+    const TextHAlignment alignment =
+        static_cast<TextHAlignment>(_alignment == 1 || _alignment == 2 ? _alignment : 0);
     _label->setDimensions(room, 0.0f);
     _label->enableWrap(true);
     _label->setAlignment(alignment, TextVAlignment::TOP);
+    // A text taller than the field shows its last lines, where typing goes:
+    // the label keeps the field's height, sits on its bottom and cuts off
+    // what rises above the top.
+    const float textHeight = _displayed.empty() ? 0.0f : _label->getContentSize().height;
+    _lift = std::max(textHeight - roomHeight, 0.0f);
+    if (_lift > 0.0f) {
+        _label->setDimensions(room, roomHeight);
+        _label->setAlignment(alignment, TextVAlignment::BOTTOM);
+    }
     _label->setAnchorPoint(Vec2(0.0f, 1.0f));
     _label->setPosition(inset, box.height - inset);
     _placeholderLabel->setDimensions(room, 0.0f);

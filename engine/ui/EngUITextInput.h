@@ -26,7 +26,13 @@ struct EngUIFont {
 };
 
 // The characters a control accepts, as a phone keyboard offers them.
-enum class EngUIKeyboardType : int32_t { DEFAULT = 0, URL = 3, PHONE_PAD = 5, EMAIL_ADDRESS = 7, DECIMAL_PAD = 8 };
+enum class EngUIKeyboardType : int32_t {
+    DEFAULT = 0,
+    URL = 3,
+    PHONE_PAD = 5,
+    EMAIL_ADDRESS = 7,
+    DECIMAL_PAD = 8
+};
 enum class EngUIAutocapitalization : int32_t { NONE = 0, WORDS = 1, SENTENCES = 2, ALL_CHARACTERS = 3 };
 
 // What a text control asks and tells its owner while it is edited.
@@ -162,6 +168,9 @@ protected:
     float _caretTime = 0.0f;
     // How many characters of the end of the text the one-line control showed last.
     size_t _shownCharacters = 0;
+    // How far the several-line control lifts a text taller than itself so
+    // that its last line shows at the bottom.
+    float _lift = 0.0f;
 
     Label* _label = nullptr;
     Label* _placeholderLabel = nullptr;

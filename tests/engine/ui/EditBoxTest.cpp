@@ -68,7 +68,9 @@ protected:
         return static_cast<ui::EditBoxImplLinux*>(b->getImpl())->getController();
     }
     static ui::EngUITextInput* control(EditBox* b) { return controller(b)->getTextInput(); }
-    static ui::EditBoxImplCommon* common(EditBox* b) { return static_cast<ui::EditBoxImplCommon*>(b->getImpl()); }
+    static ui::EditBoxImplCommon* common(EditBox* b) {
+        return static_cast<ui::EditBoxImplCommon*>(b->getImpl());
+    }
 
     RecordingDelegate delegate;
 };
@@ -115,13 +117,19 @@ TEST_F(EditBoxTest, EveryEndReportsItsActionThenEndThenReturn) {
         tap(Vec2(150, 120));
         type(U"a");
         switch (c.end) {
-        case End::Enter: key(kKeyEnter); break;
-        case End::ClickOutside: tap(Vec2(400, 300)); break;
-        case End::CloseKeyboard: b->closeKeyboard(); break;
+        case End::Enter:
+            key(kKeyEnter);
+            break;
+        case End::ClickOutside:
+            tap(Vec2(400, 300));
+            break;
+        case End::CloseKeyboard:
+            b->closeKeyboard();
+            break;
         }
         step();
-        const Log expected = {"begin", "changed " + std::string(b->getText()), "action " + std::to_string(c.action),
-                              "end", "return"};
+        const Log expected = {"begin", "changed " + std::string(b->getText()),
+                              "action " + std::to_string(c.action), "end", "return"};
         EXPECT_EQ(delegate.log, expected) << static_cast<int>(c.returnType) << " " << static_cast<int>(c.end);
         EXPECT_FALSE(b->isEditing());
     }
@@ -133,9 +141,9 @@ TEST_F(EditBoxTest, APhoneNumberBoxTakesEightDigitsAndNoLetters) {
     tap(Vec2(150, 120));
     type(U"12ab3456789");
     EXPECT_EQ(std::string(b->getText()), "12345678");
-    const Log changes = {"begin",           "changed 1",      "changed 12",      "changed 123",
-                         "changed 1234",    "changed 12345",  "changed 123456",  "changed 1234567",
-                         "changed 12345678"};
+    const Log changes = {"begin",          "changed 1",       "changed 12",
+                         "changed 123",    "changed 1234",    "changed 12345",
+                         "changed 123456", "changed 1234567", "changed 12345678"};
     EXPECT_EQ(delegate.log, changes);
     type(U"+*#");
     EXPECT_EQ(std::string(b->getText()), "12345678");
@@ -334,6 +342,61 @@ TEST_F(EditBoxTest, ALongLineShowsItsEndInsideTheBox) {
     const std::string shown = control(b)->getTextLabel()->getString();
     EXPECT_LT(shown.size(), control(b)->getDisplayedText().size());
     EXPECT_EQ(std::string(b->getText()).substr(std::string(b->getText()).size() - shown.size()), shown);
+}
+
+TEST_F(EditBoxTest, TheControlDrawsWithTheFontFileOfItsFontsName) {
+    EditBox* b = box();
+    auto fileOf = [](Label* label) {
+        const std::string path = label->getTTFConfig().fontFilePath;
+        return path.substr(path.find_last_of('/') + 1);
+    };
+    EXPECT_EQ(fileOf(control(b)->getTextLabel()), "DejaVuSans.ttf");
+    EXPECT_GT(control(b)->getTextLabel()->getLineHeight(), 0.0f)
+        << "glyphs of the font, not a picture of the text";
+    b->setFont("DejaVu Serif", 20);
+    b->setPlaceholderFont("DejaVu Sans Mono", 16);
+    EXPECT_EQ(fileOf(control(b)->getTextLabel()), "DejaVuSerif.ttf");
+    EXPECT_EQ(fileOf(control(b)->getPlaceholderLabel()), "DejaVuSansMono.ttf");
+}
+
+TEST_F(EditBoxTest, SeveralLinesTallerThanTheBoxShowTheirEndInsideIt) {
+    // 200 x 40: the text's font is two thirds of the height, so a line
+    // nearly fills the box and four lines are far taller than it.
+    EditBox* b = box(EditBox::InputMode::ANY);
+    tap(Vec2(150, 120));
+    type(U"HH");
+    for (int line = 0; line < 3; ++line) {
+        key(kKeyEnter);
+        type(U"HH");
+    }
+    ASSERT_EQ(std::string(b->getText()), "HH\nHH\nHH\nHH");
+    runFrames(1);
+    const int shown = brightPixels(frame(), 100, 100, 300, 140);
+    EXPECT_GT(shown, 40);
+    EXPECT_EQ(brightPixels(frame(), 0, 0, 480, 100) + brightPixels(frame(), 0, 140, 480, 320), 0)
+        << "nothing drawn above or below the box";
+
+    // The last line is the one in view: what is typed on it shows.
+    type(U"HHHH");
+    runFrames(1);
+    const int longer = brightPixels(frame(), 100, 100, 300, 140);
+    EXPECT_GT(longer, shown + shown / 2);
+    EXPECT_EQ(brightPixels(frame(), 0, 0, 480, 100) + brightPixels(frame(), 0, 140, 480, 320), 0);
+    // The caret stands after it, inside the box.
+    const float caretX = 100 + 5 + control(b)->getTextLabel()->getLineWidths().back();
+    EXPECT_GE(brightPixels(frame(), static_cast<int>(caretX) + 1, 100, static_cast<int>(caretX) + 2, 140),
+              15);
+
+    // A newline at the end puts the caret at the start of a new line in view.
+    key(kKeyEnter);
+    runFrames(1);
+    EXPECT_GE(brightPixels(frame(), 105, 100, 107, 140), 15);
+    EXPECT_EQ(brightPixels(frame(), 0, 0, 480, 100) + brightPixels(frame(), 0, 140, 480, 320), 0);
+
+    // Back to one line, the text starts at the top again.
+    b->setText("HH");
+    runFrames(1);
+    EXPECT_GT(brightPixels(frame(), 100, 110, 300, 140), 40);
 }
 
 } // namespace
