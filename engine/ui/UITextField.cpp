@@ -124,7 +124,8 @@ void UIEngTextField::setPasswordText(const std::string& text) {
 // --- widget ------------------------------------------------------------------
 
 TextField* TextField::create() {
-    return autoreleasedIfInitialised(new (std::nothrow) TextField(), [](TextField* field) { return field->init(); });
+    return autoreleasedIfInitialised(new (std::nothrow) TextField(),
+                                     [](TextField* field) { return field->init(); });
 }
 
 TextField::~TextField() {
@@ -194,6 +195,8 @@ void TextField::setFontName(const std::string& name) {
             _renderer->setBMFontFilePath(name, Vec2::ZERO);
             _fontType = FontType::BMFONT;
         } else {
+            // The label finds its atlas by its own font file path.
+            _renderer->setFontFilePath(name);
             TTFConfig config = _renderer->getTTFConfig();
             config.fontFilePath = name;
             config.fontSize = static_cast<float>(_fontSize);
@@ -213,14 +216,18 @@ void TextField::setFontName(const std::string& name) {
 
 void TextField::setFontSize(int size) {
     switch (_fontType) {
-    case FontType::BMFONT: _renderer->setBMFontSize(static_cast<float>(size)); break;
+    case FontType::BMFONT:
+        _renderer->setBMFontSize(static_cast<float>(size));
+        break;
     case FontType::TTF: {
         TTFConfig config = _renderer->getTTFConfig();
         config.fontSize = static_cast<float>(size);
         _renderer->setTTFConfig(config);
         break;
     }
-    case FontType::SYSTEM: _renderer->setSystemFontSize(static_cast<float>(size)); break;
+    case FontType::SYSTEM:
+        _renderer->setSystemFontSize(static_cast<float>(size));
+        break;
     }
     _fontSize = size;
     textChanged();
@@ -241,7 +248,8 @@ bool TextField::hitTest(const Vec2& pt, const Camera* camera, Vec3* p) const {
         return Widget::hitTest(pt, camera, p);
     }
     const Rect rect(_anchorPoint.x * (_contentSize.width - _touchSize.width),
-                    _anchorPoint.y * (_contentSize.height - _touchSize.height), _touchSize.width, _touchSize.height);
+                    _anchorPoint.y * (_contentSize.height - _touchSize.height), _touchSize.width,
+                    _touchSize.height);
     return isScreenPointInRect(pt, camera, getWorldToNodeTransform(), rect, p);
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/events/IMEDispatcher.h"
 #include "engine/renderer/Camera.h"
+#include "engine/text/Label.h"
 #include "engine/ui/UITextField.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +28,15 @@ protected:
         f->setAnchorPoint(Vec2::ZERO);
         f->setPosition(Vec2(100, 100));
         f->setContentSize(Size(200, 40));
-        f->addEventListener([this](Ref*, TextField::EventType type) { events.push_back(static_cast<int>(type)); });
+        f->addEventListener(
+            [this](Ref*, TextField::EventType type) { events.push_back(static_cast<int>(type)); });
         scene->addChild(f);
         return f;
     }
 
-    void type(const std::string& text) { IMEDispatcher::getInstance()->dispatchInsertText(text.data(), text.size()); }
+    void type(const std::string& text) {
+        IMEDispatcher::getInstance()->dispatchInsertText(text.data(), text.size());
+    }
     void backspace() { IMEDispatcher::getInstance()->dispatchDeleteBackward(); }
     void frame() { director->mainLoop(1.0f / 60); }
 
@@ -130,7 +134,8 @@ TEST_F(TextFieldTest, TheTouchAreaIsCentredOnTheAnchor) {
 
 TEST_F(TextFieldTest, PasswordTextSetBeforeEnteringShowsMasksAndRaisesNoEvent) {
     TextField* f = TextField::create();
-    f->addEventListener([this](Ref*, TextField::EventType type) { events.push_back(static_cast<int>(type)); });
+    f->addEventListener(
+        [this](Ref*, TextField::EventType type) { events.push_back(static_cast<int>(type)); });
     f->setPasswordEnabled(true);
     f->setMaxLengthEnabled(true);
     f->setMaxLength(4);
@@ -144,6 +149,38 @@ TEST_F(TextFieldTest, PasswordTextSetBeforeEnteringShowsMasksAndRaisesNoEvent) {
 
     f->setPasswordStyleText("*");
     EXPECT_EQ(f->getRenderer()->Label::getString(), "****");
+}
+
+TEST_F(TextFieldTest, FontFilesAreDrawnInTheirOwnGlyphs) {
+    TextField* f = field();
+    f->setString("Sums");
+    struct Case {
+        const char* name;
+        TextField::FontType type;
+        const char* file; // what the label draws with, for TrueType
+    };
+    const Case cases[] = {
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", TextField::FontType::TTF, "DejaVuSans.ttf"},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", TextField::FontType::TTF, "DejaVuSerif.ttf"},
+        {"DejaVu Sans Mono", TextField::FontType::SYSTEM, ""},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", TextField::FontType::TTF,
+         "DejaVuSansMono.ttf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f->setFontName(c.name);
+        auto* label = static_cast<Label*>(f->getVirtualRenderer());
+        EXPECT_EQ(f->getFontType(), c.type);
+        if (c.type == TextField::FontType::TTF) {
+            EXPECT_EQ(label->getLabelType(), LabelType::TRUE_TYPE);
+            const std::string path = label->getFontFilePath();
+            EXPECT_EQ(path.substr(path.find_last_of('/') + 1), c.file);
+            EXPECT_GT(label->getContentSize().width, 0.0f);
+        } else {
+            EXPECT_EQ(label->getLabelType(), LabelType::SYSTEM_FONT);
+        }
+        EXPECT_EQ(label->getString(), "Sums");
+    }
 }
 
 TEST_F(TextFieldTest, AClonedFieldKeepsTheModelsSettingsAndListener) {
