@@ -60,30 +60,33 @@ Sprite* Sprite::create() {
 }
 
 Sprite* Sprite::create(const std::string& filename) {
-    return autoreleasedIfInitialised(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithFile(filename); });
+    return autoreleasedIfInitialised(new (std::nothrow) Sprite(),
+                                     [&](Sprite* s) { return s->initWithFile(filename); });
 }
 
 Sprite* Sprite::create(const std::string& filename, const Rect& rect) {
     return autoreleasedIfInitialised(new (std::nothrow) Sprite(),
-                      [&](Sprite* s) { return s->initWithFile(filename, rect); });
+                                     [&](Sprite* s) { return s->initWithFile(filename, rect); });
 }
 
 Sprite* Sprite::create(const PolygonInfo& info) {
-    return autoreleasedIfInitialised(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithPolygon(info); });
+    return autoreleasedIfInitialised(new (std::nothrow) Sprite(),
+                                     [&](Sprite* s) { return s->initWithPolygon(info); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture) {
-    return autoreleasedIfInitialised(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithTexture(texture); });
+    return autoreleasedIfInitialised(new (std::nothrow) Sprite(),
+                                     [&](Sprite* s) { return s->initWithTexture(texture); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated) {
     return autoreleasedIfInitialised(new (std::nothrow) Sprite(),
-                      [&](Sprite* s) { return s->initWithTexture(texture, rect, rotated); });
+                                     [&](Sprite* s) { return s->initWithTexture(texture, rect, rotated); });
 }
 
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame) {
     return autoreleasedIfInitialised(new (std::nothrow) Sprite(),
-                      [&](Sprite* s) { return s->initWithSpriteFrame(spriteFrame); });
+                                     [&](Sprite* s) { return s->initWithSpriteFrame(spriteFrame); });
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName) {
@@ -1082,10 +1085,11 @@ void Sprite::updateTransform() {
             Mat4 local;
             if (parentSprite && !parentIsBatch && parentSprite->_batchNode == _batchNode) {
                 _transformToBatch = parentSprite->_transformToBatch * getNodeToParentTransform();
-            } else if (_children.empty() && !_additionalTransform) {
+            } else if (_children.empty() && !_additionalTransform && _transformDirty) {
                 // Built on the stack: the node's own cached copy would cost a
                 // line of memory per sprite and frame, and it is rebuilt on
-                // demand anyway.
+                // demand anyway. A clean cache may hold a matrix given with
+                // setNodeToParentTransform, so that one is used as it is.
                 computeNodeToParentTransform(local);
                 toBatch = &local;
             } else if (_children.empty()) {

@@ -556,6 +556,31 @@ TEST_F(SpriteBatchNodeTest, ChildSpritesArePlacedThroughTheirParents) {
     }
 }
 
+TEST_F(SpriteBatchNodeTest, AGivenNodeToParentMatrixPlacesTheSprite) {
+    // A 2 x 2 sprite whose matrix is given outright: a move by (30, 10)
+    // puts its quad at (30, 10)-(32, 12), whatever its position says.
+    SpriteBatchNode* batch = makeBatch();
+    root->addChild(batch);
+    Sprite* sprite = Sprite::createWithTexture(texture);
+    sprite->setPosition(5.0f, 5.0f);
+    batch->addChild(sprite);
+    Mat4 given;
+    Mat4::createTranslation(30.0f, 10.0f, 0.0f, &given);
+    sprite->setNodeToParentTransform(given);
+    frame();
+    const V3F_C4B_T2F_Quad& inAtlas = batch->getTextureAtlas()->getQuads()[sprite->getAtlasIndex()];
+    EXPECT_FLOAT_EQ(inAtlas.bl.vertices.x, 30.0f);
+    EXPECT_FLOAT_EQ(inAtlas.bl.vertices.y, 10.0f);
+    EXPECT_FLOAT_EQ(inAtlas.tr.vertices.x, 32.0f);
+    EXPECT_FLOAT_EQ(inAtlas.tr.vertices.y, 12.0f);
+
+    // A move afterwards places it by its position again: (9, 4)-(11, 6).
+    sprite->setPosition(10.0f, 5.0f);
+    frame();
+    EXPECT_FLOAT_EQ(inAtlas.bl.vertices.x, 9.0f);
+    EXPECT_FLOAT_EQ(inAtlas.bl.vertices.y, 4.0f);
+}
+
 TEST_F(SpriteBatchNodeTest, MovedSpritesQuadAgreesWithItsAtlasQuadAfterLaterChanges) {
     // Two 2 x 2 sprites; "moving" goes from (11, 11) to (31, 21) and settles
     // there for a frame before the change, so its latest vertices were last
