@@ -6,6 +6,7 @@
 #include "game/app/LocalizationSystem.h"
 #include "game/app/base/FrameInstance.h"
 
+#include <functional>
 #include <string>
 
 ButtonsPanelScene* ButtonsPanelScene::create() { return createAutoreleased<ButtonsPanelScene>(); }
@@ -64,7 +65,7 @@ engine::ui::Button* ButtonsPanelScene::addControlButton(engine::Node* menu, int 
                                               engine::ui::Widget::TextureResType::PLIST);
     if (!button) return nullptr;
     button->addClickEventListener([this, action](engine::Ref* sender) {
-        if (_buttonsTarget && action) (_buttonsTarget->*action)(sender);
+        if (_buttonsTarget && action) std::invoke(action, _buttonsTarget, sender);
     });
     button->setTag(tag);
     const float height = button->getContentSize().height;
