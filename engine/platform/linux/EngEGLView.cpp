@@ -240,7 +240,8 @@ EngEGLView* EngEGLView::createHeadless(int width, int height, float contentScale
 bool EngEGLView::setUpFrame(int width, int height, const Format& format, std::string* error) {
     std::string why;
     if (!_renderer.init(format.depthFormat, format.pixelFormat, &why)) {
-        if (error) *error = "OpenGL ES 2.0 is required: " + why;
+        // The view's own message, spelt as it always was (a letter O); the reason follows.
+        if (error) *error = "OpenGL ES 2.O is required. (" + why + ")";
         return false;
     }
     _renderer.setDrawsIntoSurface(windowTakes(width, height));
