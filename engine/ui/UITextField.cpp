@@ -256,6 +256,9 @@ bool TextField::hitTest(const Vec2& pt, const Camera* camera, Vec3* p) const {
 bool TextField::onTouchBegan(Touch* touch, Event* event) {
     const bool claimed = Widget::onTouchBegan(touch, event);
     if (_hitted) {
+        // A touched field takes the focus at once, before the keyboard opens,
+        // also when the finger then leaves it.
+        requestFocus();
         _renderer->attachWithIME();
     } else {
         didNotSelectSelf();

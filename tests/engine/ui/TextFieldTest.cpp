@@ -107,6 +107,24 @@ TEST_F(TextFieldTest, ATapOutsideClosesTheKeyboard) {
     EXPECT_EQ(events, std::vector<int>({1}));
 }
 
+TEST_F(TextFieldTest, APressOnTheFieldTakesTheFocusAlsoWhenTheFingerLeaves) {
+    TextField* f = field();
+    ui::Widget* other = ui::Widget::create();
+    scene->addChild(other);
+    other->requestFocus();
+    ASSERT_TRUE(other->isFocused());
+
+    touch(Phase::Begin, Vec2(150, 120));
+    EXPECT_TRUE(f->isFocused());
+    EXPECT_FALSE(other->isFocused());
+    EXPECT_EQ(ui::Widget::getCurrentFocusedWidget(), f);
+    EXPECT_TRUE(f->getRenderer()->isAttached());
+
+    touch(Phase::Move, Vec2(400, 300));
+    touch(Phase::End, Vec2(400, 300));
+    EXPECT_EQ(ui::Widget::getCurrentFocusedWidget(), f);
+}
+
 TEST_F(TextFieldTest, TheTouchAreaIsCentredOnTheAnchor) {
     TextField* f = field();
     f->setAnchorPoint(Vec2(0.5f, 0.5f));
