@@ -6,6 +6,7 @@
 #include "engine/shell/Device.h"
 #include "engine/shell/GLView.h"
 #include "game/app/AppLaunch.h"
+#include "game/app/NativeAlertLayer.h"
 #include "game/app/NumericParentalGateScene.h"
 #include "game/app/ZorvantaLayerBase.h"
 #include "game/app/base/ServerSettings.h"
@@ -38,6 +39,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
     // The screen base opens gates and levels through what the higher layers register.
     ServerSettings::setParentalGateBuilder(&NumericParentalGateScene::create);
+    // Alerts (the rating prompt among them) show in the window over the
+    // running scene; without a presenter they would go unseen and unanswered.
+    static NativeAlertLayerPresenter alerts;
+    engine::NativeAlertPresenter::set(&alerts);
     ZorvantaLayerBase::setLevelSceneBuilder(&buildLevelScene);
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0f / 60);
