@@ -118,12 +118,31 @@ void AudioStreamPlayer::setVolume(float volume) {
 void AudioStreamPlayer::setNumberOfLoops(int64_t loops) {
     _numberOfLoops = loops;
     _loopsLeft = loops;
+    reclaimPlayed();
+    if (decodedIntoLaterPass()) {
+        // The old count let decoding run on past the end of the pass being
+        // played; what it queued there would play whatever the new count
+        // says. Decoding starts again where playback is.
+        setCurrentTime(currentTime());
+        return;
+    }
     if (_decodedAll && loops != 0 && _stream->rewind()) {
         // The rest of this pass is queued already: decoding goes on with
         // the next one.
         _decodedAll = false;
         if (_loopsLeft > 0) --_loopsLeft;
     }
+}
+
+bool AudioStreamPlayer::decodedIntoLaterPass() const {
+    if (_queue.empty()) return false;
+    // Within one pass every buffer starts after the one before it.
+    for (size_t i = 1; i < _queue.size(); ++i) {
+        if (_queue[i].startFrame <= _queue[i - 1].startFrame) return true;
+    }
+    // The decoder went back to the start after the last buffer was queued.
+    const Queued& last = _queue.back();
+    return _stream->position() != last.startFrame + last.frames;
 }
 
 double AudioStreamPlayer::currentTime() const {

@@ -77,6 +77,9 @@ private:
     void flushQueue();
     void scheduleUpdates();
     void finish();
+    // Whether the queue or the decoder has gone on into a later pass of the
+    // file than the one playing.
+    bool decodedIntoLaterPass() const;
 
     std::unique_ptr<CDAudioStream> _stream;
     unsigned int _source = 0;

@@ -286,6 +286,32 @@ TEST_F(CDAudioManagerPlaybackTest, CompletionIsSentOnceWithoutLooping) {
     audio->setBackgroundMusicCompletionListener(nullptr, nullptr);
 }
 
+// Music asked for once plays once, even right after looping music: neither
+// the same file started again nor a new one plays further passes.
+TEST_F(CDAudioManagerPlaybackTest, MusicAskedForOnceAfterLoopingMusicPlaysOnce) {
+    const std::string looped = clips.path("short.mp3");
+    const std::string other =
+        tree.writeFile("clips/other-short.mp3", testsupport::ScratchTree::readFile(looped));
+    CDAudioManager* audio = manager();
+    for (const std::string& once : {looped, other}) {
+        SCOPED_TRACE(once);
+        CompletionListener listener;
+        audio->setBackgroundMusicCompletionListener(&listener,
+                                                    static_cast<SEL_CDCompletion>(&CompletionListener::done));
+        audio->playBackgroundMusic(looped, true);
+        frames(10);
+        audio->playBackgroundMusic(once, false);
+        EXPECT_EQ(audio->backgroundMusic()->numberOfLoops(), 0);
+        // The clip lasts 0.3 s: one pass, with room for the queue's lag.
+        frames(30);
+        EXPECT_EQ(listener.count, 1);
+        EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+        frames(60);
+        EXPECT_EQ(listener.count, 1);
+        audio->setBackgroundMusicCompletionListener(nullptr, nullptr);
+    }
+}
+
 // A fader driven from scheduler ticks ends exactly at its end value and
 // pauses (not stops) the music.
 TEST_F(CDAudioManagerPlaybackTest, FaderFromSchedulerTicksEndsPaused) {
