@@ -49,7 +49,10 @@ Vec2 placeFor(const PointObject* point, const Vec2& pos) {
 } // namespace
 
 void ParallaxNode::addChild(Node* child, int z, const Vec2& ratio, const Vec2& offset) {
-    if (!child || !_parallaxArray) {
+    // A child the node would refuse (one that has a parent, or an ancestor)
+    // must not get a ratio either: its entry would outlive it and the next
+    // visit would move a node this one does not hold.
+    if (!_parallaxArray || !canAdopt(child, "ParallaxNode::addChild")) {
         return;
     }
     PointObject* point = PointObject::create(ratio, offset);

@@ -108,5 +108,45 @@ TEST_F(ParallaxNodeTest, ChildrenOfferedWithoutARatioAreNotAdded) {
     EXPECT_EQ(parallax->getParallaxArray()->num, 0);
 }
 
+TEST_F(ParallaxNodeTest, AChildItCannotTakeGetsNoRatioAndIsNotMoved) {
+    // A child of another node, a child offered twice, and an ancestor of the
+    // parallax node: none of them gains an entry or a new position, and the
+    // visits that follow (after the other holder and its child are gone)
+    // touch only the children the node holds.
+    Node* holder = Node::create();
+    holder->retain();
+    Node* elsewhere = Node::create();
+    holder->addChild(elsewhere);
+    elsewhere->setPosition(7, 8);
+    Node* twice = Node::create();
+    parallax->addChild(twice, 0, Vec2(1, 1), Vec2::ZERO);
+    parent->setPosition(3, 4);
+
+    struct Case {
+        const char* label;
+        Node* child;
+        Node* expectedParent;
+    };
+    const Case cases[] = {{"child of another node", elsewhere, holder},
+                          {"child offered twice", twice, parallax},
+                          {"ancestor", parent, root}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Vec2 before = c.child->getPosition();
+        parallax->addChild(c.child, 0, Vec2(0.5f, 0.5f), Vec2(100, 100));
+        EXPECT_EQ(parallax->getParallaxArray()->num, 1);
+        EXPECT_EQ(c.child->getParent(), c.expectedParent);
+        EXPECT_EQ(c.child->getPosition(), before);
+    }
+
+    holder->release();
+    parallax->setPosition(20, 20);
+    visit();
+    parallax->removeChild(twice, true);
+    EXPECT_EQ(parallax->getParallaxArray()->num, 0);
+    parallax->setPosition(40, 40);
+    visit();
+}
+
 } // namespace
 } // namespace engine
