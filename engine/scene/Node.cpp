@@ -6,6 +6,7 @@
 #include "engine/director/EventDispatcher.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/Prefetch.h"
+#include "engine/foundation/ScriptSupport.h"
 #include "engine/math/MathBase.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/renderer/Camera.h"
@@ -38,6 +39,16 @@ uint8_t scaleChannel(uint8_t real, uint8_t parent) {
     return static_cast<uint8_t>(static_cast<double>(real) * static_cast<double>(parent) / 255.0);
 }
 
+// Tells an installed script engine about a life-cycle step of the node. True
+// when the engine took the step over, so the node skips its own behaviour.
+bool scriptHandledNodeEvent(Node* node, int scriptType, int action) {
+    if (scriptType == kScriptTypeUnchecked) {
+        ScriptEngineManager::sendNodeEventToScriptUnchecked(node, action);
+        return false;
+    }
+    return scriptType == kScriptTypeTracked && ScriptEngineManager::sendNodeEventToScript(node, action);
+}
+
 } // namespace
 
 uint32_t Node::s_globalOrderOfArrival = 0;
@@ -49,8 +60,12 @@ Node::Node()
     : _dirty(false), _recursiveDirty(false), _transformDirty(true), _inverseDirty(true),
       _additionalTransformDirty(false), _transformUpdated(true), _contentSizeDirty(true),
       _usingNormalizedPosition(false), _normalizedPositionDirty(false), _visible(true),
-      _ignoreAnchorPointForPosition(false), _reorderChildDirty(false),
-      _rotationQuatIsIdentity(true) {
+      _ignoreAnchorPointForPosition(false), _reorderChildDirty(false), _rotationQuatIsIdentity(true) {
+    if (ScriptEngineManager* manager = ScriptEngineManager::getInstance()) {
+        if (ScriptEngineProtocol* scriptEngine = manager->getScriptEngine()) {
+            _scriptType = scriptEngine->getScriptType();
+        }
+    }
     _director = Director::getInstance();
     if (_director) {
         _scheduler = _director->getScheduler();
@@ -376,7 +391,8 @@ void Node::updateRotationQuat() {
     // both of its parts agree, otherwise the transform applies it as a skew.
     const float halfRadx = _rotationX * 0.5f * MATH_DEG_TO_RAD_FACTOR;
     const float halfRady = _rotationY * 0.5f * MATH_DEG_TO_RAD_FACTOR;
-    const float halfRadz = _rotationZ_X == _rotationZ_Y ? -(_rotationZ_X * 0.5f * MATH_DEG_TO_RAD_FACTOR) : 0.0f;
+    const float halfRadz =
+        _rotationZ_X == _rotationZ_Y ? -(_rotationZ_X * 0.5f * MATH_DEG_TO_RAD_FACTOR) : 0.0f;
     const float coshalfRadx = std::cos(halfRadx), sinhalfRadx = std::sin(halfRadx);
     const float coshalfRady = std::cos(halfRady), sinhalfRady = std::sin(halfRady);
     const float coshalfRadz = std::cos(halfRadz), sinhalfRadz = std::sin(halfRadz);
@@ -800,6 +816,9 @@ void Node::setCameraMask(unsigned short mask, bool applyChildren) {
 // Lifecycle
 
 void Node::onEnter() {
+    if (scriptHandledNodeEvent(this, _scriptType, kNodeOnEnter)) {
+        return;
+    }
     if (_onEnterCallback) {
         _onEnterCallback();
     }
@@ -815,6 +834,9 @@ void Node::onEnter() {
 }
 
 void Node::onEnterTransitionDidFinish() {
+    if (scriptHandledNodeEvent(this, _scriptType, kNodeOnEnterTransitionDidFinish)) {
+        return;
+    }
     if (_onEnterTransitionDidFinishCallback) {
         _onEnterTransitionDidFinishCallback();
     }
@@ -823,6 +845,9 @@ void Node::onEnterTransitionDidFinish() {
 }
 
 void Node::onExitTransitionDidStart() {
+    if (scriptHandledNodeEvent(this, _scriptType, kNodeOnExitTransitionDidStart)) {
+        return;
+    }
     if (_onExitTransitionDidStartCallback) {
         _onExitTransitionDidStartCallback();
     }
@@ -830,6 +855,9 @@ void Node::onExitTransitionDidStart() {
 }
 
 void Node::onExit() {
+    if (scriptHandledNodeEvent(this, _scriptType, kNodeOnExit)) {
+        return;
+    }
     if (_onExitCallback) {
         _onExitCallback();
     }
@@ -843,6 +871,9 @@ void Node::onExit() {
 }
 
 void Node::cleanup() {
+    if (scriptHandledNodeEvent(this, _scriptType, kNodeOnCleanup)) {
+        return;
+    }
     this->stopAllActions();
     this->unscheduleAllCallbacks();
 

@@ -466,6 +466,8 @@ protected:
     EventDispatcher* _eventDispatcher = nullptr;
 
     ComponentContainer* _componentContainer = nullptr;
+    // Kind of the script engine installed when the node was made (ScriptType); 0 without one.
+    int _scriptType = 0;
 
     std::function<void()> _onEnterCallback;
     std::function<void()> _onExitCallback;
