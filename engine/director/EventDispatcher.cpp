@@ -40,10 +40,6 @@ template <typename Visit> void forEachChild(Node* node, Visit visit) {
     }
 }
 
-} // namespace
-
-namespace {
-
 // Ids of event kinds that have no listener class of their own.
 const std::string MOUSE_LISTENER_ID = "__eng_mouse";
 const std::string FOCUS_LISTENER_ID = "__eng_focus_event";
@@ -654,25 +650,25 @@ void EventDispatcher::visitTarget(Node* node, bool isRootNode) {
     if (guarded) {
         guarded->sortAllProtectedChildren();
     }
+    static const Vector<Node*> kNoParts;
     const Vector<Node*>& children = node->getChildren();
-    const Vector<Node*>* parts = guarded ? &guarded->getProtectedChildren() : nullptr;
-    const ssize_t partCount = parts ? parts->size() : 0;
+    const Vector<Node*>& parts = guarded ? guarded->getProtectedChildren() : kNoParts;
     ssize_t i = 0;
     ssize_t j = 0;
-    for (; i < children.size(); ++i) {
-        Node* child = children.at(i);
-        if (child == nullptr || child->getLocalZOrder() >= 0) {
-            break;
+    // Visits list from `next` on: only those below zero, or all the rest.
+    auto visitFrom = [this](const Vector<Node*>& list, ssize_t& next, bool belowZeroOnly) {
+        for (; next < list.size(); ++next) {
+            Node* child = list.at(next);
+            if (belowZeroOnly && (child == nullptr || child->getLocalZOrder() >= 0)) {
+                return;
+            }
+            if (child) {
+                visitTarget(child, false);
+            }
         }
-        visitTarget(child, false);
-    }
-    for (; j < partCount; ++j) {
-        Node* part = parts->at(j);
-        if (part == nullptr || part->getLocalZOrder() >= 0) {
-            break;
-        }
-        visitTarget(part, false);
-    }
+    };
+    visitFrom(children, i, true);
+    visitFrom(parts, j, true);
 
     if (_nodeListenersMap.find(node) != _nodeListenersMap.end()) {
         float globalZOrder = node->getGlobalZOrder();
@@ -683,16 +679,8 @@ void EventDispatcher::visitTarget(Node* node, bool isRootNode) {
         _globalZOrderNodeMap[globalZOrder].push_back(node);
     }
 
-    for (; j < partCount; ++j) {
-        if (Node* part = parts->at(j)) {
-            visitTarget(part, false);
-        }
-    }
-    for (; i < children.size(); ++i) {
-        if (Node* child = children.at(i)) {
-            visitTarget(child, false);
-        }
-    }
+    visitFrom(parts, j, false);
+    visitFrom(children, i, false);
 
     if (isRootNode) {
         _globalZOrderScratch.clear();

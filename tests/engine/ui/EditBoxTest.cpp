@@ -370,18 +370,21 @@ TEST_F(EditBoxTest, SeveralLinesTallerThanTheBoxShowTheirEndInsideIt) {
         type(U"HH");
     }
     ASSERT_EQ(std::string(b->getText()), "HH\nHH\nHH\nHH");
+    // Lit pixels above or below the box.
+    auto outside = [this] {
+        return brightPixels(frame(), 0, 0, 480, 100) + brightPixels(frame(), 0, 140, 480, 320);
+    };
     runFrames(1);
     const int shown = brightPixels(frame(), 100, 100, 300, 140);
     EXPECT_GT(shown, 40);
-    EXPECT_EQ(brightPixels(frame(), 0, 0, 480, 100) + brightPixels(frame(), 0, 140, 480, 320), 0)
-        << "nothing drawn above or below the box";
+    EXPECT_EQ(outside(), 0) << "nothing drawn above or below the box";
 
     // The last line is the one in view: what is typed on it shows.
     type(U"HHHH");
     runFrames(1);
     const int longer = brightPixels(frame(), 100, 100, 300, 140);
     EXPECT_GT(longer, shown + shown / 2);
-    EXPECT_EQ(brightPixels(frame(), 0, 0, 480, 100) + brightPixels(frame(), 0, 140, 480, 320), 0);
+    EXPECT_EQ(outside(), 0);
     // The caret stands after it, inside the box.
     const float caretX = 100 + 5 + control(b)->getTextLabel()->getLineWidths().back();
     EXPECT_GE(brightPixels(frame(), static_cast<int>(caretX) + 1, 100, static_cast<int>(caretX) + 2, 140),
@@ -391,12 +394,13 @@ TEST_F(EditBoxTest, SeveralLinesTallerThanTheBoxShowTheirEndInsideIt) {
     key(kKeyEnter);
     runFrames(1);
     EXPECT_GE(brightPixels(frame(), 105, 100, 107, 140), 15);
-    EXPECT_EQ(brightPixels(frame(), 0, 0, 480, 100) + brightPixels(frame(), 0, 140, 480, 320), 0);
+    EXPECT_EQ(outside(), 0);
 
-    // Back to one line, the text starts at the top again.
+    // Back to one line, it shows inside the box as before.
     b->setText("HH");
     runFrames(1);
-    EXPECT_GT(brightPixels(frame(), 100, 110, 300, 140), 40);
+    EXPECT_GT(brightPixels(frame(), 100, 100, 300, 140), 40);
+    EXPECT_EQ(outside(), 0);
 }
 
 } // namespace

@@ -172,6 +172,7 @@ TEST_F(TabControlTest, HeadersAndWidgetsInAContainerAreTouchedBeforeATouchableBa
     // Beside the control the backdrop is touched.
     log.clear();
     tap(Vec2(20, 20));
+    ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), "backdrop pressed");
 }
 
