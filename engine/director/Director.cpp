@@ -33,6 +33,7 @@
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/scene/TransitionScene.h"
 #include "engine/shell/Application.h"
+#include "engine/shell/EngineServices.h"
 #include "engine/shell/GLView.h"
 
 #include <algorithm>
@@ -292,7 +293,24 @@ bool Director::init() {
     initMatrixStack();
     _renderer = new (std::nothrow) Renderer();
     RenderState::initialize();
+    publishServices();
     return true;
+}
+
+void Director::publishServices() {
+    EngineServices published;
+    published.renderer = _renderer;
+    published.textureCache = _textureCache;
+    published.eventDispatcher = _eventDispatcher;
+    published.glView = _openGLView;
+    published.scheduler = _scheduler;
+    published.actionManager = _actionManager;
+    published.contentScale = _contentScaleFactor;
+    published.matrixStack = &_matrixStack;
+    published.runningScene = _runningScene;
+    published.winSize = _winSizeInPoints;
+    published.frameTime = static_cast<float>(_totalFrames) * _animationInterval;
+    publishEngineServices(&published);
 }
 
 Director::~Director() {
@@ -304,8 +322,10 @@ Director::~Director() {
     releaseAndNull(_drawnVerticesLabel);
     releaseAndNull(_drawnBatchesLabel);
     releaseAndNull(_runningScene);
+    publishServices();
     releaseAndNull(_scheduler);
     releaseAndNull(_actionManager);
+    publishServices();
     // Released rather than deleted: the frame buffer is shared through its own
     // default pointer, which its destructor clears.
     releaseAndNull(_defaultFBO);
@@ -322,6 +342,7 @@ Director::~Director() {
 
     delete _renderer;
     _renderer = nullptr;
+    publishServices();
 
     // No log line may reach the console once it is being deleted.
     clearLogConsole(_console);
@@ -329,11 +350,13 @@ Director::~Director() {
     _console = nullptr;
 
     releaseAndNull(_eventDispatcher);
+    publishServices();
     // Only left when the director is destroyed without a reset.
     if (_textureCache) {
         _textureCache->waitForQuit();
         releaseAndNull(_textureCache);
     }
+    publishEngineServices(nullptr);
 
     Configuration::destroyInstance();
     ObjectFactory::destroyInstance();
@@ -453,6 +476,7 @@ void Director::drawScene() {
     popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 
     _totalFrames++;
+    publishServices();
 
     if (_openGLView) {
         _openGLView->swapBuffers();
@@ -473,6 +497,7 @@ void Director::startAnimation(SetIntervalReason reason) {
 
 void Director::setAnimationInterval(float interval, SetIntervalReason reason) {
     _animationInterval = interval;
+    publishServices();
     if (!_invalid) {
         stopAnimation();
         startAnimation(reason);
@@ -506,6 +531,7 @@ void Director::reset() {
     }
     _runningScene = nullptr;
     _nextScene = nullptr;
+    publishServices();
 
     if (_eventDispatcher) {
         _eventDispatcher->dispatchEvent(_eventResetDirector);
@@ -549,6 +575,8 @@ void Director::reset() {
         _textureCache->waitForQuit();
         releaseAndNull(_textureCache);
     }
+    // Withdraws the texture cache; the rest lives until the destructor.
+    publishServices();
 }
 
 void Director::purgeDirector() {
@@ -557,6 +585,7 @@ void Director::purgeDirector() {
         // end releases the view: that is the director's reference.
         GLView* view = _openGLView;
         _openGLView = nullptr;
+        publishServices();
         view->end();
     }
     release();
@@ -579,10 +608,12 @@ void Director::setOpenGLView(GLView* openGLView) {
     }
     _openGLView = openGLView;
     if (!_openGLView) {
+        publishServices();
         return;
     }
 
     _winSizeInPoints = _openGLView->getDesignResolutionSize();
+    publishServices();
     _isStatusLabelUpdated = true;
 
     setGLDefaultValues();
@@ -716,6 +747,7 @@ void Director::setNextScene() {
         _runningScene->release();
     }
     _runningScene = _nextScene;
+    publishServices();
     if (_runningScene) {
         _runningScene->retain();
     }
@@ -814,6 +846,7 @@ void Director::setContentScaleFactor(float scaleFactor) {
     if (scaleFactor != _contentScaleFactor) {
         _contentScaleFactor = scaleFactor;
         _isStatusLabelUpdated = true;
+        publishServices();
     }
 }
 
@@ -960,104 +993,47 @@ void Director::createStatsLabel() {
 // Matrix stacks
 
 void Director::initMatrixStack() {
-    _modelViewMatrixStack.clear();
-    _projectionMatrixStackList.clear();
-    _textureMatrixStack.clear();
-    _modelViewMatrixStack.push_back(Mat4::IDENTITY);
-    _projectionMatrixStackList.push_back(std::vector<Mat4>{Mat4::IDENTITY});
-    _textureMatrixStack.push_back(Mat4::IDENTITY);
+    _matrixStack.init();
 }
-
-namespace {
-
-std::vector<Mat4>* stackFor(MATRIX_STACK_TYPE type, std::vector<Mat4>& modelView,
-                            std::vector<std::vector<Mat4>>& projection, std::vector<Mat4>& texture) {
-    switch (type) {
-    case MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW:
-        return &modelView;
-    case MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION:
-        return projection.empty() ? nullptr : &projection[0];
-    case MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE:
-        return &texture;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 void Director::pushMatrix(MATRIX_STACK_TYPE type) {
-    if (auto* stack =
-            stackFor(type, _modelViewMatrixStack, _projectionMatrixStackList, _textureMatrixStack)) {
-        const Mat4 top = stack->back();
-        stack->push_back(top);
-    }
+    _matrixStack.push(type);
 }
 
 void Director::pushMatrix(MATRIX_STACK_TYPE type, const Mat4& mat) {
-    if (auto* stack =
-            stackFor(type, _modelViewMatrixStack, _projectionMatrixStackList, _textureMatrixStack)) {
-        stack->push_back(mat);
-    }
+    _matrixStack.push(type, mat);
 }
 
 void Director::popMatrix(MATRIX_STACK_TYPE type) {
-    // The bottom matrix stays: every stack always has a top.
-    if (auto* stack =
-            stackFor(type, _modelViewMatrixStack, _projectionMatrixStackList, _textureMatrixStack)) {
-        if (stack->size() > 1) {
-            stack->pop_back();
-        }
-    }
+    _matrixStack.pop(type);
 }
 
 void Director::loadIdentityMatrix(MATRIX_STACK_TYPE type) {
-    if (auto* stack =
-            stackFor(type, _modelViewMatrixStack, _projectionMatrixStackList, _textureMatrixStack)) {
-        stack->back() = Mat4::IDENTITY;
-    }
+    _matrixStack.loadIdentity(type);
 }
 
 void Director::loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat) {
-    if (auto* stack =
-            stackFor(type, _modelViewMatrixStack, _projectionMatrixStackList, _textureMatrixStack)) {
-        stack->back() = mat;
-    }
+    _matrixStack.load(type, mat);
 }
 
 const Mat4& Director::getMatrix(MATRIX_STACK_TYPE type) const {
-    switch (type) {
-    case MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION:
-        return _projectionMatrixStackList[0].back();
-    case MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE:
-        return _textureMatrixStack.back();
-    default:
-        return _modelViewMatrixStack.back();
-    }
+    return _matrixStack.get(type);
 }
 
 void Director::pushProjectionMatrix(size_t index) {
-    if (index < _projectionMatrixStackList.size()) {
-        auto& stack = _projectionMatrixStackList[index];
-        const Mat4 top = stack.back();
-        stack.push_back(top);
-    }
+    _matrixStack.pushProjection(index);
 }
 
 void Director::popProjectionMatrix(size_t index) {
-    if (index < _projectionMatrixStackList.size() && _projectionMatrixStackList[index].size() > 1) {
-        _projectionMatrixStackList[index].pop_back();
-    }
+    _matrixStack.popProjection(index);
 }
 
 void Director::loadProjectionMatrix(const Mat4& mat, size_t index) {
-    if (index < _projectionMatrixStackList.size()) {
-        _projectionMatrixStackList[index].back() = mat;
-    }
+    _matrixStack.loadProjection(mat, index);
 }
 
 const Mat4& Director::getProjectionMatrix(size_t index) const {
-    return index < _projectionMatrixStackList.size() ? _projectionMatrixStackList[index].back()
-                                                     : _projectionMatrixStackList[0].back();
+    return _matrixStack.getProjection(index);
 }
 
 } // namespace engine

@@ -5,6 +5,7 @@
 #include "engine/math/Geometry.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Vec2.h"
+#include "engine/renderer/MatrixStack.h"
 
 #include <chrono>
 #include <cstddef>
@@ -28,13 +29,6 @@ class TextureCache;
 namespace experimental {
 class FrameBuffer;
 }
-
-// The matrix stacks the director keeps for drawing.
-enum class MATRIX_STACK_TYPE {
-    MATRIX_STACK_MODELVIEW = 0,
-    MATRIX_STACK_PROJECTION = 1,
-    MATRIX_STACK_TEXTURE = 2,
-};
 
 // Who changed the animation interval; passed on to the application object,
 // which rebuilds its frame driver with the new interval.
@@ -162,7 +156,10 @@ public:
     // --- sizes and coordinates -----------------------------------------
     const Size& getWinSize() const { return _winSizeInPoints; }
     // The window size in points; the GL view reports its design resolution here.
-    void setWinSizeInPoints(const Size& size) { _winSizeInPoints = size; }
+    void setWinSizeInPoints(const Size& size) {
+        _winSizeInPoints = size;
+        publishServices();
+    }
     Size getWinSizeInPixels() const;
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
@@ -185,7 +182,7 @@ public:
     void popProjectionMatrix(size_t index);
     void loadProjectionMatrix(const Mat4& mat, size_t index);
     const Mat4& getProjectionMatrix(size_t index) const;
-    size_t getProjectionMatrixStackSize() const { return _projectionMatrixStackList.size(); }
+    size_t getProjectionMatrixStackSize() const { return _matrixStack.getProjectionStackSize(); }
     void initMatrixStack();
     void resetMatrixStack() { initMatrixStack(); }
 
@@ -204,9 +201,10 @@ private:
 
     bool _purgeDirectorInNextLoop = false;
 
-    std::vector<Mat4> _modelViewMatrixStack;
-    std::vector<std::vector<Mat4>> _projectionMatrixStackList;
-    std::vector<Mat4> _textureMatrixStack;
+    // Publishes the services as they are now (engine/shell/EngineServices.h).
+    void publishServices();
+
+    MatrixStack _matrixStack;
 
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;

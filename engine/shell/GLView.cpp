@@ -186,7 +186,7 @@ void GLView::updateDesignResolutionSize() {
                          viewPortW, viewPortH);
 
     if (Director* director = Director::getInstanceIfExists()) {
-        director->_winSizeInPoints = getDesignResolutionSize();
+        director->setWinSizeInPoints(getDesignResolutionSize());
         director->_isStatusLabelUpdated = true;
         director->setProjection(director->getProjection());
     }
