@@ -4,6 +4,7 @@
 #include "engine/platform/Image.h"
 #include "engine/platform/linux/PngWriter.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/shell/EngineServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +42,7 @@ std::vector<uint8_t> firePng() {
 } // namespace
 
 Texture2D* ParticleExplosion::getDefaultTexture() {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = services().textureCache;
     if (Texture2D* texture = cache->getTextureForKey(kFireTextureKey)) {
         return texture;
     }

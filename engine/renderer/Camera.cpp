@@ -4,6 +4,7 @@
 #include "engine/renderer/CameraBackgroundBrush.h"
 #include "engine/renderer/FrameBuffer.h"
 #include "engine/scene/Scene.h"
+#include "engine/shell/EngineServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,8 +36,8 @@ Camera::~Camera() {
 }
 
 Camera* Camera::getDefaultCamera() {
-    Director* director = Director::getInstanceIfExists();
-    Scene* scene = director ? director->getRunningScene() : nullptr;
+    // Without a director there is no running scene and so no default camera.
+    Scene* scene = hasEngineServices() ? services().runningScene : nullptr;
     return scene ? scene->getDefaultCamera() : nullptr;
 }
 

@@ -1,6 +1,5 @@
 #include "engine/renderer/CameraBackgroundBrush.h"
 
-#include "engine/director/Director.h"
 #include "engine/foundation/Configuration.h"
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/GLExtensions.h"
@@ -11,6 +10,7 @@
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TextureCube.h"
+#include "engine/shell/EngineServices.h"
 #include "engine/shell/GLContextQueries.h"
 
 #include <GLES2/gl2ext.h>
@@ -422,11 +422,12 @@ void CameraBackgroundSkyBoxBrush::drawBackground(Camera* camera) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
 
-    if (Director* director = Director::getInstanceIfExists()) {
-        if (Renderer* renderer = director->getRenderer()) {
-            renderer->addDrawCalls(1);
-            renderer->addDrawnVertices(8);
-        }
+    // A brush may clear without a director (drawing off-screen): then no
+    // statistics are kept.
+    if (hasEngineServices()) {
+        Renderer* renderer = services().renderer;
+        renderer->addDrawCalls(1);
+        renderer->addDrawnVertices(8);
     }
 }
 

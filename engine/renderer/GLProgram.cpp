@@ -1,9 +1,10 @@
 #include "engine/renderer/GLProgram.h"
 
-#include "engine/director/Director.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/MatrixStack.h"
+#include "engine/shell/EngineServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -610,18 +611,19 @@ void GLProgram::setUniformLocationWithMatrix4fv(GLint location, const GLfloat* m
 // Built-in uniforms per draw
 
 void GLProgram::setUniformsForBuiltins() {
-    Director* director = Director::getInstanceIfExists();
-    setUniformsForBuiltins(director ? director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW)
-                                    : Mat4::IDENTITY);
+    const MatrixStack* matrices = hasEngineServices() ? services().matrixStack : nullptr;
+    setUniformsForBuiltins(matrices ? matrices->get(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW) : Mat4::IDENTITY);
 }
 
 void GLProgram::setUniformsForBuiltins(const Mat4& modelView) {
-    // Read at each draw rather than kept: programs may outlive a director.
-    Director* director = Director::getInstanceIfExists();
+    // Read at each draw rather than kept: programs may outlive a director, and
+    // draw without one with identity matrices.
+    const EngineServices* engine = hasEngineServices() ? &services() : nullptr;
+    const MatrixStack* director = engine ? engine->matrixStack : nullptr;
     const Mat4 projection =
-        director ? director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) : Mat4::IDENTITY;
+        director ? director->get(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) : Mat4::IDENTITY;
     const size_t stackCount =
-        director ? std::min<size_t>(director->getProjectionMatrixStackSize(), 4) : static_cast<size_t>(0);
+        director ? std::min<size_t>(director->getProjectionStackSize(), 4) : static_cast<size_t>(0);
 
     if (_flags.usesP) {
         setUniformLocationWithMatrix4fv(_builtInUniforms[UNIFORM_P_MATRIX], projection.m, 1);
@@ -630,7 +632,7 @@ void GLProgram::setUniformsForBuiltins(const Mat4& modelView) {
     if (_flags.usesMultiViewP) {
         GLfloat matrices[4 * 16];
         for (size_t i = 0; i < 4; ++i) {
-            const Mat4& matrix = i < stackCount ? director->getProjectionMatrix(i) : Mat4::IDENTITY;
+            const Mat4& matrix = i < stackCount ? director->getProjection(i) : Mat4::IDENTITY;
             std::memcpy(matrices + i * 16, matrix.m, sizeof(matrix.m));
         }
         setUniformLocationWithMatrix4fv(_builtInUniforms[UNIFORM_MULTIVIEW_P_MATRIX], matrices, 4);
@@ -649,7 +651,7 @@ void GLProgram::setUniformsForBuiltins(const Mat4& modelView) {
         GLfloat matrices[4 * 16];
         for (size_t i = 0; i < 4; ++i) {
             const Mat4 matrix =
-                i < stackCount ? director->getProjectionMatrix(i) * modelView : Mat4::IDENTITY;
+                i < stackCount ? director->getProjection(i) * modelView : Mat4::IDENTITY;
             std::memcpy(matrices + i * 16, matrix.m, sizeof(matrix.m));
         }
         setUniformLocationWithMatrix4fv(_builtInUniforms[UNIFORM_MULTIVIEW_MVP_MATRIX], matrices, 4);
@@ -667,9 +669,7 @@ void GLProgram::setUniformsForBuiltins(const Mat4& modelView) {
     }
 
     if (_flags.usesTime) {
-        const float time =
-            director ? static_cast<float>(director->getTotalFrames()) * director->getAnimationInterval()
-                     : 0.0f;
+        const float time = engine ? engine->frameTime : 0.0f;
         setUniformLocationWith4f(_builtInUniforms[UNIFORM_TIME], time / 10.0f, time, time * 2, time * 4);
         setUniformLocationWith4f(_builtInUniforms[UNIFORM_SIN_TIME], time / 8.0f, time / 4.0f, time / 2.0f,
                                  std::sin(time));

@@ -1,12 +1,12 @@
 #include "engine/renderer/GLProgramCache.h"
 
-#include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/events/EventListenerCustom.h"
 #include "engine/foundation/Configuration.h"
 #include "engine/foundation/Log.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/shaders/BuiltinShaders.h"
+#include "engine/shell/EngineServices.h"
 
 #include <cstdio>
 #include <new>
@@ -105,10 +105,9 @@ GLProgramCache::~GLProgramCache() {
     _programs.clear();
     if (_configListener) {
         // The listener must not outlive the cache it rebuilds.
-        if (Director* director = Director::getInstanceIfExists()) {
-            if (EventDispatcher* dispatcher = director->getEventDispatcher()) {
-                dispatcher->removeEventListener(_configListener);
-            }
+        // Gone with the director when the director's destruction frees the cache.
+        if (hasEngineServices() && services().eventDispatcher) {
+            services().eventDispatcher->removeEventListener(_configListener);
         }
         _configListener->release();
         _configListener = nullptr;
@@ -137,8 +136,8 @@ void GLProgramCache::destroyInstance() {
 bool GLProgramCache::init() {
     loadDefaultGLPrograms();
 
-    Director* director = Director::getInstance();
-    EventDispatcher* dispatcher = director ? director->getEventDispatcher() : nullptr;
+    // A cache made before any director hears no configuration reloads.
+    EventDispatcher* dispatcher = hasEngineServices() ? services().eventDispatcher : nullptr;
     if (dispatcher) {
         GLProgramCache* self = this;
         _configListener = EventListenerCustom::create("config_file_loaded", [self](EventCustom*) {

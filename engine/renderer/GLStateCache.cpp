@@ -1,10 +1,11 @@
 #include "engine/renderer/GLStateCache.h"
 
-#include "engine/director/Director.h"
 #include "engine/foundation/Configuration.h"
 #include "engine/renderer/GLExtensions.h"
+#include "engine/renderer/MatrixStack.h"
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Texture2D.h"
+#include "engine/shell/EngineServices.h"
 
 namespace engine {
 namespace GLStateCache {
@@ -33,8 +34,9 @@ void activateUnit(GLuint textureUnit) {
 } // namespace
 
 void invalidateStateCache() {
-    if (Director* director = Director::getInstanceIfExists()) {
-        director->resetMatrixStack();
+    // The state cache may be reset without a director, which keeps the stacks.
+    if (hasEngineServices()) {
+        services().matrixStack->init();
     }
     s_attributeFlags = 0;
     s_currentProgram = kNone;

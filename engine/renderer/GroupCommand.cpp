@@ -1,7 +1,7 @@
 #include "engine/renderer/GroupCommand.h"
 
-#include "engine/director/Director.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/shell/EngineServices.h"
 
 namespace engine {
 
@@ -37,8 +37,7 @@ void GroupCommandManager::releaseGroupID(int groupID) {
 
 GroupCommand::GroupCommand() {
     _type = Type::GROUP_COMMAND;
-    Renderer* renderer = Director::getInstance()->getRenderer();
-    _manager = renderer ? renderer->getGroupCommandManager() : nullptr;
+    _manager = services().renderer->getGroupCommandManager();
     if (_manager) {
         _manager->retain();
         _renderQueueID = _manager->getGroupID();

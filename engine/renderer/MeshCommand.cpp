@@ -1,6 +1,5 @@
 #include "engine/renderer/MeshCommand.h"
 
-#include "engine/director/Director.h"
 #include "engine/foundation/Log.h"
 #include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLProgramState.h"
@@ -9,6 +8,7 @@
 #include "engine/renderer/Pass.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Technique.h"
+#include "engine/shell/EngineServices.h"
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -110,18 +110,22 @@ void MeshCommand::preBatchDraw() {
 }
 
 void MeshCommand::batchDraw() {
+    batchDraw(*services().renderer);
+}
+
+void MeshCommand::batchDraw(Renderer& renderer) {
     if (!isDrawable()) {
         return;
     }
     if (_material) {
-        drawPasses();
+        drawPasses(renderer);
         return;
     }
     // The user uniforms wait for execute: a run shares the first command's set-up.
     _glProgramState->applyGLProgram(_mv);
     GLStateCache::bindTexture2D(_textureID);
     _stateBlock->bind();
-    drawElements();
+    drawElements(renderer);
 }
 
 void MeshCommand::postBatchDraw() {
@@ -138,6 +142,10 @@ void MeshCommand::postBatchDraw() {
 }
 
 void MeshCommand::execute() {
+    execute(*services().renderer);
+}
+
+void MeshCommand::execute(Renderer& renderer) {
     if (!isDrawable()) {
         return;
     }
@@ -146,35 +154,33 @@ void MeshCommand::execute() {
     glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
     if (_material) {
-        drawPasses();
+        drawPasses(renderer);
     } else {
         _glProgramState->apply(_mv);
         GLStateCache::bindTexture2D(_textureID);
         _stateBlock->bind();
-        drawElements();
+        drawElements(renderer);
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-void MeshCommand::drawPasses() {
+void MeshCommand::drawPasses(Renderer& renderer) {
     for (Pass* pass : _material->getTechnique()->getPasses()) {
         if (pass->bind(_mv, true)) {
-            drawElements();
+            drawElements(renderer);
             pass->unbind();
         }
     }
 }
 
-void MeshCommand::drawElements() {
+void MeshCommand::drawElements(Renderer& renderer) {
     if (_indexCount <= 0) {
         return;
     }
     glDrawElements(_primitive, static_cast<GLsizei>(_indexCount), _indexFormat, nullptr);
-    if (Renderer* renderer = Director::getInstance()->getRenderer()) {
-        renderer->addDrawCalls(1);
-        renderer->addDrawnVertices(static_cast<size_t>(_indexCount));
-    }
+    renderer.addDrawCalls(1);
+    renderer.addDrawnVertices(static_cast<size_t>(_indexCount));
 }
 
 void MeshCommand::buildVAO() {

@@ -12,6 +12,8 @@
 
 namespace engine {
 
+class Renderer;
+
 class GLProgramState;
 class Material;
 
@@ -47,6 +49,10 @@ public:
     void batchDraw();
     void postBatchDraw();
     void execute();
+    // The same, counting the draw calls on the renderer that calls them; the
+    // forms without one count on the published renderer.
+    void batchDraw(Renderer& renderer);
+    void execute(Renderer& renderer);
 
     // Carried for the owner; the command does not read them.
     void setDisplayColor(const Vec4& color) { _displayColor = color; }
@@ -63,8 +69,8 @@ protected:
     void buildVAO();
     void releaseVAO();
     // Each pass of the current technique: bound, drawn, unbound.
-    void drawPasses();
-    void drawElements();
+    void drawPasses(Renderer& renderer);
+    void drawElements(Renderer& renderer);
     // Whether the command has what its mode needs to draw; says once why not.
     bool isDrawable();
 

@@ -1,8 +1,8 @@
 #include "engine/renderer/NinePatchImageParser.h"
 
-#include "engine/director/Director.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/Texture2D.h"
+#include "engine/shell/EngineServices.h"
 
 #include <cmath>
 #include <cstddef>
@@ -127,8 +127,8 @@ Rect NinePatchImageParser::parseCapInset() const {
                       static_cast<float>(alongTop.end - alongTop.start));
     }
 
-    Director* director = Director::getInstance();
-    const float factor = director ? director->getContentScaleFactor() : 1.0f;
+    // The parser reads pictures without a director too: one pixel a point.
+    const float factor = hasEngineServices() ? services().contentScale : 1.0f;
     return Rect(insets.origin.x / factor, insets.origin.y / factor, insets.size.width / factor,
                 insets.size.height / factor);
 }

@@ -1,10 +1,10 @@
 #include "engine/renderer/PrimitiveCommand.h"
 
-#include "engine/director/Director.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Primitive.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/shell/EngineServices.h"
 
 #include <algorithm>
 
@@ -28,6 +28,10 @@ void PrimitiveCommand::init(float globalOrder, GLuint textureID, GLProgramState*
 }
 
 void PrimitiveCommand::execute() const {
+    execute(*services().renderer);
+}
+
+void PrimitiveCommand::execute(Renderer& renderer) const {
     if (!_primitive) {
         return;
     }
@@ -37,10 +41,8 @@ void PrimitiveCommand::execute() const {
         _glProgramState->apply(_mv);
     }
     _primitive->draw();
-    if (Renderer* renderer = Director::getInstance()->getRenderer()) {
-        renderer->addDrawCalls(1);
-        renderer->addDrawnVertices(static_cast<size_t>(std::max(_primitive->getCount(), 0)));
-    }
+    renderer.addDrawCalls(1);
+    renderer.addDrawnVertices(static_cast<size_t>(std::max(_primitive->getCount(), 0)));
 }
 
 } // namespace engine

@@ -9,6 +9,7 @@ namespace engine {
 
 class GLProgramState;
 class Primitive;
+class Renderer;
 
 // Draws one primitive (vertex data with an optional index buffer) with a
 // texture, a blend function and a program state.
@@ -25,6 +26,9 @@ public:
     // Texture on unit 0, blend function, program state, the primitive's draw,
     // and one draw call with the primitive's count in the statistics.
     void execute() const;
+    // The same, counting on the renderer that calls it; the form without one
+    // counts on the published renderer.
+    void execute(Renderer& renderer) const;
 
     GLuint getTextureID() const { return _textureID; }
     GLProgramState* getGLProgramState() const { return _glProgramState; }

@@ -1,6 +1,5 @@
 #include "engine/renderer/Renderer.h"
 
-#include "engine/director/Director.h"
 #include "engine/foundation/Configuration.h"
 #include "engine/foundation/Prefetch.h"
 #include "engine/math/MathUtil.h"
@@ -16,6 +15,8 @@
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/TrianglesCommand.h"
 #include "engine/scene/Scene.h"
+#include "engine/shell/EngineServices.h"
+#include "engine/shell/GLView.h"
 
 #include <GLES2/gl2ext.h>
 
@@ -556,15 +557,15 @@ void Renderer::processRenderCommand(RenderCommand* command) {
         if (!mesh->isSkipBatching() && _lastBatchedMeshCommand &&
             _lastBatchedMeshCommand->getMaterialID() == mesh->getMaterialID()) {
             // The run's set-up is in effect: only the draw repeats.
-            mesh->batchDraw();
+            mesh->batchDraw(*this);
             break;
         }
         flushMeshes();
         if (mesh->isSkipBatching()) {
-            mesh->execute();
+            mesh->execute(*this);
         } else {
             mesh->preBatchDraw();
-            mesh->batchDraw();
+            mesh->batchDraw(*this);
             _lastBatchedMeshCommand = mesh;
         }
         break;
@@ -583,7 +584,7 @@ void Renderer::processRenderCommand(RenderCommand* command) {
         break;
     case RenderCommand::Type::PRIMITIVE_COMMAND:
         flush();
-        static_cast<PrimitiveCommand*>(command)->execute();
+        static_cast<PrimitiveCommand*>(command)->execute(*this);
         break;
     default:
         break;
@@ -837,16 +838,18 @@ void Renderer::uploadAndDrawBatches(int batchCount) {
 // Culling
 
 void Renderer::takeCullingView(Camera* camera) {
-    Director* director = Director::getInstance();
-    Scene* scene = director->getRunningScene();
+    const EngineServices& engine = services();
+    Scene* scene = engine.runningScene;
     _cullingView.camera = camera;
     _cullingView.culls = scene && camera == scene->getDefaultCamera();
     if (!_cullingView.culls) {
         return;
     }
     _cullingView.viewProjection = camera->getViewProjectionMatrix();
-    _cullingView.winSize = director->getWinSize();
-    _cullingView.visibleRect = Rect(director->getVisibleOrigin(), director->getVisibleSize());
+    _cullingView.winSize = engine.winSize;
+    // Without a view nothing is visible, as the director reports.
+    _cullingView.visibleRect = engine.glView ? Rect(engine.glView->getVisibleOrigin(), engine.glView->getVisibleSize())
+                                             : Rect(Vec2::ZERO, Size::ZERO);
 }
 
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {

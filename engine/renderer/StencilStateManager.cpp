@@ -1,13 +1,14 @@
 #include "engine/renderer/StencilStateManager.h"
 
-#include "engine/director/Director.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/Types.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/MatrixStack.h"
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/shell/EngineServices.h"
 
 #include <string>
 
@@ -107,11 +108,12 @@ void StencilStateManager::onAfterVisit() {
 }
 
 void StencilStateManager::drawFullScreenQuadClearStencil() {
-    Director* director = Director::getInstance();
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    const EngineServices& engine = services();
+    MatrixStack* matrices = engine.matrixStack;
+    matrices->push(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    matrices->loadIdentity(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    matrices->push(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    matrices->loadIdentity(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
 
     // A key made once: the name is too long to be built every frame without
     // an allocation.
@@ -129,13 +131,12 @@ void StencilStateManager::drawFullScreenQuadClearStencil() {
         GLStateCache::enableVertexAttribs(GLStateCache::VERTEX_ATTRIB_FLAG_POSITION);
         glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, kCorners);
         glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-        Renderer* renderer = director->getRenderer();
-        renderer->addDrawCalls(1);
-        renderer->addDrawnVertices(4);
+        engine.renderer->addDrawCalls(1);
+        engine.renderer->addDrawnVertices(4);
     }
 
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    matrices->pop(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    matrices->pop(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
 
 } // namespace engine

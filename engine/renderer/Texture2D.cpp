@@ -1,6 +1,5 @@
 #include "engine/renderer/Texture2D.h"
 
-#include "engine/director/Director.h"
 #include "engine/foundation/Configuration.h"
 #include "engine/foundation/FontDefinition.h"
 #include "engine/foundation/Log.h"
@@ -10,6 +9,7 @@
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/shell/Device.h"
+#include "engine/shell/EngineServices.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -163,8 +163,8 @@ GLint unpackAlignmentForRow(size_t bytesPerRow) {
 }
 
 float contentScaleFactor() {
-    Director* director = Director::getInstanceIfExists();
-    return director ? director->getContentScaleFactor() : 1.0f;
+    // Textures are made without a director too (tools, tests): one pixel a point.
+    return hasEngineServices() ? services().contentScale : 1.0f;
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 #include "engine/renderer/TextureAtlas.h"
 
-#include "engine/director/Director.h"
 #include "engine/foundation/Configuration.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
+#include "engine/shell/EngineServices.h"
 
 #include <GLES2/gl2ext.h>
 
@@ -302,10 +302,9 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
 
-    if (Renderer* renderer = Director::getInstance()->getRenderer()) {
-        renderer->addDrawCalls(1);
-        renderer->addDrawnVertices(static_cast<size_t>(indexCount));
-    }
+    Renderer* renderer = services().renderer;
+    renderer->addDrawCalls(1);
+    renderer->addDrawnVertices(static_cast<size_t>(indexCount));
 }
 
 std::string TextureAtlas::getDescription() const {

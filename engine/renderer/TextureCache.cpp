@@ -1,9 +1,9 @@
 #include "engine/renderer/TextureCache.h"
 
-#include "engine/director/Director.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/shell/EngineServices.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/NinePatchImageParser.h"
 
@@ -184,7 +184,7 @@ void TextureCache::addImageAsync(const std::string& path, const std::function<vo
     }
 
     if (_asyncRefCount == 0) {
-        Scheduler* scheduler = Director::getInstance()->getScheduler();
+        Scheduler* scheduler = services().scheduler;
         if (scheduler != _scheduler) {
             if (scheduler) scheduler->retain();
             if (_scheduler) _scheduler->release();

@@ -1,11 +1,11 @@
 #include "engine/text/FontAtlas.h"
 
-#include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/Ref.h"
 #include "engine/math/Geometry.h"
 #include "engine/renderer/Texture2D.h"
+#include "engine/shell/EngineServices.h"
 #include "engine/text/Font.h"
 #include "engine/text/FontFreeType.h"
 
@@ -26,7 +26,7 @@ namespace {
 constexpr int kPage = FontAtlas::kPageSize;
 
 float contentScaleFactor() {
-    return Director::getInstance()->getContentScaleFactor();
+    return services().contentScale;
 }
 
 } // namespace
@@ -117,11 +117,9 @@ void FontAtlas::purgeTexturesAtlas() {
     // A listener may give back the last other reference to this atlas.
     retain();
     reset();
-    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
-    if (dispatcher) {
-        dispatcher->dispatchCustomEvent(CMD_PURGE_FONTATLAS, this);
-        dispatcher->dispatchCustomEvent(CMD_RESET_FONTATLAS, this);
-    }
+    EventDispatcher* dispatcher = services().eventDispatcher;
+    dispatcher->dispatchCustomEvent(CMD_PURGE_FONTATLAS, this);
+    dispatcher->dispatchCustomEvent(CMD_RESET_FONTATLAS, this);
     release();
 }
 

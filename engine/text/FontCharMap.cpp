@@ -1,11 +1,11 @@
 #include "engine/text/FontCharMap.h"
 
-#include "engine/director/Director.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/Value.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/shell/EngineServices.h"
 #include "engine/text/FontAtlas.h"
 
 #include <new>
@@ -26,7 +26,7 @@ bool cellsArePositive(int itemWidth, int itemHeight, const char* what) {
 }
 
 Texture2D* loadImage(const std::string& path) {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = services().textureCache;
     return cache ? cache->addImage(path) : nullptr;
 }
 
@@ -102,7 +102,7 @@ FontAtlas* FontCharMap::createFontAtlas() {
     }
     atlas->setLineHeight(static_cast<float>(_itemHeight));
 
-    const float factor = Director::getInstance()->getContentScaleFactor();
+    const float factor = services().contentScale;
     LetterDefinition def;
     def.textureID = 0;
     def.offsetX = 0.0f;

@@ -1,10 +1,10 @@
 #include "engine/text/FontFNT.h"
 
-#include "engine/director/Director.h"
 #include "engine/director/ResetHooks.h"
 #include "engine/foundation/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/shell/EngineServices.h"
 #include "engine/text/FontAtlas.h"
 
 #include <cfloat>
@@ -26,11 +26,11 @@ constexpr size_t kMaxImageName = 254;
 std::unordered_map<std::string, BMFontConfiguration*>* s_configurations = nullptr;
 
 float contentScaleFactor() {
-    return Director::getInstance()->getContentScaleFactor();
+    return services().contentScale;
 }
 
 TextureCache* textureCache() {
-    return Director::getInstance()->getTextureCache();
+    return services().textureCache;
 }
 
 bool startsWith(const char* line, const char* prefix) {

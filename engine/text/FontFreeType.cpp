@@ -1,10 +1,10 @@
 #include "engine/text/FontFreeType.h"
 
-#include "engine/director/Director.h"
 #include "engine/director/ResetHooks.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/shell/EngineServices.h"
 #include "engine/text/FontAtlas.h"
 
 #include <ft2build.h>
@@ -63,7 +63,7 @@ FT_Library library() {
 }
 
 float contentScaleFactor() {
-    return Director::getInstance()->getContentScaleFactor();
+    return services().contentScale;
 }
 
 std::u32string collectionCharacters(GlyphCollection glyphs) {

@@ -1,6 +1,5 @@
 #include "engine/text/Label.h"
 
-#include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/events/EventCustom.h"
 #include "engine/events/EventListenerCustom.h"
@@ -14,6 +13,7 @@
 #include "engine/renderer/TextureAtlas.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/SpriteBatchNode.h"
+#include "engine/shell/EngineServices.h"
 #include "engine/text/Font.h"
 #include "engine/text/FontAtlas.h"
 #include "engine/text/FontAtlasCache.h"
@@ -31,7 +31,7 @@ namespace {
 constexpr float kEpsilon = 1.1920929e-7f;
 
 float contentScale() {
-    return Director::getInstance()->getContentScaleFactor();
+    return services().contentScale;
 }
 
 void releaseSprite(Sprite*& sprite) {

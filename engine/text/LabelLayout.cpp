@@ -1,8 +1,8 @@
 // Line breaking, alignment, quads and overflow of atlas labels.
 
+#include "engine/shell/EngineServices.h"
 #include "engine/text/Label.h"
 
-#include "engine/director/Director.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/renderer/TextureAtlas.h"
 #include "engine/scene/SpriteBatchNode.h"
@@ -24,7 +24,7 @@ constexpr char32_t kBackspace = 8;
 constexpr char32_t kNoBreakSpace = 0x00A0;
 
 float contentScale() {
-    return Director::getInstance()->getContentScaleFactor();
+    return services().contentScale;
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "engine/text/TextFieldTTF.h"
 
-#include "engine/director/Director.h"
 #include "engine/events/IMEDispatcher.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/shell/EngineServices.h"
 #include "engine/shell/GLView.h"
 
 #include <new>
@@ -115,7 +115,7 @@ bool TextFieldTTF::initWithPlaceHolder(const std::string& placeholder, const std
 bool TextFieldTTF::attachWithIME() {
     const bool attached = IMEDelegate::attachWithIME();
     if (attached) {
-        GLView* view = Director::getInstance()->getOpenGLView();
+        GLView* view = services().glView;
         if (view) {
             view->setIMEKeyboardState(true);
         }
@@ -126,7 +126,7 @@ bool TextFieldTTF::attachWithIME() {
 bool TextFieldTTF::detachWithIME() {
     const bool detached = IMEDelegate::detachWithIME();
     if (detached) {
-        GLView* view = Director::getInstance()->getOpenGLView();
+        GLView* view = services().glView;
         if (view) {
             view->setIMEKeyboardState(false);
         }

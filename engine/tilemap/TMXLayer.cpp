@@ -1,6 +1,5 @@
 #include "engine/tilemap/TMXLayer.h"
 
-#include "engine/director/Director.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/foundation/__Array.h"
@@ -10,6 +9,7 @@
 #include "engine/renderer/TextureAtlas.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/Sprite.h"
+#include "engine/shell/EngineServices.h"
 #include "engine/tilemap/TMXMapInfo.h"
 
 #include <algorithm>
@@ -75,8 +75,8 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     if (!tilesetInfo || !layerInfo || !mapInfo) {
         return false;
     }
-    Director* director = Director::getInstance();
-    Texture2D* texture = director->getTextureCache()->addImage(tilesetInfo->_sourceImage);
+    const EngineServices& engine = services();
+    Texture2D* texture = engine.textureCache->addImage(tilesetInfo->_sourceImage);
     if (!texture) {
         return false;
     }
@@ -102,7 +102,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     }
     _opacity = layerInfo->_opacity;
     _properties = layerInfo->getProperties();
-    _contentScaleFactor = director->getContentScaleFactor();
+    _contentScaleFactor = engine.contentScale;
     _tileSet = tilesetInfo;
     _tileSet->retain();
     _mapTileSize = mapInfo->getTileSize();

@@ -1,9 +1,9 @@
 #include "engine/tilemap/TMXMapInfo.h"
 
-#include "engine/director/Director.h"
 #include "engine/foundation/Base64.h"
 #include "engine/foundation/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/shell/EngineServices.h"
 
 #include <zlib.h>
 
@@ -458,7 +458,7 @@ void TMXMapInfo::startObject(const ValueMap& attributes) {
     for (const char* key : {"name", "type", "width", "height", "gid", "id"}) {
         object[key] = attribute(attributes, key);
     }
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = services().contentScale;
     const Vec2 offset = group->getPositionOffset();
     const int x = attribute(attributes, "x").asInt();
     const int y = attribute(attributes, "y").asInt();

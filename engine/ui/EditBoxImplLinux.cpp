@@ -1,6 +1,6 @@
 #include "engine/ui/EditBoxImplLinux.h"
 
-#include "engine/director/Director.h"
+#include "engine/shell/EngineServices.h"
 #include "engine/shell/GLView.h"
 #include "engine/ui/NativeViewHost.h"
 #include "engine/ui/UIEditBoxImplLinux.h"
@@ -15,7 +15,7 @@ namespace {
 const char* const kObjectReplacement = "\xef\xbf\xbc";
 
 void viewScales(float* sx, float* sy) {
-    GLView* view = Director::getInstance()->getOpenGLView();
+    GLView* view = services().glView;
     *sx = view ? view->getScaleX() : 1.0f;
     *sy = view ? view->getScaleY() : 1.0f;
 }
@@ -38,7 +38,7 @@ void EditBoxImplLinux::createNativeControl(const Rect& frame) {
     float sx = 1.0f;
     float sy = 1.0f;
     viewScales(&sx, &sy);
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = services().contentScale;
     const Rect rect(0.0f, 0.0f, frame.size.width * sx / scale, frame.size.height * sy / scale);
     _systemControl = UIEditBoxImplLinux::createWithFrame(rect, this);
 }

@@ -1,7 +1,6 @@
 #include "engine/ui/EngUITextInput.h"
 
 #include "engine/actions/ActionInterval.h"
-#include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/events/EventListenerTouch.h"
 #include "engine/events/IMEDispatcher.h"
@@ -9,6 +8,7 @@
 #include "engine/foundation/StringUtils.h"
 #include "engine/platform/linux/TextRendererLinux.h"
 #include "engine/scene/DrawNode.h"
+#include "engine/shell/EngineServices.h"
 #include "engine/shell/GLView.h"
 #include "engine/shell/Touch.h"
 #include "engine/text/Label.h"
@@ -48,7 +48,7 @@ bool isDigit(char32_t c) {
 
 // Design units per view point, horizontally.
 float pointsToScene() {
-    GLView* view = Director::getInstance()->getOpenGLView();
+    GLView* view = services().glView;
     if (!view || view->getScaleX() <= 0.0f) {
         return 1.0f;
     }
@@ -74,8 +74,9 @@ EngUITextInput::EngUITextInput() = default;
 
 EngUITextInput::~EngUITextInput() {
     if (_outsideListener) {
-        if (Director* director = Director::getInstanceIfExists()) {
-            director->getEventDispatcher()->removeEventListener(_outsideListener);
+        // The listener went with the dispatcher when the director is gone.
+        if (hasEngineServices() && services().eventDispatcher) {
+            services().eventDispatcher->removeEventListener(_outsideListener);
         }
         _outsideListener->release();
     }
@@ -202,7 +203,7 @@ bool EngUITextInput::becomeFirstResponder() {
     if (!attachWithIME()) {
         return false;
     }
-    if (GLView* view = Director::getInstance()->getOpenGLView()) {
+    if (GLView* view = services().glView) {
         view->setIMEKeyboardState(true);
     }
     return true;
@@ -215,7 +216,7 @@ bool EngUITextInput::resignFirstResponder() {
     if (!detachWithIME()) {
         return false;
     }
-    if (GLView* view = Director::getInstance()->getOpenGLView()) {
+    if (GLView* view = services().glView) {
         view->setIMEKeyboardState(false);
     }
     return true;
@@ -224,7 +225,7 @@ bool EngUITextInput::resignFirstResponder() {
 void EngUITextInput::didAttachWithIME() {
     _firstResponder = true;
     _caretTime = 0.0f;
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(_outsideListener,
+    services().eventDispatcher->addEventListenerWithFixedPriority(_outsideListener,
                                                                                      kOutsideClickPriority);
     placeCaret();
     retain();
@@ -236,7 +237,7 @@ void EngUITextInput::didAttachWithIME() {
 
 void EngUITextInput::didDetachWithIME() {
     _firstResponder = false;
-    Director::getInstance()->getEventDispatcher()->removeEventListener(_outsideListener);
+    services().eventDispatcher->removeEventListener(_outsideListener);
     _caret->setVisible(false);
     retain();
     if (_delegate) {

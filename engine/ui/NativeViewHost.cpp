@@ -9,6 +9,7 @@
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Node.h"
+#include "engine/shell/EngineServices.h"
 #include "engine/shell/GLView.h"
 
 #include <GLES2/gl2.h>
@@ -46,19 +47,19 @@ void NativeViewHost::dropTree() {
     }
     // The listener went with the director's dispatcher.
     host->_drawListener = nullptr;
-    host->_director = nullptr;
+    host->_renderer = nullptr;
     host->_keyboardShift = 0.0f;
 }
 
 Node* NativeViewHost::root() {
-    Director* director = Director::getInstance();
-    if (_root && _director == director) {
+    const EngineServices& engine = services();
+    if (_root && _renderer == engine.renderer) {
         return _root;
     }
     if (_root) {
         dropTree();
     }
-    _director = director;
+    _renderer = engine.renderer;
     if (!_viewportCommand) {
         _viewportCommand = std::make_unique<CustomCommand>();
         _viewportCommand->drawCallback = [] {
@@ -71,8 +72,8 @@ Node* NativeViewHost::root() {
     _root->retain();
     _root->onEnter();
     _root->onEnterTransitionDidFinish();
-    _drawListener = director->getEventDispatcher()->addCustomEventListener(Director::EVENT_AFTER_VISIT, [this](EventCustom*) {
-        Renderer* renderer = _director ? _director->getRenderer() : nullptr;
+    _drawListener = engine.eventDispatcher->addCustomEventListener(Director::EVENT_AFTER_VISIT, [this](EventCustom*) {
+        Renderer* renderer = _renderer;
         if (_root && renderer && _root->getChildrenCount() > 0) {
             // The cameras leave the viewport they found, which need not be the frame's.
             _viewportCommand->init(0.0f);
@@ -108,13 +109,13 @@ bool NativeViewHost::hasSubview(const Node* view) const {
 }
 
 float NativeViewHost::contentScaleFactor() {
-    GLView* view = Director::getInstance()->getOpenGLView();
+    GLView* view = services().glView;
     return view ? view->getContentScaleFactor() : 1.0f;
 }
 
 Rect NativeViewHost::frameToScene(const Rect& frame) {
-    Director* director = Director::getInstance();
-    GLView* view = director->getOpenGLView();
+    const EngineServices& engine = services();
+    GLView* view = engine.glView;
     if (!view || view->getScaleX() <= 0.0f || view->getScaleY() <= 0.0f) {
         return frame;
     }
@@ -122,7 +123,7 @@ Rect NativeViewHost::frameToScene(const Rect& frame) {
     const float sx = view->getScaleX();
     const float sy = view->getScaleY();
     const Size screen = view->getFrameSize();
-    const Size win = director->getWinSize();
+    const Size win = engine.winSize;
     const float left = (frame.origin.x * c - screen.width / 2.0f) / sx + win.width / 2.0f;
     const float top = (screen.height / 2.0f - frame.origin.y * c) / sy + win.height / 2.0f;
     const float width = frame.size.width * c / sx;
@@ -132,7 +133,7 @@ Rect NativeViewHost::frameToScene(const Rect& frame) {
 
 void NativeViewHost::doAnimationWhenKeyboardMove(float duration, float distance) {
     (void)duration;
-    GLView* view = Director::getInstance()->getOpenGLView();
+    GLView* view = services().glView;
     const float sy = view ? view->getScaleY() : 1.0f;
     _keyboardShift = std::max(distance, 0.0f) * sy / contentScaleFactor();
 }

@@ -7,7 +7,7 @@
 namespace engine {
 
 class CustomCommand;
-class Director;
+class Renderer;
 class EventListenerCustom;
 class Node;
 
@@ -49,7 +49,8 @@ private:
     static void dropTree();
 
     Node* _root = nullptr;
-    Director* _director = nullptr;
+    // The published renderer the tree draws with: a new one means a new director.
+    Renderer* _renderer = nullptr;
     EventListenerCustom* _drawListener = nullptr;
     float _keyboardShift = 0.0f;
     std::unique_ptr<CustomCommand> _viewportCommand;

@@ -1,12 +1,12 @@
 #include "engine/ui/Scale9Sprite.h"
 
 #include "engine/foundation/CreateAutoreleased.h"
-#include "engine/director/Director.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/SpriteBatchNode.h"
 #include "engine/scene/SpriteFrame.h"
+#include "engine/shell/EngineServices.h"
 
 #include <algorithm>
 #include <new>
@@ -129,8 +129,8 @@ bool Scale9Sprite::updateWithSprite(Sprite* sprite, const Rect& rect, bool rotat
 
 bool Scale9Sprite::updateWithSprite(Sprite* sprite, const Rect& rect, bool rotated, const Vec2& offset,
                                     const Size& untrimmedSize, const Rect& capInsets) {
-    Director* director = Director::getInstanceIfExists();
-    const float f = director ? director->getContentScaleFactor() : 1.0f;
+    // Sprites are made without a director too: one pixel a point.
+    const float f = hasEngineServices() ? services().contentScale : 1.0f;
     if (sprite && sprite->getTexture()) {
         SpriteFrame* frame = SpriteFrame::createWithTexture(
             sprite->getTexture(),

@@ -1,7 +1,7 @@
 #include "engine/ui/UIHelper.h"
 
-#include "engine/director/Director.h"
 #include "engine/foundation/StringUtils.h"
+#include "engine/shell/EngineServices.h"
 #include "engine/shell/GLView.h"
 #include "engine/ui/LayoutComponent.h"
 #include "engine/ui/Widget.h"
@@ -66,13 +66,13 @@ Rect Helper::restrictCapInsetRect(const Rect& capInsets, const Size& textureSize
 }
 
 Rect Helper::convertBoundingBoxToScreen(Node* node) {
-    Director* director = Director::getInstance();
-    GLView* view = director ? director->getOpenGLView() : nullptr;
+    const EngineServices& engine = services();
+    GLView* view = engine.glView;
     if (!node || !view) {
         return Rect::ZERO;
     }
     const Size frame = view->getFrameSize();
-    const Size win = director->getWinSize();
+    const Size win = engine.winSize;
     const float sx = view->getScaleX();
     const float sy = view->getScaleY();
     const Size size = node->getContentSize();

@@ -1,8 +1,8 @@
-#include "engine/director/Director.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/shell/Application.h"
+#include "engine/shell/EngineServices.h"
 #include "engine/text/Label.h"
 #include "engine/ui/NativeViewHost.h"
 #include "engine/ui/WebView.h"
@@ -114,7 +114,7 @@ private:
     // After the load call returns, on the engine thread; nothing once the driver is gone.
     void report(const std::string& url, bool finished) {
         std::weak_ptr<bool> alive = _alive;
-        Director::getInstance()->getScheduler()->performFunctionInEngineThread([this, alive, url, finished] {
+        services().scheduler->performFunctionInEngineThread([this, alive, url, finished] {
             if (alive.expired() || !_listener) {
                 return;
             }

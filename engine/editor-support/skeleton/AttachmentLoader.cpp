@@ -3,9 +3,9 @@
 #include "engine/editor-support/skeleton/AttachmentVertices.h"
 #include "engine/editor-support/skeleton/runtime/Atlas.h"
 #include "engine/foundation/Data.h"
-#include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/shell/EngineServices.h"
 
 #include <string>
 
@@ -77,7 +77,7 @@ void disposeAttachment(skAttachmentLoader*, skAttachment* attachment) {
 // --- hooks --------------------------------------------------------------
 
 bool createPageTexture(skAtlasPage* page, const char* path) {
-    engine::TextureCache* cache = engine::Director::getInstance()->getTextureCache();
+    engine::TextureCache* cache = engine::services().textureCache;
     engine::Texture2D* texture = cache ? cache->addImage(path) : nullptr;
     if (!texture) {
         return false;

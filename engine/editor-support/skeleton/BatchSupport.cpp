@@ -3,6 +3,7 @@
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/events/EventListenerCustom.h"
+#include "engine/shell/EngineServices.h"
 
 namespace skeleton {
 
@@ -11,10 +12,7 @@ void attachFrameListeners(engine::EventListenerCustom** afterDraw, engine::Event
     if (*afterDraw) {
         return;
     }
-    engine::EventDispatcher* dispatcher = engine::Director::getInstance()->getEventDispatcher();
-    if (!dispatcher) {
-        return;
-    }
+    engine::EventDispatcher* dispatcher = engine::services().eventDispatcher;
     *afterDraw = dispatcher->addCustomEventListener(engine::Director::EVENT_AFTER_DRAW,
                                                     [endOfFrame](engine::EventCustom*) { endOfFrame(); });
     *directorReset = dispatcher->addCustomEventListener(
@@ -26,8 +24,9 @@ void attachFrameListeners(engine::EventListenerCustom** afterDraw, engine::Event
 }
 
 void detachFrameListeners(engine::EventListenerCustom** afterDraw, engine::EventListenerCustom** directorReset) {
-    engine::Director* director = engine::Director::getInstanceIfExists();
-    engine::EventDispatcher* dispatcher = director ? director->getEventDispatcher() : nullptr;
+    // The listeners went with the dispatcher when the director is gone.
+    engine::EventDispatcher* dispatcher =
+        engine::hasEngineServices() ? engine::services().eventDispatcher : nullptr;
     if (dispatcher) {
         dispatcher->removeEventListener(*afterDraw);
         dispatcher->removeEventListener(*directorReset);

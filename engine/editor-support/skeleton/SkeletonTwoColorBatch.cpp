@@ -1,11 +1,11 @@
 #include "engine/editor-support/skeleton/SkeletonTwoColorBatch.h"
 
 #include "engine/editor-support/skeleton/BatchSupport.h"
-#include "engine/director/Director.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/shell/EngineServices.h"
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -323,10 +323,9 @@ void SkeletonTwoColorBatch::draw(const V3F_C4B_C4B_T2F* vertices, int vertexCoun
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 
     ++_flushCount;
-    if (engine::Renderer* renderer = engine::Director::getInstance()->getRenderer()) {
-        renderer->addDrawCalls(1);
-        renderer->addDrawnVertices(static_cast<size_t>(indexCount));
-    }
+    engine::Renderer* renderer = engine::services().renderer;
+    renderer->addDrawCalls(1);
+    renderer->addDrawnVertices(static_cast<size_t>(indexCount));
 }
 
 } // namespace skeleton
