@@ -13,6 +13,16 @@ folder may not include a file inside one. Entries of the allow-list (default
 cmake/layers-allowed.txt) excuse one include each; an entry that excuses
 nothing is an error, so the list only shrinks.
 
+Two rules beside the includes. A "lookup" row of the table names the
+director's folder and the folders it watches: a file there of a row above the
+director's may not call Director::getInstance or getInstanceIfExists (it is
+handed its services instead); an allow-list entry "file Director::getInstance"
+excuses one file. And a header of a layer may not forward-declare a class that
+only a header of a higher layer or a peer defines: naming a class built above
+it is as much a dependency as including its header. Where an API forces such
+a name, a "hook" row of the table (header, class) lets exactly that one
+through; a hook row that excuses nothing is an error.
+
 Prints one line per fault and exits 1 when there is any, 0 otherwise.
 """
 import argparse
@@ -24,6 +34,12 @@ SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp", ".inl")
 HEADER_SUFFIXES = (".h", ".hpp", ".inl")
 SKIPPED_DIRS = {".git", "build", ".cache"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
+DIRECTOR_LOOKUP = re.compile(r"\bDirector::(getInstance|getInstanceIfExists)\b")
+LOOKUP_KEY = "Director::getInstance"
+# A class or struct defined at the start of a line (with an optional template
+# head and export word) and one only declared.
+CLASS_DEFINITION = re.compile(r"^\s*(?:template\s*<.*>\s*)?(?:class|struct)\s+(?:[A-Z_]+\s+)?(\w+)\s*(?:final\b[^;]*|:[^;]*|\{[^;]*)?$")
+FORWARD_DECLARATION = re.compile(r"^\s*(?:class|struct)\s+(\w+)\s*;")
 
 
 class Layer:
@@ -33,7 +49,9 @@ class Layer:
         self.folders = folders
 
 
-def read_table(path):
+def read_table(path, lookups=None, hooks=None):
+    """The layers and fences of the table; "lookup" and "hook" rows go to
+    lookups and hooks when given (hooks: (header, class) -> where)."""
     layers, fences = [], []
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
@@ -45,6 +63,18 @@ def read_table(path):
                 if len(fields) < 3:
                     sys.exit(f"{where}: expected 'fence header folder...'")
                 fences.append((fields[1], [d.rstrip("/") for d in fields[2:]]))
+                continue
+            if fields[0] == "lookup":
+                if len(fields) < 3:
+                    sys.exit(f"{where}: expected 'lookup director-folder folder...'")
+                if lookups is not None:
+                    lookups.append((fields[1].rstrip("/"), [d.rstrip("/") for d in fields[2:]]))
+                continue
+            if fields[0] == "hook":
+                if len(fields) != 3:
+                    sys.exit(f"{where}: expected 'hook header class'")
+                if hooks is not None:
+                    hooks[(fields[1], fields[2])] = where
                 continue
             if len(fields) < 3 or not fields[0].isdigit():
                 sys.exit(f"{where}: expected 'rank target folder...'")
@@ -98,7 +128,34 @@ def includes(root, path):
                 yield number, match.group(1)
 
 
-def check(root, layers, fences, allowed):
+def lines_of(root, path):
+    with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+        for number, line in enumerate(f, 1):
+            yield number, line
+
+
+def code_of(line):
+    """The line without a trailing // comment (good enough for the rules here)."""
+    return line.split("//", 1)[0]
+
+
+def defined_classes(root, paths, layers):
+    """Class name -> the layers whose headers define it."""
+    owners = {}
+    for path in paths:
+        if not path.endswith(HEADER_SUFFIXES):
+            continue
+        layer = layer_of(path, layers)
+        if layer is None:
+            continue
+        for _, line in lines_of(root, path):
+            match = CLASS_DEFINITION.match(code_of(line))
+            if match:
+                owners.setdefault(match.group(1), set()).add(layer)
+    return owners
+
+
+def check(root, layers, fences, allowed, lookups=(), hooks=None):
     tops = {folder.split("/", 1)[0] for layer in layers for folder in layer.folders}
     faults = []
     used = set()
@@ -110,7 +167,19 @@ def check(root, layers, fences, allowed):
         else:
             faults.append(f"{path}:{number}: {text}")
 
-    for path in sources(root):
+    hooks = hooks or {}
+    hooked = set()
+    paths = list(sources(root))
+    owners = defined_classes(root, paths, layers)
+    lookup_rules = []
+    for director_folder, folders in lookups:
+        director_layer = layer_of(director_folder, layers)
+        if director_layer is None:
+            faults.append(f"lookup row: {director_folder} is in no layer")
+            continue
+        lookup_rules.append((director_layer, folders))
+
+    for path in paths:
         top = path.split("/", 1)[0]
         own = layer_of(path, layers) if top in tops else None
         if top in tops and own is None:
@@ -133,7 +202,42 @@ def check(root, layers, fences, allowed):
                 fault(path, number, included,
                       f'{own.target} (rank {own.rank}) includes "{included}" of {relation}, '
                       f"{other.target} (rank {other.rank})")
+        if own is None:
+            continue
+        watched = [director for director, folders in lookup_rules
+                   if own.rank > director.rank and any(inside(path, d) for d in folders)]
+        is_header = path.endswith(HEADER_SUFFIXES)
+        if not watched and not is_header:
+            continue
+        for number, line in lines_of(root, path):
+            code = code_of(line)
+            if watched:
+                match = DIRECTOR_LOOKUP.search(code)
+                if match:
+                    fault(path, number, LOOKUP_KEY,
+                          f"{own.target} (rank {own.rank}) calls Director::{match.group(1)}, above the "
+                          f"director's row {watched[0].target}: take the service from the node, a "
+                          f"parameter or the published engine services")
+            if is_header:
+                match = FORWARD_DECLARATION.match(code)
+                if not match:
+                    continue
+                name = match.group(1)
+                definers = owners.get(name, set())
+                if not definers or own in definers or any(d.rank < own.rank for d in definers):
+                    continue
+                if (path, name) in hooks:
+                    hooked.add((path, name))
+                    continue
+                other = min(definers, key=lambda d: (d.rank, d.target))
+                relation = "a peer" if other.rank == own.rank else "a higher layer"
+                fault(path, number, f"class:{name}",
+                      f"{own.target} (rank {own.rank}) declares class {name} of {relation}, "
+                      f"{other.target} (rank {other.rank}); register a hook instead")
 
+    for key, where in sorted(hooks.items(), key=lambda item: item[1]):
+        if key not in hooked:
+            faults.append(f"{where}: hook no longer needed ({key[0]} declares {key[1]}); remove the row")
     for key, where in sorted(allowed.items(), key=lambda item: item[1]):
         if key not in used:
             faults.append(f"{where}: allowed include no longer found ({key[0]} -> {key[1]}); remove the entry")
@@ -149,12 +253,13 @@ def main(argv=None):
     root = os.path.abspath(args.root)
     table = args.table or os.path.join(root, "cmake", "layers.txt")
     allowed_path = args.allowed or os.path.join(root, "cmake", "layers-allowed.txt")
-    layers, fences = read_table(table)
-    faults = check(root, layers, fences, read_allowed(allowed_path))
+    lookups, hooks = [], {}
+    layers, fences = read_table(table, lookups, hooks)
+    faults = check(root, layers, fences, read_allowed(allowed_path), lookups, hooks)
     for line in faults:
         print(line)
     if faults:
-        print(f"layers: {len(faults)} include(s) against the layer order")
+        print(f"layers: {len(faults)} fault(s) against the layer order")
         return 1
     return 0
 

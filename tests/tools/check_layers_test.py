@@ -31,6 +31,20 @@ def run_check(files, allowed=""):
                                   check_layers.read_allowed(os.path.join(root, "allowed.txt")))
 
 
+def judge(test, cases, check):
+    """Runs check(path, text) for each case: no fault expected, or exactly one
+    naming the file and holding the expected text."""
+    for what, path, text, expected in cases:
+        with test.subTest(what):
+            faults = check(path, text)
+            if expected is None:
+                test.assertEqual(faults, [])
+            else:
+                test.assertEqual(len(faults), 1, faults)
+                test.assertIn(path, faults[0])
+                test.assertIn(expected, faults[0])
+
+
 class LayerCheckTest(unittest.TestCase):
     def test_includes_are_judged_by_the_layer_order(self):
         cases = [
@@ -56,15 +70,7 @@ class LayerCheckTest(unittest.TestCase):
             ("a source reaching into a linux/ folder", "lib/core/D.cpp", '#include "lib/core/linux/W.h"\n', None),
             ("outside the layered folders anything goes", "tests/T.cpp", '#include "lib/app/Game.h"\n', None),
         ]
-        for what, path, text, expected in cases:
-            with self.subTest(what):
-                faults = run_check({path: text})
-                if expected is None:
-                    self.assertEqual(faults, [])
-                else:
-                    self.assertEqual(len(faults), 1, faults)
-                    self.assertIn(path, faults[0])
-                    self.assertIn(expected, faults[0])
+        judge(self, cases, lambda path, text: run_check({path: text}))
 
     def test_the_allow_list_excuses_listed_includes_and_only_shrinks(self):
         upward = {"lib/base/A.cpp": '#include "lib/core/D.h"\n'}
@@ -83,6 +89,75 @@ class LayerCheckTest(unittest.TestCase):
             self.assertEqual(check_layers.main(arguments), 1)
             make_tree(root, {"lib/base/A.cpp": '#include "lib/base/B.h"\n'})
             self.assertEqual(check_layers.main(arguments), 0)
+
+
+LOOKUP_TABLE = TABLE + """\
+lookup  lib/core  lib
+hook    lib/base/Hooked.h  App
+"""
+
+
+def run_full_check(files, allowed=""):
+    """The check with the table's lookup and hook rows."""
+    with tempfile.TemporaryDirectory() as root:
+        make_tree(root, dict(files, **{"table.txt": LOOKUP_TABLE, "allowed.txt": allowed}))
+        lookups, hooks = [], {}
+        layers, fences = check_layers.read_table(os.path.join(root, "table.txt"), lookups, hooks)
+        return check_layers.check(root, layers, fences,
+                                  check_layers.read_allowed(os.path.join(root, "allowed.txt")), lookups, hooks)
+
+
+# Keeps the hook row of LOOKUP_TABLE in use, so that only the case's own fault shows.
+HOOKED = {"lib/base/Hooked.h": "class App;\n", "lib/app/App.h": "class App {\n};\n"}
+
+
+class DirectorLookupTest(unittest.TestCase):
+    def test_rows_above_the_director_may_not_ask_it_for_services(self):
+        cases = [
+            # (what, file, its text, fault expected (substring) or None)
+            ("above the director's row", "lib/text/L.cpp", "float s = Director::getInstance()->scale();\n",
+             "text (rank 3) calls Director::getInstance, above the director's row core"),
+            ("the non-creating form too", "lib/app/A.h", "auto* d = engine::Director::getInstanceIfExists();\n",
+             "app (rank 4) calls Director::getInstanceIfExists"),
+            ("the director's own row", "lib/core/linux/W.cpp", "Director::getInstance()->end();\n", None),
+            ("a lower row", "lib/base/B.cpp", "Director::getInstanceIfExists();\n", None),
+            ("in a comment", "lib/text/L.cpp", "// once: Director::getInstance()\n", None),
+            ("another class's accessor", "lib/text/L.cpp", "MyDirector::getInstanceOf();\n", None),
+        ]
+        judge(self, cases, lambda path, text: run_full_check(dict(HOOKED, **{path: text})))
+
+    def test_the_allow_list_excuses_a_file_and_only_shrinks(self):
+        asking = dict(HOOKED, **{"lib/text/L.cpp": "Director::getInstance();\n"})
+        self.assertEqual(run_full_check(asking, allowed="lib/text/L.cpp Director::getInstance\n"), [])
+        stale = run_full_check(HOOKED, allowed="lib/text/L.cpp Director::getInstance\n")
+        self.assertEqual(len(stale), 1, stale)
+        self.assertIn("no longer found", stale[0])
+
+
+class HigherClassDeclarationTest(unittest.TestCase):
+    def test_a_header_may_not_declare_a_class_built_above_it(self):
+        defined = {"lib/core/Node.h": "class Node : public Ref {\n};\n",
+                   "lib/audio/Sound.h": "struct Sound {\n};\n",
+                   "lib/base/Ref.h": "class Ref {\n};\n"}
+        cases = [
+            ("a higher row's class", "lib/base/Event.h", "namespace e {\nclass Node;\n}\n",
+             "base (rank 1) declares class Node of a higher layer, core (rank 2)"),
+            ("a peer's class", "lib/text/Label.h", "struct Sound;\n", "declares class Sound of a peer, audio (rank 3)"),
+            ("a lower row's class", "lib/text/Label.h", "class Node;\nclass Ref;\n", None),
+            ("a class nobody defines", "lib/base/Event.h", "class Elsewhere;\n", None),
+            ("a source file may", "lib/base/Event.cpp", "class Node;\n", None),
+            ("a friend is no declaration", "lib/base/Event.h", "class E {\n    friend class Node;\n};\n", None),
+        ]
+        judge(self, cases, lambda path, text: run_full_check(dict(HOOKED, **defined, **{path: text})))
+
+    def test_a_hook_row_lets_one_declaration_through_and_only_shrinks(self):
+        self.assertEqual(run_full_check(HOOKED), [])
+        unhooked = run_full_check(dict(HOOKED, **{"lib/base/Other.h": "class App;\n"}))
+        self.assertEqual(len(unhooked), 1, unhooked)
+        self.assertIn("lib/base/Other.h", unhooked[0])
+        stale = run_full_check({"lib/base/Hooked.h": "\n", "lib/app/App.h": "class App {\n};\n"})
+        self.assertEqual(len(stale), 1, stale)
+        self.assertIn("hook no longer needed", stale[0])
 
 
 if __name__ == "__main__":
