@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -125,7 +126,28 @@ TEST_F(OrrinvaleStartTest, EachProfileStartsOnTheHomeSceneWithItsDesignResolutio
         EXPECT_GT(green, 400 * c.height / 320) << c.device;
         EXPECT_NEAR(greenLeft, green / 2, green / 4) << c.device;
         EXPECT_EQ(pixelsNear(last, 0.08f, screenbackdrop::kTitleColour), 0) << c.device;
-        // BUTTON
+        // Quill, blue, standing at a quarter of the width on the ground line.
+        const engine::Color4B quillBlue(0x3d, 0x7f, 0xd9, 255);
+        const int quillX = static_cast<int>(c.width * Home::kCharacterX);
+        const int ground = static_cast<int>(c.height * (1 - Home::kCharacterGround));
+        int blue = 0, blueBelowGround = 0, left = c.width, right = 0;
+        long long sumX = 0;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width / 2; ++x) {
+                if (distance(pixel(last, x, y), quillBlue) >= 40) continue;
+                ++blue;
+                sumX += x;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                blueBelowGround += y > ground;
+            }
+        }
+        EXPECT_GT(blue, c.height * c.height / 150) << c.device;
+        // Around the quarter line (its shaded right side is a darker blue).
+        EXPECT_LT(left, quillX) << c.device;
+        EXPECT_GT(right, quillX) << c.device;
+        EXPECT_NEAR(blue ? static_cast<double>(sumX) / blue : 0, quillX, c.width / 25.0) << c.device;
+        EXPECT_EQ(blueBelowGround, 0) << c.device;
     }
 }
 
