@@ -28,15 +28,15 @@ void ButtonsPanelScene::initWithSelectors(engine::SEL_CallFuncO resume, engine::
                                           engine::SEL_CallFuncO restart, engine::SEL_CallFuncO sound,
                                           engine::SEL_CallFuncO music, engine::SEL_CallFuncO click,
                                           engine::SEL_CallFuncO rate, engine::Ref* target, int mode) {
-    _resumeSelector = resume;
-    _exitSelector = exit;
-    _restartSelector = restart;
-    _soundSelector = sound;
-    _musicSelector = music;
-    _clickSoundSelector = click;
-    _rateSelector = rate;
-    _buttonsTarget = target;
-    _panelMode = mode;
+    setResumeSelector(resume);
+    setExitSelector(exit);
+    setRestartSelector(restart);
+    setSoundSelector(sound);
+    setMusicSelector(music);
+    setClickSoundSelector(click);
+    setRateSelector(rate);
+    setButtonsTarget(target);
+    setPanelMode(mode);
     setBackground(ZorvantaUtil::getInstance()->createPopupBackground());
 }
 
@@ -58,15 +58,11 @@ engine::Vec2 ButtonsPanelScene::placeFrom(engine::ui::Button* reference, engine:
     }
 }
 
-engine::ui::Button* ButtonsPanelScene::addControlButton(engine::Node* menu, int tag, const char* prefix,
-                                                        engine::SEL_CallFuncO action, engine::ui::Button* reference,
-                                                        int direction, const char* caption) {
-    auto* button = engine::ui::Button::create(std::string(prefix) + ".png", "", "",
-                                              engine::ui::Widget::TextureResType::PLIST);
+engine::ui::Button* ButtonsPanelScene::addButton(engine::Node* menu, int tag, const std::string& normal,
+                                                 const std::string& pressed, engine::ui::Button* reference,
+                                                 int direction, const char* caption) {
+    auto* button = engine::ui::Button::create(normal, pressed, "", engine::ui::Widget::TextureResType::PLIST);
     if (!button) return nullptr;
-    button->addClickEventListener([this, action](engine::Ref* sender) {
-        if (_buttonsTarget && action) std::invoke(action, _buttonsTarget, sender);
-    });
     button->setTag(tag);
     const float height = button->getContentSize().height;
     if (height > 0) button->setScale(getVisibleSize().height / 6 / height);
@@ -74,6 +70,7 @@ engine::ui::Button* ButtonsPanelScene::addControlButton(engine::Node* menu, int 
     engine::Label* label = createGameLabel(LocalizationSystem::localize(caption)->getCString(),
                                            fontCaveatBrush()->getCString(), 1.5f * fontSizeSmaller());
     if (label) {
+        label->setScale(1.0f);
         label->setPosition(button->getPosition() - engine::Vec2(0, getVisibleSize().height / 6));
         label->setOpacity(127);
         menu->addChild(label, 0, tag + 90);
@@ -82,18 +79,29 @@ engine::ui::Button* ButtonsPanelScene::addControlButton(engine::Node* menu, int 
     return button;
 }
 
+engine::ui::Button* ButtonsPanelScene::addControlButton(engine::Node* menu, int tag, const char* prefix,
+                                                        engine::SEL_CallFuncO action, engine::ui::Button* reference,
+                                                        int direction, const char* caption) {
+    engine::ui::Button* button = addButton(menu, tag, std::string(prefix) + ".png", "", reference, direction, caption);
+    if (!button) return nullptr;
+    button->addClickEventListener([this, action](engine::Ref* sender) {
+        if (_buttonsTarget && action) std::invoke(action, _buttonsTarget, sender);
+    });
+    return button;
+}
+
 engine::ui::Button* ButtonsPanelScene::addToggleButton(engine::Node* menu, int tag, const char* prefix, bool on,
                                                        engine::SEL_CallFuncO action, engine::ui::Button* reference,
                                                        int direction, const char* caption) {
-    engine::ui::Button* button = addControlButton(menu, tag, prefix, nullptr, reference, direction, caption);
+    engine::ui::Button* button = addButton(menu, tag, std::string(prefix) + "_on.png",
+                                           std::string(prefix) + "_off.png", reference, direction, caption);
     if (!button) return nullptr;
-    button->loadTextures(std::string(prefix) + "_on.png", std::string(prefix) + "_off.png", "",
-                         engine::ui::Widget::TextureResType::PLIST);
     const bool music = tag == kMusicTag;
     button->addClickEventListener([this, button, music, action](engine::Ref*) {
         ZorvantaUtil* util = ZorvantaUtil::getInstance();
         onToggleClicked(button, music ? util->isMusicOn() : util->isSoundOn(), action);
     });
+    // On shows the "_on" picture (normal look), off the "_off" one (highlighted).
     button->setHighlighted(!on);
     return button;
 }

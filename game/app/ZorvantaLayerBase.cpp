@@ -11,8 +11,8 @@
 #include "engine/ui/Button.h"
 #include "game/analytics/EventTracker.h"
 #include "game/app/BaseParentalGateScene.h"
+#include "game/app/AppLaunch.h"
 #include "game/app/ButtonsPanelScene.h"
-#include "game/app/ControlsLayer.h"
 #include "game/app/EngActivityIndicator.h"
 #include "game/app/IconWithText.h"
 #include "game/app/LocalizationSystem.h"
@@ -61,9 +61,10 @@ bool touchOf(engine::Node* node) {
     return false;
 }
 
-// Scale that makes the node's height that many points; 1 for an empty node.
+// Scale that makes the node's height that many points; 1 for an empty or
+// absent node.
 float scaleToHeight(engine::Node* node, float height) {
-    const float own = node->getContentSize().height;
+    const float own = node ? node->getContentSize().height : 0.0f;
     return own > 0 ? height / own : 1.0f;
 }
 
@@ -291,7 +292,9 @@ void ZorvantaLayerBase::onQuitClicked(engine::Ref*) { onQuitClickedCallback(); }
 
 void ZorvantaLayerBase::onQuitClickedCallback() {
     util()->playClickSound();
-    if (dynamic_cast<ControlsLayer*>(this)) stopBackgroundMusic();
+    // The controls over a level are known by their name: level play sits
+    // above this layer.
+    if (getName() == kControlsLayerName) stopBackgroundMusic();
     director()->resume();
     engine::Scene* scene = director()->getRunningScene();
     if (!scene) return;
@@ -357,7 +360,7 @@ void ZorvantaLayerBase::addBackIconButton() {
     icon->setIconScale(s);
     icon->setTarget(this);
     icon->setClickSelector(static_cast<SEL_CallFunc>(&ZorvantaLayerBase::onQuitClickedCallback));
-    const engine::Size size = icon->getIconSprite()->getContentSize();
+    const engine::Size size = icon->getIconSprite() ? icon->getIconSprite()->getContentSize() : engine::Size::ZERO;
     icon->setPosition(engine::Vec2(size.width * s * 3 / 4, _visibleHeight - size.height * s * 3 / 4));
     addChild(icon, 10, kBackIconTag);
 }

@@ -7,7 +7,7 @@
 #include "engine/ui/CheckBox.h"
 #include "game/app/BaseParentalGateScene.h"
 #include "game/app/ButtonsPanelScene.h"
-#include "game/app/ControlsLayer.h"
+#include "game/app/AppLaunch.h"
 #include "game/app/EngActivityIndicator.h"
 #include "game/app/IconWithText.h"
 #include "game/app/NumericParentalGateScene.h"
@@ -306,7 +306,9 @@ TEST_F(ScreenBaseTest, QuitRemovesTheLevelAndPopsButNeverTheLastScene) {
     engine::Node* levelNode = engine::Node::create();
     levelNode->retain();
     level->addChild(levelNode, 0, ZorvantaLayerBase::kLevelTag);
-    auto* controls = ControlsLayer::create(nullptr);
+    // The controls over a level are known to the screen base by their name.
+    TestScreen* controls = TestScreen::create(false);
+    controls->setName(kControlsLayerName);
     level->addChild(controls);
     ZorvantaUtil::getInstance()->playBackgroundMusic(engine::__String::create("Assets/none.wav"));
     director->pause();
