@@ -19,18 +19,26 @@ engine::Scene* createTextEntryPage(const PageContext& context);
 const std::vector<Page>& pages() {
     // One row per page, in the order Tab shows them.
     static const std::vector<Page> table = {
-        {"main", createMainPage},
-        {"drawing", createDrawingPage},
-        {"nodes3d", createNodes3dPage},
-        {"audio", createAudioPage},
-        {"tiles", createTilesPage},
-        {"skeletons", createSkeletonsPage},
-        {"widgets", createWidgetsPage},
-        {"fonts", createFontsPage},
-        {"labels", createLabelsPage},
-        {"controls", createControlsPage},
-        {"scrolling", createScrollingPage},
-        {"text-entry", createTextEntryPage},
+        {"main", createMainPage,
+         "click to pop up a star, type to pick the background colour, Backspace to go back"},
+        {"drawing", createDrawingPage,
+         "shapes, particle effects and a clipped galaxy; drag to draw a swipe trail, click for an explosion"},
+        {"nodes3d", createNodes3dPage,
+         "a lit cube turning under a circling light, beside a node drawing its protected children"},
+        {"audio", createAudioPage, "music loops; click to play an effect"},
+        {"tiles", createTilesPage, "a tile map scrolling before a parallax sky; drag to move it"},
+        {"skeletons", createSkeletonsPage,
+         "two skeletons walking in place, one seen through a moving clip, its copy tinted"},
+        {"widgets", createWidgetsPage,
+         "press a picture to darken it, release on it to give it focus"},
+        {"fonts", createFontsPage, "the glyph atlases of every kind of font, with the statistics on"},
+        {"labels", createLabelsPage,
+         "text in every font and effect; click the text field and type, click again to switch secure entry"},
+        {"controls", createControlsPage,
+         "hold the buttons, click the check boxes and the tabs; the loading bars fill and empty"},
+        {"scrolling", createScrollingPage, "drag the picker, the list, the page view and the sliders"},
+        {"text-entry", createTextEntryPage,
+         "click a box and type, Enter to finish; the button opens a web page panel"},
     };
     return table;
 }

@@ -22,6 +22,8 @@ using PageFactory = engine::Scene* (*)(const PageContext& context);
 struct Page {
     const char* name;
     PageFactory create;
+    // What the page shows and what a user can do on it, one line.
+    const char* hint;
 };
 
 // The pages in the order the Tab key steps through them; the first is shown

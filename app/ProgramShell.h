@@ -30,4 +30,9 @@ engine::GLViewImpl* createOffScreenView(const char* program, const std::string& 
 // "<program>: device NAME, WxH pixels, N dpi[, off-screen]".
 void printDevice(const char* program, bool headless);
 
+// Seconds since the process started, as the kernel recorded its start (in
+// clock ticks, 10 ms on Linux): what the user waits from the launch includes
+// the loading and linking before main. Negative when it cannot be read.
+double secondsSinceProcessStart();
+
 } // namespace programshell

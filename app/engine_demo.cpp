@@ -115,7 +115,7 @@ private:
             const int next = (_page + tried) % count;
             if (Scene* scene = createPage(next)) {
                 _page = next;
-                std::printf("%s: page %s\n", kProgram, demo::pages()[next].name);
+                std::printf("%s: page %s: %s\n", kProgram, demo::pages()[next].name, demo::pages()[next].hint);
                 std::fflush(stdout);
                 director->replaceScene(scene);
                 return;
@@ -265,9 +265,8 @@ int main(int argc, char** argv) {
 
     programshell::printDevice(kProgram, headless);
     if (!headless) {
-        std::printf("%s: click to pop up a star, type to pick the background colour, Backspace to go back, "
-                    "Tab for the next page, Escape or close the window to quit\n",
-                    kProgram);
+        std::printf("%s: page %s: %s; Tab for the next page, Escape or close the window to quit\n", kProgram,
+                    demo::pages()[page].name, demo::pages()[page].hint);
     }
     std::fflush(stdout);
 

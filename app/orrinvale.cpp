@@ -52,9 +52,15 @@ private:
     void afterDraw(Director* director) {
         ++_frames;
         if (_frames == 1) {
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - _start).count();
-            std::printf("%s: first frame drawn %.3f s after the start\n", kProgram, seconds);
+            // From the process's start, as the user waits; from main's start
+            // where the kernel's record cannot be read.
+            const double seconds = programshell::secondsSinceProcessStart();
+            if (seconds >= 0.0) {
+                std::printf("%s: first frame drawn %.3f s after the program's start\n", kProgram, seconds);
+            } else {
+                std::printf("%s: first frame drawn %.3f s after main's start\n", kProgram,
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - _start).count());
+            }
             std::fflush(stdout);
         }
         if (!_folder.empty()) {

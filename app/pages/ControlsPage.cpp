@@ -18,6 +18,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TextBMFont.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -40,6 +41,10 @@ const Color4B kInk(43, 40, 64, 255);
 const Color4B kPaper(255, 250, 240, 255);
 // Seconds for a bar to fill and empty again.
 constexpr float kBarPeriod = 4.0f;
+// The page is laid out in a box of this size (points), scaled to fit the
+// screen: a phone's is narrower than the row of buttons, a pad's wider.
+constexpr float kBoxWidth = 720.0f;
+constexpr float kBoxHeight = 440.0f;
 
 } // namespace
 
@@ -58,44 +63,53 @@ bool ControlsPage::initWithAssets(const std::string& assetDir) {
     }
     addChild(LayerColor::create(Color4B(247, 230, 196, 255)), -1);
 
+    // The box sits at the top left of the screen, whole.
     const Size size = Director::getInstance()->getVisibleSize();
     const Vec2 origin = Director::getInstance()->getVisibleOrigin();
+    const float scale = std::min(size.width / kBoxWidth, size.height / kBoxHeight);
+    _box = Node::create();
+    _box->setContentSize(Size(kBoxWidth, kBoxHeight));
+    _box->setScale(scale);
+    _box->setPosition(origin + Vec2(0, size.height - kBoxHeight * scale));
+    addChild(_box);
+
     const std::string ui = assetDir + "/ui/";
     // The bundle's fonts lie beside the demo's assets in the build tree.
     const std::string bundle = assetDir + "/../game/";
-    float top = origin.y + size.height - 30;
+    const float top = kBoxHeight - 30;
 
     // Text in the three kinds of font.
-    const float left = origin.x + 20;
+    const float left = 20;
     if (Text* title = Text::create("Controls", bundle + "Lato-Black.ttf", 28)) {
         title->setTextColor(kInk);
         title->setAnchorPoint(Vec2(0, 0.5f));
         title->setPosition(Vec2(left, top));
-        addChild(title);
+        _box->addChild(title);
     }
     if (Text* system = Text::create("in a system font,", "DejaVu Sans", 18)) {
         system->setTextColor(Color4B(61, 127, 217, 255));
         system->setAnchorPoint(Vec2(0, 0.5f));
         system->setPosition(Vec2(left + 150, top));
-        addChild(system);
+        _box->addChild(system);
     }
     if (TextBMFont* bitmap = TextBMFont::create("and a bitmap font", assetDir + "/demo-font.fnt")) {
         bitmap->setAnchorPoint(Vec2(0, 0.5f));
         bitmap->setPosition(Vec2(left + 320, top));
         bitmap->setColor(Color3B(138, 92, 201));
-        addChild(bitmap);
+        _box->addChild(bitmap);
     }
+    // Beside the check boxes, clear of the title row's texts.
     _status = Text::create("Press a button", "DejaVu Sans", 16);
     if (_status) {
         _status->setTextColor(kInk);
-        _status->setAnchorPoint(Vec2(1, 0.5f));
-        _status->setPosition(Vec2(origin.x + size.width - 20, top));
-        addChild(_status);
+        _status->setAnchorPoint(Vec2(0, 0.5f));
+        _status->setPosition(Vec2(260, top - 120));
+        _box->addChild(_status);
     }
 
     addButtons(ui, top - 60);
     addCheckBoxes(top - 120);
-    addTabs(bundle, origin.x + 20, top - 160);
+    addTabs(bundle, 20, top - 160);
 
     // The framed panel, nine-sliced to a size of its own.
     _image = ImageView::create("ui/panel.png", Widget::TextureResType::PLIST);
@@ -104,8 +118,8 @@ bool ControlsPage::initWithAssets(const std::string& assetDir) {
         _image->setCapInsets(Rect(16, 16, 16, 16));
         _image->setContentSize(Size(180, 120));
         _image->setAnchorPoint(Vec2(0, 1));
-        _image->setPosition(Vec2(origin.x + 300, top - 160));
-        addChild(_image);
+        _image->setPosition(Vec2(300, top - 160));
+        _box->addChild(_image);
     }
 
     addBars(ui, top - 370);
@@ -114,7 +128,6 @@ bool ControlsPage::initWithAssets(const std::string& assetDir) {
 }
 
 void ControlsPage::addButtons(const std::string& ui, float top) {
-    const Vec2 origin = Director::getInstance()->getVisibleOrigin();
     struct ButtonRow {
         const char* title;
         float width;
@@ -127,7 +140,7 @@ void ControlsPage::addButtons(const std::string& ui, float top) {
         {"Grows when held", 210, false, true},
         {"Disabled", 130, true, false},
     };
-    float x = origin.x + 20;
+    float x = 20;
     for (const ButtonRow& row : rows) {
         Button* button = Button::create(ui + "button-normal.png", row.pressed ? ui + "button-pressed.png" : "");
         if (!button) {
@@ -147,15 +160,14 @@ void ControlsPage::addButtons(const std::string& ui, float top) {
         button->addClickEventListener([this, title](Ref*) {
             if (_status) _status->setString("Clicked " + title);
         });
-        addChild(button);
+        _box->addChild(button);
         _buttons.push_back(button);
         x += row.width + 16;
     }
 }
 
 void ControlsPage::addCheckBoxes(float top) {
-    const Vec2 origin = Director::getInstance()->getVisibleOrigin();
-    float x = origin.x + 36;
+    float x = 36;
     for (int i = 0; i < 4; ++i) {
         CheckBox* box = CheckBox::create("ui/checkbox-normal.png", "ui/checkbox-pressed.png", "ui/checkbox-cross.png",
                                          "ui/checkbox-disabled.png", "ui/checkbox-cross-disabled.png",
@@ -174,7 +186,7 @@ void ControlsPage::addCheckBoxes(float top) {
                                    (type == CheckBox::EventType::SELECTED ? " ticked" : " cleared"));
             }
         });
-        addChild(box);
+        _box->addChild(box);
         _checkBoxes.push_back(box);
         x += 50;
     }
@@ -213,17 +225,16 @@ void ControlsPage::addTabs(const std::string& bundle, float left, float top) {
     _tabs->setTabChangedEventListener([this](int index, TabControl::EventType) {
         if (_status) _status->setString("Tab " + std::to_string(index + 1));
     });
-    addChild(_tabs);
+    _box->addChild(_tabs);
 }
 
 void ControlsPage::addBars(const std::string& ui, float bottom) {
-    const Vec2 origin = Director::getInstance()->getVisibleOrigin();
     LoadingBar* cut = LoadingBar::create(ui + "loadingbar.png", 0);
     LoadingBar* sliced = LoadingBar::create("ui/loadingbar.png", Widget::TextureResType::PLIST, 0);
     if (cut) {
         cut->setAnchorPoint(Vec2(0, 0.5f));
-        cut->setPosition(Vec2(origin.x + 20, bottom + 40));
-        addChild(cut);
+        cut->setPosition(Vec2(20, bottom + 40));
+        _box->addChild(cut);
         _bars.push_back(cut);
     }
     if (sliced) {
@@ -232,8 +243,8 @@ void ControlsPage::addBars(const std::string& ui, float bottom) {
         sliced->setContentSize(Size(420, 24));
         sliced->setDirection(LoadingBar::Direction::RIGHT);
         sliced->setAnchorPoint(Vec2(0, 0.5f));
-        sliced->setPosition(Vec2(origin.x + 20, bottom));
-        addChild(sliced);
+        sliced->setPosition(Vec2(20, bottom));
+        _box->addChild(sliced);
         _bars.push_back(sliced);
     }
 }

@@ -44,6 +44,8 @@ private:
     void addTabs(const std::string& bundle, float left, float top);
     void addBars(const std::string& ui, float top);
 
+    // Holds every control, scaled to fit the screen.
+    engine::Node* _box = nullptr;
     std::vector<engine::ui::Button*> _buttons;
     std::vector<engine::ui::CheckBox*> _checkBoxes;
     engine::ui::TabControl* _tabs = nullptr;

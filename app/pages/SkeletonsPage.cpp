@@ -49,8 +49,11 @@ engine::Scene* createSkeletonsPage(const PageContext& context) {
     if (!plain || !tinted) {
         return nullptr;
     }
-    // The copy: the parts' dark outlines take on a colour that comes and goes
-    // (track 1), while its light parts are tinted a little green.
+    // The copy shows the plain shirt: one lens on the page is enough to see
+    // what the clip does. Its parts' dark outlines take on a colour that
+    // comes and goes (track 1), while its light parts are tinted a little green.
+    tinted->setAttachment("lens", nullptr);
+    tinted->setAttachment("stripes", nullptr);
     if (engine::GLProgramState* twoColor = skeleton::SkeletonTwoColorBatch::getInstance()->getTwoColorGLProgramState()) {
         tinted->setGLProgramState(twoColor);
     }

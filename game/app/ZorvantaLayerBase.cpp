@@ -94,11 +94,10 @@ void ZorvantaLayerBase::releaseArray(engine::__Array*& array) {
 // --- life cycle ----------------------------------------------------------------
 
 bool ZorvantaLayerBase::init() {
-    if (engine::Node::init()) {
-        gameLog("init happened");
-        setupVisibleSize();
-        _touchListener = nullptr;
-    }
+    if (!initNode()) return false;
+    gameLog("init happened");
+    setupVisibleSize();
+    _touchListener = nullptr;
     return true;
 }
 

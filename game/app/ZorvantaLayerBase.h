@@ -164,6 +164,10 @@ public:
 protected:
     ZorvantaLayerBase() = default;
 
+    // The node's own initialiser, which init builds on; a screen whose node
+    // part cannot be made is not made at all.
+    virtual bool initNode() { return engine::Node::init(); }
+
     // The pause panel with this layer's actions, on the running scene.
     void showPauseMenu();
 

@@ -98,10 +98,12 @@ std::optional<std::vector<StudentRecord>> readList(const std::string& text, cons
     return list;
 }
 
-// The text on standard output, after a label; no line end.
+// The text on standard output, after a label, as one whole line: without its
+// line end the next line of output would run on from it.
 void print(const char* label, const std::string& text) {
     std::fputs(label, stdout);
     std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
 }
 
 } // namespace

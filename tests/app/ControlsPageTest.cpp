@@ -5,6 +5,7 @@
 #include "app/pages/ControlsPage.h"
 #include "tests/app/HeadlessDemoTest.h"
 
+#include "engine/math/AffineTransform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CheckBox.h"
 #include "engine/ui/ImageView.h"
@@ -129,6 +130,43 @@ TEST_F(ControlsPageTest, TapsClickButtonsToggleBoxesAndSwitchTabs) {
     runFrames(1);
     const Color4B pears = colourAt(centreOf(tabs->getTabContainer(1)) + Vec2(-100, -40));
     EXPECT_LT(demotest::colourDistance(pears, Color4B(168, 217, 87, 255)), 30);
+}
+
+// On a phone's screen (480 x 320 points, its high-resolution form too) as on
+// a pad's, every control lies on the screen and the status line clear of the
+// texts beside it.
+TEST_F(ControlsPageTest, EveryControlFitsOnTheScreenAndNoTextCoversAnother) {
+    for (const Size screen : {Size(480, 320), Size(568, 320), Size(1024, 768)}) {
+        SCOPED_TRACE(std::to_string(int(screen.width)) + "x" + std::to_string(int(screen.height)));
+        TearDown();
+        SetUp();
+        ASSERT_NE(view, nullptr);
+        view->setDesignResolutionSize(screen.width, screen.height, ResolutionPolicy::EXACT_FIT);
+        ControlsPage* page = open();
+        ASSERT_NE(page, nullptr);
+        const Rect visible(Director::getInstance()->getVisibleOrigin(), Director::getInstance()->getVisibleSize());
+        ASSERT_NE(page->getStatus(), nullptr);
+        Node* box = page->getStatus()->getParent();
+        const auto worldBox = [](Node* node) {
+            return RectApplyTransform(Rect(Vec2::ZERO, node->getContentSize()), node->getNodeToWorldTransform());
+        };
+        for (Node* control : box->getChildren()) {
+            const Rect placed = worldBox(control);
+            EXPECT_GE(placed.getMinX(), visible.getMinX() - 0.5f) << control->getDescription();
+            EXPECT_GE(placed.getMinY(), visible.getMinY() - 0.5f) << control->getDescription();
+            EXPECT_LE(placed.getMaxX(), visible.getMaxX() + 0.5f) << control->getDescription();
+            EXPECT_LE(placed.getMaxY(), visible.getMaxY() + 0.5f) << control->getDescription();
+            if (control != page->getStatus()) {
+                EXPECT_FALSE(placed.intersectsRect(worldBox(page->getStatus()))) << control->getDescription();
+            }
+        }
+        page->getStatus()->setString("Clicked Grows when held");
+        for (Node* control : box->getChildren()) {
+            if (control != page->getStatus()) {
+                EXPECT_FALSE(worldBox(control).intersectsRect(worldBox(page->getStatus()))) << control->getDescription();
+            }
+        }
+    }
 }
 
 } // namespace

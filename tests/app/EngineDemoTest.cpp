@@ -44,6 +44,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -577,11 +578,41 @@ TEST(EngineDemoProgramTest, OpensAWindowOnADisplayAndEndsAfterTheFramesAsked) {
     TempFolder temp;
     const std::string& home = temp.path();
     ASSERT_FALSE(home.empty());
-    std::string output;
-    ASSERT_EQ(runDemo({"--frames", "20", "--device", "phone"}, home, &output, std::getenv("DISPLAY")), 0)
-        << output;
-    EXPECT_NE(output.find("device phone, 480x320 pixels, 163 dpi\n"), std::string::npos) << output;
-    EXPECT_EQ(output.find("off-screen"), std::string::npos) << output;
+    // Each page prints its own hint: the first page's when none is asked for.
+    for (const char* page : {"", "tiles"}) {
+        SCOPED_TRACE(page);
+        std::vector<std::string> arguments = {"--frames", "20", "--device", "phone"};
+        if (*page) arguments.insert(arguments.end(), {"--page", page});
+        std::string output;
+        ASSERT_EQ(runDemo(arguments, home, &output, std::getenv("DISPLAY")), 0) << output;
+        EXPECT_NE(output.find("device phone, 480x320 pixels, 163 dpi\n"), std::string::npos) << output;
+        EXPECT_EQ(output.find("off-screen"), std::string::npos) << output;
+        const demo::Page& shown = demo::pages()[*page ? demo::findPage(page) : 0];
+        EXPECT_NE(output.find(std::string("page ") + shown.name + ": " + shown.hint + "; Tab"), std::string::npos)
+            << output;
+        for (const demo::Page& other : demo::pages()) {
+            if (&other != &shown) EXPECT_EQ(output.find(other.hint), std::string::npos) << other.name;
+        }
+    }
+}
+
+// The README, which a new user reads first, names every page in quotes. It
+// lies at the top of the source tree, which holds the build tree (build/).
+TEST(EngineDemoProgramTest, TheReadmeNamesEveryPage) {
+    std::filesystem::path readme;
+    for (std::filesystem::path folder = std::filesystem::absolute(ENGINE_DEMO_ASSET_DIR); folder.has_relative_path();
+         folder = folder.parent_path()) {
+        if (std::filesystem::exists(folder / "README.md") && std::filesystem::exists(folder / "app/DemoPages.cpp")) {
+            readme = folder / "README.md";
+            break;
+        }
+    }
+    std::ifstream in(readme);
+    ASSERT_TRUE(in) << "no README.md above " << ENGINE_DEMO_ASSET_DIR;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const demo::Page& page : demo::pages()) {
+        EXPECT_NE(text.find(std::string("\"") + page.name + "\""), std::string::npos) << page.name;
+    }
 }
 
 TEST(EngineDemoProgramTest, AnUnknownOptionIsRefusedWithTheUsage) {

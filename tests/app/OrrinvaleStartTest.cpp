@@ -161,7 +161,12 @@ TEST_F(OrrinvaleStartTest, OpensAWindowOnADisplayAndEndsAfterTheFramesAsked) {
         << output;
     EXPECT_NE(output.find("device phone, 480x320 pixels, 163 dpi\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("off-screen"), std::string::npos) << output;
-    EXPECT_NE(output.find("first frame drawn"), std::string::npos) << output;
+    // Timed from the process's start, which the kernel keeps for it.
+    const size_t drawn = output.find("first frame drawn ");
+    ASSERT_NE(drawn, std::string::npos) << output;
+    const double seconds = std::strtod(output.c_str() + drawn + 18, nullptr);
+    EXPECT_GT(seconds, 0.0) << output;
+    EXPECT_NE(output.find(" s after the program's start\n", drawn), std::string::npos) << output;
 }
 
 TEST_F(OrrinvaleStartTest, WithoutItsLearnerDatabaseTheGameSaysSoAndFails) {

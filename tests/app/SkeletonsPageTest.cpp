@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -79,7 +80,7 @@ TEST_F(SkeletonsPageTest, TwoWalkersWalkInPlaceAndTheCopyIsTintedWithTwoColours)
         const Color4B plainTorso = pixelOnBone(plain, "torso", 27.0f, 9.0f);
         EXPECT_LT(colourDistance(plainTorso, kTorso), 40);
         EXPECT_GT(colourDistance(pixelOnBone(tinted, "torso", 27.0f, 9.0f), plainTorso), 30);
-        // ... and the shirt through the lens (whose corners reach 11 from its centre).
+        // ... and the shirt through the lens (a band 8 units high across the chest).
         const Color4B lens = pixelOnBone(plain, "lens", 0.0f, 9.0f);
         EXPECT_GT(lens.b, 200);
         EXPECT_GT(colourDistance(lens, kTorso), 150);
@@ -92,13 +93,30 @@ TEST_F(SkeletonsPageTest, TwoWalkersWalkInPlaceAndTheCopyIsTintedWithTwoColours)
 
 TEST_F(SkeletonsPageTest, TheLensShowsTheShirtOnlyWhereItIs) {
     SkeletonAnimation* plain = walkers[0];
+    std::vector<float> places;
     for (int step = 0; step < 3; ++step) {
         runFrames(10);
-        // Along the chest, 13 units from the lens's centre (its corners reach 11) is plain torso.
+        // Along the chest, 8 units from the lens's centre (it reaches 4) is plain torso;
+        // towards the middle of the chest, clear of its rounded ends.
         const skBone* lens = bone(plain, "lens");
-        const float away = lens->x < 18.0f ? lens->x + 13.0f : lens->x - 13.0f;
+        const float away = lens->x < 16.0f ? lens->x + 8.0f : lens->x - 8.0f;
         EXPECT_LT(colourDistance(pixelOnBone(plain, "torso", away, 9.0f), kTorso), 40) << "lens at " << lens->x;
+        // The band spans the chest's width: the shirt shows at both sides, near its edges.
+        for (const Vec2 point : {Vec2(3.0f, 9.0f), Vec2(-3.0f, 9.0f), Vec2(3.0f, -9.0f), Vec2(-3.0f, -9.0f)}) {
+            EXPECT_GT(colourDistance(pixelOnBone(plain, "lens", point.x, point.y), kTorso), 150)
+                << "lens at " << lens->x << ", point " << point.x << " " << point.y;
+        }
+        places.push_back(lens->x);
     }
+    // It moves up and down the chest by more than its own height.
+    EXPECT_GT(*std::max_element(places.begin(), places.end()) - *std::min_element(places.begin(), places.end()), 4.0f);
+
+    // The tinted copy has no lens: its shirt is plain where the walker's shows stripes.
+    SkeletonAnimation* tinted = walkers[1];
+    const Color4B through = pixelOnBone(plain, "lens", 0.0f, 9.0f);
+    const Color4B copy = pixelOnBone(tinted, "lens", 0.0f, 9.0f);
+    EXPECT_GT(colourDistance(through, copy), 100);
+    EXPECT_LT(colourDistance(copy, pixelOnBone(tinted, "torso", 27.0f, 9.0f)), 40) << "the copy's plain torso";
 }
 
 } // namespace

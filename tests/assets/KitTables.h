@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kit {
@@ -106,6 +108,35 @@ inline std::vector<ManifestEntry> readManifest(const std::string& file, size_t e
     }
     EXPECT_FALSE(entries.empty()) << file;
     return entries;
+}
+
+// The languages the sound kit writes texts for.
+inline const char* const kLanguages[] = {"en-US", "ru", "ja", "zh-Hans"};
+
+inline bool digitsOnly(const std::string& key) {
+    return !key.empty() && key.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Every voice key of voice.txt, with "0..1000" written out.
+inline std::vector<std::string> voiceKeys() {
+    std::vector<std::string> keys;
+    for (const ManifestEntry& entry : readManifest("voice.txt")) {
+        const size_t dots = entry.name().find("..");
+        if (dots != std::string::npos && digitsOnly(entry.name().substr(0, dots))) {
+            const int first = std::atoi(entry.name().c_str()), last = std::atoi(entry.name().c_str() + dots + 2);
+            for (int n = first; n <= last; ++n) keys.push_back(std::to_string(n));
+        } else {
+            keys.push_back(entry.name());
+        }
+    }
+    return keys;
+}
+
+// The clip a voice key plays (under the bundle root) and its member in the
+// duration table.
+inline std::pair<std::string, std::string> clipOf(const std::string& key) {
+    if (digitsOnly(key)) return {"Assets/audio/sounds/numbers/" + key + "-2.aac", "./numbers/" + key + "-2.aac"};
+    return {"Assets/audio/sounds/voiceOver/" + key + ".aac", "./voiceOver/" + key + ".aac"};
 }
 
 // The file utilities' search paths the launch sets for a (landscape) frame

@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -24,37 +27,14 @@
 namespace {
 
 const std::string kBundle = GAME_BUNDLE_DIR;
-const char* const kLanguages[] = {"en-US", "ru", "ja", "zh-Hans"};
-
-bool digitsOnly(const std::string& key) {
-    return !key.empty() && key.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// Every voice key of voice.txt, with "0..1000" written out.
-std::vector<std::string> voiceKeys() {
-    std::vector<std::string> keys;
-    for (const kit::ManifestEntry& entry : kit::readManifest("voice.txt")) {
-        const size_t dots = entry.name().find("..");
-        if (dots != std::string::npos && digitsOnly(entry.name().substr(0, dots))) {
-            const int first = std::atoi(entry.name().c_str()), last = std::atoi(entry.name().c_str() + dots + 2);
-            for (int n = first; n <= last; ++n) keys.push_back(std::to_string(n));
-        } else {
-            keys.push_back(entry.name());
-        }
-    }
-    return keys;
-}
-
-// The clip a key plays and its member in the duration table.
-std::pair<std::string, std::string> clipOf(const std::string& key) {
-    if (digitsOnly(key)) return {"Assets/audio/sounds/numbers/" + key + "-2.aac", "./numbers/" + key + "-2.aac"};
-    return {"Assets/audio/sounds/voiceOver/" + key + ".aac", "./voiceOver/" + key + ".aac"};
-}
 
 struct Decoded {
     bool ok = false;
     int channels = 0;
+    int rate = 0;
     double seconds = 0.0;
+    // Interleaved, as the player is handed them (16-bit files only).
+    std::vector<int16_t> samples;
 };
 
 // Decodes a bundle file with the reader the sound-effect service uses.
@@ -69,8 +49,34 @@ Decoded decode(const std::string& path) {
     const int bytes = format == AL_FORMAT_MONO16 || format == AL_FORMAT_STEREO16 ? 2 : 1;
     decoded.ok = size > 0;
     decoded.channels = channels;
+    decoded.rate = rate;
     decoded.seconds = static_cast<double>(size) / (channels * bytes) / rate;
+    if (bytes == 2) {
+        decoded.samples.resize(size / 2);
+        std::memcpy(decoded.samples.data(), data.get(), decoded.samples.size() * 2);
+    }
     return decoded;
+}
+
+// How loud a clip sounds, in dB of full scale: the RMS of its loudest 100 ms
+// (of the whole clip when shorter). Minus infinity for silence.
+double loudnessDb(const Decoded& clip) {
+    const size_t channels = static_cast<size_t>(clip.channels);
+    const size_t frames = clip.samples.size() / channels;
+    const size_t window = std::min(frames, static_cast<size_t>(clip.rate / 10));
+    std::vector<double> power(frames + 1, 0.0); // power[i]: the sum over the first i frames
+    for (size_t i = 0; i < frames; ++i) {
+        double p = 0.0;
+        for (size_t c = 0; c < channels; ++c) {
+            const double v = clip.samples[i * channels + c] / 32768.0;
+            p += v * v;
+        }
+        power[i + 1] = power[i] + p;
+    }
+    double loudest = 0.0;
+    for (size_t end = window; end <= frames && window > 0; ++end)
+        loudest = std::max(loudest, power[end] - power[end - window]);
+    return loudest > 0.0 ? 10.0 * std::log10(loudest / static_cast<double>(window * channels)) : -INFINITY;
 }
 
 rapidjson::Document parseJson(const std::string& path) {
@@ -86,8 +92,8 @@ class SoundKitTest : public kit::BundleFileTest {};
 TEST_F(SoundKitTest, EverySoundVoiceClipAndTextFileIsFoundOnEveryDeviceProfile) {
     std::vector<std::string> paths;
     for (const kit::ManifestEntry& entry : kit::readManifest("sounds.txt")) paths.push_back(entry.name());
-    for (const std::string& key : voiceKeys()) paths.push_back(clipOf(key).first);
-    for (const char* code : kLanguages) paths.push_back(std::string("localizations/") + code + ".lproj/Localizable.json");
+    for (const std::string& key : kit::voiceKeys()) paths.push_back(kit::clipOf(key).first);
+    for (const char* code : kit::kLanguages) paths.push_back(std::string("localizations/") + code + ".lproj/Localizable.json");
 
     for (const auto& [profile, searchPaths] : kit::searchPathsOfEveryProfile()) {
         engine::FileUtils* files = engine::FileUtils::getInstance();
@@ -129,11 +135,46 @@ TEST_F(SoundKitTest, EveryEffectAndTuneDecodesAsItsNameSays) {
     }
 }
 
+// Effects and voice clips play side by side, so none may stand out: each is
+// within 3 dB of the kit's median loudness, and none reaches full scale (a
+// clipped sample decodes to the 16-bit limit).
+TEST_F(SoundKitTest, EveryEffectAndVoiceClipIsAsLoudAsTheOthersAndNoneClips) {
+    std::vector<std::string> paths;
+    for (const kit::ManifestEntry& entry : kit::readManifest("sounds.txt")) {
+        const std::string& path = entry.name();
+        if (path.rfind("Game-Assets/audio/music/", 0) != 0 && path.substr(path.rfind('.')) != ".json")
+            paths.push_back(path);
+    }
+    for (const std::string& key : kit::voiceKeys()) paths.push_back(kit::clipOf(key).first);
+
+    std::vector<std::pair<double, std::string>> levels;
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const Decoded clip = decode(path);
+        ASSERT_TRUE(clip.ok);
+        ASSERT_FALSE(clip.samples.empty()) << "not 16-bit";
+        size_t clipped = 0;
+        for (int16_t v : clip.samples) clipped += v >= 32767 || v <= -32767;
+        EXPECT_EQ(clipped, 0u);
+        const double db = loudnessDb(clip);
+        if (std::isinf(db)) {
+            EXPECT_EQ(path, kit::clipOf("Pause").first) << "only the pause is silent";
+            continue;
+        }
+        levels.emplace_back(db, path);
+    }
+    ASSERT_GT(levels.size(), 1000u);
+    std::vector<std::pair<double, std::string>> sorted = levels;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double median = sorted[sorted.size() / 2].first;
+    for (const auto& [db, path] : levels) EXPECT_NEAR(db, median, 3.0) << path;
+}
+
 TEST_F(SoundKitTest, EveryVoiceKeyHasAClipWhoseDurationMatchesTheTable) {
     const rapidjson::Document durations = parseJson("Assets/audio/sounds/duration.json");
     ASSERT_TRUE(durations.IsObject());
-    for (const std::string& key : voiceKeys()) {
-        const auto clip = clipOf(key);
+    for (const std::string& key : kit::voiceKeys()) {
+        const auto clip = kit::clipOf(key);
         SCOPED_TRACE(clip.first);
         const auto member = durations.FindMember(clip.second.c_str());
         ASSERT_NE(member, durations.MemberEnd()) << "no duration";

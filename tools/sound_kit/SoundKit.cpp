@@ -253,7 +253,6 @@ void renderDrum(char hit, double at, double gain, double pan, clips::Pcm* pcm, N
 
 bool renderEffect(const std::string& recipe, clips::Pcm* out, std::string* error) {
     int rate = 44100, channels = 1;
-    double peak = 0.8;
     std::vector<Tone> tones;
     std::vector<NoiseBurst> bursts;
     std::istringstream in(recipe);
@@ -264,14 +263,13 @@ bool renderEffect(const std::string& recipe, clips::Pcm* out, std::string* error
         if (parts.empty()) continue;
         const std::string& kind = parts[0];
         double value = 0.0;
-        if (kind == "rate" || kind == "channels" || kind == "peak") {
+        if (kind == "rate" || kind == "channels") {
             if (parts.size() != 2 || !toNumber(parts[1], &value)) {
                 *error = lineError(number, "\"" + kind + "\" needs one number");
                 return false;
             }
             if (kind == "rate") rate = static_cast<int>(value);
             if (kind == "channels") channels = static_cast<int>(value);
-            if (kind == "peak") peak = value;
             continue;
         }
         Settings s;
@@ -308,8 +306,8 @@ bool renderEffect(const std::string& recipe, clips::Pcm* out, std::string* error
             return false;
         }
     }
-    if (rate < 8000 || rate > 96000 || (channels != 1 && channels != 2) || peak <= 0 || peak > 1) {
-        *error = "rate, channels or peak out of range";
+    if (rate < 8000 || rate > 96000 || (channels != 1 && channels != 2)) {
+        *error = "rate or channels out of range";
         return false;
     }
     double end = 0.0;
@@ -325,7 +323,7 @@ bool renderEffect(const std::string& recipe, clips::Pcm* out, std::string* error
     Noise noise;
     for (const Tone& t : tones) renderTone(t, out, false);
     for (const NoiseBurst& b : bursts) renderNoise(b, out, &noise, false);
-    normalise(out, static_cast<float>(peak));
+    level(out);
     fadeEnds(out, 0.002);
     return true;
 }
@@ -439,6 +437,38 @@ void normalise(clips::Pcm* pcm, float peak) {
     for (float& v : pcm->samples) v *= gain;
 }
 
+double loudness(const clips::Pcm& pcm) {
+    const size_t channels = static_cast<size_t>(std::max(pcm.channels, 1));
+    const size_t frames = pcm.frames();
+    if (frames == 0) return 0.0;
+    const size_t window = std::min(frames, static_cast<size_t>(pcm.rate / 10));
+    // A running sum of squares over the window, one frame at a time.
+    double sum = 0.0, loudest = 0.0;
+    const auto power = [&](size_t frame) {
+        double p = 0.0;
+        for (size_t c = 0; c < channels; ++c) {
+            const double v = pcm.samples[frame * channels + c];
+            p += v * v;
+        }
+        return p;
+    };
+    for (size_t i = 0; i < frames; ++i) {
+        sum += power(i);
+        if (i >= window) sum -= power(i - window);
+        if (i + 1 >= window) loudest = std::max(loudest, sum);
+    }
+    return std::sqrt(std::max(loudest, 0.0) / static_cast<double>(window * channels));
+}
+
+void level(clips::Pcm* pcm) {
+    float peak = 0.0f;
+    for (float v : pcm->samples) peak = std::max(peak, std::fabs(v));
+    const double rms = loudness(*pcm);
+    if (peak <= 0.0f || rms <= 0.0) return;
+    const double gain = std::min(kLoudness / rms, static_cast<double>(kCeiling) / peak);
+    for (float& v : pcm->samples) v = static_cast<float>(v * gain);
+}
+
 void trimAndLevel(clips::Pcm* pcm, float threshold, double margin) {
     const size_t channels = static_cast<size_t>(pcm->channels);
     const size_t frames = pcm->frames();
@@ -457,15 +487,7 @@ void trimAndLevel(clips::Pcm* pcm, float threshold, double margin) {
     last = std::min(frames - 1, last + keep);
     pcm->samples = std::vector<float>(pcm->samples.begin() + static_cast<std::ptrdiff_t>(first * channels),
                                       pcm->samples.begin() + static_cast<std::ptrdiff_t>((last + 1) * channels));
-    double power = 0.0;
-    float loudest = 0.0f;
-    for (float v : pcm->samples) {
-        power += static_cast<double>(v) * v;
-        loudest = std::max(loudest, std::fabs(v));
-    }
-    const double rms = std::sqrt(power / static_cast<double>(pcm->samples.size()));
-    const double gain = std::min(0.2 / rms, 0.95 / loudest);
-    for (float& v : pcm->samples) v = static_cast<float>(v * gain);
+    level(pcm);
     fadeEnds(pcm, 0.005);
 }
 

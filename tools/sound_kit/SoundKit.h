@@ -15,8 +15,8 @@ namespace soundkit {
 //   tone wave=sine|square|triangle|saw at=0 len=0.1 from=880 to=440
 //        gain=0.5 attack=0.005 decay=0 release=0.02 vibrato=0 depth=0 pan=0
 //   noise at=0 len=0.2 gain=0.3 decay=10 lowpass=3000 highpass=0 pan=0
-// plus "rate N", "channels 1|2" and "peak P" (the level the finished effect
-// is scaled to). A word starting with '#' starts a comment. Frequencies glide exponentially from
+// plus "rate N" and "channels 1|2". The finished effect is levelled (see
+// level). A word starting with '#' starts a comment. Frequencies glide exponentially from
 // "from" to "to"; "decay" is an exponential fall per second after the attack.
 // False with a message naming the line on any unknown word or bad number.
 bool renderEffect(const std::string& recipe, clips::Pcm* out, std::string* error);
@@ -34,9 +34,24 @@ bool renderEffect(const std::string& recipe, clips::Pcm* out, std::string* error
 // a click. Stereo at the given rate.
 bool renderScore(const std::string& score, int rate, clips::Pcm* out, std::string* error);
 
+// Every effect and spoken clip is played at one loudness, so that none
+// stands out from the others: the RMS of its loudest 100 ms (of the whole
+// clip when it is shorter), which follows what the ear hears of a short
+// sound better than an RMS over its fading tail.
+constexpr double kLoudness = 0.2; // -14 dBFS
+// The loudest sample a levelled clip may have: the lossy encoders overshoot
+// a little, and a decoded sample past full scale is clipped. A clip whose
+// peaks would pass it at kLoudness stays as loud as its peaks allow.
+constexpr float kCeiling = 0.84f; // -1.5 dBFS
+
+// The loudness above of interleaved samples; 0 for silence.
+double loudness(const clips::Pcm& pcm);
+
+// Scales to kLoudness, or less when its peak would pass kCeiling.
+void level(clips::Pcm* pcm);
+
 // Cuts silence (below threshold) off both ends, keeping margin seconds of
-// it, scales the clip so its loudness is even from clip to clip without
-// clipping, and fades both ends over a few milliseconds.
+// it, levels the clip and fades both ends over a few milliseconds.
 void trimAndLevel(clips::Pcm* pcm, float threshold, double margin);
 
 // Scales so the loudest sample has the given magnitude (nothing for silence).

@@ -117,6 +117,27 @@ TEST_F(ScreenBaseTest, TheVisibleSizeHasTheLongerSideAsWidthAndGivesTheUnits) {
     }
 }
 
+// A screen whose node part cannot be made: its init says so and sets nothing up.
+TEST_F(ScreenBaseTest, InitFailsWhenTheNodeCannotBeMade) {
+    start("phone");
+    class NodeScreen : public TestScreen {
+    public:
+        explicit NodeScreen(bool nodeMade) : _nodeMade(nodeMade) {}
+        bool initNode() override { return _nodeMade && TestScreen::initNode(); }
+
+    private:
+        bool _nodeMade;
+    };
+    const engine::Size visible = TestScreen::create(false)->getVisibleSize();
+    for (bool nodeMade : {true, false}) {
+        SCOPED_TRACE(nodeMade ? "the node is made" : "the node cannot be made");
+        auto* screen = new NodeScreen(nodeMade);
+        EXPECT_EQ(screen->init(), nodeMade);
+        EXPECT_EQ(screen->getVisibleSize(), nodeMade ? visible : engine::Size(0, 0));
+        screen->release();
+    }
+}
+
 TEST_F(ScreenBaseTest, BackgroundModesScaleThePictureAndItFillsTheCornersWhenItCovers) {
     for (const char* profile : {"phone", "phone-hd", "pad", "pad-hd"}) {
         SCOPED_TRACE(profile);

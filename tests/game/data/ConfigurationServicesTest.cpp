@@ -331,7 +331,7 @@ TEST_F(ConfigurationServicesTest, LearnerListOperationsWriteBothCopies) {
         EXPECT_EQ(describeText(shared(kStudentsKey)), c.sharedAfter);
         const std::string label =
             std::string(c.what).rfind("sync", 0) == 0 ? "Students: " : "updated Students: ";
-        EXPECT_EQ(printed, label + local(kStudentsKey).value_or("")) << "the stored text, without a line end";
+        EXPECT_EQ(printed, label + local(kStudentsKey).value_or("") + "\n") << "the stored text, as one whole line";
         if (std::string(c.localAfter).empty()) {
             EXPECT_EQ(local(kStudentsKey), std::string("[]"));
         }
