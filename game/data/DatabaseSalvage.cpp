@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,7 +37,7 @@ const LearnerTable kLearnerTables[] = {
      &SalvageReport::attempts},
 };
 
-constexpr int kMaxLookUps = 1 << 17;
+constexpr int kMaxLookUps = 1 << 15;
 
 using Connection = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
 using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
@@ -93,21 +92,20 @@ std::vector<const char*> presentColumns(sqlite3* damaged, const LearnerTable& ta
     return present;
 }
 
-// The highest id the damaged table ever gave out, from whichever record of it
-// still reads; -1 when none does.
+// The highest id the damaged table holds: from the table itself, or when
+// that does not read, from its id counter; -1 when neither reads.
 std::int64_t highestId(sqlite3* damaged, const LearnerTable& table) {
-    std::int64_t highest = -1;
     const std::string byMax = std::string("select max(entityId) from ") + table.name;
-    for (const std::string& sql : {std::string("select seq from sqlite_sequence where name = ?1"), byMax}) {
+    for (const std::string& sql : {byMax, std::string("select seq from sqlite_sequence where name = ?1")}) {
         Statement stmt = prepare(damaged, sql);
         if (!stmt) continue;
         if (sqlite3_bind_parameter_count(stmt.get()) == 1)
             sqlite3_bind_text(stmt.get(), 1, table.name, -1, SQLITE_STATIC);
         if (sqlite3_step(stmt.get()) == SQLITE_ROW && sqlite3_column_type(stmt.get(), 0) != SQLITE_NULL) {
-            highest = std::max<std::int64_t>(highest, sqlite3_column_int64(stmt.get(), 0));
+            return sqlite3_column_int64(stmt.get(), 0);
         }
     }
-    return highest;
+    return -1;
 }
 
 // Copies one table. A scan in id order runs until it meets a page that does
@@ -155,8 +153,8 @@ void salvageTable(sqlite3* damaged, sqlite3* fresh, const LearnerTable& table, S
 
     std::int64_t after = INT64_MIN;
     std::int64_t highest = -2; // not looked up yet
-    // A damaged counter may claim ids far beyond any real table; the look-ups
-    // stop after what the pages of a large learner table could hold.
+    // A damaged page may claim ids far beyond any real table; the look-ups
+    // stop after what many pages of a learner table could hold.
     int lookUpsLeft = kMaxLookUps;
     while (true) {
         sqlite3_reset(scan.get());

@@ -228,12 +228,19 @@ void setDatabaseBusyTimeout(int milliseconds) {
 
 void bootstrapDatabase(bool force) {
     const std::string path = engine::FileUtils::getInstance()->getWritablePath() + kWorkingDatabaseFileName;
+    const LearnerDatabaseState previous = state();
     state() = LearnerDatabaseState();
     state().workingCopy = path;
     // The previous connection goes first, so that no file it still uses is
     // replaced under it.
     sharedDatabase().reset();
     sharedDatabase().emplace(openWorkingCopy(path, force, &state().damagedCopy));
+    // A start may prepare the database twice (an update's migration first):
+    // damage the first time found stays to be told.
+    if (state().damagedCopy.empty() && previous.workingCopy == path) {
+        state().damagedCopy = previous.damagedCopy;
+        state().salvaged = previous.salvaged;
+    }
 
     sqlite::database db = *sharedDatabase();
     db.set_busy_timeout(s_busyTimeoutMs);

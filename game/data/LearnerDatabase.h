@@ -41,7 +41,8 @@ private:
 struct LearnerDatabaseState {
     // The working copy's path.
     std::string workingCopy;
-    // Where a damaged working copy was kept; empty when none was found.
+    // Where a damaged working copy was kept; empty when none was found (by
+    // this preparation, or by an earlier one of the same file in this process).
     std::string damagedCopy;
     // What of the damaged copy came over into the fresh one.
     SalvageReport salvaged;

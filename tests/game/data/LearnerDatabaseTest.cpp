@@ -297,6 +297,10 @@ TEST_F(DamagedPageTest, CopiesSetAsideTheSameDayAreNumberedAndNoneIsReplaced) {
         runSql(workingPath(), "PRAGMA wal_checkpoint(TRUNCATE);");
     }
     for (const std::string& aside : kept) EXPECT_TRUE(ScratchTree::exists(aside)) << aside;
+    // Prepared again in the same run (after an update's migration), the
+    // damage found stays to be told.
+    bootstrapDatabase(false);
+    EXPECT_EQ(learnerDatabaseState().damagedCopy, kept.back());
 }
 
 TEST_F(DamagedPageTest, AWriteLockHeldPastTheBusyTimeOutIsCalledLockedAndTheLearnersStillRead) {
@@ -329,6 +333,8 @@ std::string inPrivateMounts(const std::function<std::string()>& body) {
     if (::pipe(out) != 0) return "no pipe";
     const pid_t child = ::fork();
     if (child == 0) {
+        // A child that hangs is ended, and the parent sees an empty report.
+        ::alarm(120);
         ::close(out[0]);
         std::string report = "unsupported";
         if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
