@@ -6,6 +6,8 @@
 #include "engine/shell/Device.h"
 #include "engine/shell/GLView.h"
 #include "game/app/AppLaunch.h"
+#include "game/app/DataNotices.h"
+#include "engine/platform/NativeAlert.h"
 #include "game/app/NativeAlertLayer.h"
 #include "game/app/NumericParentalGateScene.h"
 #include "game/app/ZorvantaLayerBase.h"
@@ -27,6 +29,8 @@ void AppDelegate::initGLContextAttrs() {
 
 bool AppDelegate::applicationDidFinishLaunching() {
     _launchError.clear();
+    _launchErrorTitle.clear();
+    _launchErrorMessage.clear();
     engine::Director* director = engine::Director::getInstance();
     if (director->getOpenGLView() == nullptr) {
         engine::GLView* view = engine::GLViewImpl::create(kViewName);
@@ -57,6 +61,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
             chooseFirstScene() == FirstScene::Home ? Home::createScene() : ConvertWebpToPng::createScene();
     } catch (const DatabaseBootstrapError& error) {
         _launchError = std::string("the learner database could not be prepared: ") + error.what();
+        const DataNotice notice = launchFailureNotice(error);
+        _launchErrorTitle = notice.title;
+        _launchErrorMessage = notice.message;
     } catch (const sqlite::sqlite_exception& error) {
         _launchError = std::string("the learner database could not be prepared: ") + error.what();
     }
@@ -66,6 +73,14 @@ bool AppDelegate::applicationDidFinishLaunching() {
         return false;
     }
     director->runWithScene(first);
+    // A repaired progress file or progress that cannot be saved is told over
+    // the first screen.
+    const DataNotice notice = learnerDatabaseNotice(learnerDatabaseState());
+    if (!notice.empty()) {
+        gameLog("%s", notice.title.c_str());
+        director->setNextScene();
+        engine::NativeAlert::show(notice.title, notice.message, "OK");
+    }
     setupBackButtonHandling();
     countLaunch();
     return true;

@@ -27,10 +27,16 @@ public:
 
     // Why the last launch failed; empty after a launch that succeeded.
     const std::string& launchError() const { return _launchError; }
+    // The same for the parent, in plain words for the window: what is wrong
+    // and what to do; empty when the launch error has no such text.
+    const std::string& launchErrorTitle() const { return _launchErrorTitle; }
+    const std::string& launchErrorMessage() const { return _launchErrorMessage; }
 
     // The GL view's name.
     static const char* const kViewName;
 
 private:
     std::string _launchError;
+    std::string _launchErrorTitle;
+    std::string _launchErrorMessage;
 };

@@ -91,14 +91,16 @@ private:
 
 // The launch failed in a window: an alert says why and the game ends when
 // it is dismissed or the window is closed.
-void showLaunchError(Director* director, const std::string& error) {
+void showLaunchError(Director* director, const AppDelegate& app) {
     NativeAlertLayerPresenter presenter;
     NativeAlertPresenter::set(&presenter);
     // The alert shows on the running scene: an empty one, as none was run.
     director->runWithScene(Scene::create());
     director->setNextScene();
-    NativeAlert::showWithCallback("Orrin Vale", "The game could not start: " + error + ".", "Quit", "", "", 0,
-                                  [director](int, NativeAlert::ButtonType) { director->end(); });
+    const bool plain = !app.launchErrorMessage().empty();
+    NativeAlert::showWithCallback(plain ? app.launchErrorTitle() : "Orrin Vale",
+                                  plain ? app.launchErrorMessage() : "The game could not start: " + app.launchError() + ".",
+                                  "Quit", "", "", 0, [director](int, NativeAlert::ButtonType) { director->end(); });
     if (EngDirectorCaller* caller = EngDirectorCaller::sharedDirectorCaller()) {
         caller->startMainLoop();
         EngDirectorCaller::runMainLoop();
@@ -155,7 +157,7 @@ int main(int argc, char** argv) {
     int status = 0;
     if (!app.launchError().empty()) {
         std::fprintf(stderr, "%s: the game could not start: %s\n", kProgram, app.launchError().c_str());
-        if (!headless) showLaunchError(director, app.launchError());
+        if (!headless) showLaunchError(director, app);
         status = 1;
     } else if (watch.failed() || (headless && watch.frames() == 0)) {
         status = 1;

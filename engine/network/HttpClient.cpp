@@ -4,7 +4,6 @@
 #include "engine/network/curl/HttpAsynConnection.h"
 #include "engine/network/internal/Curl.h"
 #include "engine/network/internal/MainThread.h"
-#include "engine/network/internal/Url.h"
 #include "engine/platform/FileUtils.h"
 
 #include <cctype>
@@ -264,8 +263,14 @@ void HttpClient::perform(Job& job, Finished& finished) {
         break;
     }
 
-    platform.url = job.url;
-    if (!internal::isHttpUrl(job.url)) refusal = "unsupported URL: only http and https URLs are loaded";
+    // The request goes to the URL as the one parser read it, the same reading
+    // the cookie store matches on.
+    internal::UrlParts parts;
+    if (internal::parseHttpUrl(job.url, &parts)) {
+        platform.url = parts.url;
+    } else {
+        refusal = "unsupported URL: only http and https URLs are loaded";
+    }
 
     {
         std::lock_guard<std::mutex> lock(_timeoutMutex);

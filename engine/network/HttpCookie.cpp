@@ -1,6 +1,6 @@
 #include "engine/network/HttpCookie.h"
 
-#include "engine/network/internal/Url.h"
+#include "engine/network/internal/Curl.h"
 
 #include <unistd.h>
 
@@ -23,6 +23,8 @@ std::string normalisedDomain(const std::string& domain) {
         result += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     while (!result.empty() && result[0] == '.')
         result.erase(0, 1);
+    // "example.com." names the same host as "example.com", as URLs are read.
+    if (!result.empty() && result.back() == '.') result.pop_back();
     return result;
 }
 

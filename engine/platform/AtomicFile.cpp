@@ -69,6 +69,22 @@ void syncFolderOf(const std::string& path) {
     ::close(dirFd);
 }
 
+bool exists(const std::string& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// rename that fails with EEXIST instead of replacing the target.
+bool moveWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the no-replace rename: a hard link fails on an
+    // existing name just the same.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
 } // namespace
 
 bool writeFileAtomically(const std::string& fullPath, const void* bytes, size_t size, int exactMode) {
@@ -94,7 +110,10 @@ bool writeFileAtomically(const std::string& fullPath, const void* bytes, size_t 
     if (::close(fd) != 0) ok = false;
     if (ok && ::rename(tempPath.c_str(), fullPath.c_str()) != 0) ok = false;
     if (!ok) {
+        // The caller learns why from errno (a full disk reads differently from a read-only folder).
+        const int saved = errno;
         ::unlink(tempPath.c_str());
+        errno = saved;
         return false;
     }
     syncFolderOf(fullPath);
@@ -123,6 +142,66 @@ int removeStaleAtomicWrites(const std::string& fullPath) {
     }
     ::closedir(directory);
     return removed;
+}
+
+std::string keepAside(const std::string& path, const std::string& tag,
+                      const std::vector<std::string>& suffixes) {
+    std::vector<std::string> present;
+    for (const std::string& suffix : suffixes)
+        if (exists(path + suffix)) present.push_back(suffix);
+    if (present.empty()) {
+        errno = ENOENT;
+        return "";
+    }
+    for (int n = 1; n < 100000; ++n) {
+        const std::string aside = path + "." + tag + (n == 1 ? "" : "-" + std::to_string(n));
+        bool free = true;
+        for (const std::string& suffix : suffixes) free = free && !exists(aside + suffix);
+        if (!free) continue;
+        // The first move claims the number; another process that took it in
+        // between sends this one on to the next.
+        if (!moveWithoutReplacing(path + present[0], aside + present[0])) {
+            if (errno == EEXIST) continue;
+            return "";
+        }
+        for (size_t i = 1; i < present.size(); ++i)
+            if (!moveWithoutReplacing(path + present[i], aside + present[i])) return "";
+        return aside;
+    }
+    errno = EEXIST;
+    return "";
+}
+
+int openRegularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    // Reads of a regular file never wait anyway; the flag goes for clarity.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+std::FILE* fopenRegularFile(const std::string& path) {
+    const int fd = openRegularFile(path);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
+    return file;
+}
+
+bool isPresentButNotRegular(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 } // namespace engine

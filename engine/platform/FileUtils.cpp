@@ -387,7 +387,12 @@ FileUtils::Status FileUtils::getContents(const std::string& filename, ResizableB
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(filename);
     if (fullPath.empty()) return Status::NotExists;
 
-    FILE* file = std::fopen(getSuitableFOpen(fullPath).c_str(), "rb");
+    FILE* file = fopenRegularFile(getSuitableFOpen(fullPath));
+    if (!file && errno == EINVAL) {
+        // A folder, a pipe or a device: there, but with no file's contents.
+        log("FileUtils: %s is not a regular file; it is not read", fullPath.c_str());
+        return Status::ReadFailed;
+    }
     if (!file) return Status::OpenFailed;
 
     struct stat info;
@@ -443,6 +448,10 @@ unsigned char* FileUtils::getFileDataFromZip(const std::string& zipFilePath, con
     if (size) *size = 0;
     if (zipFilePath.empty()) return nullptr;
 
+    if (isPresentButNotRegular(getSuitableFOpen(zipFilePath))) {
+        log("FileUtils: %s is not a regular file; it is not read", zipFilePath.c_str());
+        return nullptr;
+    }
     unzFile archive = unzOpen(getSuitableFOpen(zipFilePath).c_str());
     if (!archive) return nullptr;
 

@@ -124,7 +124,10 @@ void UserDefault::load() {
     FileUtils* files = FileUtils::getInstance();
     if (!files->isFileExist(_storePath)) return;
 
-    Data data = files->getDataFromFile(_storePath);
+    // A pipe or a device in place of the file is never read (reading it could
+    // wait for ever); like an unreadable file it is moved aside.
+    const bool regular = !isPresentButNotRegular(_storePath);
+    Data data = regular ? files->getDataFromFile(_storePath) : Data();
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     const tinyxml2::XMLElement* dict = nullptr;
     if (!data.isNull() && document.Parse(reinterpret_cast<const char*>(data.getBytes()),
@@ -133,11 +136,16 @@ void UserDefault::load() {
         if (root && std::strcmp(root->Name(), "plist") == 0) dict = root->FirstChildElement("dict");
     }
     if (!dict) {
-        // Keep the unreadable file for inspection instead of overwriting it.
-        const std::string keptPath = _storePath + ".bad";
-        engine::log("UserDefault: cannot read settings file %s; it is kept as %s", _storePath.c_str(),
-                    keptPath.c_str());
-        std::rename(_storePath.c_str(), keptPath.c_str());
+        // Keep the unreadable file for inspection instead of overwriting it;
+        // one kept before is never replaced.
+        const std::string keptPath = keepAside(_storePath, "bad");
+        const char* why = regular ? "cannot read settings file" : "the settings file is not a regular file:";
+        if (keptPath.empty()) {
+            engine::log("UserDefault: %s %s; it could not be moved aside (%s), settings start empty", why,
+                        _storePath.c_str(), std::strerror(errno));
+        } else {
+            engine::log("UserDefault: %s %s; it is kept as %s", why, _storePath.c_str(), keptPath.c_str());
+        }
         return;
     }
 

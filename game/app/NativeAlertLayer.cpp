@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -19,6 +20,26 @@ const engine::Color4B kDim(0, 0, 0, 128);
 const engine::Color4B kPanel(245, 245, 245, 255);
 const engine::Color4B kButton(60, 110, 200, 255);
 const engine::Color3B kText(20, 20, 20);
+// Below this a message is no longer readable; a word wider still is broken.
+constexpr float kSmallestFontSize = 8.0f;
+
+// The largest size up to `fontSize` at which every word of the text fits in
+// `width`: a long word (a file's path) is shown smaller rather than broken.
+float sizeKeepingWordsWhole(const std::string& text, float fontSize, float width) {
+    float widest = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find_first_of(" \n\t", start), text.size());
+        if (end > start) {
+            engine::Label* word = engine::Label::createWithSystemFont(text.substr(start, end - start), kFont, fontSize);
+            if (word) widest = std::max(widest, word->getContentSize().width);
+        }
+        start = end + 1;
+    }
+    if (widest <= width || widest <= 0) return fontSize;
+    // Glyph widths do not scale exactly with the size: a little to spare.
+    return std::max(kSmallestFontSize, fontSize * width / widest * 0.97f);
+}
 
 } // namespace
 
@@ -53,7 +74,8 @@ bool NativeAlertLayer::initWithAlert(engine::NativeAlertView* alert) {
     _title = engine::Label::createWithSystemFont(alert->getTitle(), kFont, fontSize * 1.2f,
                                                  engine::Size(panelWidth - 2 * margin, 0),
                                                  engine::TextHAlignment::CENTER);
-    _message = engine::Label::createWithSystemFont(alert->getMessage(), kFont, fontSize,
+    const float messageSize = sizeKeepingWordsWhole(alert->getMessage(), fontSize, panelWidth - 2 * margin);
+    _message = engine::Label::createWithSystemFont(alert->getMessage(), kFont, messageSize,
                                                    engine::Size(panelWidth - 2 * margin, 0),
                                                    engine::TextHAlignment::CENTER);
     const float titleHeight = alert->getTitle().empty() ? 0 : _title->getContentSize().height;

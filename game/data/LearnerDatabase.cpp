@@ -15,7 +15,10 @@
 #include "game/data/TopicFacade.h"
 #include "game/data/UserFacade.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <optional>
 #include <vector>
 #include <sys/stat.h>
@@ -31,13 +34,21 @@ std::optional<sqlite::database>& sharedDatabase() {
     return shared;
 }
 
+LearnerDatabaseState& state() {
+    static LearnerDatabaseState current;
+    return current;
+}
+
+// Long enough for another program's short write to end; short enough that a
+// start behind a lock held for good goes on (and says so) soon.
+int s_busyTimeoutMs = 3000;
+
 // The files SQLite keeps beside a database; a journal left beside a file that
 // gets replaced would be played back into the new file.
-const char* const kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
+const std::vector<std::string> kCompanionSuffixes = {"-journal", "-wal", "-shm"};
 
-bool exists(const std::string& path) {
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0;
+std::string folderOf(const std::string& path) {
+    return path.substr(0, path.find_last_of('/') + 1);
 }
 
 bool isEmptyFile(const std::string& path) {
@@ -45,31 +56,29 @@ bool isEmptyFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
 }
 
-// Moves the file and its companions to the first free "<path>.damaged-N"
-// name; nothing is deleted.
-void setAside(const std::string& path, bool mainFileToo) {
-    std::vector<std::string> suffixes;
-    if (mainFileToo) suffixes.push_back("");
-    for (const char* suffix : kCompanionSuffixes) suffixes.push_back(suffix);
+// "damaged-2026-03-01": the day the copy was set aside, in local time.
+std::string damagedTag() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", &local);
+    return std::string("damaged-") + day;
+}
 
-    bool any = false;
-    for (const std::string& suffix : suffixes) any = any || exists(path + suffix);
-    if (!any) return;
-
-    for (int n = 1;; ++n) {
-        std::string aside = path + ".damaged-" + std::to_string(n);
-        bool free = true;
-        for (const std::string& suffix : suffixes) free = free && !exists(aside + suffix);
-        if (!free) continue;
-        for (const std::string& suffix : suffixes) {
-            if (!exists(path + suffix)) continue;
-            if (std::rename((path + suffix).c_str(), (aside + suffix).c_str()) != 0) {
-                throw DatabaseBootstrapError("cannot move " + path + suffix + " aside");
-            }
-            gameLog("Kept %s%s aside as %s%s", path.c_str(), suffix.c_str(), aside.c_str(), suffix.c_str());
-        }
-        return;
+// Moves the file and its companions to a dated name never used before;
+// nothing is deleted. Returns the new name (empty when nothing was there).
+std::string setAside(const std::string& path, bool mainFileToo) {
+    std::vector<std::string> suffixes = kCompanionSuffixes;
+    if (mainFileToo) suffixes.insert(suffixes.begin(), "");
+    const std::string aside = engine::keepAside(path, damagedTag(), suffixes);
+    if (aside.empty() && errno != ENOENT) {
+        const int error = errno;
+        throw DatabaseBootstrapError("cannot move " + path + " aside: " + std::strerror(error),
+                                     storageProblemFor(error), folderOf(path));
     }
+    if (!aside.empty()) gameLog("Kept %s aside as %s", path.c_str(), aside.c_str());
+    return aside;
 }
 
 // SQLite's quick check: false for a file that is no database or is damaged.
@@ -97,22 +106,30 @@ void copySeed(const std::string& path) {
     }
     setAside(path, false);
     if (!engine::writeFileAtomically(path, seed.getBytes(), static_cast<size_t>(seed.getSize()))) {
-        gameLog("Could not write the working database %s", path.c_str());
-        throw DatabaseBootstrapError("could not write the working database " + path);
+        const int error = errno;
+        gameLog("Could not write the working database %s: %s", path.c_str(), std::strerror(error));
+        throw DatabaseBootstrapError("could not write the working database " + path + ": " + std::strerror(error),
+                                     storageProblemFor(error), folderOf(path));
     }
     gameLog("Writing done for the DB!@#!#!@#!#!");
 }
 
 // Opens the working copy, replacing it by a fresh seed copy when it is
-// missing, forced or damaged.
-sqlite::database openWorkingCopy(const std::string& path, bool force) {
+// missing, forced or damaged; a damaged copy's new name goes to keptAs.
+sqlite::database openWorkingCopy(const std::string& path, bool force, std::string* keptAs) {
     bool fresh = false;
     if (force || !engine::FileUtils::getInstance()->isFileExist(path)) {
         copySeed(path);
         fresh = true;
+    } else if (engine::isPresentButNotRegular(path)) {
+        // A pipe there would hold the start for ever once SQLite reads it.
+        gameLog("The working database %s is not a regular file", path.c_str());
+        *keptAs = setAside(path, true);
+        copySeed(path);
+        fresh = true;
     } else if (isEmptyFile(path)) {
         gameLog("The working database %s is empty", path.c_str());
-        setAside(path, true);
+        *keptAs = setAside(path, true);
         copySeed(path);
         fresh = true;
     }
@@ -129,35 +146,145 @@ sqlite::database openWorkingCopy(const std::string& path, bool force) {
         throw DatabaseBootstrapError(std::string("the seed database ") + kSeedDatabaseResource + " is damaged");
     }
     gameLog("The working database %s is damaged", path.c_str());
-    setAside(path, true);
-    return openWorkingCopy(path, true);
+    *keptAs = setAside(path, true);
+    std::string ignored;
+    return openWorkingCopy(path, true, &ignored);
+}
+
+// What a failed write says about the database: read-only, locked, full.
+StorageProblem problemOf(const sqlite::database& db, const sqlite::sqlite_exception& error) {
+    switch (error.get_code() & 0xff) {
+    case 5: // busy
+    case 6: // locked
+        return StorageProblem::Locked;
+    case 8: // read-only
+        return StorageProblem::ReadOnly;
+    case 13: // full
+        return StorageProblem::Full;
+    default: {
+        const StorageProblem byErrno = storageProblemFor(db.system_errno());
+        return byErrno == StorageProblem::Missing ? StorageProblem::Other : byErrno;
+    }
+    }
+}
+
+// Tries one write of nothing new (the file's own version number written back)
+// so that a database that takes no changes is known at the start, not at the
+// first result that fails to be saved.
+StorageProblem tryWrite(const sqlite::database& db) {
+    if (db.read_only()) return StorageProblem::ReadOnly;
+    try {
+        int version = 0;
+        (db << "begin immediate;").execute();
+        (db << "PRAGMA user_version;") >> [&](int value) { version = value; };
+        (db << "PRAGMA user_version = " + std::to_string(version) + ";").execute();
+        (db << "commit;").execute();
+    } catch (const sqlite::sqlite_exception& error) {
+        const StorageProblem problem = problemOf(db, error);
+        try {
+            if (!db.in_autocommit()) (db << "rollback;").execute();
+        } catch (const sqlite::sqlite_exception&) {
+        }
+        return problem == StorageProblem::None ? StorageProblem::Other : problem;
+    }
+    return StorageProblem::None;
+}
+
+const char* describe(StorageProblem problem) {
+    switch (problem) {
+    case StorageProblem::None: return "writable";
+    case StorageProblem::ReadOnly: return "read-only";
+    case StorageProblem::Locked: return "locked by another program";
+    case StorageProblem::Full: return "on a full disk";
+    case StorageProblem::Missing: return "in a missing folder";
+    case StorageProblem::Other: return "not writable";
+    }
+    return "not writable";
 }
 
 } // namespace
 
+StorageProblem storageProblemFor(int errorNumber) {
+    switch (errorNumber) {
+    case EROFS:
+    case EACCES:
+    case EPERM: return StorageProblem::ReadOnly;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return StorageProblem::Full;
+    case ENOENT:
+    case ENOTDIR: return StorageProblem::Missing;
+    default: return StorageProblem::Other;
+    }
+}
+
+const LearnerDatabaseState& learnerDatabaseState() {
+    return state();
+}
+
+void setDatabaseBusyTimeout(int milliseconds) {
+    s_busyTimeoutMs = milliseconds;
+}
+
 void bootstrapDatabase(bool force) {
     const std::string path = engine::FileUtils::getInstance()->getWritablePath() + kWorkingDatabaseFileName;
+    const LearnerDatabaseState previous = state();
+    state() = LearnerDatabaseState();
+    state().workingCopy = path;
     // The previous connection goes first, so that no file it still uses is
     // replaced under it.
     sharedDatabase().reset();
-    sharedDatabase().emplace(openWorkingCopy(path, force));
+    sharedDatabase().emplace(openWorkingCopy(path, force, &state().damagedCopy));
+    // A start may prepare the database twice (an update's migration first):
+    // damage the first time found stays to be told.
+    if (state().damagedCopy.empty() && previous.workingCopy == path) {
+        state().damagedCopy = previous.damagedCopy;
+        state().salvaged = previous.salvaged;
+    }
 
+    sqlite::database db = *sharedDatabase();
+    db.set_busy_timeout(s_busyTimeoutMs);
     // A result is one small commit: appended to the write-ahead log, which is
     // synced at checkpoints, so a commit costs no disk flush and a killed
-    // process still loses nothing it committed.
-    sqlite::database db = *sharedDatabase();
-    (db << "PRAGMA journal_mode=WAL;") >> [](const std::string&) {};
-    (db << "PRAGMA synchronous=NORMAL;").execute();
+    // process still loses nothing it committed. A database that takes no
+    // writes keeps the mode it has; the write below finds out why.
+    try {
+        (db << "PRAGMA journal_mode=WAL;") >> [](const std::string&) {};
+        (db << "PRAGMA synchronous=NORMAL;").execute();
+    } catch (const sqlite::sqlite_exception& error) {
+        gameLog("The working database %s keeps its journal mode: %s", path.c_str(), error.what());
+    }
 
-    DomainFacade::getInstance()->createTableIfNotExists();
-    SkillFacade::getInstance()->createTableIfNotExists();
-    GradeFacade::getInstance()->createTableIfNotExists();
-    TopicFacade::getInstance()->createTableIfNotExists();
-    UserFacade::getInstance()->createTableIfNotExists();
-    LevelFacade::getInstance()->createTableIfNotExists();
-    StudentFacade::getInstance()->createTableIfNotExists();
-    StudentLevelFacade::getInstance()->createTableIfNotExists();
-    StudentLevelAttemptFacade::getInstance()->createTableIfNotExists();
+    try {
+        DomainFacade::getInstance()->createTableIfNotExists();
+        SkillFacade::getInstance()->createTableIfNotExists();
+        GradeFacade::getInstance()->createTableIfNotExists();
+        TopicFacade::getInstance()->createTableIfNotExists();
+        UserFacade::getInstance()->createTableIfNotExists();
+        LevelFacade::getInstance()->createTableIfNotExists();
+        StudentFacade::getInstance()->createTableIfNotExists();
+        StudentLevelFacade::getInstance()->createTableIfNotExists();
+        StudentLevelAttemptFacade::getInstance()->createTableIfNotExists();
+    } catch (const sqlite::sqlite_exception& error) {
+        const StorageProblem problem = problemOf(db, error);
+        gameLog("The tables of the working database %s cannot be made: %s", path.c_str(), error.what());
+        throw DatabaseBootstrapError(std::string("the working database is ") + describe(problem), problem,
+                                     folderOf(path));
+    }
+
+    if (!state().damagedCopy.empty()) {
+        state().salvaged = salvageLearnerRows(state().damagedCopy, path, s_busyTimeoutMs);
+        const SalvageReport& saved = state().salvaged;
+        gameLog("Carried %d learner(s), %d level row(s), %d attempt(s) and %d parent row(s) over from %s%s",
+                saved.learners, saved.levelRows, saved.attempts, saved.users, state().damagedCopy.c_str(),
+                saved.unreadable ? "; part of it could not be read" : "");
+    }
+
+    state().writeProblem = tryWrite(db);
+    if (state().writeProblem != StorageProblem::None) {
+        gameLog("The working database %s is %s: progress will not be saved", path.c_str(),
+                describe(state().writeProblem));
+    }
 
     excludeFromBackup(path);
 }

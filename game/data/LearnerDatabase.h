@@ -1,22 +1,67 @@
 #pragma once
 
+#include "game/data/DatabaseSalvage.h"
 #include "game/data/SQLite.h"
 
 #include <stdexcept>
 #include <string>
 
+// Why the learner database cannot be written or prepared.
+enum class StorageProblem {
+    None,
+    ReadOnly, // the file or its folder may not be written
+    Locked,   // another program holds the write lock past the busy time-out
+    Full,     // no space left on the disk (or the user's quota)
+    Missing,  // the data folder does not exist and cannot be made
+    Other,
+};
+
+// The problem an operating-system error number stands for (Other for one
+// that names none of them).
+StorageProblem storageProblemFor(int errorNumber);
+
 // The working copy could not be prepared: no sound seed to copy, or the copy
 // could not be written. No partial working copy is left behind.
 class DatabaseBootstrapError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit DatabaseBootstrapError(const std::string& what, StorageProblem problem = StorageProblem::Other,
+                                    std::string folder = "")
+        : std::runtime_error(what), _problem(problem), _folder(std::move(folder)) {}
+
+    StorageProblem problem() const { return _problem; }
+    // The data folder the working copy belongs in.
+    const std::string& folder() const { return _folder; }
+
+private:
+    StorageProblem _problem;
+    std::string _folder;
 };
+
+// What the last bootstrapDatabase found, for the parent to be told.
+struct LearnerDatabaseState {
+    // The working copy's path.
+    std::string workingCopy;
+    // Where a damaged working copy was kept; empty when none was found (by
+    // this preparation, or by an earlier one of the same file in this process).
+    std::string damagedCopy;
+    // What of the damaged copy came over into the fresh one.
+    SalvageReport salvaged;
+    // Why changes cannot be saved (None when they can).
+    StorageProblem writeProblem = StorageProblem::None;
+};
+const LearnerDatabaseState& learnerDatabaseState();
+
+// How long the database waits for another program's write lock before it
+// counts as locked; a few seconds unless set.
+void setDatabaseBusyTimeout(int milliseconds);
 
 // Prepares the learner database and opens the one shared connection: the seed
 // from the bundle is copied into the writable folder when there is no working
 // copy (or when force is true), a damaged working copy is kept aside under a
-// new name and replaced by a fresh copy, and the missing tables are created.
-// Failures raise DatabaseBootstrapError or the binder's exceptions.
+// dated name and replaced by a fresh copy that gets every learner row still
+// readable in it, and the missing tables are created. Whether changes can be
+// saved is tried once; learnerDatabaseState() tells what was found. Failures
+// raise DatabaseBootstrapError or the binder's exceptions.
 void bootstrapDatabase(bool force);
 
 // A copy of the shared database; raises sqlite::exceptions::misuse before the

@@ -64,6 +64,18 @@ bool database::in_autocommit() const {
     return sqlite3_get_autocommit(_db.get()) != 0;
 }
 
+int database::system_errno() const {
+    return sqlite3_system_errno(_db.get());
+}
+
+bool database::read_only() const {
+    return sqlite3_db_readonly(_db.get(), "main") == 1;
+}
+
+void database::set_busy_timeout(int milliseconds) const {
+    sqlite3_busy_timeout(_db.get(), milliseconds);
+}
+
 database_binder::database_binder(std::shared_ptr<sqlite3> db, const char* sql)
     : _db(std::move(db)), _stmt(nullptr), _next_index(1), _executed(false) {
     int rc = sqlite3_prepare_v2(_db.get(), sql, -1, &_stmt, nullptr);

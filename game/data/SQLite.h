@@ -85,6 +85,15 @@ public:
     std::int64_t last_insert_rowid() const;
     // False while a transaction is open on the connection.
     bool in_autocommit() const;
+    // The operating system's error number behind the last failed call (0 when
+    // none): tells a full disk from a read-only one where the result code
+    // alone says only "disk I/O error".
+    int system_errno() const;
+    // True when the file was opened read-only (SQLite falls back to reading a
+    // file it may not write).
+    bool read_only() const;
+    // How long a statement waits for another program's lock before failing busy.
+    void set_busy_timeout(int milliseconds) const;
 
 private:
     std::shared_ptr<sqlite3> _db;

@@ -2,6 +2,7 @@
 
 #include "engine/audio/linux/CDAudioTypes.h"
 #include "engine/foundation/Log.h"
+#include "engine/platform/AtomicFile.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -100,7 +101,8 @@ class FileSource : public ByteSource {
 public:
     // A regular file opened for reading, or null.
     static std::unique_ptr<FileSource> open(const std::string& path) {
-        FILE* file = std::fopen(path.c_str(), "rb");
+        // A pipe in place of the file is refused, not waited on.
+        FILE* file = fopenRegularFile(path);
         if (!file) return nullptr;
         struct stat info {};
         if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -3,7 +3,6 @@
 #include "engine/network/internal/Curl.h"
 #include "engine/network/internal/MainThread.h"
 #include "engine/network/internal/TransferWatch.h"
-#include "engine/network/internal/Url.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -180,8 +179,14 @@ bool cleanRecordValue(const std::string& text) {
 }
 
 bool readRecord(const std::string& path, ResumeRecord* record) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Not through a link, and never a pipe that would hold the worker.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     std::string text;
     char buffer[1024];
     bool tooLarge = false;
@@ -775,7 +780,9 @@ uint64_t DownloaderLinuxImpl::Core::create(const std::shared_ptr<const DownloadT
     entry.wrapper = std::make_shared<DownloadTaskWrapper>(task);
     taskDict[id] = entry;
 
-    if (!internal::isHttpUrl(task->requestURL)) {
+    internal::UrlParts parts;
+    if (internal::parseHttpUrl(task->requestURL, &parts)) session->url = parts.url;
+    if (parts.url.empty()) {
         Completion failure;
         failure.result = CURLE_UNSUPPORTED_PROTOCOL;
         failure.errorText = "Downloader: only http and https URLs are loaded: " + task->requestURL;

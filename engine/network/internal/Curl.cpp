@@ -1,11 +1,16 @@
 #include "engine/network/internal/Curl.h"
 
 #include "engine/foundation/Base64.h"
+#include "engine/platform/AtomicFile.h"
 
+#include <arpa/inet.h>
 #include <pthread.h>
 #include <signal.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -77,10 +82,62 @@ bool isHeaderName(const std::string& text) {
     return true;
 }
 
+namespace {
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// One part of a parsed URL; empty when the URL has none.
+std::string urlPart(CURLU* handle, CURLUPart part, unsigned flags = 0) {
+    char* text = nullptr;
+    if (curl_url_get(handle, part, &text, flags) != CURLUE_OK || !text) return std::string();
+    std::string result = text;
+    curl_free(text);
+    return result;
+}
+
+} // namespace
+
+bool parseHttpUrl(const std::string& url, UrlParts* parts) {
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c == 0x7f) return false;
+    }
+    ensureCurlGlobalInit();
+    std::unique_ptr<CURLU, void (*)(CURLU*)> handle(curl_url(), curl_url_cleanup);
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return false;
+    const std::string scheme = lower(urlPart(handle.get(), CURLUPART_SCHEME));
+    if (scheme != "http" && scheme != "https") return false;
+    std::string host = lower(urlPart(handle.get(), CURLUPART_HOST, CURLU_URLDECODE));
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (!host.empty() && host.back() == '.') host.pop_back();
+    if (host.empty()) return false;
+    if (parts) {
+        parts->url = urlPart(handle.get(), CURLUPART_URL);
+        parts->scheme = scheme;
+        parts->host = host;
+        parts->path = urlPart(handle.get(), CURLUPART_PATH);
+        if (parts->path.empty()) parts->path = "/";
+    }
+    return true;
+}
+
+bool isHttpUrl(const std::string& url) {
+    return parseHttpUrl(url, nullptr);
+}
+
+bool isIpAddress(const std::string& host) {
+    unsigned char buffer[16];
+    return inet_pton(AF_INET, host.c_str(), buffer) == 1 || inet_pton(AF_INET6, host.c_str(), buffer) == 1;
+}
+
 bool loadDerCertificateAsPem(const std::string& path, std::string* pem, std::string* error) {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = engine::fopenRegularFile(path);
     if (!file) {
-        *error = "cannot open the certificate file " + path;
+        *error = "cannot open the certificate file " + path + (errno == EINVAL ? " (not a regular file)" : "");
         return false;
     }
     std::vector<unsigned char> der;

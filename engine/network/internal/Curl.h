@@ -37,6 +37,29 @@ bool isHeaderName(const std::string& text);
 // a reason, when the file cannot be read or is not a DER certificate.
 bool loadDerCertificateAsPem(const std::string& path, std::string* pem, std::string* error);
 
+// An http or https URL as libcurl's URL parser splits it: the one reading of
+// a URL that requests, cookies and checks all share.
+struct UrlParts {
+    std::string url;    // the whole URL as libcurl puts it back together; requests go to it
+    std::string scheme; // lower case
+    // Lower case, without brackets for IPv6 and without the final dot of a
+    // fully written name ("example.com." is "example.com"); percent-encoding
+    // decoded, user info and port left out.
+    std::string host;
+    std::string path; // as written, from the first '/' up to '?' or '#'; "/" when absent
+};
+
+// Splits an absolute http or https URL. Returns false for any other scheme,
+// for a missing host, for what libcurl refuses and for text with control
+// characters or spaces.
+bool parseHttpUrl(const std::string& url, UrlParts* parts);
+
+// True when the text is an http or https URL that parseHttpUrl accepts.
+bool isHttpUrl(const std::string& url);
+
+// True when the host is written as an IPv4 or IPv6 address.
+bool isIpAddress(const std::string& host);
+
 // The customary reason phrase for an HTTP status code.
 const char* statusText(long code);
 

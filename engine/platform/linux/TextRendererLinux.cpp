@@ -194,7 +194,8 @@ FT_Face faceForFile(const std::string& file) {
     FT_Library lib = library();
     if (!lib) return nullptr;
     FT_Face face = nullptr;
-    if (FT_New_Face(lib, file.c_str(), 0, &face) != 0) {
+    // FreeType opens the file itself: a pipe in its place would hold the start.
+    if (!isRegularFile(file) || FT_New_Face(lib, file.c_str(), 0, &face) != 0) {
         log("Device: cannot load the font file %s", file.c_str());
         return nullptr;
     }

@@ -372,6 +372,36 @@ TEST_F(HttpClientTest, CookiesAreKeptSentBackAndWrittenToTheirFile) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+TEST_F(HttpClientTest, ACookieGoesBackToItsHostHoweverTheUrlWritesIt) {
+    testnet::TempFolder folder;
+    LoopbackServer server([](const Request& request) {
+        Reply reply;
+        if (request.target == "/login") reply.headers = {{"Set-Cookie", "sid=abc123; Path=/"}};
+        reply.body = "ok";
+        return reply;
+    });
+    HttpClient::getInstance()->setCookieFileName(folder.path() + "/cookies.txt");
+    const std::string port = std::to_string(server.port());
+    send(HttpRequest::Type::GET, "http://LocalHost:" + port + "/login", "login");
+    ASSERT_TRUE(waitFor(1));
+    const std::string urls[] = {
+        "http://localhost:" + port + "/a",
+        "http://user:secret@LOCALHOST:" + port + "/b",
+        "http://%6cocalhost:" + port + "/c",
+        // Another host, although the same server: no cookie.
+        "http://127.0.0.1:" + port + "/d",
+    };
+    for (const std::string& url : urls) send(HttpRequest::Type::GET, url, url);
+    ASSERT_TRUE(waitFor(1 + std::size(urls)));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1 + std::size(urls));
+    for (size_t i = 1; i < requests.size(); ++i) {
+        SCOPED_TRACE(urls[i - 1]);
+        EXPECT_TRUE(seen[i].succeed) << seen[i].error;
+        EXPECT_EQ(requests[i].header("Cookie"), i < std::size(urls) ? "sid=abc123" : "");
+    }
+}
+
 TEST_F(HttpClientTest, CookiesAreCappedPerHostAcrossAnswersAndInTheirFile) {
     testnet::TempFolder folder;
     const std::string cookieFile = folder.path() + "/cookies.txt";

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -411,6 +414,23 @@ TEST_F(FileUtilsTest, GetContentsStatuses) {
     EXPECT_EQ(out, "");
     EXPECT_EQ(files->getContents("text.txt", &adapter), FileUtils::Status::OK);
     EXPECT_EQ(out, "hello");
+}
+
+TEST_F(FileUtilsTest, ANamedPipeOrADeviceIsRefusedAtOnceNotWaitedOn) {
+    // A plain open of a pipe waits for a writer: a hang here ends the run.
+    ::alarm(60);
+    ASSERT_EQ(::mkfifo(res("pipe.plist").c_str(), 0600), 0);
+    std::string out;
+    ResizableBufferAdapter<std::string> adapter(&out);
+    for (const std::string& name : {std::string("pipe.plist"), std::string("/dev/zero")}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(files->getContents(name, &adapter), FileUtils::Status::ReadFailed);
+        EXPECT_TRUE(files->getDataFromFile(name).isNull());
+        EXPECT_EQ(files->getStringFromFile(name), "");
+    }
+    ssize_t size = 0;
+    EXPECT_EQ(files->getFileDataFromZip(res("pipe.plist"), "a.txt", &size), nullptr);
+    ::alarm(0);
 }
 
 TEST_F(FileUtilsTest, BufferThatCannotGrowFailsBeforeReading) {

@@ -37,7 +37,8 @@ protected:
         FileUtils::destroyInstance();
         FileUtils::setResourceRootPath(tree->resources());
         for (const char* file : {"config/orrinvale/UserDefault.plist",
-                                 "config/orrinvale/UserDefault.plist.bad", "cache/orrinvale/UserDefault.xml"})
+                                 "config/orrinvale/UserDefault.plist.bad", "config/orrinvale/UserDefault.plist.bad-2",
+                                 "cache/orrinvale/UserDefault.xml"})
             std::remove(tree->path(file).c_str());
         tree->makeDir("cache/orrinvale");
     }
@@ -290,6 +291,40 @@ TEST_F(UserDefaultTest, UnreadableStoreIsSetAsideNotOverwritten) {
     EXPECT_NE(logged.find("cannot read settings file"), std::string::npos) << logged;
     EXPECT_EQ(settings->getIntegerForKey("a", 2), 2);
     EXPECT_EQ(ScratchTree::readFile(storePath() + ".bad"), "<plist><dict><key>a</key>");
+    settings->setIntegerForKey("a", 1);
+    settings->flush();
+    EXPECT_EQ(reopened()->getIntegerForKey("a", 2), 1);
+}
+
+TEST_F(UserDefaultTest, ASecondUnreadableStoreIsKeptBesideTheFirstNotOverIt) {
+    tree->writeFile("config/orrinvale/UserDefault.plist", "first broken");
+    UserDefault::getInstance()->setIntegerForKey("a", 1);
+    UserDefault::destroyInstance();
+    tree->writeFile("config/orrinvale/UserDefault.plist", "second broken");
+    testing::internal::CaptureStdout();
+    UserDefault* settings = UserDefault::getInstance();
+    const std::string logged = testing::internal::GetCapturedStdout();
+    EXPECT_NE(logged.find("it is kept as " + storePath() + ".bad-2"), std::string::npos) << logged;
+    EXPECT_EQ(ScratchTree::readFile(storePath() + ".bad"), "first broken");
+    EXPECT_EQ(ScratchTree::readFile(storePath() + ".bad-2"), "second broken");
+    EXPECT_EQ(settings->getIntegerForKey("a", 2), 2);
+}
+
+TEST_F(UserDefaultTest, ANamedPipeInPlaceOfTheStoreIsMovedAsideWithoutWaiting) {
+    // Reading the pipe would wait for a writer for ever: a hang ends the run.
+    ::alarm(60);
+    ASSERT_EQ(::mkfifo(storePath().c_str(), 0600), 0);
+    testing::internal::CaptureStdout();
+    UserDefault* settings = UserDefault::getInstance();
+    const std::string logged = testing::internal::GetCapturedStdout();
+    ::alarm(0);
+    EXPECT_NE(logged.find("the settings file is not a regular file: " + storePath() + "; it is kept as " +
+                          storePath() + ".bad"),
+              std::string::npos)
+        << logged;
+    struct stat info;
+    ASSERT_EQ(::stat((storePath() + ".bad").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
     settings->setIntegerForKey("a", 1);
     settings->flush();
     EXPECT_EQ(reopened()->getIntegerForKey("a", 2), 1);

@@ -87,6 +87,32 @@ TEST_F(NativeAlertLayerTest, ButtonsFollowTheTitlesAndEachTapAnswersWithItsTypeA
     EXPECT_EQ(touchesBelow, 0);
 }
 
+TEST_F(NativeAlertLayerTest, AWordWiderThanThePanelIsShownSmallerAndNeverBroken) {
+    struct Case {
+        const char* message;
+        int lines;
+        bool smaller;
+    };
+    const Case cases[] = {
+        {"The damaged file is kept, named\nzorvanta-db.sqlite.damaged-2026-12-15-2\nin the folder\n"
+         "/home/a-rather-long-user-name/.local/share/orrinvale",
+         4, true},
+        {"Short words only", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        engine::NativeAlert::show("Title", c.message, "OK");
+        NativeAlertLayer* layer = shownLayer();
+        ASSERT_NE(layer, nullptr);
+        engine::Label* message = layer->getMessageLabel();
+        EXPECT_EQ(message->getStringNumLines(), c.lines);
+        EXPECT_EQ(message->getSystemFontSize() < layer->getTitleLabel()->getSystemFontSize() / 1.2f, c.smaller);
+        EXPECT_LE(message->getContentSize().width, 480.0f);
+        layer->removeFromParent();
+        frame();
+    }
+}
+
 TEST_F(NativeAlertLayerTest, TheLayerTakesEveryTouchWhileShownAndDimsTheWindow) {
     auto* backdrop = engine::LayerColor::create(engine::Color4B(255, 255, 255, 255));
     scene->addChild(backdrop, -1);

@@ -6,8 +6,14 @@
 #include "tests/game/data/DataTestSupport.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
+#include <regex>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace datatest;
@@ -33,6 +39,18 @@ public:
         return names;
     }
 };
+
+// A set-aside copy's name: the working copy's, "damaged-" and the day, a
+// number from the second copy of a day on, then the companion's suffix.
+bool isDamagedName(const std::string& name, const std::string& suffix = "", int number = 1) {
+    const std::string numbered = number == 1 ? "" : "-" + std::to_string(number);
+    return std::regex_match(name, std::regex("zorvanta-db\\.sqlite\\.damaged-[0-9]{4}-[0-9]{2}-[0-9]{2}" + numbered +
+                                             suffix));
+}
+
+std::string fileName(const std::string& path) {
+    return path.substr(path.find_last_of('/') + 1);
+}
 
 // The CREATE statements of the learner tables as SQLite keeps them.
 std::vector<std::string> learnerTableSchemas(const std::string& path) {
@@ -165,27 +183,282 @@ TEST_F(LearnerDatabaseTest, ADamagedWorkingCopyIsKeptAsideAndReplacedByAFreshCop
         runSql(workingPath(), "PRAGMA wal_checkpoint(TRUNCATE);");
         const std::string damaged = damage.apply(ScratchTree::readFile(workingPath()));
         tree->writeFile("data/orrinvale/zorvanta-db.sqlite", damaged);
-        std::remove((workingPath() + ".damaged-1").c_str());
         log.clear();
 
         bootstrapDatabase(false);
 
-        EXPECT_EQ(filesBesideWorkingCopy(),
-                  std::vector<std::string>({"zorvanta-db.sqlite", "zorvanta-db.sqlite.damaged-1"}));
-        EXPECT_EQ(ScratchTree::readFile(workingPath() + ".damaged-1"), damaged) << "kept byte for byte";
-        EXPECT_TRUE(logged("Kept " + workingPath() + " aside as " + workingPath() + ".damaged-1"));
+        const std::string aside = learnerDatabaseState().damagedCopy;
+        EXPECT_TRUE(isDamagedName(fileName(aside))) << aside;
+        EXPECT_EQ(filesBesideWorkingCopy(), std::vector<std::string>({"zorvanta-db.sqlite", fileName(aside)}));
+        EXPECT_EQ(ScratchTree::readFile(aside), damaged) << "kept byte for byte";
+        EXPECT_TRUE(logged("Kept " + workingPath() + " aside as " + aside));
+        // The learner's rows lay beyond what is left, or nothing of the file reads.
         EXPECT_EQ(StudentFacade::getInstance()->countAllStudents(), 0);
+        EXPECT_EQ(learnerDatabaseState().salvaged.total(), 0);
         EXPECT_EQ(column(workingPath(), "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+        std::remove(aside.c_str());
     }
 }
 
-TEST_F(LearnerDatabaseTest, AJournalLeftWithoutItsFileIsKeptAsideBeforeTheFreshCopy) {
-    // Played back into the fresh copy, a stray journal would damage it.
-    makeSeed();
-    tree->writeFile("data/orrinvale/zorvanta-db.sqlite-journal", std::string(512, 'j'));
+// A working copy with four learners (the last one deleted again), a level row
+// each and many attempts, all in the file itself, and content spread over
+// several pages.
+class DamagedPageTest : public LearnerDatabaseTest {
+public:
+    static constexpr int kAttempts = 600;
+
+    void fill() {
+        makeSeed();
+        std::string rows = "begin;";
+        for (int i = 0; i < 400; ++i) rows += "insert into Domains (code, name) values ('D" + std::to_string(i) + "', 'a domain name');";
+        runSql(seedPath(), rows + "commit;");
+        bootstrapDatabase(false);
+        for (const char* learner : {"Ada", "Ben", "Cyd", "Dee"}) StudentFacade::getInstance()->createStudent(name(learner), 1);
+        std::string sql = "begin; delete from Students where firstname = 'Dee';";
+        for (int learner = 1; learner <= 3; ++learner) {
+            sql += "insert into StudentLevels (studentId, levelId, status, isCurrent) values (" +
+                   std::to_string(learner) + ", 1, 'IN_PROGRESS', 1);";
+        }
+        for (int i = 0; i < kAttempts; ++i) {
+            sql += "insert into StudentLevelAttempts (studentLevelId, status, stepsToSolveLevel, numberOfStars) "
+                   "values (" + std::to_string(1 + i % 3) + ", 'COMPLETED', " + std::to_string(i) + ", 3);";
+        }
+        runSql(workingPath(), sql + "commit; PRAGMA wal_checkpoint(TRUNCATE);");
+    }
+
+    // The number and the row count of the second leaf page of a table.
+    std::pair<int, int> secondLeafOf(const char* table) {
+        const std::vector<std::string> found = column(
+            workingPath(), std::string("select pageno || ' ' || ncell from dbstat where name = '") + table +
+                               "' and pagetype = 'leaf' order by pageno limit 1 offset 1");
+        if (found.size() != 1) return {0, 0};
+        const auto space = found[0].find(' ');
+        return {std::stoi(found[0].substr(0, space)), std::stoi(found[0].substr(space + 1))};
+    }
+
+    std::string zeroPage(int page) {
+        std::string bytes = ScratchTree::readFile(workingPath());
+        bytes.replace(static_cast<size_t>(page - 1) * 4096, 4096, std::string(4096, '\0'));
+        tree->writeFile("data/orrinvale/zorvanta-db.sqlite", bytes);
+        return bytes;
+    }
+};
+
+TEST_F(DamagedPageTest, AZeroedPageCostsOnlyTheRowsStoredOnIt) {
+    struct Case {
+        const char* table; // whose second leaf page is zeroed
+        bool attemptsLost;
+    };
+    for (const Case& c : {Case{"Domains", false}, Case{"StudentLevelAttempts", true}}) {
+        SCOPED_TRACE(c.table);
+        tree.reset();
+        SetUp();
+        fill();
+        const std::pair<int, int> leaf = secondLeafOf(c.table);
+        ASSERT_GT(leaf.first, 1);
+        const int levelRows = std::stoi(column(workingPath(), "select count(*) from StudentLevels").at(0));
+        const std::string damaged = zeroPage(leaf.first);
+
+        bootstrapDatabase(false);
+
+        const LearnerDatabaseState& state = learnerDatabaseState();
+        EXPECT_EQ(ScratchTree::readFile(state.damagedCopy), damaged);
+        const int attempts = kAttempts - (c.attemptsLost ? leaf.second : 0);
+        EXPECT_EQ(state.salvaged.learners, 3);
+        EXPECT_EQ(state.salvaged.levelRows, levelRows);
+        EXPECT_EQ(state.salvaged.attempts, attempts);
+        EXPECT_EQ(state.salvaged.unreadable, c.attemptsLost);
+        EXPECT_FALSE(state.salvaged.notWritten);
+        EXPECT_EQ(column(workingPath(), "select entityId || ' ' || firstname from Students order by entityId"),
+                  std::vector<std::string>({"1 Ada", "2 Ben", "3 Cyd"}));
+        EXPECT_EQ(column(workingPath(), "select count(*) from StudentLevelAttempts where studentLevelId between 1 and 3"),
+                  std::vector<std::string>{std::to_string(attempts)});
+        EXPECT_EQ(column(workingPath(), "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+        // The content comes whole from the seed again.
+        EXPECT_EQ(column(workingPath(), "select count(*) from Domains"), std::vector<std::string>{"400"});
+        // An id once given out (the deleted learner's) is not given again.
+        StudentFacade::getInstance()->createStudent(name("Eve"), 1);
+        EXPECT_EQ(column(workingPath(), "select entityId from Students where firstname = 'Eve'"),
+                  std::vector<std::string>{"5"});
+    }
+}
+
+TEST_F(DamagedPageTest, CopiesSetAsideTheSameDayAreNumberedAndNoneIsReplaced) {
+    fill();
+    std::vector<std::string> kept;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string damaged = zeroPage(1);
+        bootstrapDatabase(false);
+        const std::string aside = learnerDatabaseState().damagedCopy;
+        EXPECT_TRUE(isDamagedName(fileName(aside), "", round)) << aside;
+        EXPECT_EQ(ScratchTree::readFile(aside), damaged);
+        kept.push_back(aside);
+        runSql(workingPath(), "PRAGMA wal_checkpoint(TRUNCATE);");
+    }
+    for (const std::string& aside : kept) EXPECT_TRUE(ScratchTree::exists(aside)) << aside;
+    // Prepared again in the same run (after an update's migration), the
+    // damage found stays to be told.
     bootstrapDatabase(false);
-    EXPECT_EQ(filesBesideWorkingCopy(),
-              std::vector<std::string>({"zorvanta-db.sqlite", "zorvanta-db.sqlite.damaged-1-journal"}));
+    EXPECT_EQ(learnerDatabaseState().damagedCopy, kept.back());
+}
+
+TEST_F(DamagedPageTest, AWriteLockHeldPastTheBusyTimeOutIsCalledLockedAndTheLearnersStillRead) {
+    fill();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(workingPath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
+    // No real wait: the lock is still held when the time-out ends.
+    setDatabaseBusyTimeout(0);
+    bootstrapDatabase(false);
+    setDatabaseBusyTimeout(3000);
+    EXPECT_EQ(learnerDatabaseState().writeProblem, StorageProblem::Locked);
+    EXPECT_TRUE(logged("The working database " + workingPath() + " is locked by another program: progress will "
+                       "not be saved"));
+    EXPECT_EQ(StudentFacade::getInstance()->countAllStudents(), 3);
+    sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    bootstrapDatabase(false);
+    EXPECT_EQ(learnerDatabaseState().writeProblem, StorageProblem::None);
+}
+
+namespace {
+
+// Runs `body` in a child process with mounts of its own (a tmpfs can be
+// mounted there without touching the machine's), returning what it reports;
+// "unsupported" where the machine does not allow mount namespaces.
+std::string inPrivateMounts(const std::function<std::string()>& body) {
+    int out[2];
+    if (::pipe(out) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A child that hangs is ended, and the parent sees an empty report.
+        ::alarm(120);
+        ::close(out[0]);
+        std::string report = "unsupported";
+        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
+            // The connection the parent left open is not the child's to close.
+            static auto* inherited = new std::optional<sqlite::database>();
+            try {
+                inherited->emplace(getSharedDatabase());
+            } catch (const sqlite::sqlite_exception&) {
+            }
+            report = body();
+        }
+        const ssize_t written = ::write(out[1], report.data(), report.size());
+        ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    ::close(out[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return report;
+}
+
+std::string nameOf(StorageProblem problem) {
+    switch (problem) {
+    case StorageProblem::None: return "none";
+    case StorageProblem::ReadOnly: return "read-only";
+    case StorageProblem::Locked: return "locked";
+    case StorageProblem::Full: return "full";
+    case StorageProblem::Missing: return "missing";
+    case StorageProblem::Other: return "other";
+    }
+    return "?";
+}
+
+// Bootstraps and tells what came of it: "start: <problem>, <learners>" or
+// "error: <problem>".
+std::string bootstrapOutcome() {
+    try {
+        bootstrapDatabase(false);
+        return "start: " + nameOf(learnerDatabaseState().writeProblem) + ", " +
+               std::to_string(StudentFacade::getInstance()->countAllStudents());
+    } catch (const DatabaseBootstrapError& error) {
+        return "error: " + nameOf(error.problem());
+    }
+}
+
+// Fills the file system of `folder` to the last byte.
+void fillUp(const std::string& folder) {
+    const int fd = ::open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, block.data(), 1) > 0) {
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+TEST_F(LearnerDatabaseTest, ADataFolderThatTakesNoWritesIsNamedForWhatItIs) {
+    struct Case {
+        const char* what;
+        bool learnerFirst;                                // a learner is saved before the folder fails
+        std::function<void(const std::string&)> fail;     // on the mounted data folder
+        const char* outcome;
+    };
+    // A read-only view of the folder over itself: files already open for
+    // writing (the first start's connection) keep the file system writable.
+    const auto readOnly = [](const std::string& folder) {
+        if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            std::perror("read-only mount");
+    };
+    const Case cases[] = {
+        {"read-only before the first start", false, readOnly, "error: read-only"},
+        {"read-only later", true, readOnly, "start: read-only, 1"},
+        {"full before the first start", false, fillUp, "error: full"},
+        {"full later", true, fillUp, "start: full, 1"},
+    };
+    makeSeed();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = tree->path(std::string("mounted-") + std::to_string(&c - cases));
+        ::mkdir(folder.c_str(), 0755);
+        const std::string report = inPrivateMounts([&]() -> std::string {
+            if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=512k") != 0) return "unsupported";
+            engine::FileUtils::getInstance()->setWritablePath(folder + "/");
+            if (c.learnerFirst) {
+                bootstrapDatabase(false);
+                StudentFacade::getInstance()->createStudent(engine::__String::create("Ada"), 1);
+            }
+            c.fail(folder);
+            return bootstrapOutcome();
+        });
+        if (report == "unsupported") GTEST_SKIP() << "this machine allows no private mounts";
+        EXPECT_EQ(report, c.outcome);
+    }
+}
+
+TEST_F(LearnerDatabaseTest, StorageErrorsAreNamedForWhatTheyAre) {
+    const std::pair<int, StorageProblem> cases[] = {
+        {EROFS, StorageProblem::ReadOnly}, {EACCES, StorageProblem::ReadOnly}, {EPERM, StorageProblem::ReadOnly},
+        {ENOSPC, StorageProblem::Full},    {EDQUOT, StorageProblem::Full},     {EFBIG, StorageProblem::Full},
+        {ENOENT, StorageProblem::Missing}, {ENOTDIR, StorageProblem::Missing}, {EIO, StorageProblem::Other},
+    };
+    for (const auto& c : cases) EXPECT_EQ(storageProblemFor(c.first), c.second) << c.first;
+}
+
+TEST_F(LearnerDatabaseTest, ANamedPipeInPlaceOfTheWorkingCopyIsKeptAsideWithoutWaiting) {
+    makeSeed();
+    tree->makeDir("data/orrinvale");
+    ASSERT_EQ(::mkfifo(workingPath().c_str(), 0600), 0);
+    // Reading the pipe would wait for a writer for ever: a hang ends the run.
+    ::alarm(60);
+    bootstrapDatabase(false);
+    ::alarm(0);
+    const LearnerDatabaseState& state = learnerDatabaseState();
+    EXPECT_TRUE(logged("The working database " + workingPath() + " is not a regular file"));
+    struct stat info;
+    ASSERT_EQ(::stat(state.damagedCopy.c_str(), &info), 0) << state.damagedCopy;
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(state.salvaged.unreadable);
     EXPECT_EQ(column(workingPath(), "select count(*) from Levels"), std::vector<std::string>{"3"});
 }
 

@@ -1,6 +1,7 @@
 #include "engine/editor-support/skeleton/runtime/Atlas.h"
 
 #include "engine/foundation/Log.h"
+#include "engine/platform/AtomicFile.h"
 #include "engine/platform/FileUtils.h"
 
 #include <cstdio>
@@ -17,7 +18,7 @@ constexpr int kMaxPageSize = 16384;
 constexpr int kMaxCode = 255;
 
 char* readFromDisk(const char* path, size_t maxLength, size_t* length) {
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = engine::fopenRegularFile(path);
     if (!file) {
         return nullptr;
     }

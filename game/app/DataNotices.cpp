@@ -1,0 +1,114 @@
+#include "game/app/DataNotices.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+const char kTitle[] = "Orrin Vale";
+
+std::string folderPart(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+std::string filePart(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string withoutTrailingSlash(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+std::string plural(int count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// Why changes cannot be saved, and what the parent can do about it.
+std::string causeAndRemedy(StorageProblem problem, const std::string& folder) {
+    switch (problem) {
+    case StorageProblem::ReadOnly:
+        return "The progress file or its folder is read-only.\n\nMake this folder and the files in it writable, "
+               "then start the game again:\n" +
+               folder;
+    case StorageProblem::Locked:
+        return "Another program is using the progress file.\n\nClose that program (or the other copy of the "
+               "game), then start the game again.";
+    case StorageProblem::Full:
+        return "The disk is full.\n\nFree some space on the disk, then start the game again.";
+    case StorageProblem::Missing:
+        return "The data folder is missing and cannot be made:\n" + folder +
+               "\n\nCheck that the folders above it exist and are writable, then start the game again.";
+    case StorageProblem::None:
+    case StorageProblem::Other:
+        break;
+    }
+    return "The progress file cannot be written in this folder:\n" + folder +
+           "\n\nCheck that the folder is writable and the disk is not full, then start the game again.";
+}
+
+} // namespace
+
+std::string displayPath(const std::string& path) {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) return path;
+    const std::string prefix = withoutTrailingSlash(home);
+    if (prefix == "/" || path.compare(0, prefix.size(), prefix) != 0) return path;
+    if (path.size() == prefix.size()) return "~";
+    if (path[prefix.size()] != '/') return path;
+    return "~" + path.substr(prefix.size());
+}
+
+DataNotice learnerDatabaseNotice(const LearnerDatabaseState& state) {
+    DataNotice notice;
+    std::string text;
+    if (!state.damagedCopy.empty()) {
+        const SalvageReport& saved = state.salvaged;
+        text = "The file that keeps the children's progress was damaged, so the game made a new one.";
+        if (saved.notWritten) {
+            text += "\n\nNothing could be copied from the damaged file into the new one.";
+        } else if (saved.total() > 0) {
+            std::vector<std::string> parts;
+            if (saved.learners > 0) parts.push_back(plural(saved.learners, "learner", "learners"));
+            if (saved.levelRows > 0) parts.push_back(plural(saved.levelRows, "level record", "level records"));
+            if (saved.attempts > 0) parts.push_back(plural(saved.attempts, "played game", "played games"));
+            std::string list;
+            for (size_t i = 0; i < parts.size(); ++i)
+                list += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+            const bool one = parts.size() == 1 && saved.learners + saved.levelRows + saved.attempts == 1;
+            if (parts.empty()) list = "the parent's account";
+            text += "\n\nFrom the damaged file, " + list + (one || parts.empty() ? " was" : " were") +
+                    " brought back.";
+            if (saved.unreadable) text += " Some records could not be read and are missing.";
+        } else {
+            text += "\n\nNothing in the damaged file could be read.";
+        }
+        text += "\n\nThe damaged file is kept, named\n" + filePart(state.damagedCopy) + "\nin the folder\n" +
+                displayPath(folderPart(state.damagedCopy));
+        notice.title = "Saved progress repaired";
+    }
+    if (state.writeProblem != StorageProblem::None) {
+        if (!text.empty()) text += "\n\n";
+        text += "Progress made now will not be saved. ";
+        text += causeAndRemedy(state.writeProblem, displayPath(folderPart(state.workingCopy)));
+        notice.title = "Progress will not be saved";
+    }
+    notice.message = text;
+    if (!notice.message.empty() && notice.title.empty()) notice.title = kTitle;
+    return notice;
+}
+
+DataNotice launchFailureNotice(const DatabaseBootstrapError& error) {
+    DataNotice notice;
+    notice.title = "The game cannot start";
+    if (error.problem() == StorageProblem::Other && error.folder().empty()) {
+        notice.message = "The game's saved-progress file could not be prepared (" + std::string(error.what()) +
+                         ").\n\nInstalling the game again may help.";
+        return notice;
+    }
+    notice.message = "The game cannot keep the children's progress. " +
+                     causeAndRemedy(error.problem(), displayPath(withoutTrailingSlash(error.folder())));
+    return notice;
+}

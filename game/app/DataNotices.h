@@ -1,0 +1,28 @@
+#pragma once
+
+#include "game/data/LearnerDatabase.h"
+
+#include <string>
+
+// What a parent is told about the saved progress, in plain words: what
+// happened, what became of the old file and what to do. Paths stand on lines
+// of their own (the home folder written as "~") so that the alert never has to
+// break them inside a word.
+struct DataNotice {
+    std::string title;
+    std::string message;
+
+    bool empty() const { return message.empty(); }
+};
+
+// The home folder written as "~" at the start of a path.
+std::string displayPath(const std::string& path);
+
+// After a launch: a damaged progress file that was replaced, or progress that
+// cannot be saved. Empty when there is nothing to tell.
+DataNotice learnerDatabaseNotice(const LearnerDatabaseState& state);
+
+// A launch that failed because the data folder cannot take the progress file
+// (read-only, full, missing, locked); the storage-free failures (a broken
+// bundle) get a general text with the error.
+DataNotice launchFailureNotice(const DatabaseBootstrapError& error);

@@ -1,0 +1,114 @@
+#include "game/app/DataNotices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+class DataNoticesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* home = std::getenv("HOME");
+        savedHome = home ? home : "";
+        ::setenv("HOME", "/home/pat/", 1);
+    }
+    void TearDown() override { ::setenv("HOME", savedHome.c_str(), 1); }
+
+    static LearnerDatabaseState damaged(int learners, int levels, int attempts, bool unreadable) {
+        LearnerDatabaseState state;
+        state.workingCopy = "/home/pat/.local/share/orrinvale/zorvanta-db.sqlite";
+        state.damagedCopy = state.workingCopy + ".damaged-2026-03-01-2";
+        state.salvaged.learners = learners;
+        state.salvaged.levelRows = levels;
+        state.salvaged.attempts = attempts;
+        state.salvaged.unreadable = unreadable;
+        return state;
+    }
+
+    std::string savedHome;
+};
+
+TEST_F(DataNoticesTest, ARepairedProgressFileSaysWhatCameBackAndWhereTheOldFileIs) {
+    const DataNotice notice = learnerDatabaseNotice(damaged(3, 12, 597, true));
+    EXPECT_EQ(notice.title, "Saved progress repaired");
+    EXPECT_EQ(notice.message,
+              "The file that keeps the children's progress was damaged, so the game made a new one.\n\n"
+              "From the damaged file, 3 learners, 12 level records and 597 played games were brought back. "
+              "Some records could not be read and are missing.\n\n"
+              "The damaged file is kept, named\nzorvanta-db.sqlite.damaged-2026-03-01-2\nin the folder\n"
+              "~/.local/share/orrinvale");
+
+    struct Case {
+        LearnerDatabaseState state;
+        const char* says;
+    };
+    const Case cases[] = {
+        {damaged(2, 0, 0, false), "From the damaged file, 2 learners were brought back.\n\n"},
+        {damaged(1, 0, 0, false), "From the damaged file, 1 learner was brought back.\n\n"},
+        {damaged(1, 1, 0, false), "From the damaged file, 1 learner and 1 level record were brought back.\n\n"},
+        {damaged(0, 0, 0, true), "\n\nNothing in the damaged file could be read.\n\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string message = learnerDatabaseNotice(c.state).message;
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        EXPECT_NE(message.find("\n~/.local/share/orrinvale"), std::string::npos) << message;
+    }
+}
+
+TEST_F(DataNoticesTest, ProgressThatCannotBeSavedIsSaidWithItsCauseAndWhatToDo) {
+    struct Case {
+        StorageProblem problem;
+        const char* cause;
+        const char* remedy;
+    };
+    const Case cases[] = {
+        {StorageProblem::ReadOnly, "read-only", "Make this folder and the files in it writable, then start the game "
+                                                "again:\n~/.local/share/orrinvale"},
+        {StorageProblem::Locked, "Another program is using the progress file.", "Close that program"},
+        {StorageProblem::Full, "The disk is full.", "Free some space on the disk, then start the game again."},
+        {StorageProblem::Other, "cannot be written in this folder:\n~/.local/share/orrinvale", "then start"},
+    };
+    for (const Case& c : cases) {
+        LearnerDatabaseState state;
+        state.workingCopy = "/home/pat/.local/share/orrinvale/zorvanta-db.sqlite";
+        state.writeProblem = c.problem;
+        const DataNotice notice = learnerDatabaseNotice(state);
+        EXPECT_EQ(notice.title, "Progress will not be saved");
+        EXPECT_EQ(notice.message.rfind("Progress made now will not be saved. ", 0), 0u) << notice.message;
+        EXPECT_NE(notice.message.find(c.cause), std::string::npos) << notice.message;
+        EXPECT_NE(notice.message.find(c.remedy), std::string::npos) << notice.message;
+    }
+    EXPECT_TRUE(learnerDatabaseNotice(LearnerDatabaseState()).empty());
+}
+
+TEST_F(DataNoticesTest, ADataFolderThatFailsTheStartSaysWhatIsWrongAndWhatToDo) {
+    const std::string folder = "/home/pat/.local/share/orrinvale/";
+    EXPECT_EQ(launchFailureNotice(DatabaseBootstrapError("x", StorageProblem::ReadOnly, folder)).message,
+              "The game cannot keep the children's progress. The progress file or its folder is read-only.\n\n"
+              "Make this folder and the files in it writable, then start the game again:\n"
+              "~/.local/share/orrinvale");
+    EXPECT_EQ(launchFailureNotice(DatabaseBootstrapError("x", StorageProblem::Missing, "/srv/data/")).message,
+              "The game cannot keep the children's progress. The data folder is missing and cannot be made:\n"
+              "/srv/data\n\nCheck that the folders above it exist and are writable, then start the game again.");
+    EXPECT_NE(launchFailureNotice(DatabaseBootstrapError("x", StorageProblem::Full, folder))
+                  .message.find("The disk is full."),
+              std::string::npos);
+    // A broken bundle is no fault of the folder.
+    EXPECT_EQ(launchFailureNotice(DatabaseBootstrapError("the seed database a.sqlite is damaged")).message,
+              "The game's saved-progress file could not be prepared (the seed database a.sqlite is damaged).\n\n"
+              "Installing the game again may help.");
+}
+
+TEST_F(DataNoticesTest, OnlyTheHomeFolderItselfBecomesATilde) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/pat/.local/share/x", "~/.local/share/x"},
+        {"/home/pat", "~"},
+        {"/home/patricia/x", "/home/patricia/x"},
+        {"/srv/home/pat/x", "/srv/home/pat/x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(displayPath(c.first), c.second);
+}
+
+} // namespace
