@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "app/AnalyticsBridge.h"
+
 #include "engine/director/Director.h"
 #include "engine/platform/linux/GLViewImpl.h"
 #include "engine/scene/Scene.h"
@@ -27,6 +29,9 @@ void AppDelegate::initGLContextAttrs() {
 
 bool AppDelegate::applicationDidFinishLaunching() {
     _launchError.clear();
+    // The outside services first, so that the crash reporter sees the whole launch.
+    AppAnalytics::shared().install();
+    EventTracker_Linux::sharedInstance()->configureSDKs(this, nullptr);
     engine::Director* director = engine::Director::getInstance();
     if (director->getOpenGLView() == nullptr) {
         engine::GLView* view = engine::GLViewImpl::create(kViewName);
@@ -68,15 +73,20 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->runWithScene(first);
     setupBackButtonHandling();
     countLaunch();
+    EventTracker_Linux::sharedInstance()->applicationDidBecomeActive();
     return true;
 }
 
 void AppDelegate::applicationDidEnterBackground() {
     enterBackground(engine::Director::getInstance(), ZorvantaUtil::getInstance());
+    EventTracker_Linux::sharedInstance()->applicationDidEnterBackground();
 }
 
 void AppDelegate::applicationWillEnterForeground() {
     enterForeground(engine::Director::getInstance(), ZorvantaUtil::getInstance());
+    EventTracker_Linux::sharedInstance()->applicationWillEnterForeground();
+    // Restoring the window is becoming active again.
+    EventTracker_Linux::sharedInstance()->applicationDidBecomeActive();
 }
 
 void AppDelegate::applicationScreenSizeChanged(int, int) {}
