@@ -13,7 +13,6 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
-#include "engine/shell/Application.h"
 #include "engine/ui/CheckBox.h"
 #include "game/analytics/EventTracker.h"
 #include "game/app/base/StoreReview.h"
