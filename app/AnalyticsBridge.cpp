@@ -18,7 +18,9 @@ using namespace zorvanta::analytics;
 
 namespace {
 
-engine::UserDefault* settings() { return engine::UserDefault::getInstance(); }
+engine::UserDefault* settings() {
+    return engine::UserDefault::getInstance();
+}
 
 // The key under which the profile keeps this app's push token.
 std::string tokenKey(const UserProfile& profile) {
@@ -29,7 +31,8 @@ std::string tokenKey(const UserProfile& profile) {
 
 std::string keysOf(const TextProperties& properties) {
     std::string keys;
-    for (const auto& entry : properties) keys += (keys.empty() ? "" : ", ") + entry.first;
+    for (const auto& entry : properties)
+        keys += (keys.empty() ? "" : ", ") + entry.first;
     return keys;
 }
 
@@ -99,12 +102,15 @@ void Logger_Linux::updateStudentsAndGrades(const UserProfile& profile) {
 TextProperties Logger_Linux::buildEventProperties(const AnalyticsEvent* event) {
     TextProperties properties = *DataProvider::getInstance()->getCommonEventProperties();
     if (event && event->properties) {
-        for (const auto& entry : *event->properties) properties[entry.first] = entry.second;
+        for (const auto& entry : *event->properties)
+            properties[entry.first] = entry.second;
     }
     return properties;
 }
 
-void Logger_Linux::onRaiseEvent(const AnalyticsEvent& event) { onRaiseEvent(&event, event.name); }
+void Logger_Linux::onRaiseEvent(const AnalyticsEvent& event) {
+    onRaiseEvent(&event, event.name);
+}
 
 void Logger_Linux::onRaiseEvent(const AnalyticsEvent* event, const std::string& name) {
     const TextProperties properties = buildEventProperties(event);
@@ -144,7 +150,9 @@ void Logger_Linux::readDeviceTokenIfNeeded() {
     if (_token.empty()) _token = settings()->getStringForKey(kAnalyticsDateKey.c_str(), "");
 }
 
-void Logger_Linux::didReceiveNotification(const TextProperties& payload) { _engagement.handleNotification(payload); }
+void Logger_Linux::didReceiveNotification(const TextProperties& payload) {
+    _engagement.handleNotification(payload);
+}
 
 void Logger_Linux::openURL(const std::string& url, const std::string& sourceApplication) {
     _engagement.handleOpenedUrl(url, sourceApplication);
@@ -156,7 +164,9 @@ void Logger_Linux::applicationDidBecomeActive() {
 
 // --- EventTracker_Linux -----------------------------------------------------------------
 
-EventTracker_Linux* EventTracker_Linux::sharedInstance() { return &AppAnalytics::shared().tracker; }
+EventTracker_Linux* EventTracker_Linux::sharedInstance() {
+    return &AppAnalytics::shared().tracker;
+}
 
 void EventTracker_Linux::configureSDKs(engine::Application*, engine::__Dictionary*) {
     _crashReporting.start();
@@ -170,7 +180,9 @@ void EventTracker_Linux::didReceiveNotification(const TextProperties& payload) {
     _logger.didReceiveNotification(payload);
 }
 
-void EventTracker_Linux::setDeviceToken(const std::vector<uint8_t>& token) { _logger.setPushToken(token); }
+void EventTracker_Linux::setDeviceToken(const std::vector<uint8_t>& token) {
+    _logger.setPushToken(token);
+}
 
 void EventTracker_Linux::applicationDidBecomeActive() {
     _logger.applicationDidBecomeActive();
@@ -179,7 +191,9 @@ void EventTracker_Linux::applicationDidBecomeActive() {
 
 // --- data -------------------------------------------------------------------------------
 
-std::string GameAnalyticsData::parentEmail() { return Session::getInstance()->getParentEmail(); }
+std::string GameAnalyticsData::parentEmail() {
+    return Session::getInstance()->getParentEmail();
+}
 
 std::vector<LearnerFacts> GameAnalyticsData::learners() {
     std::vector<LearnerFacts> facts;
@@ -224,6 +238,7 @@ AppAnalytics& AppAnalytics::shared() {
 }
 
 void AppAnalytics::install() {
+    sink.applySetting();
     AnalyticsPlatform platform;
     platform.web = &web;
     platform.engagement = &engagement;

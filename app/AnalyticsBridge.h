@@ -36,7 +36,8 @@ public:
 
     // The event (may be null) with "App" and "AppCode" under its own properties.
     void onRaiseEvent(const zorvanta::analytics::AnalyticsEvent* event, const std::string& name);
-    zorvanta::analytics::TextProperties buildEventProperties(const zorvanta::analytics::AnalyticsEvent* event);
+    zorvanta::analytics::TextProperties
+    buildEventProperties(const zorvanta::analytics::AnalyticsEvent* event);
 
     // Keeps the token ("dt") and hands it to the engagement client.
     void setPushToken(const std::vector<uint8_t>& token);
@@ -101,7 +102,8 @@ public:
     // The program's one, made on first use.
     static AppAnalytics& shared();
 
-    // Makes these the clients the game's analytics report to.
+    // Makes these the clients the game's analytics report to; the file
+    // follows its setting as it stands now.
     void install();
 
     appanalytics::AnalyticsFileSink sink;

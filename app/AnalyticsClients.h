@@ -2,9 +2,10 @@
 
 // This platform's outside analytics clients. Nothing leaves the machine:
 // each client records what it receives in memory (tests read it there) and,
-// while the setting "analyticsLogToFile" is true, appends one JSON line per
-// call to "analytics.jsonl" in the writable folder, with personal data
-// written as "<redacted>".
+// while the setting "analyticsLogToFile" is true (as read at start-up: every
+// settings read costs a file check, too much for each call), appends one
+// JSON line per call to "analytics.jsonl" in the writable folder, with
+// personal data written as "<redacted>".
 //
 // DEPENDENCIES: the client interfaces of game/analytics/AnalyticsPlatform.h.
 
@@ -44,13 +45,12 @@ public:
     AnalyticsFileSink(const AnalyticsFileSink&) = delete;
     AnalyticsFileSink& operator=(const AnalyticsFileSink&) = delete;
 
-    // True while the setting is on (main thread).
-    bool enabled() const;
-    // Appends one JSON object (its text, without line break) when the
-    // setting is on (main thread).
+    // Reads the setting (main thread): the file is written from now on
+    // when it is on, and closed when it is off. The start-up calls it.
+    void applySetting();
+    bool enabled() const { return _on; }
+    // Appends one JSON object (its text, without line break) when on; any thread.
     void write(const std::string& object);
-    // The same from any thread, as the setting stood at the last write.
-    void writeFromAnyThread(const std::string& object);
     std::string path() const;
 
 private:

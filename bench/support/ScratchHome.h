@@ -16,10 +16,11 @@ namespace benchsupport {
 class ScratchHome {
 public:
     explicit ScratchHome(std::initializer_list<const char*> variables = {"XDG_DATA_HOME", "XDG_CONFIG_HOME",
-                                                                          "XDG_CACHE_HOME"}) {
+                                                                         "XDG_CACHE_HOME"}) {
         char pattern[] = "/tmp/bench-home-XXXXXX";
         if (const char* made = mkdtemp(pattern)) _root = made;
-        for (const char* name : variables) ::setenv(name, (_root + "/" + name).c_str(), 1);
+        for (const char* name : variables)
+            ::setenv(name, (_root + "/" + name).c_str(), 1);
     }
     ~ScratchHome() {
         if (_root.empty()) return;

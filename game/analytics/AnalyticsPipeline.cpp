@@ -10,7 +10,9 @@ namespace analytics {
 
 namespace {
 
-const AnalyticsPlatform& platform() { return AnalyticsPlatform::current(); }
+const AnalyticsPlatform& platform() {
+    return AnalyticsPlatform::current();
+}
 
 AnalyticsPlatform s_platform;
 Logger* s_logger = nullptr;
@@ -20,9 +22,13 @@ const char* const kUnknown = "Unknown";
 
 } // namespace
 
-void AnalyticsPlatform::install(const AnalyticsPlatform& installed) { s_platform = installed; }
+void AnalyticsPlatform::install(const AnalyticsPlatform& installed) {
+    s_platform = installed;
+}
 
-const AnalyticsPlatform& AnalyticsPlatform::current() { return s_platform; }
+const AnalyticsPlatform& AnalyticsPlatform::current() {
+    return s_platform;
+}
 
 // --- data ---------------------------------------------------------------------------
 
@@ -31,7 +37,9 @@ DataProvider* DataProvider::getInstance() {
     return &provider;
 }
 
-std::string DataProvider::getUserId() { return platform().data ? platform().data->parentEmail() : std::string(); }
+std::string DataProvider::getUserId() {
+    return platform().data ? platform().data->parentEmail() : std::string();
+}
 
 std::unique_ptr<std::map<std::string, std::string>> DataProvider::getStudentsAndGrades() {
     auto map = std::make_unique<std::map<std::string, std::string>>();
@@ -43,12 +51,16 @@ std::unique_ptr<std::map<std::string, std::string>> DataProvider::getStudentsAnd
     return map;
 }
 
-std::string DataProvider::getAppName() { return runningIdentity().analyticsAppName; }
+std::string DataProvider::getAppName() {
+    return runningIdentity().analyticsAppName;
+}
 
-std::string DataProvider::getAppCode() { return runningIdentity().shortName; }
+std::string DataProvider::getAppCode() {
+    return runningIdentity().shortName;
+}
 
 std::unique_ptr<std::map<std::string, std::string>> DataProvider::getCommonEventProperties() {
-    const AppIdentity identity = runningIdentity();
+    const AppIdentity& identity = runningIdentity();
     return std::make_unique<std::map<std::string, std::string>>(std::map<std::string, std::string>{
         {kAnalyticsProfileApp, identity.analyticsAppName}, {kAnalyticsProfileAppCode, identity.shortName}});
 }
@@ -93,8 +105,9 @@ void Logger::destroyInstance() {
 void Logger::start() {
     engine::UserDefault* settings = engine::UserDefault::getInstance();
     if (EngagementClient* engagement = platform().engagement) {
-        engagement->setCredentials(settings->getStringForKey(ENGAGEMENT_ACCOUNT_ID_KEY, PLACEHOLDER_ACCOUNT_ID),
-                                   settings->getStringForKey(ENGAGEMENT_ACCESS_TOKEN_KEY, PLACEHOLDER_ACCESS_TOKEN));
+        engagement->setCredentials(
+            settings->getStringForKey(ENGAGEMENT_ACCOUNT_ID_KEY, PLACEHOLDER_ACCOUNT_ID),
+            settings->getStringForKey(ENGAGEMENT_ACCESS_TOKEN_KEY, PLACEHOLDER_ACCESS_TOKEN));
         engagement->notifyLaunched();
     }
     if (ProductAnalyticsClient* product = platform().product) {
@@ -125,7 +138,9 @@ Analytics* Analytics::getInstance() {
     return s_analytics;
 }
 
-void Analytics::destroyInstance() { delete s_analytics; }
+void Analytics::destroyInstance() {
+    delete s_analytics;
+}
 
 void Analytics::start() {
     Listener::getInstance()->startListening();

@@ -46,10 +46,11 @@ public:
     virtual void setDispatchInterval(double seconds) = 0;
     virtual void setReportsUncaughtExceptions(bool reports) = 0;
     virtual void createTracker(const std::string& name, const std::string& trackingId) = 0;
-    virtual void setField(const std::string& trackingId, const std::string& field, const std::string& value) = 0;
+    virtual void setField(const std::string& trackingId, const std::string& field,
+                          const std::string& value) = 0;
     virtual void setCustomDimension(const std::string& trackingId, int index, const std::string& value) = 0;
-    virtual void sendEventHit(const std::string& trackingId, const std::string& category, const std::string& action,
-                              const std::string& label) = 0;
+    virtual void sendEventHit(const std::string& trackingId, const std::string& category,
+                              const std::string& action, const std::string& label) = 0;
     virtual void sendScreenViewHit(const std::string& trackingId) = 0;
     // A hit made only of these fields, in this order.
     virtual void sendHit(const std::string& trackingId,

@@ -12,13 +12,19 @@
 
 namespace {
 
-std::string textOf(engine::__String* text) { return text ? text->getCString() : ""; }
+std::string textOf(engine::__String* text) {
+    return text ? text->getCString() : "";
+}
 
-std::string joined(const std::string& first, const std::string& second) { return first + "_" + second; }
+std::string joined(const std::string& first, const std::string& second) {
+    return first + "_" + second;
+}
 
 } // namespace
 
-EventTracker* EventTracker::getInstance() { return ProcessInstance<EventTracker>::get(); }
+EventTracker* EventTracker::getInstance() {
+    return ProcessInstance<EventTracker>::get();
+}
 
 EventTracker::~EventTracker() {
     setServerSettings(nullptr);
@@ -26,7 +32,9 @@ EventTracker::~EventTracker() {
     ProcessInstance<EventTracker>::forget(this);
 }
 
-bool EventTracker::init() { return true; }
+bool EventTracker::init() {
+    return true;
+}
 
 void EventTracker::setServerSettings(ServerSettings* settings) {
     if (settings) settings->retain();
@@ -51,26 +59,27 @@ void EventTracker::trackScreenView(const std::string& screen, const std::string&
                                    engine::__Dictionary* parameters) {
     _records.push_back("screen " + screen + (subScreen.empty() ? "" : "/" + subScreen));
     if (screen.empty()) return;
-    const AppIdentity identity = zorvanta::analytics::runningIdentity();
+    const AppIdentity& identity = zorvanta::analytics::runningIdentity();
     const std::string& app = identity.analyticsAppName;
     const std::string variantScreen = subScreen.empty() ? screen : joined(screen, subScreen);
     LegacyAnalytics* web = LegacyAnalytics::getInstance();
     web->sendScreenView(identity.webTrackingId, variantScreen);
-    web->sendScreenView(LegacyAnalytics::suiteTrackingId(), joined(variantScreen, app));
+    web->sendScreenView(web->suiteTrackingId(), joined(variantScreen, app));
     serverSettings()->logMoveToStage(variantScreen, parameters);
 }
 
 void EventTracker::trackEventWithStrings(const std::string& category, const std::string& action,
                                          const std::string& label) {
     _records.push_back("event " + category + "/" + action + "/" + label);
-    const AppIdentity identity = zorvanta::analytics::runningIdentity();
+    const AppIdentity& identity = zorvanta::analytics::runningIdentity();
     const std::string& app = identity.analyticsAppName;
     LegacyAnalytics* web = LegacyAnalytics::getInstance();
     web->sendEvent(identity.webTrackingId, category, action, label, 0);
     const auto prefixed = [&app](const std::string& text) { return text.empty() ? text : joined(app, text); };
-    web->sendEvent(LegacyAnalytics::suiteTrackingId(), prefixed(category), prefixed(action), prefixed(label), 0);
+    web->sendEvent(web->suiteTrackingId(), prefixed(category), prefixed(action), prefixed(label), 0);
     // Flow markers stay out of the remote settings' events.
-    if (action == "Start" || action == "End" || action == "Completed" || action == "AchievementUnlocked") return;
+    if (action == "Start" || action == "End" || action == "Completed" || action == "AchievementUnlocked")
+        return;
     std::string name = category;
     if (!action.empty()) name = joined(name, action);
     if (!label.empty()) name = joined(name, label);
@@ -84,8 +93,7 @@ void EventTracker::trackScreenWithCustomDimensions(engine::__Dictionary* dimensi
     const std::string currencyCode = textOf(currency);
     web->sendScreenViewWithCustomDimensions(zorvanta::analytics::runningIdentity().webTrackingId, dimensions,
                                             screenName, currencyCode);
-    web->sendScreenViewWithCustomDimensions(LegacyAnalytics::suiteTrackingId(), dimensions, screenName,
-                                            currencyCode);
+    web->sendScreenViewWithCustomDimensions(web->suiteTrackingId(), dimensions, screenName, currencyCode);
 }
 
 void EventTracker::initialize(engine::Application* application, engine::__Dictionary* launchOptions) {
@@ -109,22 +117,34 @@ void EventTracker::initLegacyAnalytics() {
     LegacyAnalytics::getInstance()->configure();
 }
 
-void EventTracker::initAnalytics() { zorvanta::analytics::Analytics::getInstance()->start(); }
+void EventTracker::initAnalytics() {
+    zorvanta::analytics::Analytics::getInstance()->start();
+}
 
-void EventTracker::initServerSettings() { serverSettings()->initialize(); }
+void EventTracker::initServerSettings() {
+    serverSettings()->initialize();
+}
 
-void EventTracker::initRatingController() { zorvanta::rating::RatingController::getInstance()->incrementRunCount(); }
+void EventTracker::initRatingController() {
+    zorvanta::rating::RatingController::getInstance()->incrementRunCount();
+}
 
 void EventTracker::onUserIdentified(engine::Ref*) {
     const std::string email = zorvanta::analytics::DataProvider::getInstance()->getUserId();
     const std::string digest = MD5(email).hexDigest();
     LegacyAnalytics* web = LegacyAnalytics::getInstance();
     web->setCustomDimension(zorvanta::analytics::runningIdentity().webTrackingId, digest);
-    web->setCustomDimension(LegacyAnalytics::suiteTrackingId(), digest);
+    web->setCustomDimension(web->suiteTrackingId(), digest);
 }
 
-bool EventTracker::hasInternetConnectivity() { return isInternetReachable(); }
+bool EventTracker::hasInternetConnectivity() {
+    return isInternetReachable();
+}
 
-void EventTracker::applicationWillEnterForeground() { _running = true; }
+void EventTracker::applicationWillEnterForeground() {
+    _running = true;
+}
 
-void EventTracker::applicationDidEnterBackground() { _running = false; }
+void EventTracker::applicationDidEnterBackground() {
+    _running = false;
+}

@@ -34,7 +34,8 @@ public:
 
     virtual bool init();
     // Null texts count as empty.
-    virtual void trackScreen(engine::__String* screen, engine::__String* subScreen, engine::__Dictionary* parameters);
+    virtual void trackScreen(engine::__String* screen, engine::__String* subScreen,
+                             engine::__Dictionary* parameters);
     virtual void trackEvent(engine::__String* category, engine::__String* action, engine::__String* label);
     // An empty screen sends nothing.
     virtual void trackScreenView(const std::string& screen, const std::string& subScreen,

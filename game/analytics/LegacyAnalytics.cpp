@@ -15,9 +15,9 @@ namespace {
 
 LegacyAnalytics* s_instance = nullptr;
 
-zorvanta::analytics::WebAnalyticsClient* client() { return zorvanta::analytics::AnalyticsPlatform::current().web; }
-
-bool isFireWater() { return isFireWaterFreeEdition() || isFireWaterEdition(); }
+zorvanta::analytics::WebAnalyticsClient* client() {
+    return zorvanta::analytics::AnalyticsPlatform::current().web;
+}
 
 } // namespace
 
@@ -28,15 +28,15 @@ std::string LegacyAnalytics::newUuid() {
     std::ifstream source("/dev/urandom", std::ios::binary);
     if (!source.read(reinterpret_cast<char*>(bytes), sizeof(bytes))) {
         std::random_device device;
-        for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(device());
+        for (unsigned char& byte : bytes)
+            byte = static_cast<unsigned char>(device());
     }
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
     char text[37];
-    std::snprintf(text, sizeof(text),
-                  "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", bytes[0], bytes[1],
-                  bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
-                  bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    std::snprintf(text, sizeof(text), "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X",
+                  bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8],
+                  bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
     return text;
 }
 
@@ -56,8 +56,12 @@ void LegacyAnalytics::destroyInstance() {
     s_instance = nullptr;
 }
 
-std::string LegacyAnalytics::suiteTrackingId() {
-    return engine::UserDefault::getInstance()->getStringForKey(SUITE_TRACKING_ID_KEY, PLACEHOLDER_SUITE_TRACKING_ID);
+const std::string& LegacyAnalytics::suiteTrackingId() {
+    if (_suiteTrackingId.empty()) {
+        _suiteTrackingId = engine::UserDefault::getInstance()->getStringForKey(SUITE_TRACKING_ID_KEY,
+                                                                               PLACEHOLDER_SUITE_TRACKING_ID);
+    }
+    return _suiteTrackingId;
 }
 
 std::string LegacyAnalytics::clientId() {
@@ -71,8 +75,9 @@ std::string LegacyAnalytics::clientId() {
     return id;
 }
 
-bool LegacyAnalytics::dropped(const std::string& trackingId) const {
-    return client() == nullptr || (isFireWater() && trackingId == suiteTrackingId());
+bool LegacyAnalytics::dropped(const std::string& trackingId) {
+    return client() == nullptr ||
+           (zorvanta::analytics::isRunningFireWaterEdition() && trackingId == suiteTrackingId());
 }
 
 void LegacyAnalytics::configure() {
@@ -83,12 +88,12 @@ void LegacyAnalytics::configure() {
     web->setOptOut(!allowed);
     web->setDispatchInterval(120);
     web->setReportsUncaughtExceptions(false);
-    const AppIdentity identity = zorvanta::analytics::runningIdentity();
+    const AppIdentity& identity = zorvanta::analytics::runningIdentity();
     web->createTracker(identity.analyticsAppName, identity.webTrackingId);
     web->setField(identity.webTrackingId, "&aip", "true");
-    if (isFireWater()) return;
+    if (zorvanta::analytics::isRunningFireWaterEdition()) return;
     gameLog("Configuring the suite tracker");
-    const std::string suite = suiteTrackingId();
+    const std::string& suite = suiteTrackingId();
     // The suite's app fields, kept word for word: the service groups hits by them.
     web->createTracker("Brassel Quest - All", suite);
     web->setField(suite, "&aip", "true");

@@ -30,8 +30,8 @@ public:
     void setCustomDimension(const std::string& trackingId, const std::string& value);
 
     // The suite's tracking identifier: the setting SUITE_TRACKING_ID_KEY, a
-    // placeholder of the service's form when that is absent.
-    static std::string suiteTrackingId();
+    // placeholder of the service's form when that is absent; read once.
+    const std::string& suiteTrackingId();
     // This installation's client identifier: a random UUID made on first
     // use and kept in the settings under CLIENT_ID_KEY.
     static std::string clientId();
@@ -45,5 +45,8 @@ public:
 
 private:
     // The fire-water rule: true when the call must do nothing.
-    bool dropped(const std::string& trackingId) const;
+    bool dropped(const std::string& trackingId);
+
+    // Read from the settings on first use: every report asks for it.
+    std::string _suiteTrackingId;
 };

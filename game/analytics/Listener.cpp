@@ -13,12 +13,15 @@
 namespace zorvanta {
 namespace analytics {
 
-Listener* Listener::getInstance() { return ProcessInstance<Listener>::get(); }
+Listener* Listener::getInstance() {
+    return ProcessInstance<Listener>::get();
+}
 
 Listener::~Listener() {
     engine::__NotificationCenter::getInstance()->removeAllObservers(this);
     // Events made but never posted: the pool takes their last reference.
-    for (engine::__Dictionary* event : _held) event->autorelease();
+    for (engine::__Dictionary* event : _held)
+        event->autorelease();
     ProcessInstance<Listener>::forget(this);
 }
 
@@ -27,7 +30,8 @@ void Listener::startListening() {
     center->removeAllObservers(this);
     center->addObserver(this, ENG_CALLFUNCO_SELECTOR(Listener::onUserIdentifiedByEmail),
                         kNotificationUserIdentifiedByEmail, nullptr);
-    center->addObserver(this, ENG_CALLFUNCO_SELECTOR(Listener::onRaiseEvent), kNotificationRaiseEvent, nullptr);
+    center->addObserver(this, ENG_CALLFUNCO_SELECTOR(Listener::onRaiseEvent), kNotificationRaiseEvent,
+                        nullptr);
     _listening = true;
 }
 
@@ -45,7 +49,8 @@ engine::__Dictionary* Listener::createEvent(const std::string& name) {
     return event;
 }
 
-std::unique_ptr<std::map<std::string, std::string>> Listener::dictionaryToMap(engine::__Dictionary* dictionary) {
+std::unique_ptr<std::map<std::string, std::string>>
+Listener::dictionaryToMap(engine::__Dictionary* dictionary) {
     auto map = std::make_unique<std::map<std::string, std::string>>();
     engine::__Array* keys = dictionary ? dictionary->allKeys() : nullptr;
     for (ssize_t i = 0; keys && i < keys->count(); ++i) {

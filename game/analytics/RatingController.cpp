@@ -8,11 +8,15 @@
 namespace {
 
 // The in-app review request is there on every system this game runs on.
-bool systemSupportsReview() { return true; }
+bool systemSupportsReview() {
+    return true;
+}
 
 ZVTRatingController::SystemVersionTest s_systemVersionTest = &systemSupportsReview;
 
-engine::UserDefault* settings() { return engine::UserDefault::getInstance(); }
+engine::UserDefault* settings() {
+    return engine::UserDefault::getInstance();
+}
 
 // The events' names, kept word for word: reports are grouped by them.
 const char* const kCategory = "Rating";
@@ -30,7 +34,9 @@ RatingController* RatingController::getInstance() {
     return controller;
 }
 
-void RatingController::incrementRunCount() { ZVTRatingController::getInstance()->incrementRunCount(); }
+void RatingController::incrementRunCount() {
+    ZVTRatingController::getInstance()->incrementRunCount();
+}
 
 bool RatingController::askForInAppRatingIfPossible(int stars, RatingCallback* callback) {
     return ZVTRatingController::getInstance()->askForInAppRatingIfPossible(stars, callback);
@@ -54,21 +60,29 @@ void ZVTRatingController::setSystemVersionTest(SystemVersionTest test) {
 }
 
 // Kept word for word: the stored counters are found under these keys.
-std::string ZVTRatingController::getRunCountKey() { return "NumberOfRuns_" + engine::MainBundle::getShortVersion(); }
+std::string ZVTRatingController::getRunCountKey() {
+    return "NumberOfRuns_" + engine::MainBundle::getShortVersion();
+}
 
 std::string ZVTRatingController::getHaveAskedForRatingKey() {
     return "AskedForRating_" + engine::MainBundle::getShortVersion();
 }
 
-int ZVTRatingController::getRunCount() { return settings()->getIntegerForKey(getRunCountKey().c_str(), 0); }
+int ZVTRatingController::getRunCount() {
+    return settings()->getIntegerForKey(getRunCountKey().c_str(), 0);
+}
 
-bool ZVTRatingController::isMinRunCountMet() { return getRunCount() > 4; }
+bool ZVTRatingController::isMinRunCountMet() {
+    return getRunCount() > 4;
+}
 
 bool ZVTRatingController::haveAskedForRating() {
     return settings()->getBoolForKey(getHaveAskedForRatingKey().c_str(), false);
 }
 
-void ZVTRatingController::setAskedForRating() { settings()->setBoolForKey(getHaveAskedForRatingKey().c_str(), true); }
+void ZVTRatingController::setAskedForRating() {
+    settings()->setBoolForKey(getHaveAskedForRatingKey().c_str(), true);
+}
 
 void ZVTRatingController::incrementRunCount() {
     settings()->setIntegerForKey(getRunCountKey().c_str(), getRunCount() + 1);

@@ -16,7 +16,8 @@ class AnalyticsBridgeTest : public AnalyticsTest {
 protected:
     std::vector<std::string> names(const std::vector<Call>& calls) {
         std::vector<std::string> out;
-        for (const Call& call : calls) out.push_back(call.name);
+        for (const Call& call : calls)
+            out.push_back(call.name);
         return out;
     }
     // The values added to a multi-value property of the engagement profile.
@@ -69,7 +70,8 @@ TEST_F(AnalyticsBridgeTest, TheProfileFollowsTheTimeZone) {
         EXPECT_EQ(names(analytics->engagement.callsOf("removeProfileProperty")),
                   c.india ? std::vector<std::string>{} : std::vector<std::string>{"Students"});
         EXPECT_EQ(added("Grades"), std::vector<std::vector<std::string>>({{"KG", "G1"}}));
-        EXPECT_EQ(analytics->product.callsOf("identifySet").back().values, std::vector<std::string>({"KG", "G1"}));
+        EXPECT_EQ(analytics->product.callsOf("identifySet").back().values,
+                  std::vector<std::string>({"KG", "G1"}));
     }
 }
 
@@ -77,7 +79,8 @@ TEST_F(AnalyticsBridgeTest, NoLearnersRemovesStudentsAndLeavesGrades) {
     testsupport::ScopedEnv zone("TZ", "Asia/Kolkata");
     launch();
     identify();
-    EXPECT_EQ(names(analytics->engagement.callsOf("removeProfileProperty")), std::vector<std::string>({"Students"}));
+    EXPECT_EQ(names(analytics->engagement.callsOf("removeProfileProperty")),
+              std::vector<std::string>({"Students"}));
     EXPECT_TRUE(added("Grades").empty());
     EXPECT_TRUE(analytics->product.callsOf("identifySet").empty());
 }
@@ -127,9 +130,11 @@ TEST_F(AnalyticsBridgeTest, EventsCarryTheCommonPropertiesAndTheLaunchSkipsEngag
     EXPECT_EQ(logged[0].name, "App Launched");
     EXPECT_TRUE(logged[0].properties.empty());
     EXPECT_EQ(logged[1].properties, TextProperties({{"App", "Orrin Vale"}, {"AppCode", "orrinvale"}}));
-    EXPECT_EQ(logged[2].properties, TextProperties({{"App", "Mine"}, {"AppCode", "orrinvale"}, {"Name", "bridge-3"}}));
+    EXPECT_EQ(logged[2].properties,
+              TextProperties({{"App", "Mine"}, {"AppCode", "orrinvale"}, {"Name", "bridge-3"}}));
     // The log names the event and its keys, not the values.
-    EXPECT_NE(std::find(log.begin(), log.end(), "Raising Event: Level Played With Properties: App, AppCode, Name\n"),
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "Raising Event: Level Played With Properties: App, AppCode, Name\n"),
               log.end());
 }
 
@@ -156,7 +161,8 @@ TEST_F(AnalyticsBridgeTest, UrlsAndNotificationsGoToTheEngagementClient) {
     ASSERT_EQ(urls.size(), 2u);
     EXPECT_EQ(urls[1].name, "orrinvale://levels");
     EXPECT_EQ(urls[1].values, std::vector<std::string>({"com.zorvanta.other"}));
-    EXPECT_EQ(analytics->engagement.callsOf("handleNotification").at(0).properties, TextProperties({{"aps", "x"}}));
+    EXPECT_EQ(analytics->engagement.callsOf("handleNotification").at(0).properties,
+              TextProperties({{"aps", "x"}}));
     analytics->tracker.configureSDKs(nullptr, nullptr);
     EXPECT_TRUE(analytics->crashReporting.started);
 }

@@ -20,7 +20,9 @@ using namespace analyticstest;
 class AnalyticsFileSinkTest : public AnalyticsTest {
 protected:
     std::string folder() const { return tree->path("data") + "/"; }
-    std::string file(const char* name = appanalytics::AnalyticsFileSink::FILE_NAME) const { return folder() + name; }
+    std::string file(const char* name = appanalytics::AnalyticsFileSink::FILE_NAME) const {
+        return folder() + name;
+    }
 
     static bool exists(const std::string& path) {
         struct stat info = {};
@@ -35,10 +37,14 @@ protected:
     static std::vector<std::string> lines(const std::string& path) {
         std::vector<std::string> out;
         std::istringstream in(contents(path));
-        for (std::string line; std::getline(in, line);) out.push_back(line);
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
         return out;
     }
-    static void turnOn() { engine::UserDefault::getInstance()->setBoolForKey("analyticsLogToFile", true); }
+    void turnOn() {
+        engine::UserDefault::getInstance()->setBoolForKey("analyticsLogToFile", true);
+        analytics->sink.applySetting();
+    }
 
     // A launch with a profile, events and a token: every client speaks.
     void busyRun() {
@@ -78,6 +84,7 @@ TEST_F(AnalyticsFileSinkTest, EveryLineIsJsonAndTheFileIsTheUsersAlone) {
 
     // Turned off again, the file stops growing.
     engine::UserDefault::getInstance()->setBoolForKey("analyticsLogToFile", false);
+    analytics->sink.applySetting();
     const size_t size = contents(file()).size();
     raise("Printables", {});
     EXPECT_EQ(contents(file()).size(), size);
@@ -86,8 +93,10 @@ TEST_F(AnalyticsFileSinkTest, EveryLineIsJsonAndTheFileIsTheUsersAlone) {
 TEST_F(AnalyticsFileSinkTest, PastItsCapTheFileIsRotated) {
     turnOn();
     appanalytics::AnalyticsFileSink sink(folder(), 1000);
+    sink.applySetting();
     const std::string entry = "{\"client\":\"test\",\"call\":\"" + std::string(80, 'x') + "\"}";
-    for (int i = 0; i < 30; ++i) sink.write(entry);
+    for (int i = 0; i < 30; ++i)
+        sink.write(entry);
     const std::string rotated = file(appanalytics::AnalyticsFileSink::ROTATED_FILE_NAME);
     ASSERT_TRUE(exists(rotated));
     EXPECT_LE(contents(file()).size(), 1000u);
@@ -110,10 +119,12 @@ TEST_F(AnalyticsFileSinkTest, PersonalDataNeverReachesTheFileOrTheLog) {
     const std::string written = contents(file());
     ASSERT_FALSE(written.empty());
     std::string logged;
-    for (const std::string& line : log) logged += line;
+    for (const std::string& line : log)
+        logged += line;
     for (const std::string& secret :
-         {std::string("parent@example.com"), std::string("Zelda"), std::string("Quentin"), std::string("DEADBEEF"),
-          MD5("parent@example.com").hexDigest(), std::string("ZZZ-ZZZ-0000"), std::string(32, '0')}) {
+         {std::string("parent@example.com"), std::string("Zelda"), std::string("Quentin"),
+          std::string("DEADBEEF"), MD5("parent@example.com").hexDigest(), std::string("ZZZ-ZZZ-0000"),
+          std::string(32, '0')}) {
         SCOPED_TRACE(secret);
         EXPECT_EQ(written.find(secret), std::string::npos);
         EXPECT_EQ(logged.find(secret), std::string::npos);

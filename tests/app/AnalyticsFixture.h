@@ -110,9 +110,11 @@ protected:
         engine::__NotificationCenter::getInstance()->postNotification("UserIdentifiedByEmail");
     }
 
-    static void raise(const std::string& name, const std::vector<std::pair<std::string, std::string>>& properties) {
+    static void raise(const std::string& name,
+                      const std::vector<std::pair<std::string, std::string>>& properties) {
         engine::__Dictionary* event = Listener::getInstance()->createEvent(name);
-        for (const auto& property : properties) event->setObject(engine::__String::create(property.second), property.first);
+        for (const auto& property : properties)
+            event->setObject(engine::__String::create(property.second), property.first);
         engine::__NotificationCenter::getInstance()->postNotification("RaiseEvent", event);
     }
 

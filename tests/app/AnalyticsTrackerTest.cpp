@@ -15,7 +15,9 @@ using Fields = appanalytics::Fields;
 
 class EventTrackerTest : public AnalyticsTest {};
 
-engine::__String* text(const char* value) { return value ? engine::__String::create(value) : nullptr; }
+engine::__String* text(const char* value) {
+    return value ? engine::__String::create(value) : nullptr;
+}
 
 // The hit's own fields (what follows the tracker's "&aip" and so on).
 std::string describe(const Hit& hit) {
@@ -25,7 +27,8 @@ std::string describe(const Hit& hit) {
 
 std::vector<std::string> describe(const std::vector<Hit>& hits) {
     std::vector<std::string> out;
-    for (const Hit& hit : hits) out.push_back(describe(hit));
+    for (const Hit& hit : hits)
+        out.push_back(describe(hit));
     return out;
 }
 
@@ -41,20 +44,57 @@ TEST_F(EventTrackerTest, ScreensAndEventsReachBothTrackersAndTheSettingsHook) {
     };
     const Case cases[] = {
         {true, "Home", nullptr, nullptr, {"screen Home"}, {"screen Home_Orrin Vale"}, {"event Home"}},
-        {true, "Home", "Tab", nullptr, {"screen Home_Tab"}, {"screen Home_Tab_Orrin Vale"}, {"event Home_Tab"}},
+        {true,
+         "Home",
+         "Tab",
+         nullptr,
+         {"screen Home_Tab"},
+         {"screen Home_Tab_Orrin Vale"},
+         {"event Home_Tab"}},
         {true, nullptr, nullptr, nullptr, {}, {}, {}},
         {true, "", "Tab", nullptr, {}, {}, {}},
-        {false, "Setup", "LoginStudent", nullptr, {"event Setup|LoginStudent|"},
-         {"event Orrin Vale_Setup|Orrin Vale_LoginStudent|"}, {"event Setup_LoginStudent"}},
-        {false, "Game", "", "x", {"event Game||x"}, {"event Orrin Vale_Game||Orrin Vale_x"}, {"event Game_x"}},
-        {false, "Game", "Start", "L1", {"event Game|Start|L1"}, {"event Orrin Vale_Game|Orrin Vale_Start|Orrin Vale_L1"},
+        {false,
+         "Setup",
+         "LoginStudent",
+         nullptr,
+         {"event Setup|LoginStudent|"},
+         {"event Orrin Vale_Setup|Orrin Vale_LoginStudent|"},
+         {"event Setup_LoginStudent"}},
+        {false,
+         "Game",
+         "",
+         "x",
+         {"event Game||x"},
+         {"event Orrin Vale_Game||Orrin Vale_x"},
+         {"event Game_x"}},
+        {false,
+         "Game",
+         "Start",
+         "L1",
+         {"event Game|Start|L1"},
+         {"event Orrin Vale_Game|Orrin Vale_Start|Orrin Vale_L1"},
          {}},
-        {false, "Game", "Start!", nullptr, {"event Game|Start!|"}, {"event Orrin Vale_Game|Orrin Vale_Start!|"},
+        {false,
+         "Game",
+         "Start!",
+         nullptr,
+         {"event Game|Start!|"},
+         {"event Orrin Vale_Game|Orrin Vale_Start!|"},
          {"event Game_Start!"}},
-        {false, "Game", "start", nullptr, {"event Game|start|"}, {"event Orrin Vale_Game|Orrin Vale_start|"},
+        {false,
+         "Game",
+         "start",
+         nullptr,
+         {"event Game|start|"},
+         {"event Orrin Vale_Game|Orrin Vale_start|"},
          {"event Game_start"}},
-        {false, "Level", "AchievementUnlocked", nullptr, {"event Level|AchievementUnlocked|"},
-         {"event Orrin Vale_Level|Orrin Vale_AchievementUnlocked|"}, {}},
+        {false,
+         "Level",
+         "AchievementUnlocked",
+         nullptr,
+         {"event Level|AchievementUnlocked|"},
+         {"event Orrin Vale_Level|Orrin Vale_AchievementUnlocked|"},
+         {}},
         {false, nullptr, nullptr, nullptr, {"event ||"}, {"event ||"}, {"event "}},
     };
     launch();
@@ -79,11 +119,14 @@ TEST_F(EventTrackerTest, StartUpRunsTrackersPipelineSettingsAndOneCountedRunInOr
         explicit Watch(AppAnalytics& analytics) : analytics(analytics) {}
         void updateUserProfile(const UserProfile& p) override { analytics.logger.updateUserProfile(p); }
         void updateAppName(const UserProfile& p) override { analytics.logger.updateAppName(p); }
-        void updateStudentsAndGrades(const UserProfile& p) override { analytics.logger.updateStudentsAndGrades(p); }
+        void updateStudentsAndGrades(const UserProfile& p) override {
+            analytics.logger.updateStudentsAndGrades(p);
+        }
         void onRaiseEvent(const AnalyticsEvent& event) override { analytics.logger.onRaiseEvent(event); }
         void onRaiseEventWithName(const std::string& name) override {
             trackersAtLaunch = static_cast<int>(analytics.web.trackers.size());
-            credentialsAtLaunch = !analytics.engagement.accountId.empty() && !analytics.product.apiKey.empty();
+            credentialsAtLaunch =
+                !analytics.engagement.accountId.empty() && !analytics.product.apiKey.empty();
             analytics.logger.onRaiseEventWithName(name);
         }
         AppAnalytics& analytics;

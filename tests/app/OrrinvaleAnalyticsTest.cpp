@@ -55,13 +55,12 @@ TEST(OrrinvaleAnalyticsTest, EachProfileLogsItsLaunchAndOnlyTheFirstRunItsFirstL
         const std::string file = temp.path() + "/data/orrinvale/analytics.jsonl";
 
         std::string output;
-        ASSERT_EQ(apptest::runProgram(ORRINVALE_PROGRAM, arguments, temp.path(), &output), 0)
-            << output;
+        ASSERT_EQ(apptest::runProgram(ORRINVALE_PROGRAM, arguments, temp.path(), &output), 0) << output;
         EXPECT_EQ(loggedEvents(file), std::vector<std::string>({"App Launched", "First Launch"}));
 
-        ASSERT_EQ(apptest::runProgram(ORRINVALE_PROGRAM, arguments, temp.path(), &output), 0)
-            << output;
-        EXPECT_EQ(loggedEvents(file), std::vector<std::string>({"App Launched", "First Launch", "App Launched"}));
+        ASSERT_EQ(apptest::runProgram(ORRINVALE_PROGRAM, arguments, temp.path(), &output), 0) << output;
+        EXPECT_EQ(loggedEvents(file),
+                  std::vector<std::string>({"App Launched", "First Launch", "App Launched"}));
     }
 }
 

@@ -16,16 +16,22 @@ zorvanta::notification::NotificationConsumer* s_consumer = nullptr;
 
 } // namespace
 
-int ApplicationBadge::getNumber() { return badge().number; }
+int ApplicationBadge::getNumber() {
+    return badge().number;
+}
 
 void ApplicationBadge::setNumber(int number) {
     badge().number = number;
     badge().history.push_back(number);
 }
 
-std::vector<int> ApplicationBadge::history() { return badge().history; }
+std::vector<int> ApplicationBadge::history() {
+    return badge().history;
+}
 
-void ApplicationBadge::clear() { badge() = Badge(); }
+void ApplicationBadge::clear() {
+    badge() = Badge();
+}
 
 namespace zorvanta {
 namespace notification {
@@ -35,9 +41,13 @@ NotificationConsumer* NotificationConsumer::getInstance() {
     return s_consumer;
 }
 
-void NotificationConsumer::clearBadge() { ApplicationBadge::setNumber(0); }
+void NotificationConsumer::clearBadge() {
+    ApplicationBadge::setNumber(0);
+}
 
-void NotificationConsumer::destroyInstance() { delete this; }
+void NotificationConsumer::destroyInstance() {
+    delete this;
+}
 
 NotificationConsumer::~NotificationConsumer() {
     if (s_consumer == this) s_consumer = nullptr;

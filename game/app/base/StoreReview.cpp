@@ -14,12 +14,22 @@ Record& record() {
 
 } // namespace
 
-void StoreReview::requestReview() { ++record().requests; }
+void StoreReview::requestReview() {
+    ++record().requests;
+}
 
-int StoreReview::reviewRequestCount() { return record().requests; }
+int StoreReview::reviewRequestCount() {
+    return record().requests;
+}
 
-void StoreReview::openReviewPage(const std::string& storeId) { record().pages.push_back(storeId); }
+void StoreReview::openReviewPage(const std::string& storeId) {
+    record().pages.push_back(storeId);
+}
 
-std::vector<std::string> StoreReview::openedReviewPages() { return record().pages; }
+std::vector<std::string> StoreReview::openedReviewPages() {
+    return record().pages;
+}
 
-void StoreReview::clear() { record() = Record(); }
+void StoreReview::clear() {
+    record() = Record();
+}

@@ -17,16 +17,20 @@ namespace {
 using namespace zorvanta::analytics;
 
 struct RecordingLogger : PlatformLogger {
-    void updateUserProfile(const UserProfile& profile) override { calls.push_back("profile " + profile.userId); }
+    void updateUserProfile(const UserProfile& profile) override {
+        calls.push_back("profile " + profile.userId);
+    }
     void updateAppName(const UserProfile&) override { calls.push_back("appName"); }
     void updateStudentsAndGrades(const UserProfile& profile) override {
         std::string text = "students";
-        for (const auto& student : *profile.students) text += " " + student->name + ":" + student->grade;
+        for (const auto& student : *profile.students)
+            text += " " + student->name + ":" + student->grade;
         calls.push_back(text);
     }
     void onRaiseEvent(const AnalyticsEvent& event) override {
         std::string text = "event " + event.name;
-        for (const auto& entry : *event.properties) text += " " + entry.first + "=" + entry.second;
+        for (const auto& entry : *event.properties)
+            text += " " + entry.first + "=" + entry.second;
         calls.push_back(text);
     }
     void onRaiseEventWithName(const std::string& name) override { calls.push_back("named " + name); }
@@ -137,9 +141,8 @@ TEST_F(ListenerTest, TheProfileListsEachLoginOnceWithUnknownForWhatIsMissing) {
     data.list = {{"Ada", "KG"}, {"Ada", "G2"}, {"", "G1"}, {"Bo", ""}};
     Analytics::getInstance()->start();
     engine::__NotificationCenter::getInstance()->postNotification("UserIdentifiedByEmail");
-    EXPECT_EQ(logger.calls,
-              std::vector<std::string>({"named App Launched", "profile parent@example.com", "appName",
-                                        "students Ada:KG Bo:Unknown Unknown:G1"}));
+    EXPECT_EQ(logger.calls, std::vector<std::string>({"named App Launched", "profile parent@example.com",
+                                                      "appName", "students Ada:KG Bo:Unknown Unknown:G1"}));
 }
 
 } // namespace

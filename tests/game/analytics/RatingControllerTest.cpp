@@ -22,7 +22,9 @@ struct RecordingCallback : zorvanta::rating::RatingCallback {
     std::vector<std::string> events;
 };
 
-bool unsupportedSystem() { return false; }
+bool unsupportedSystem() {
+    return false;
+}
 
 class RatingControllerTest : public ::testing::Test {
 protected:
@@ -40,7 +42,8 @@ protected:
     }
 
     static void runs(int count) {
-        for (int i = 0; i < count; ++i) zorvanta::rating::RatingController::getInstance()->incrementRunCount();
+        for (int i = 0; i < count; ++i)
+            zorvanta::rating::RatingController::getInstance()->incrementRunCount();
     }
     bool ask(int stars, zorvanta::rating::RatingCallback* to) {
         return zorvanta::rating::RatingController::getInstance()->askForInAppRatingIfPossible(stars, to);
@@ -65,12 +68,9 @@ TEST_F(RatingControllerTest, StarsAndRunsDecideOnePromptPerVersion) {
         bool askedAfter;
     };
     const Case cases[] = {
-        {4, 3, true, false, {kNotMet}, false},
-        {5, 3, true, true, {kMet, kPrompt}, true},
-        {9, 5, true, true, {kMet, kPrompt}, true},
-        {5, 3, false, false, {kMet, kUnsupported}, false},
-        {20, 2, true, false, {kNotMet}, false},
-        {0, 0, true, false, {kNotMet}, false},
+        {4, 3, true, false, {kNotMet}, false},     {5, 3, true, true, {kMet, kPrompt}, true},
+        {9, 5, true, true, {kMet, kPrompt}, true}, {5, 3, false, false, {kMet, kUnsupported}, false},
+        {20, 2, true, false, {kNotMet}, false},    {0, 0, true, false, {kNotMet}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("runs " + std::to_string(c.runs) + ", stars " + std::to_string(c.stars));
