@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "app/AnalyticsBridge.h"
+
 #include "engine/director/Director.h"
 #include "engine/platform/linux/GLViewImpl.h"
 #include "engine/scene/Scene.h"
@@ -31,6 +33,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     _launchError.clear();
     _launchErrorTitle.clear();
     _launchErrorMessage.clear();
+    // The outside services first, so that the crash reporter sees the whole launch.
+    AppAnalytics::shared().install();
+    EventTracker_Linux::sharedInstance()->configureSDKs(this, nullptr);
     engine::Director* director = engine::Director::getInstance();
     if (director->getOpenGLView() == nullptr) {
         engine::GLView* view = engine::GLViewImpl::create(kViewName);
@@ -83,15 +88,20 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
     setupBackButtonHandling();
     countLaunch();
+    EventTracker_Linux::sharedInstance()->applicationDidBecomeActive();
     return true;
 }
 
 void AppDelegate::applicationDidEnterBackground() {
     enterBackground(engine::Director::getInstance(), ZorvantaUtil::getInstance());
+    EventTracker_Linux::sharedInstance()->applicationDidEnterBackground();
 }
 
 void AppDelegate::applicationWillEnterForeground() {
     enterForeground(engine::Director::getInstance(), ZorvantaUtil::getInstance());
+    EventTracker_Linux::sharedInstance()->applicationWillEnterForeground();
+    // Restoring the window is becoming active again.
+    EventTracker_Linux::sharedInstance()->applicationDidBecomeActive();
 }
 
 void AppDelegate::applicationScreenSizeChanged(int, int) {}

@@ -13,9 +13,9 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
-#include "engine/shell/Application.h"
 #include "engine/ui/CheckBox.h"
 #include "game/analytics/EventTracker.h"
+#include "game/app/base/StoreReview.h"
 #include "game/analytics/Listener.h"
 #include "game/app/base/GameLog.h"
 #include "game/app/base/ProductVariant.h"
@@ -367,10 +367,8 @@ void ZorvantaUtil::openAppStorePage(const char* appId) {
     track("Setup", "AppStoreAppOpenedForRating");
     engine::__NotificationCenter::getInstance()->postNotification(
         "RaiseEvent", zorvanta::analytics::Listener::getInstance()->createEvent("Store Opened For Rating"));
-    const std::string url = "itms-apps://store.zorvanta.com/app/id" + id + "?action=write-review&mt=8";
-    if (engine::Application* application = engine::Application::getInstance()) {
-        application->openURL(url);
-    }
+    // No store application runs here: the store layer records the request.
+    StoreReview::openReviewPage(id);
 }
 
 void ZorvantaUtil::showRatingPromptWithSelector(engine::Ref* target, SEL_CallFunc selector) {

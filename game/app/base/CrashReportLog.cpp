@@ -20,6 +20,7 @@ struct State {
     std::deque<std::string> lines;
     size_t bytes = 0;
     std::FILE* file = nullptr;
+    std::function<void(const std::string&)> listener;
 };
 
 // Never destroyed: threads may still log while the process exits.
@@ -28,14 +29,7 @@ State& state() {
     return *shared;
 }
 
-} // namespace
-
-const char* const CrashReportLog::FILE_SETTING_KEY = "crashReportLogToFile";
-const char* const CrashReportLog::FILE_NAME = "crash-report-log.jsonl";
-
-void CrashReportLog::record(const std::string& line) {
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
+void appendLine(State& s, const std::string& line) {
     s.lines.push_back(line);
     s.bytes += line.size();
     while (s.bytes > kMemoryLimit && s.lines.size() > 1) {
@@ -47,6 +41,28 @@ void CrashReportLog::record(const std::string& line) {
         std::fwrite(entry.data(), 1, entry.size(), s.file);
         std::fflush(s.file);
     }
+}
+
+} // namespace
+
+const char* const CrashReportLog::FILE_SETTING_KEY = "crashReportLogToFile";
+const char* const CrashReportLog::FILE_NAME = "crash-report-log.jsonl";
+
+void CrashReportLog::record(const std::string& line) {
+    State& s = state();
+    std::function<void(const std::string&)> listener;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        appendLine(s, line);
+        listener = s.listener;
+    }
+    if (listener) listener(line);
+}
+
+void CrashReportLog::setListener(std::function<void(const std::string& line)> listener) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.listener = std::move(listener);
 }
 
 std::vector<std::string> CrashReportLog::recentLines() {

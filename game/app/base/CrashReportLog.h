@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ public:
 
     // The lines kept in memory, oldest first: the latest up to 64 KiB.
     static std::vector<std::string> recentLines();
+    // Also hands every line recorded from now on to this function (the
+    // crash-reporting client's user log); an empty one stops. It is called
+    // on the logging thread, outside the log's lock.
+    static void setListener(std::function<void(const std::string& line)> listener);
     static void clearRecentLines();
 
     // Appends to this file from now on, creating it readable by the user

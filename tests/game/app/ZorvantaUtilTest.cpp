@@ -8,6 +8,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/renderer/Texture2D.h"
+#include "game/app/base/StoreReview.h"
 #include "tests/game/app/AppTestSupport.h"
 #include "tests/support/GLContext.h"
 #include "tests/support/ImageFixtures.h"
@@ -381,8 +382,10 @@ TEST_F(RatingPromptTest, TheAlertShowsOncePerRunAndTheSelectorAlwaysRuns) {
 
 TEST_F(RatingPromptTest, TheReviewButtonOpensTheStorePage) {
     presenter.answer = 0; // "Review", the cancel button
+    StoreReview::clear();
     util()->showRatingPromptWithSelector(nullptr, nullptr);
     EXPECT_TRUE(logged("#######Taking them to the appstore: 1000000006"));
+    EXPECT_EQ(StoreReview::openedReviewPages(), std::vector<std::string>({"1000000006"}));
     const std::vector<std::string>& records = EventTracker::getInstance()->getRecords();
     EXPECT_NE(std::find(records.begin(), records.end(), "event Setup/RatingPromptRateUsClickedOnUpgrade/"),
               records.end());

@@ -1,0 +1,35 @@
+#include "game/app/base/StoreReview.h"
+
+namespace {
+
+struct Record {
+    int requests = 0;
+    std::vector<std::string> pages;
+};
+
+Record& record() {
+    static Record shared;
+    return shared;
+}
+
+} // namespace
+
+void StoreReview::requestReview() {
+    ++record().requests;
+}
+
+int StoreReview::reviewRequestCount() {
+    return record().requests;
+}
+
+void StoreReview::openReviewPage(const std::string& storeId) {
+    record().pages.push_back(storeId);
+}
+
+std::vector<std::string> StoreReview::openedReviewPages() {
+    return record().pages;
+}
+
+void StoreReview::clear() {
+    record() = Record();
+}
