@@ -56,7 +56,7 @@ std::string faultOf(const json::value& tip, const std::set<std::string>& voiceKe
                            std::count(rule->optional.begin(), rule->optional.end(), key);
         if (!takes) return type->second.text + " with the key " + key + " it never reads";
         const auto kind = std::find_if(tips::keyRules().begin(), tips::keyRules().end(),
-                                       [&](const tips::KeyRule& r) { return key == r.name; })->kind;
+                                       [&name = key](const tips::KeyRule& r) { return name == r.name; })->kind;
         const json::kind wanted = kind == tips::KeyRule::BOOLEAN ? json::kind::boolean
                                   : kind == tips::KeyRule::TEXT  ? json::kind::string
                                                                  : json::kind::number;

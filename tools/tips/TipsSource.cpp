@@ -185,7 +185,7 @@ bool parseTips(const std::string& text, std::vector<Tip>* tips, std::string* err
                 if (seen == key) return fail(number, key + " is given twice", error);
             }
             const auto rule = std::find_if(keyRules().begin(), keyRules().end(),
-                                           [&](const KeyRule& r) { return key == r.name; });
+                                           [&wanted = key](const KeyRule& r) { return wanted == r.name; });
             std::string json;
             if (!valueJson(*rule, value, &json, &why)) return fail(number, why, error);
             if (key == "power_up_tag" && !isPowerUpTag(std::atol(value.c_str())))
