@@ -32,9 +32,10 @@
 #include "game/app/base/GameLog.h"
 #include "game/data/Session.h"
 
+#include "bench/support/ScratchHome.h"
+
 #include <benchmark/benchmark.h>
 
-#include <ftw.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,26 +53,10 @@ namespace {
 
 using namespace engine;
 
-// A scratch home with the XDG folders the game writes to.
-class ScratchHome {
-public:
-    ScratchHome() {
-        char pattern[] = "/tmp/bench-startup-XXXXXX";
-        if (const char* made = mkdtemp(pattern)) _root = made;
-        // The cache folder stays: Mesa keeps its shader cache there, as it does between launches.
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            ::setenv(name, (_root + "/" + name).c_str(), 1);
-        }
-    }
-    ~ScratchHome() {
-        if (_root.empty()) return;
-        ::nftw(
-            _root.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); },
-            16, FTW_DEPTH | FTW_PHYS);
-    }
-
-private:
-    std::string _root;
+// A scratch home with the XDG folders the game writes to. The cache folder
+// stays: Mesa keeps its shader cache there, as it does between launches.
+struct ScratchHome : benchsupport::ScratchHome {
+    ScratchHome() : benchsupport::ScratchHome({"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {}
 };
 
 void BM_LaunchToFirstFrame(benchmark::State& state) {
