@@ -10,6 +10,7 @@
 // and sprite-frame caches; goal under 1 ms. "allocs_per_layer" counts
 // operator new calls per layer.
 
+#include "bench/support/GameScratchTree.h"
 #include "bench/support/OffscreenBench.h"
 
 #include "engine/foundation/AutoreleasePool.h"
@@ -28,20 +29,8 @@
 
 namespace {
 
-testsupport::ScratchTree& tree() {
-    static testsupport::ScratchTree* scratch = [] {
-        auto* made = new testsupport::ScratchTree();
-        engine::FileUtils::setResourceRootPath(made->resources());
-        setGameLogSink([](const std::string&) {});
-        return made;
-    }();
-    return *scratch;
-}
-
-void writePng(const std::string& name, int width, int height) {
-    const fixtures::Bytes png = fixtures::encodeRgbaPng(width, height, fixtures::Bytes(width * height * 4, 200));
-    tree().writeFile("res/" + name, std::string(png.begin(), png.end()));
-}
+using benchsupport::gameScratchTree;
+using benchsupport::writeScratchPng;
 
 void BM_LoadLanguage(benchmark::State& state) {
     std::string json = "{";
@@ -50,7 +39,7 @@ void BM_LoadLanguage(benchmark::State& state) {
                 std::string(20 + i % 41, static_cast<char>('a' + i % 26)) + "\"";
     }
     json += "}";
-    tree().writeFile("res/localizations/bench.lproj/Localizable.json", json);
+    gameScratchTree().writeFile("res/localizations/bench.lproj/Localizable.json", json);
     LocalizationSystem* localization = LocalizationSystem::getInstance();
     engine::__String* code = engine::__String::create("bench");
     code->retain();
@@ -79,7 +68,7 @@ void BM_BuildScreenBaseLayer(benchmark::State& state) {
         state.SkipWithError("no off-screen GL context");
         return;
     }
-    tree();
+    gameScratchTree();
     engine::ValueMap frames;
     for (const char* name : {"pause.png", "red_back.png"}) {
         engine::ValueMap frame;
@@ -93,9 +82,9 @@ void BM_BuildScreenBaseLayer(benchmark::State& state) {
     engine::ValueMap sheet;
     sheet["frames"] = engine::Value(frames);
     sheet["metadata"] = engine::Value(metadata);
-    engine::FileUtils::getInstance()->writeValueMapToFile(sheet, tree().path("res/bench_ui.plist"));
-    writePng("bench_ui.png", 128, 64);
-    writePng("bench_background.png", 1024, 768);
+    engine::FileUtils::getInstance()->writeValueMapToFile(sheet, gameScratchTree().path("res/bench_ui.plist"));
+    writeScratchPng("bench_ui.png", 128, 64);
+    writeScratchPng("bench_background.png", 1024, 768);
     engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("bench_ui.plist");
     engine::__String* background = engine::__String::create("bench_background.png");
     background->retain();

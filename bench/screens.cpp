@@ -19,6 +19,7 @@
 // Profiles (argument): 0 phone, 1 phone-hd, 2 pad, 3 pad-hd, each at the
 // game's design resolution for its pixel size and density.
 
+#include "bench/support/GameScratchTree.h"
 #include "bench/support/OffscreenBench.h"
 
 #include "engine/foundation/AutoreleasePool.h"
@@ -44,20 +45,8 @@ namespace {
 
 constexpr const char* kProfiles[] = {"phone", "phone-hd", "pad", "pad-hd"};
 
-testsupport::ScratchTree& tree() {
-    static testsupport::ScratchTree* scratch = [] {
-        auto* made = new testsupport::ScratchTree();
-        engine::FileUtils::setResourceRootPath(made->resources());
-        setGameLogSink([](const std::string&) {});
-        return made;
-    }();
-    return *scratch;
-}
-
-void writePng(const std::string& name, int width, int height) {
-    const fixtures::Bytes png = fixtures::encodeRgbaPng(width, height, fixtures::Bytes(width * height * 4, 200));
-    tree().writeFile("res/" + name, std::string(png.begin(), png.end()));
-}
+using benchsupport::gameScratchTree;
+using benchsupport::writeScratchPng;
 
 // The frames the controls and the panel draw with, in one sheet, and the
 // power-up pictures.
@@ -83,11 +72,11 @@ void writePictures() {
     engine::ValueMap sheet;
     sheet["frames"] = engine::Value(frames);
     sheet["metadata"] = engine::Value(metadata);
-    engine::FileUtils::getInstance()->writeValueMapToFile(sheet, tree().path("res/bench_panel.plist"));
-    writePng("bench_panel.png", x, 64);
-    tree().makeDir("res/Assets/image/zorvanta/powerUpPanel");
+    engine::FileUtils::getInstance()->writeValueMapToFile(sheet, gameScratchTree().path("res/bench_panel.plist"));
+    writeScratchPng("bench_panel.png", x, 64);
+    gameScratchTree().makeDir("res/Assets/image/zorvanta/powerUpPanel");
     for (const char* icon : {"scissors", "glue", "balloon"}) {
-        writePng(std::string("Assets/image/zorvanta/powerUpPanel/") + icon + ".png", 96, 96);
+        writeScratchPng(std::string("Assets/image/zorvanta/powerUpPanel/") + icon + ".png", 96, 96);
     }
 }
 
@@ -104,7 +93,7 @@ bool useProfile(benchmark::State& state, int index) {
         state.SkipWithError("no off-screen GL context");
         return false;
     }
-    tree();
+    gameScratchTree();
     writePictures();
     engine::DeviceProfile::setCurrent(kProfiles[index]);
     const engine::DeviceProfile& profile = engine::DeviceProfile::current();
