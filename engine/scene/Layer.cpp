@@ -312,7 +312,9 @@ void LayerColor::updateColor() {
 
 void LayerColor::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     _customCommand.init(_globalZOrder, transform, flags);
-    _customCommand.drawCallback = [this, transform, flags]() { onDraw(transform, flags); };
+    _drawTransform = transform;
+    _drawFlags = flags;
+    _customCommand.drawCallback = [this]() { onDraw(_drawTransform, _drawFlags); };
     renderer->addCommand(&_customCommand);
 
     for (int i = 0; i < 4; ++i) {

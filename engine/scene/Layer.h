@@ -140,6 +140,10 @@ protected:
     Vec2 _squareVertices[4];
     Color4F _squareColors[4];
     CustomCommand _customCommand;
+    // What the queued command draws with: a callback that captured them would
+    // not fit std::function's inline buffer and allocate on every frame.
+    Mat4 _drawTransform;
+    uint32_t _drawFlags = 0;
     Vec3 _noMVPVertices[4];
 };
 
