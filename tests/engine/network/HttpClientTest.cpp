@@ -10,12 +10,12 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <set>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -97,6 +97,22 @@ Reply echoPath(const Request& request) {
     return reply;
 }
 
+// The request the server received for this path; null when there is none.
+// Requests run side by side and reach the server in any order.
+const Request* requestTo(const std::vector<Request>& requests, const std::string& target) {
+    for (const Request& r : requests) {
+        if (r.target == target) return &r;
+    }
+    return nullptr;
+}
+
+std::set<std::string> targetsOf(const LoopbackServer& server) {
+    std::set<std::string> targets;
+    for (const Request& r : server.requests())
+        targets.insert(r.target);
+    return targets;
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -138,11 +154,8 @@ TEST_F(HttpClientTest, EachRequestIsAnsweredOnceOnTheEngineThread) {
         EXPECT_EQ(s.header.rfind("HTTP/1.1 200 OK\n", 0), 0u) << s.header;
         EXPECT_NE(s.header.back(), '\n');
     }
-    std::set<std::string> targets;
-    for (const Request& r : server.requests())
-        targets.insert(r.target);
     EXPECT_EQ(server.requestCount(), 3u);
-    EXPECT_EQ(targets, (std::set<std::string>{"/one", "/two", "/three"}));
+    EXPECT_EQ(targetsOf(server), (std::set<std::string>{"/one", "/two", "/three"}));
 }
 
 TEST_F(HttpClientTest, NotFoundIsACompletedResponseWithItsHeaderText) {
@@ -196,8 +209,7 @@ TEST_F(HttpClientTest, MethodsBodiesAndHeadersGoOutAsGiven) {
         {HttpRequest::Type::DELETE, "ignored", {}, "DELETE", false},
         {HttpRequest::Type::POST, "{}", {"Content-Type: application/json"}, "POST", true},
     };
-    // Each case has a path of its own: transfers run side by side and reach
-    // the server in any order.
+    // Each case has a path of its own.
     for (size_t i = 0; i < std::size(cases); ++i)
         send(cases[i].type, server.url("/m" + std::to_string(i)), std::to_string(i), cases[i].headers,
              cases[i].data);
@@ -210,10 +222,7 @@ TEST_F(HttpClientTest, MethodsBodiesAndHeadersGoOutAsGiven) {
         const Seen* seenHere = answer(std::to_string(i));
         ASSERT_NE(seenHere, nullptr);
         EXPECT_TRUE(seenHere->succeed);
-        const Request* found = nullptr;
-        for (const Request& r : requests) {
-            if (r.target == "/m" + std::to_string(i)) found = &r;
-        }
+        const Request* found = requestTo(requests, "/m" + std::to_string(i));
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->method, c.method);
         EXPECT_EQ(found->body, c.hasBody ? c.data : std::string());
@@ -435,12 +444,8 @@ TEST_F(HttpClientTest, ACookieGoesBackToItsHostHoweverTheUrlWritesIt) {
         const Seen* s = answer(urls[i]);
         ASSERT_NE(s, nullptr);
         EXPECT_TRUE(s->succeed) << s->error;
-        // Each URL has a path of its own; the requests reach the server in any order.
-        const std::string path = urls[i].substr(urls[i].rfind('/'));
-        const Request* found = nullptr;
-        for (const Request& r : requests) {
-            if (r.target == path) found = &r;
-        }
+        // Each URL has a path of its own.
+        const Request* found = requestTo(requests, urls[i].substr(urls[i].rfind('/')));
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->header("Cookie"), i + 1 < std::size(urls) ? "sid=abc123" : "");
     }
@@ -543,6 +548,8 @@ TEST_F(HttpClientTest, AQuickRequestIsAnsweredWhileATrickleAboveTheSpeedFloorGoe
     EXPECT_EQ(seen.size(), 1u);
 }
 
+namespace {
+
 // Holds each answer until the test lets one go, and counts how many answers
 // are being held at once.
 class HeldAnswers {
@@ -578,6 +585,8 @@ private:
     int _releases = 0;
 };
 
+} // namespace
+
 TEST_F(HttpClientTest, AtMostTheMaximumTransfersRunAtOnceAndAWaitingOneStartsWhenOneEnds) {
     HeldAnswers held;
     LoopbackServer server([&held](const Request& request) { return held(request); });
@@ -591,13 +600,11 @@ TEST_F(HttpClientTest, AtMostTheMaximumTransfersRunAtOnceAndAWaitingOneStartsWhe
     EXPECT_EQ(server.maxBusy(), 4);
     EXPECT_TRUE(seen.empty());
     // The first four sent run; the others wait their turn.
-    std::set<std::string> targets;
-    for (const Request& r : server.requests())
-        targets.insert(r.target);
-    EXPECT_EQ(targets, (std::set<std::string>{"/held0", "/held1", "/held2", "/held3"}));
+    EXPECT_EQ(targetsOf(server), (std::set<std::string>{"/held0", "/held1", "/held2", "/held3"}));
 
     held.release(1);
-    ASSERT_TRUE(testnet::pumpUntil([this, &server] { return seen.size() == 1 && server.requestCount() == 5; }));
+    ASSERT_TRUE(
+        testnet::pumpUntil([this, &server] { return seen.size() == 1 && server.requestCount() == 5; }));
     EXPECT_EQ(server.requests().back().target, "/held4");
 
     held.release(sent);
