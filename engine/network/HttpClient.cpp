@@ -39,7 +39,10 @@ namespace {
 
 HttpClient* s_sharedHttpClient = nullptr;
 
-// Stops the worker when the process ends, so that no thread outlives the
+// The longest error text a response carries, with its terminating NUL.
+constexpr size_t kErrorTextBytes = 256;
+
+// Stops the workers when the process ends, so that no thread outlives the
 // objects it uses.
 struct ExitReaper {
     ~ExitReaper() { HttpClient::destroyInstance(); }
@@ -105,7 +108,7 @@ void HttpClient::destroyInstance() {
     HttpClient* client = s_sharedHttpClient;
     if (!client) return;
     s_sharedHttpClient = nullptr;
-    client->stopWorker();
+    client->stopWorkers();
     delete client;
 }
 
@@ -114,7 +117,7 @@ HttpClient::HttpClient() : _alive(std::make_shared<HttpClient*>(this)) {
 }
 
 HttpClient::~HttpClient() {
-    stopWorker();
+    stopWorkers();
     _alive.reset();
     for (auto& job : _requestQueue) {
         HttpRequest* request = job->response->getHttpRequest();
@@ -167,26 +170,43 @@ TransferLimits HttpClient::getTransferLimits() {
     return _transferLimits;
 }
 
-void HttpClient::startWorker() {
-    if (_workerStarted) return;
-    _workerStarted = true;
-    _worker = std::thread(&HttpClient::workerLoop, this);
+void HttpClient::startWorkers(bool forNullRequest) {
+    size_t wanted = 0;
+    {
+        std::lock_guard<std::mutex> lock(_requestMutex);
+        if (forNullRequest) {
+            wanted = _workers.empty() ? 1 : 0;
+        } else if (_requestQueue.size() > _freeWorkers) {
+            wanted = _requestQueue.size() - _freeWorkers;
+        }
+        if (wanted > kMaxTransfers - _workers.size()) wanted = kMaxTransfers - _workers.size();
+        // A worker counts as free from its start, so that requests sent before
+        // it first looks at the queue do not start more workers than needed.
+        _freeWorkers += wanted;
+    }
+    for (size_t i = 0; i < wanted; ++i)
+        _workers.emplace_back(&HttpClient::workerLoop, this);
 }
 
-void HttpClient::stopWorker() {
+void HttpClient::stopWorkers() {
     {
         std::lock_guard<std::mutex> lock(_requestMutex);
         _stopping = true;
     }
     _sleepCondition.notify_all();
-    if (_worker.joinable()) _worker.join();
+    for (std::thread& worker : _workers) {
+        if (worker.joinable()) worker.join();
+    }
+    _workers.clear();
 }
 
 void HttpClient::send(HttpRequest* request) {
     // Answers go to the scheduler of the director that runs now.
     internal::attachEngineScheduler();
-    startWorker();
-    if (!request) return;
+    if (!request) {
+        startWorkers(true);
+        return;
+    }
 
     request->retain();
     auto job = std::make_unique<Job>();
@@ -214,6 +234,7 @@ void HttpClient::send(HttpRequest* request) {
         _requestQueue.push_back(std::move(job));
     }
     _sleepCondition.notify_one();
+    startWorkers(false);
 }
 
 void HttpClient::workerLoop() {
@@ -226,6 +247,7 @@ void HttpClient::workerLoop() {
             if (_stopping) break;
             job = std::move(_requestQueue.front());
             _requestQueue.pop_front();
+            --_freeWorkers;
         }
 
         auto finished = std::make_unique<Finished>();
@@ -239,6 +261,10 @@ void HttpClient::workerLoop() {
         internal::postToMainThread([alive] {
             if (auto client = alive.lock()) (*client)->dispatchResponseCallbacks();
         });
+        {
+            std::lock_guard<std::mutex> lock(_requestMutex);
+            ++_freeWorkers;
+        }
     }
 }
 
@@ -335,14 +361,13 @@ void HttpClient::perform(Job& job, Finished& finished) {
     }
 
     if (!connection.connError.empty()) {
-        internal::copyBounded(_responseMessage, sizeof _responseMessage, connection.connError);
+        // Each transfer bounds its own error text; workers share no buffer.
+        char message[kErrorTextBytes] = {0};
+        internal::copyBounded(message, sizeof message, connection.connError);
         finished.succeed = false;
         finished.code = -1;
-        finished.error = _responseMessage;
+        finished.error = message;
         return;
-    }
-    if (!connection.responseError.empty()) {
-        internal::copyBounded(_responseMessage, sizeof _responseMessage, connection.responseError);
     }
 
     finished.code = connection.responseCode;

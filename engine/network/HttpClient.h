@@ -20,22 +20,29 @@ class HttpCookie;
 struct PlatformHttpRequest;
 
 // The process-wide asynchronous HTTP client. Requests are sent from the
-// engine thread, performed one after another on a worker thread, and each
-// answer comes back to the engine thread, in sending order, through the
-// request's callback.
+// engine thread and performed side by side on a small pool of worker
+// threads, at most kMaxTransfers at once, each transfer under its own limits;
+// further requests wait their turn in sending order. Each answer comes back
+// to the engine thread through the request's callback, once, in the order
+// the transfers finish, so a quick answer is not held behind a slow one.
 class HttpClient {
 public:
+    // The most transfers that run at once. Workers are started as requests
+    // need them, up to this many.
+    static constexpr size_t kMaxTransfers = 4;
+
     // The client, made on first use.
     static HttpClient* getInstance();
 
-    // Stops and joins the worker, drops every request not yet answered (their
-    // callbacks never run), writes the cookie file when cookies are kept, and
-    // deletes the client. A later getInstance makes a new one. Also done at
+    // Stops every running transfer and joins the workers, drops every request
+    // not yet answered (their callbacks never run), writes the cookie file
+    // when cookies are kept, and deletes the client. A later getInstance makes a new one. Also done at
     // process exit. Engine thread only.
     static void destroyInstance();
 
-    // Queues the request; the worker starts on the first call. A null request
-    // only starts the worker. The caller may release its reference at once.
+    // Queues the request and starts a worker for it when none is free and
+    // fewer than kMaxTransfers run. A null request only starts the first
+    // worker. The caller may release its reference at once.
     void send(HttpRequest* request);
 
     // Keeps cookies: received cookies are stored and the matching one is sent
@@ -54,7 +61,7 @@ public:
 
     // The speed floor and the overall deadline of every transfer; a zero
     // deadline is the connection time-out times TransferLimits::kDeadlineFactor.
-    // A transfer past either fails, and the next queued request starts.
+    // A transfer past either fails, and its worker takes the next queued request.
     // Applies to requests that start afterwards.
     void setTransferLimits(const TransferLimits& limits);
     TransferLimits getTransferLimits();
@@ -67,14 +74,15 @@ private:
     struct Job;
     struct Finished;
 
-    void startWorker();
+    void startWorkers(bool forNullRequest);
     void workerLoop();
     void perform(Job& job, Finished& finished);
     void dispatchResponseCallbacks();
-    void stopWorker();
+    void stopWorkers();
 
-    bool _workerStarted = false;
-    std::thread _worker;
+    // Engine thread only: the workers started so far.
+    std::vector<std::thread> _workers;
+    // Every running transfer watches this and stops when it turns true.
     std::atomic<bool> _stopping{false};
 
     std::mutex _timeoutMutex;
@@ -84,6 +92,8 @@ private:
     std::mutex _requestMutex;
     std::condition_variable _sleepCondition;
     std::deque<std::unique_ptr<Job>> _requestQueue;
+    // Workers started but not performing a transfer; under _requestMutex.
+    size_t _freeWorkers = 0;
 
     std::mutex _responseMutex;
     std::deque<std::unique_ptr<Finished>> _responseQueue;
@@ -94,9 +104,6 @@ private:
 
     std::mutex _certificateMutex;
     std::string _certificateFileName;
-
-    // Worker only: the last error text, bounded.
-    char _responseMessage[256] = {0};
 
     // Functions queued for the engine thread hold a weak reference to this;
     // once the client is gone they do nothing.

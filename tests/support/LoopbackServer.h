@@ -369,10 +369,16 @@ private:
 };
 
 // Answers for tests of the transfer limits: "/drip" sends 60 bytes at 10 a
-// second, "/steady" 2000 bytes at 200 a second, anything else "quick" at once.
+// second, "/steady" 2000 bytes at 200 a second, "/trickle" a minute of 48
+// bytes a second (12 every quarter second, just above the default speed
+// floor), anything else "quick" at once.
 inline Reply pacedReply(const Request& request) {
     Reply reply;
-    if (request.target == "/drip") {
+    if (request.target == "/trickle") {
+        reply.body = std::string(48 * 60, 't');
+        reply.dripInterval = std::chrono::milliseconds(250);
+        reply.dripBytes = 12;
+    } else if (request.target == "/drip") {
         reply.body = std::string(60, 'd');
         reply.dripInterval = std::chrono::milliseconds(100);
     } else if (request.target == "/steady") {

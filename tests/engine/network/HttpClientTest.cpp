@@ -10,7 +10,10 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -71,6 +74,20 @@ protected:
         return testnet::pumpUntil([this, count] { return seen.size() >= count; });
     }
 
+    // The answer with this tag; answers come in the order their transfers end.
+    const Seen* answer(const std::string& tag) const {
+        for (const Seen& s : seen) {
+            if (s.tag == tag) return &s;
+        }
+        return nullptr;
+    }
+    size_t answers(const std::string& tag) const {
+        size_t count = 0;
+        for (const Seen& s : seen)
+            count += s.tag == tag;
+        return count;
+    }
+
     std::vector<Seen> seen;
 };
 
@@ -78,6 +95,22 @@ Reply echoPath(const Request& request) {
     Reply reply;
     reply.body = "path " + request.target;
     return reply;
+}
+
+// The request the server received for this path; null when there is none.
+// Requests run side by side and reach the server in any order.
+const Request* requestTo(const std::vector<Request>& requests, const std::string& target) {
+    for (const Request& r : requests) {
+        if (r.target == target) return &r;
+    }
+    return nullptr;
+}
+
+std::set<std::string> targetsOf(const LoopbackServer& server) {
+    std::set<std::string> targets;
+    for (const Request& r : server.requests())
+        targets.insert(r.target);
+    return targets;
 }
 
 std::string readFile(const std::string& path) {
@@ -89,7 +122,7 @@ std::string readFile(const std::string& path) {
 
 } // namespace
 
-TEST_F(HttpClientTest, RequestsAreAnsweredOneAtATimeInSendOrderOnTheEngineThread) {
+TEST_F(HttpClientTest, EachRequestIsAnsweredOnceOnTheEngineThread) {
     LoopbackServer server([](const Request& request) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return echoPath(request);
@@ -107,23 +140,22 @@ TEST_F(HttpClientTest, RequestsAreAnsweredOneAtATimeInSendOrderOnTheEngineThread
     EXPECT_TRUE(seen.empty());
 
     ASSERT_TRUE(waitFor(3));
+    testnet::pumpFor(0.05);
     ASSERT_EQ(seen.size(), 3u);
     const char* tags[] = {"one", "two", "three"};
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(seen[i].tag, tags[i]);
-        EXPECT_TRUE(seen[i].succeed);
-        EXPECT_EQ(seen[i].code, 200);
-        EXPECT_EQ(seen[i].body, std::string("path /") + tags[i]);
-        EXPECT_EQ(seen[i].thread, std::this_thread::get_id());
-        EXPECT_EQ(seen[i].header.rfind("HTTP/1.1 200 OK\n", 0), 0u) << seen[i].header;
-        EXPECT_NE(seen[i].header.back(), '\n');
+    for (const char* tag : tags) {
+        SCOPED_TRACE(tag);
+        ASSERT_EQ(answers(tag), 1u);
+        const Seen& s = *answer(tag);
+        EXPECT_TRUE(s.succeed);
+        EXPECT_EQ(s.code, 200);
+        EXPECT_EQ(s.body, std::string("path /") + tag);
+        EXPECT_EQ(s.thread, std::this_thread::get_id());
+        EXPECT_EQ(s.header.rfind("HTTP/1.1 200 OK\n", 0), 0u) << s.header;
+        EXPECT_NE(s.header.back(), '\n');
     }
-    const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(requests[0].target, "/one");
-    EXPECT_EQ(requests[1].target, "/two");
-    EXPECT_EQ(requests[2].target, "/three");
-    EXPECT_EQ(server.maxBusy(), 1);
+    EXPECT_EQ(server.requestCount(), 3u);
+    EXPECT_EQ(targetsOf(server), (std::set<std::string>{"/one", "/two", "/three"}));
 }
 
 TEST_F(HttpClientTest, NotFoundIsACompletedResponseWithItsHeaderText) {
@@ -177,24 +209,30 @@ TEST_F(HttpClientTest, MethodsBodiesAndHeadersGoOutAsGiven) {
         {HttpRequest::Type::DELETE, "ignored", {}, "DELETE", false},
         {HttpRequest::Type::POST, "{}", {"Content-Type: application/json"}, "POST", true},
     };
-    for (const Case& c : cases)
-        send(c.type, server.url("/m"), c.method, c.headers, c.data);
+    // Each case has a path of its own.
+    for (size_t i = 0; i < std::size(cases); ++i)
+        send(cases[i].type, server.url("/m" + std::to_string(i)), std::to_string(i), cases[i].headers,
+             cases[i].data);
     ASSERT_TRUE(waitFor(std::size(cases)));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(i);
-        EXPECT_TRUE(seen[i].succeed);
-        EXPECT_EQ(requests[i].method, c.method);
-        EXPECT_EQ(requests[i].body, c.hasBody ? c.data : std::string());
-        EXPECT_FALSE(requests[i].hasHeader("Expect"));
-        const std::string length = requests[i].header("Content-Length");
+        const Seen* seenHere = answer(std::to_string(i));
+        ASSERT_NE(seenHere, nullptr);
+        EXPECT_TRUE(seenHere->succeed);
+        const Request* found = requestTo(requests, "/m" + std::to_string(i));
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->method, c.method);
+        EXPECT_EQ(found->body, c.hasBody ? c.data : std::string());
+        EXPECT_FALSE(found->hasHeader("Expect"));
+        const std::string length = found->header("Content-Length");
         EXPECT_TRUE(c.hasBody ? length == std::to_string(c.data.size()) : (length.empty() || length == "0"));
         if (c.headers.empty()) {
-            EXPECT_FALSE(requests[i].hasHeader("Content-Type"));
+            EXPECT_FALSE(found->hasHeader("Content-Type"));
         } else {
-            EXPECT_EQ(requests[i].header("Content-Type"), "application/json");
+            EXPECT_EQ(found->header("Content-Type"), "application/json");
         }
     }
 }
@@ -233,14 +271,16 @@ TEST_F(HttpClientTest, UnsafeHeadersAndSchemesAreRefusedBeforeAnythingIsSent) {
         {"gopher://127.0.0.1/", {}, "only http and https"},
         {"no scheme at all", {}, "only http and https"},
     };
-    for (const Case& c : cases)
-        send(HttpRequest::Type::GET, c.url, "bad", c.headers);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        send(HttpRequest::Type::GET, cases[i].url, std::to_string(i), cases[i].headers);
     ASSERT_TRUE(waitFor(std::size(cases)));
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_FALSE(seen[i].succeed);
-        EXPECT_EQ(seen[i].code, -1);
-        EXPECT_NE(seen[i].error.find(cases[i].errorPart), std::string::npos) << seen[i].error;
+        const Seen* s = answer(std::to_string(i));
+        ASSERT_NE(s, nullptr);
+        EXPECT_FALSE(s->succeed);
+        EXPECT_EQ(s->code, -1);
+        EXPECT_NE(s->error.find(cases[i].errorPart), std::string::npos) << s->error;
     }
     EXPECT_EQ(server.connectionsAccepted(), 0);
 }
@@ -269,12 +309,16 @@ TEST_F(HttpClientTest, RedirectsStayOnHttpAndAreLimited) {
     send(HttpRequest::Type::GET, server.url("/to-file"), "to-file");
     send(HttpRequest::Type::GET, server.url("/loop"), "loop");
     ASSERT_TRUE(waitFor(3));
-    EXPECT_TRUE(seen[0].succeed);
-    EXPECT_EQ(seen[0].code, 200);
-    EXPECT_EQ(seen[0].body, "arrived");
-    EXPECT_FALSE(seen[1].succeed);
-    EXPECT_EQ(seen[1].code, -1);
-    EXPECT_FALSE(seen[2].succeed);
+    const Seen* hop = answer("hop");
+    const Seen* toFile = answer("to-file");
+    const Seen* loop = answer("loop");
+    ASSERT_TRUE(hop && toFile && loop);
+    EXPECT_TRUE(hop->succeed);
+    EXPECT_EQ(hop->code, 200);
+    EXPECT_EQ(hop->body, "arrived");
+    EXPECT_FALSE(toFile->succeed);
+    EXPECT_EQ(toFile->code, -1);
+    EXPECT_FALSE(loop->succeed);
     size_t loops = 0;
     for (const auto& r : server.requests())
         loops += r.target == "/loop";
@@ -395,10 +439,15 @@ TEST_F(HttpClientTest, ACookieGoesBackToItsHostHoweverTheUrlWritesIt) {
     ASSERT_TRUE(waitFor(1 + std::size(urls)));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1 + std::size(urls));
-    for (size_t i = 1; i < requests.size(); ++i) {
-        SCOPED_TRACE(urls[i - 1]);
-        EXPECT_TRUE(seen[i].succeed) << seen[i].error;
-        EXPECT_EQ(requests[i].header("Cookie"), i < std::size(urls) ? "sid=abc123" : "");
+    for (size_t i = 0; i < std::size(urls); ++i) {
+        SCOPED_TRACE(urls[i]);
+        const Seen* s = answer(urls[i]);
+        ASSERT_NE(s, nullptr);
+        EXPECT_TRUE(s->succeed) << s->error;
+        // Each URL has a path of its own.
+        const Request* found = requestTo(requests, urls[i].substr(urls[i].rfind('/')));
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->header("Cookie"), i + 1 < std::size(urls) ? "sid=abc123" : "");
     }
 }
 
@@ -443,7 +492,7 @@ TEST_F(HttpClientTest, CookiesAreCappedPerHostAcrossAnswersAndInTheirFile) {
     EXPECT_EQ(perAnswer[3], 40);
 }
 
-TEST_F(HttpClientTest, ATransferBelowTheSpeedFloorOrPastItsDeadlineFailsAndTheNextOneIsAnswered) {
+TEST_F(HttpClientTest, ATransferBelowTheSpeedFloorOrPastItsDeadlineFailsAndTheOtherOneIsAnswered) {
     LoopbackServer server(testnet::pacedReply);
     struct Case {
         const char* target;
@@ -465,15 +514,112 @@ TEST_F(HttpClientTest, ATransferBelowTheSpeedFloorOrPastItsDeadlineFailsAndTheNe
         send(HttpRequest::Type::GET, server.url(c.target), "slow");
         send(HttpRequest::Type::GET, server.url("/quick"), "quick");
         ASSERT_TRUE(testnet::pumpUntil([this] { return seen.size() >= 2; }, 5.0));
-        EXPECT_EQ(seen[0].tag, "slow");
-        EXPECT_FALSE(seen[0].succeed);
-        EXPECT_NE(seen[0].error.find(c.reason), std::string::npos) << seen[0].error;
-        EXPECT_TRUE(seen[0].body.empty());
-        EXPECT_EQ(seen[1].tag, "quick");
-        EXPECT_TRUE(seen[1].succeed) << seen[1].error;
-        EXPECT_EQ(seen[1].body, "quick");
+        const Seen* slow = answer("slow");
+        const Seen* quick = answer("quick");
+        ASSERT_TRUE(slow && quick);
+        EXPECT_FALSE(slow->succeed);
+        EXPECT_NE(slow->error.find(c.reason), std::string::npos) << slow->error;
+        EXPECT_TRUE(slow->body.empty());
+        EXPECT_TRUE(quick->succeed) << quick->error;
+        EXPECT_EQ(quick->body, "quick");
         HttpClient::destroyInstance();
     }
+}
+
+TEST_F(HttpClientTest, AQuickRequestIsAnsweredWhileATrickleAboveTheSpeedFloorGoesOn) {
+    LoopbackServer server(testnet::pacedReply);
+    engine::network::TransferLimits limits;
+    limits.minBytesPerSecond = 32;
+    limits.speedWindow = std::chrono::milliseconds(2000);
+    HttpClient::getInstance()->setTransferLimits(limits);
+    // 48 bytes a second passes every check of the floor and would hold a
+    // transfer until the deadline, many times the quick request's time-out.
+    send(HttpRequest::Type::GET, server.url("/trickle"), "trickle");
+    ASSERT_TRUE(testnet::pumpUntil([&server] { return server.requestCount() == 1; }));
+    send(HttpRequest::Type::GET, server.url("/quick"), "quick");
+
+    // Far less than the request's own 30 s time-out.
+    ASSERT_TRUE(testnet::pumpUntil([this] { return answer("quick") != nullptr; }, 10.0));
+    EXPECT_TRUE(answer("quick")->succeed) << answer("quick")->error;
+    EXPECT_EQ(answer("quick")->body, "quick");
+    // The trickle is still going.
+    EXPECT_EQ(answer("trickle"), nullptr);
+    EXPECT_GE(server.busy(), 1);
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+namespace {
+
+// Holds each answer until the test lets one go, and counts how many answers
+// are being held at once.
+class HeldAnswers {
+public:
+    Reply operator()(const Request& request) {
+        std::unique_lock<std::mutex> lock(_mutex);
+        ++_holding;
+        if (_holding > _mostHeld) _mostHeld = _holding;
+        _condition.wait_for(lock, std::chrono::seconds(20), [this] { return _releases > 0; });
+        if (_releases > 0) --_releases;
+        // Let go before the answer is written: the client cannot start another
+        // transfer in its place before this.
+        --_holding;
+        return echoPath(request);
+    }
+    void release(int count) {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _releases += count;
+        }
+        _condition.notify_all();
+    }
+    int mostHeld() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _mostHeld;
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _condition;
+    int _holding = 0;
+    int _mostHeld = 0;
+    int _releases = 0;
+};
+
+} // namespace
+
+TEST_F(HttpClientTest, AtMostTheMaximumTransfersRunAtOnceAndAWaitingOneStartsWhenOneEnds) {
+    HeldAnswers held;
+    LoopbackServer server([&held](const Request& request) { return held(request); });
+    const int sent = 6;
+    for (int i = 0; i < sent; ++i)
+        send(HttpRequest::Type::GET, server.url("/held" + std::to_string(i)), std::to_string(i));
+    ASSERT_EQ(HttpClient::kMaxTransfers, 4u);
+    ASSERT_TRUE(testnet::pumpUntil([&server] { return server.requestCount() == 4; }));
+    testnet::pumpFor(0.1);
+    EXPECT_EQ(server.requestCount(), 4u);
+    EXPECT_EQ(server.maxBusy(), 4);
+    EXPECT_TRUE(seen.empty());
+    // The first four sent run; the others wait their turn.
+    EXPECT_EQ(targetsOf(server), (std::set<std::string>{"/held0", "/held1", "/held2", "/held3"}));
+
+    held.release(1);
+    ASSERT_TRUE(
+        testnet::pumpUntil([this, &server] { return seen.size() == 1 && server.requestCount() == 5; }));
+    EXPECT_EQ(server.requests().back().target, "/held4");
+
+    held.release(sent);
+    ASSERT_TRUE(waitFor(sent));
+    testnet::pumpFor(0.05);
+    ASSERT_EQ(seen.size(), static_cast<size_t>(sent));
+    for (int i = 0; i < sent; ++i) {
+        SCOPED_TRACE(i);
+        const std::string tag = std::to_string(i);
+        EXPECT_EQ(answers(tag), 1u);
+        ASSERT_NE(answer(tag), nullptr);
+        EXPECT_TRUE(answer(tag)->succeed) << answer(tag)->error;
+        EXPECT_EQ(answer(tag)->body, "path /held" + tag);
+    }
+    EXPECT_EQ(held.mostHeld(), 4);
 }
 
 namespace {
@@ -520,20 +666,26 @@ TEST_F(HttpClientTest, RequestsWithoutCallbackAndNullRequestsCompleteSilently) {
     request->release();
     send(HttpRequest::Type::GET, server.url("/after"), "after");
     ASSERT_TRUE(waitFor(1));
+    // The quiet request runs beside the other one and may reach the server last.
+    ASSERT_TRUE(testnet::pumpUntil([&server] { return server.requestCount() >= 2; }));
+    testnet::pumpFor(0.05);
+    ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].tag, "after");
     EXPECT_EQ(server.requestCount(), 2u);
 }
 
-TEST_F(HttpClientTest, DestroyStopsTheWorkerMidTransferAndDropsPendingRequests) {
+TEST_F(HttpClientTest, DestroyStopsEveryTransferMidwayAndDropsPendingRequests) {
     LoopbackServer server([&](const Request& request) {
         Reply reply = echoPath(request);
         reply.body = std::string(1000, 'x');
         reply.holdAfter = 10;
         return reply;
     });
-    send(HttpRequest::Type::GET, server.url("/slow"), "slow");
+    // Every worker holds a transfer, and one more request waits for a worker.
+    for (size_t i = 0; i < HttpClient::kMaxTransfers; ++i)
+        send(HttpRequest::Type::GET, server.url("/slow" + std::to_string(i)), "slow");
     send(HttpRequest::Type::GET, server.url("/never"), "never");
-    ASSERT_TRUE(testnet::pumpUntil([&server] { return server.requestCount() == 1; }));
+    ASSERT_TRUE(testnet::pumpUntil([&server] { return server.requestCount() == HttpClient::kMaxTransfers; }));
 
     const auto start = std::chrono::steady_clock::now();
     HttpClient::destroyInstance();
@@ -542,7 +694,9 @@ TEST_F(HttpClientTest, DestroyStopsTheWorkerMidTransferAndDropsPendingRequests) 
     EXPECT_TRUE(seen.empty());
     server.openGate();
     server.stop();
-    EXPECT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(server.requestCount(), HttpClient::kMaxTransfers);
+    for (const Request& r : server.requests())
+        EXPECT_NE(r.target, "/never");
 
     // A new client works as before.
     LoopbackServer again(echoPath);

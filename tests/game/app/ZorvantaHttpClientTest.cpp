@@ -49,13 +49,22 @@ TEST_F(ZorvantaHttpClientTest, SendsTheBodyWithTheTypeAndTheOneHeaderLine) {
     const std::vector<Request> received = server.requests();
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].method);
-        EXPECT_EQ(received[i].method, cases[i].method);
-        EXPECT_EQ(received[i].target, "/subscribe");
-        EXPECT_EQ(received[i].body, cases[i].body);
+        // The requests run side by side and reach the server in any order;
+        // each case has a method of its own.
+        size_t withMethod = 0;
+        const Request* found = nullptr;
+        for (const Request& r : received) {
+            if (r.method != cases[i].method) continue;
+            ++withMethod;
+            found = &r;
+        }
+        ASSERT_EQ(withMethod, 1u);
+        EXPECT_EQ(found->target, "/subscribe");
+        EXPECT_EQ(found->body, cases[i].body);
         if (cases[i].header) {
             const std::string line = cases[i].header;
             const size_t colon = line.find(':');
-            EXPECT_EQ(received[i].header(line.substr(0, colon)), line.substr(colon + 2));
+            EXPECT_EQ(found->header(line.substr(0, colon)), line.substr(colon + 2));
         }
     }
     EXPECT_TRUE(log.empty());
