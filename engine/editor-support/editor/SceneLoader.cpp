@@ -42,6 +42,7 @@ SceneLoader::SceneLoader() {
 void SceneLoader::registerReader(const char* name, Ref* (*creator)()) {
     ObjectFactory::getInstance()->registerType(ObjectFactory::TypeInfo(name, creator));
     _readerNames.insert(name);
+    _readers.emplace_back(name, creator);
 }
 
 SceneLoader* SceneLoader::getInstance() {
@@ -192,7 +193,15 @@ Node* SceneLoader::createReaderNode(const flat::NodeTree* tree, const std::strin
         // the object factory can create.
         return nullptr;
     }
-    auto* reader = dynamic_cast<editor::NodeReaderProtocol*>(ObjectFactory::getInstance()->createObject(readerName));
+    Ref* made = ObjectFactory::getInstance()->createObject(readerName);
+    if (!made) {
+        // The director's purge empties the object factory: register again.
+        for (const auto& entry : _readers) {
+            ObjectFactory::getInstance()->registerType(ObjectFactory::TypeInfo(entry.first, entry.second));
+        }
+        made = ObjectFactory::getInstance()->createObject(readerName);
+    }
+    auto* reader = dynamic_cast<editor::NodeReaderProtocol*>(made);
     if (!reader) {
         return nullptr;
     }

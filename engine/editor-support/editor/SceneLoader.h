@@ -17,6 +17,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace editor {
@@ -92,6 +93,7 @@ private:
     Node* _callbackHandler = nullptr;
     Vector<Node*> _callbackHandlers;
     std::set<std::string> _readerNames;
+    std::vector<std::pair<std::string, Ref* (*)()>> _readers;
     // Full paths of the files being loaded, outermost first: a project node
     // naming one of them would embed itself.
     std::vector<std::string> _loading;
