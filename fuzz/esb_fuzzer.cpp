@@ -7,29 +7,13 @@
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TextureCache.h"
-#include "tests/support/GLContext.h"
+#include "fuzz/OffscreenFuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace {
-
-bool ready() {
-    static const bool made = []() {
-        static testsupport::GLContext* gl = new testsupport::GLContext(64, 64);
-        if (!gl->isReady()) {
-            return false;
-        }
-        engine::Director::getInstance()->getRenderer()->initGLView();
-        return true;
-    }();
-    return made;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > (1u << 20) || !ready()) {
+    if (size > (1u << 20) || !fuzzsupport::offscreenDirectorReady()) {
         return 0;
     }
     engine::Director* director = engine::Director::getInstance();

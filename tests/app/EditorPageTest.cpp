@@ -17,22 +17,10 @@ namespace {
 using namespace engine;
 using demotest::colourDistance;
 
-class EditorPageTest : public demotest::HeadlessDemoTest {
-protected:
-    Scene* showPage() {
-        const int index = demo::findPage("editor");
-        EXPECT_GE(index, 0) << demo::pageNames();
-        Scene* page = index >= 0 ? demo::pages()[index].create({ENGINE_DEMO_ASSET_DIR}) : nullptr;
-        if (page) {
-            director->runWithScene(page);
-            runFrames(2);
-        }
-        return page;
-    }
-};
+using EditorPageTest = demotest::HeadlessDemoTest;
 
 TEST_F(EditorPageTest, TheSceneFileBuildsItsSpritesAndTheEmbeddedFile) {
-    Scene* page = showPage();
+    Scene* page = showPage("editor");
     ASSERT_NE(page, nullptr);
     Node* root = page->getChildByName("editor-demo");
     ASSERT_NE(root, nullptr);

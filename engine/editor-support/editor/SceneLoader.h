@@ -80,6 +80,12 @@ public:
     // factory for: names from files can reach no other class.
     bool isReaderName(const std::string& readerName) const { return _readerNames.count(readerName) != 0; }
 
+    // Makes a reader (a class deriving from engine::Ref and
+    // editor::NodeReaderProtocol) available to files under name, which ends
+    // in "Reader": the way a program offers its own classes to the custom
+    // class names of its files.
+    void registerReader(const char* name, Ref* (*creator)());
+
 private:
     SceneLoader();
 
@@ -88,7 +94,6 @@ private:
     Node* createProjectNode(const editor::flat::NodeTree* tree, const NodeLoadCallback& callback);
     Node* createReaderNode(const editor::flat::NodeTree* tree, const std::string& className);
     void popCallbackHandler(Node* loaded);
-    void registerReader(const char* name, Ref* (*creator)());
 
     Node* _callbackHandler = nullptr;
     Vector<Node*> _callbackHandlers;

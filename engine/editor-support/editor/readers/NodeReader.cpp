@@ -13,11 +13,7 @@ const engine::ObjectFactory::TypeInfo registration("NodeReader", &NodeReader::cr
 }
 
 NodeReader* NodeReader::getInstance() {
-    static NodeReader* instance = nullptr;
-    if (!instance) {
-        instance = new (std::nothrow) NodeReader();
-    }
-    return instance;
+    return readerInstance<NodeReader>();
 }
 
 engine::Ref* NodeReader::createInstance() {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 
 namespace engine {
@@ -68,6 +69,16 @@ inline bool xmlBool(const char* value) {
 }
 
 void logRefusedOptions(const char* reader);
+
+// A reader's one instance, made on first use with a non-throwing allocation
+// (null when that fails; the next call tries again) and kept for the run.
+template <class Reader> Reader* readerInstance() {
+    static Reader* instance = nullptr;
+    if (!instance) {
+        instance = new (std::nothrow) Reader();
+    }
+    return instance;
+}
 
 template <class T> const T* verifiedOptions(const flatbuffers::Table* table, const char* reader) {
     const auto* options = reinterpret_cast<const T*>(table);

@@ -29,11 +29,7 @@ flatbuffers::Offset<flat::NodeOptions> commonOptions(const tinyxml2::XMLElement*
 } // namespace
 
 SingleNodeReader* SingleNodeReader::getInstance() {
-    static SingleNodeReader* instance = nullptr;
-    if (!instance) {
-        instance = new (std::nothrow) SingleNodeReader();
-    }
-    return instance;
+    return readerInstance<SingleNodeReader>();
 }
 
 engine::Ref* SingleNodeReader::createInstance() {
@@ -60,11 +56,7 @@ engine::Node* SingleNodeReader::createNodeWithFlatBuffers(const flatbuffers::Tab
 }
 
 ProjectNodeReader* ProjectNodeReader::getInstance() {
-    static ProjectNodeReader* instance = nullptr;
-    if (!instance) {
-        instance = new (std::nothrow) ProjectNodeReader();
-    }
-    return instance;
+    return readerInstance<ProjectNodeReader>();
 }
 
 std::string ProjectNodeReader::esbFileName(const std::string& path) {

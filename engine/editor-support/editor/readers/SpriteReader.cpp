@@ -19,11 +19,7 @@ const engine::ObjectFactory::TypeInfo registration("SpriteReader", &SpriteReader
 }
 
 SpriteReader* SpriteReader::getInstance() {
-    static SpriteReader* instance = nullptr;
-    if (!instance) {
-        instance = new (std::nothrow) SpriteReader();
-    }
-    return instance;
+    return readerInstance<SpriteReader>();
 }
 
 engine::Ref* SpriteReader::createInstance() {

@@ -28,11 +28,7 @@ JsonValueHelper& json() {
 } // namespace
 
 WidgetReader* WidgetReader::getInstance() {
-    static WidgetReader* instance = nullptr;
-    if (!instance) {
-        instance = new (std::nothrow) WidgetReader();
-    }
-    return instance;
+    return readerInstance<WidgetReader>();
 }
 
 engine::Ref* WidgetReader::createInstance() {

@@ -44,6 +44,22 @@ template <class T, class Reader> const T* tableFromXml(Reader* reader, const cha
     return flatbuffers::GetRoot<T>(builder->GetBufferPointer());
 }
 
+// A sprite sheet's property list holding one frame of the texture, at
+// (x, 0) and size x size pixels, untrimmed.
+inline engine::ValueMap oneFrameSheet(const std::string& frame, const std::string& texture, int x, int size) {
+    using engine::Value;
+    using engine::sheettest::dict;
+    return dict({{"frames", Value(dict({{frame, Value(dict({{"x", Value(x)},
+                                                               {"y", Value(0)},
+                                                               {"width", Value(size)},
+                                                               {"height", Value(size)},
+                                                               {"offsetX", Value(0.0f)},
+                                                               {"offsetY", Value(0.0f)},
+                                                               {"originalWidth", Value(size)},
+                                                               {"originalHeight", Value(size)}}))}}))},
+                 {"metadata", Value(dict({{"format", Value(0)}, {"textureFileName", Value(texture)}}))}});
+}
+
 class EditorFixture : public engine::sheettest::SheetFixture {
 protected:
     // Writes a scene file under the resource folder; returns its relative name.

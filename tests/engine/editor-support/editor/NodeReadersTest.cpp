@@ -262,17 +262,7 @@ TEST_F(NodeReaderTest, ResourceElementsAndSpriteOptionsFromXml) {
 TEST_F(NodeReaderTest, SpritesTakeFilesOrCachedFramesOnly) {
     writePng("loose.png", 8, 8);
     writePng("sheet.png", 16, 16);
-    writePlist("sheet.plist",
-               engine::sheettest::dict(
-                   {{"frames", engine::Value(engine::sheettest::dict(
-                                   {{"red.png", engine::Value(engine::sheettest::dict(
-                                                    {{"x", engine::Value(0)}, {"y", engine::Value(0)},
-                                                     {"width", engine::Value(4)}, {"height", engine::Value(4)},
-                                                     {"offsetX", engine::Value(0.0f)}, {"offsetY", engine::Value(0.0f)},
-                                                     {"originalWidth", engine::Value(4)},
-                                                     {"originalHeight", engine::Value(4)}}))}}))},
-                    {"metadata", engine::Value(engine::sheettest::dict(
-                                     {{"format", engine::Value(0)}, {"textureFileName", engine::Value("sheet.png")}}))}}));
+    writePlist("sheet.plist", oneFrameSheet("red.png", "sheet.png", 0, 4));
     engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("sheet.plist");
     writePng("loose-frame.png", 4, 4);
     struct Case {

@@ -1,6 +1,7 @@
 #include "engine/editor-support/editor/SceneLoader.h"
 
 #include "engine/editor-support/editor/ComExtensionData.h"
+#include "engine/editor-support/editor/readers/NodeReader.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/ui/Widget.h"
@@ -96,17 +97,7 @@ TEST_F(SceneLoaderTest, RecordsAreBuiltDepthFirstAndUnknownReadersSkipped) {
 
 TEST_F(SceneLoaderTest, SheetsAreAddedBeforeTheTreeEvenWithoutOne) {
     writePng("sheet.png", 16, 16);
-    writePlist("sheet.plist",
-               engine::sheettest::dict(
-                   {{"frames", engine::Value(engine::sheettest::dict(
-                                   {{"dot.png", engine::Value(engine::sheettest::dict(
-                                                    {{"x", engine::Value(0)}, {"y", engine::Value(0)},
-                                                     {"width", engine::Value(4)}, {"height", engine::Value(4)},
-                                                     {"offsetX", engine::Value(0.0f)}, {"offsetY", engine::Value(0.0f)},
-                                                     {"originalWidth", engine::Value(4)},
-                                                     {"originalHeight", engine::Value(4)}}))}}))},
-                    {"metadata", engine::Value(engine::sheettest::dict(
-                                     {{"format", engine::Value(0)}, {"textureFileName", engine::Value("sheet.png")}}))}}));
+    writePlist("sheet.plist", oneFrameSheet("dot.png", "sheet.png", 0, 4));
     writeScene("sheets-only.esb", {"../escape.plist", "sheet.plist"}, nullptr);
     EXPECT_EQ(SceneLoader::createNodeFromEsbFile("sheets-only.esb"), nullptr);
     EXPECT_NE(engine::SpriteFrameCache::getInstance()->getSpriteFrameByName("dot.png"), nullptr);
@@ -207,6 +198,85 @@ public:
     int touches = 0, clicks = 0, events = 0;
 };
 
+// Handler nodes as a program's own class in a file: a handler that records
+// the callback names the loader asks it for.
+class RecordingHandler : public Handler {
+public:
+    static RecordingHandler* create() {
+        auto* handler = new RecordingHandler();
+        handler->init();
+        handler->autorelease();
+        return handler;
+    }
+    engine::ui::Widget::ccWidgetClickCallback lookupClickCallback(const std::string& name) override {
+        asked.push_back(name);
+        return Handler::lookupClickCallback(name);
+    }
+    std::vector<std::string> asked;
+};
+
+class HandlerReader : public engine::Ref, public NodeReaderProtocol {
+public:
+    static engine::Ref* instance() {
+        static HandlerReader reader;
+        return &reader;
+    }
+    uint32_t createOptionsWithXml(const tinyxml2::XMLElement*, flatbuffers::FlatBufferBuilder*) override { return 0; }
+    void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override {
+        NodeReader::getInstance()->setPropsWithFlatBuffers(node, options);
+    }
+    engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override {
+        RecordingHandler* handler = RecordingHandler::create();
+        setPropsWithFlatBuffers(handler, options);
+        return handler;
+    }
+};
+
+NodeRecord handlerNode(const std::string& name, std::vector<NodeRecord> children = {}) {
+    return withClass(node(name, std::move(children)), "Node", "Handler");
+}
+
+NodeRecord clickWidget(const std::string& name) {
+    NodeRecord record = withClass(node(name), "Widget");
+    record.options.callBackType = "Click";
+    record.options.callBackName = "known";
+    return record;
+}
+
+TEST_F(SceneLoaderTest, TheHandlerStackFollowsTheLoads) {
+    SceneLoader* loader = SceneLoader::getInstance();
+    loader->registerReader("HandlerReader", &HandlerReader::instance);
+    const size_t before = loader->getCallbackHandlerCount();
+    engine::Node* previous = loader->getCallbackHandler();
+
+    // A handler as root, no other handler inside: the stack is as before.
+    NodeRecord single = handlerNode("outer", {clickWidget("w")});
+    writeScene("single.esb", {}, &single);
+    auto* outer = dynamic_cast<RecordingHandler*>(SceneLoader::createNodeFromEsbFile("single.esb"));
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->asked, (std::vector<std::string>{"known"})); // the widget bound against it
+    EXPECT_EQ(loader->getCallbackHandlerCount(), before);
+    EXPECT_EQ(loader->getCallbackHandler(), previous);
+
+    // A second handler inside: that one is popped, the root stays current
+    // and binds what later loads hold.
+    NodeRecord nested = handlerNode("root", {handlerNode("inner"), clickWidget("after")});
+    writeScene("nested.esb", {}, &nested);
+    auto* root = dynamic_cast<RecordingHandler*>(SceneLoader::createNodeFromEsbFile("nested.esb"));
+    ASSERT_NE(root, nullptr);
+    auto* inner = dynamic_cast<RecordingHandler*>(root->getChildByName("inner"));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->asked, (std::vector<std::string>{"known"}));
+    EXPECT_TRUE(root->asked.empty());
+    EXPECT_EQ(loader->getCallbackHandlerCount(), before + 1);
+    EXPECT_EQ(loader->getCallbackHandler(), root);
+
+    NodeRecord plain = node("plain", {clickWidget("later")});
+    writeScene("plain.esb", {}, &plain);
+    ASSERT_NE(SceneLoader::createNodeFromEsbFile("plain.esb"), nullptr);
+    EXPECT_EQ(root->asked, (std::vector<std::string>{"known"}));
+}
+
 TEST_F(SceneLoaderTest, CallbacksBindByExactTypeAndKnownName) {
     SceneLoader* loader = SceneLoader::getInstance();
     Handler* handler = Handler::create();
@@ -226,7 +296,6 @@ TEST_F(SceneLoaderTest, CallbacksBindByExactTypeAndKnownName) {
         engine::ui::Widget* widget = engine::ui::Widget::create();
         EXPECT_EQ(loader->bindCallback(c.name, c.type, widget, c.handler), c.bound);
     }
-    EXPECT_EQ(loader->getCallbackHandler(), nullptr);
 }
 
 // The sprite scene drawn from a file reads back like the same sprites made in code.
@@ -261,18 +330,7 @@ TEST_F(SceneLoaderPixelTest, ALoadedSpriteSceneMatchesOneBuiltInCode) {
         16, 8, [](int x, int) { return x < 8 ? 0xff0000ffu : 0x00ff00ffu; });
     ASSERT_TRUE(engine::writePNG(tree.resources() + "pic.png", rgba.data(), rgba.size(), 16, 8));
     std::string plist;
-    ASSERT_TRUE(engine::PropertyList::writeXml(
-        engine::sheettest::dict(
-            {{"frames", engine::Value(engine::sheettest::dict(
-                            {{"half.png", engine::Value(engine::sheettest::dict(
-                                              {{"x", engine::Value(8)}, {"y", engine::Value(0)},
-                                               {"width", engine::Value(8)}, {"height", engine::Value(8)},
-                                               {"offsetX", engine::Value(0.0f)}, {"offsetY", engine::Value(0.0f)},
-                                               {"originalWidth", engine::Value(8)},
-                                               {"originalHeight", engine::Value(8)}}))}}))},
-             {"metadata", engine::Value(engine::sheettest::dict(
-                              {{"format", engine::Value(0)}, {"textureFileName", engine::Value("pic.png")}}))}}),
-        &plist));
+    ASSERT_TRUE(engine::PropertyList::writeXml(oneFrameSheet("half.png", "pic.png", 8, 8), &plist));
     tree.writeFile("res/sheet.plist", plist);
 
     NodeRecord loose = withClass(node("loose"), "Sprite");
