@@ -20,7 +20,7 @@ using demotest::colourDistance;
 using EditorPageTest = demotest::HeadlessDemoTest;
 
 TEST_F(EditorPageTest, TheSceneFileBuildsItsSpritesAndTheEmbeddedFile) {
-    Scene* page = showPage("editor");
+    Scene* page = showPage("editor", ENGINE_DEMO_ASSET_DIR);
     ASSERT_NE(page, nullptr);
     Node* root = page->getChildByName("editor-demo");
     ASSERT_NE(root, nullptr);

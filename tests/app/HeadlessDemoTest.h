@@ -77,12 +77,13 @@ protected:
         return engine::Color4B(_frame[at], _frame[at + 1], _frame[at + 2], _frame[at + 3]);
     }
 
-    // The page of that name from the demo's table, running after two frames;
-    // null when it is not in the table or cannot be built.
-    engine::Scene* showPage(const char* name) {
+    // The page of that name from the demo's table, built on the asset folder
+    // and running after two frames; null when it is not in the table or
+    // cannot be built.
+    engine::Scene* showPage(const char* name, const std::string& assetDir) {
         const int index = demo::findPage(name);
         EXPECT_GE(index, 0) << demo::pageNames();
-        engine::Scene* page = index >= 0 ? demo::pages()[index].create({ENGINE_DEMO_ASSET_DIR}) : nullptr;
+        engine::Scene* page = index >= 0 ? demo::pages()[index].create({assetDir}) : nullptr;
         if (page) {
             director->runWithScene(page);
             runFrames(2);

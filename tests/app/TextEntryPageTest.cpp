@@ -57,7 +57,7 @@ protected:
     void key(int code) { view->getPlatformView()->input().keyEvent(code, kPress); }
 
     // The page from the table, running.
-    Scene* showPage() { return HeadlessDemoTest::showPage("text-entry"); }
+    Scene* showPage() { return HeadlessDemoTest::showPage("text-entry", ENGINE_DEMO_ASSET_DIR); }
 
     // The page's status line.
     static std::string status(Scene* page) {
