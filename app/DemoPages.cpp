@@ -15,6 +15,7 @@ engine::Scene* createLabelsPage(const PageContext& context);
 engine::Scene* createControlsPage(const PageContext& context);
 engine::Scene* createScrollingPage(const PageContext& context);
 engine::Scene* createTextEntryPage(const PageContext& context);
+engine::Scene* createEditorPage(const PageContext& context);
 
 const std::vector<Page>& pages() {
     // One row per page, in the order Tab shows them.
@@ -39,6 +40,8 @@ const std::vector<Page>& pages() {
         {"scrolling", createScrollingPage, "drag the picker, the list, the page view and the sliders"},
         {"text-entry", createTextEntryPage,
          "click a box and type, Enter to finish; the button opens a web page panel"},
+        {"editor", createEditorPage,
+         "a scene loaded from an editor file: tinted, flipped and turned sprites over an embedded file"},
     };
     return table;
 }

@@ -11,7 +11,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TextureCache.h"
-#include "tests/support/GLContext.h"
+#include "fuzz/OffscreenFuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,23 +25,10 @@ public:
     static FuzzedSystem* create() { return new (std::nothrow) FuzzedSystem(); }
 };
 
-// The context and the renderer's buffers, made on the first input.
-bool ready() {
-    static const bool made = []() {
-        static testsupport::GLContext* gl = new testsupport::GLContext(64, 64);
-        if (!gl->isReady()) {
-            return false;
-        }
-        engine::Director::getInstance()->getRenderer()->initGLView();
-        return true;
-    }();
-    return made;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > (1u << 20) || !ready()) {
+    if (size > (1u << 20) || !fuzzsupport::offscreenDirectorReady()) {
         return 0;
     }
     engine::Director* director = engine::Director::getInstance();

@@ -4,6 +4,7 @@
 // profile, 480 x 320 pixels whose points are its pixels, frames run through
 // the director and read back.
 
+#include "app/DemoPages.h"
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/Types.h"
@@ -74,6 +75,20 @@ protected:
         }
         const size_t at = (static_cast<size_t>(y) * width + x) * 4;
         return engine::Color4B(_frame[at], _frame[at + 1], _frame[at + 2], _frame[at + 3]);
+    }
+
+    // The page of that name from the demo's table, built on the asset folder
+    // and running after two frames; null when it is not in the table or
+    // cannot be built.
+    engine::Scene* showPage(const char* name, const std::string& assetDir) {
+        const int index = demo::findPage(name);
+        EXPECT_GE(index, 0) << demo::pageNames();
+        engine::Scene* page = index >= 0 ? demo::pages()[index].create({assetDir}) : nullptr;
+        if (page) {
+            director->runWithScene(page);
+            runFrames(2);
+        }
+        return page;
     }
 
     engine::GLViewImpl* view = nullptr;

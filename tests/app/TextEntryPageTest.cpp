@@ -57,16 +57,7 @@ protected:
     void key(int code) { view->getPlatformView()->input().keyEvent(code, kPress); }
 
     // The page from the table, running.
-    Scene* showPage() {
-        const int index = demo::findPage("text-entry");
-        EXPECT_GE(index, 0) << demo::pageNames();
-        Scene* page = index >= 0 ? demo::pages()[index].create({ENGINE_DEMO_ASSET_DIR}) : nullptr;
-        if (page) {
-            director->runWithScene(page);
-            runFrames(2);
-        }
-        return page;
-    }
+    Scene* showPage() { return HeadlessDemoTest::showPage("text-entry", ENGINE_DEMO_ASSET_DIR); }
 
     // The page's status line.
     static std::string status(Scene* page) {

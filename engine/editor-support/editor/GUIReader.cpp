@@ -1,0 +1,10 @@
+#include "engine/editor-support/editor/GUIReader.h"
+
+namespace editor {
+
+GUIReader* GUIReader::getInstance() {
+    static GUIReader reader;
+    return &reader;
+}
+
+} // namespace editor

@@ -1,0 +1,308 @@
+#include "engine/editor-support/editor/SceneLoader.h"
+
+#include "engine/editor-support/editor/readers/NodeReader.h"
+#include "engine/editor-support/editor/readers/OptionsTables.h"
+#include "engine/editor-support/editor/readers/SingleNodeReader.h"
+#include "engine/editor-support/editor/readers/SpriteReader.h"
+#include "engine/editor-support/editor/readers/WidgetReader.h"
+#include "engine/foundation/Log.h"
+#include "engine/foundation/ObjectFactory.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/scene/SpriteFrameCache.h"
+#include "engine/ui/ListView.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/PageView.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace flat = editor::flat;
+
+namespace {
+
+std::string suffixOf(const std::string& fileName) {
+    size_t dot = fileName.find_last_of('.');
+    return dot == std::string::npos ? fileName : fileName.substr(dot + 1);
+}
+
+} // namespace
+
+SceneLoader::SceneLoader() {
+    // The readers by name, in the editor's order. Registering here also keeps
+    // each reader's file (and its own static registration) in the link. A
+    // reader still to be written is simply absent: its records are skipped.
+    registerReader("NodeReader", &editor::NodeReader::createInstance);
+    registerReader("SingleNodeReader", &editor::SingleNodeReader::createInstance);
+    registerReader("SpriteReader", &editor::SpriteReader::createInstance);
+    // Not among the editor's class names, but a reader of this module all the same.
+    registerReader("WidgetReader", &editor::WidgetReader::createInstance);
+}
+
+void SceneLoader::registerReader(const char* name, Ref* (*creator)()) {
+    ObjectFactory::getInstance()->registerType(ObjectFactory::TypeInfo(name, creator));
+    _readerNames.insert(name);
+    _readers.emplace_back(name, creator);
+}
+
+SceneLoader* SceneLoader::getInstance() {
+    static SceneLoader* instance = new SceneLoader();
+    return instance;
+}
+
+std::string SceneLoader::getWidgetClassName(const std::string& name) {
+    if (name == "Panel") return "Layout";
+    if (name == "TextArea") return "Text";
+    if (name == "TextButton") return "Button";
+    if (name == "Label") return "Text";
+    if (name == "LabelAtlas") return "TextAtlas";
+    if (name == "LabelBMFont") return "TextBMFont";
+    return name;
+}
+
+Node* SceneLoader::createNode(const std::string& fileName) {
+    getInstance();
+    if (suffixOf(fileName) == "esb") {
+        return createNodeFromEsbFile(fileName);
+    }
+    return nullptr;
+}
+
+Node* SceneLoader::createNodeFromEsbFile(const std::string& fileName) {
+    return createNodeFromEsbFile(fileName, nullptr);
+}
+
+Node* SceneLoader::createNodeFromEsbFile(const std::string& fileName, const NodeLoadCallback& callback) {
+    SceneLoader* loader = getInstance();
+    Node* node = loader->loadEsbFile(fileName, callback);
+    loader->popCallbackHandler(node);
+    return node;
+}
+
+Node* SceneLoader::createNodeFromEsbData(const Data& data, const NodeLoadCallback& callback) {
+    SceneLoader* loader = getInstance();
+    if (data.isNull()) {
+        return nullptr;
+    }
+    Node* node = loader->loadEsbBytes(data.getBytes(), size_t(data.getSize()), callback);
+    loader->popCallbackHandler(node);
+    return node;
+}
+
+Node* SceneLoader::loadEsbFile(const std::string& fileName, const NodeLoadCallback& callback) {
+    if (FileUtils::leavesResourceRoot(fileName)) {
+        log("scene file \"%s\" leaves the resource folders; not loaded", fileName.c_str());
+        return nullptr;
+    }
+    std::string fullPath = FileUtils::getInstance()->fullPathForFilename(fileName);
+    if (fullPath.empty()) {
+        return nullptr;
+    }
+    Data data = FileUtils::getInstance()->getDataFromFile(fullPath);
+    if (data.isNull()) {
+        return nullptr;
+    }
+    _loading.push_back(fullPath);
+    Node* node = loadEsbBytes(data.getBytes(), size_t(data.getSize()), callback);
+    _loading.pop_back();
+    return node;
+}
+
+Node* SceneLoader::loadEsbBytes(const uint8_t* bytes, size_t size, const NodeLoadCallback& callback) {
+    if (!bytes || size < kMinFileSize) {
+        log("scene file refused: %zu bytes is too short", size);
+        return nullptr;
+    }
+    flatbuffers::Verifier verifier(bytes, size, editor::kMaxTableDepth, editor::kMaxTables);
+    if (!flat::VerifySceneRootBuffer(verifier)) {
+        log("scene file refused: its tables do not verify");
+        return nullptr;
+    }
+    editor::SceneBytesScope scope(bytes, size);
+    const flat::SceneRoot* root = flat::GetSceneRoot(bytes);
+    if (const auto* textures = root->textures()) {
+        for (const flatbuffers::String* texture : *textures) {
+            const std::string plist = texture ? texture->str() : std::string();
+            if (plist.empty()) {
+                continue;
+            }
+            if (FileUtils::leavesResourceRoot(plist)) {
+                log("scene file: sprite sheet \"%s\" leaves the resource folders; skipped", plist.c_str());
+                continue;
+            }
+            SpriteFrameCache::getInstance()->addSpriteFramesWithFile(plist);
+        }
+    }
+    return nodeWithFlatBuffers(root->nodeTree(), callback);
+}
+
+Node* SceneLoader::nodeWithFlatBuffers(const flat::NodeTree* tree) {
+    return nodeWithFlatBuffers(tree, nullptr);
+}
+
+Node* SceneLoader::nodeWithFlatBuffers(const flat::NodeTree* tree, const NodeLoadCallback& callback) {
+    if (!tree) {
+        return nullptr;
+    }
+    std::string className = editor::text(tree->classname());
+    Node* node = nullptr;
+    if (className == "ProjectNode") {
+        node = createProjectNode(tree, callback);
+    } else {
+        node = createReaderNode(tree, className);
+    }
+    if (!node) {
+        return nullptr;
+    }
+    if (const auto* children = tree->children()) {
+        auto* pageView = dynamic_cast<ui::PageView*>(node);
+        auto* listView = pageView ? nullptr : dynamic_cast<ui::ListView*>(node);
+        for (const flat::NodeTree* record : *children) {
+            Node* child = nodeWithFlatBuffers(record, callback);
+            if (!child) {
+                continue;
+            }
+            if (pageView) {
+                if (auto* layout = dynamic_cast<ui::Layout*>(child)) {
+                    pageView->addPage(layout);
+                }
+            } else if (listView) {
+                if (auto* widget = dynamic_cast<ui::Widget*>(child)) {
+                    listView->pushBackCustomItem(widget);
+                }
+            } else {
+                node->addChild(child);
+            }
+            if (callback) {
+                callback(child);
+            }
+        }
+    }
+    return node;
+}
+
+Node* SceneLoader::createReaderNode(const flat::NodeTree* tree, const std::string& recordClassName) {
+    std::string className = recordClassName;
+    const std::string custom = editor::text(tree->customClassName());
+    if (!custom.empty()) {
+        className = custom;
+    }
+    const std::string readerName = getWidgetClassName(className) + "Reader";
+    if (!isReaderName(readerName)) {
+        // Also the guard against names from files reaching any other class
+        // the object factory can create.
+        return nullptr;
+    }
+    Ref* made = ObjectFactory::getInstance()->createObject(readerName);
+    if (!made) {
+        // The director's purge empties the object factory: register again.
+        for (const auto& entry : _readers) {
+            ObjectFactory::getInstance()->registerType(ObjectFactory::TypeInfo(entry.first, entry.second));
+        }
+        made = ObjectFactory::getInstance()->createObject(readerName);
+    }
+    auto* reader = dynamic_cast<editor::NodeReaderProtocol*>(made);
+    if (!reader) {
+        return nullptr;
+    }
+    const flatbuffers::Table* options = nullptr;
+    if (const auto* wrapper = tree->options()) {
+        options = reinterpret_cast<const flatbuffers::Table*>(wrapper->data());
+    }
+    Node* node = reader->createNodeWithFlatBuffers(options);
+    if (!node) {
+        return nullptr;
+    }
+    if (auto* widget = dynamic_cast<ui::Widget*>(node)) {
+        bindCallback(widget->getCallbackName(), widget->getCallbackType(), widget, _callbackHandler);
+    }
+    if (dynamic_cast<editor::WidgetCallBackHandlerProtocol*>(node)) {
+        _callbackHandlers.pushBack(node);
+        _callbackHandler = node;
+    }
+    return node;
+}
+
+Node* SceneLoader::createProjectNode(const flat::NodeTree* tree, const NodeLoadCallback& callback) {
+    editor::ProjectNodeReader* reader = editor::ProjectNodeReader::getInstance();
+    const flatbuffers::Table* table = nullptr;
+    if (const auto* wrapper = tree->options()) {
+        table = reinterpret_cast<const flatbuffers::Table*>(wrapper->data());
+    }
+    const auto* options = editor::verifiedOptions<flat::ProjectNodeOptions>(table, "ProjectNodeReader");
+    const std::string fileName = options ? editor::text(options->fileName()) : std::string();
+    Node* node = nullptr;
+    if (!fileName.empty() && !FileUtils::leavesResourceRoot(fileName)) {
+        const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(fileName);
+        if (!fullPath.empty()) {
+            if (std::find(_loading.begin(), _loading.end(), fullPath) != _loading.end()) {
+                log("project node: \"%s\" embeds itself; left empty", fileName.c_str());
+            } else if (_loading.size() >= size_t(kMaxProjectDepth)) {
+                log("project node: \"%s\" nests deeper than %d files; left empty", fileName.c_str(),
+                    kMaxProjectDepth);
+            } else {
+                Data data = FileUtils::getInstance()->getDataFromFile(fullPath);
+                if (!data.isNull()) {
+                    _loading.push_back(fullPath);
+                    node = loadEsbBytes(data.getBytes(), size_t(data.getSize()), callback);
+                    _loading.pop_back();
+                    popCallbackHandler(node);
+                }
+            }
+        }
+    } else if (!fileName.empty()) {
+        log("project node: \"%s\" leaves the resource folders; left empty", fileName.c_str());
+    }
+    if (!node) {
+        // No file, a missing one, or one that yields no node: an empty node
+        // with the project node's own properties.
+        node = Node::create();
+        if (!node) {
+            return nullptr;
+        }
+    }
+    if (reader) {
+        reader->setPropsWithFlatBuffers(node, table);
+    }
+    return node;
+}
+
+void SceneLoader::popCallbackHandler(Node* loaded) {
+    if (!loaded || !dynamic_cast<editor::WidgetCallBackHandlerProtocol*>(loaded) || _callbackHandlers.empty()) {
+        return;
+    }
+    _callbackHandlers.popBack();
+    _callbackHandler = _callbackHandlers.empty() ? nullptr : _callbackHandlers.back();
+}
+
+bool SceneLoader::bindCallback(const std::string& callbackName, const std::string& callbackType,
+                               ui::Widget* widget, Node* handler) {
+    if (!handler || callbackName.empty() || !widget) {
+        return false;
+    }
+    auto* protocol = dynamic_cast<editor::WidgetCallBackHandlerProtocol*>(handler);
+    if (!protocol) {
+        return false;
+    }
+    if (callbackType == "Click") {
+        auto callback = protocol->lookupClickCallback(callbackName);
+        if (!callback) return false;
+        widget->addClickEventListener(callback);
+        return true;
+    }
+    if (callbackType == "Touch") {
+        auto callback = protocol->lookupTouchCallback(callbackName);
+        if (!callback) return false;
+        widget->addTouchEventListener(callback);
+        return true;
+    }
+    if (callbackType == "Event") {
+        auto callback = protocol->lookupEventCallback(callbackName);
+        if (!callback) return false;
+        widget->addEventCallback(callback);
+        return true;
+    }
+    return false;
+}
+
+} // namespace engine

@@ -1,0 +1,107 @@
+#pragma once
+
+// Loads the editor's binary scene files into live node trees: the sprite
+// sheets a file lists go to the sprite-frame cache, then each node record is
+// built by the reader registered under its class name followed by "Reader",
+// children depth first in stored order. Project nodes embed other files.
+// Scene files are outside input: a buffer is verified before anything is
+// read, each reader verifies its own options table, and damage gives null
+// with a log line. Engine thread only; loading is not reentrant.
+// Depends on the widgets row (widget callbacks, page and list views).
+
+#include "engine/foundation/Data.h"
+#include "engine/foundation/Vector.h"
+#include "engine/scene/Node.h"
+#include "engine/ui/Widget.h"
+
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace editor {
+
+namespace flat {
+struct NodeTree;
+}
+
+// Implemented by a program's own node class to supply widget callbacks by
+// name; an empty function means it has no callback of that name.
+class WidgetCallBackHandlerProtocol {
+public:
+    virtual ~WidgetCallBackHandlerProtocol() = default;
+    virtual engine::ui::Widget::ccWidgetTouchCallback lookupTouchCallback(const std::string& name) = 0;
+    virtual engine::ui::Widget::ccWidgetClickCallback lookupClickCallback(const std::string& name) = 0;
+    virtual engine::ui::Widget::ccWidgetEventCallback lookupEventCallback(const std::string& name) = 0;
+};
+
+} // namespace editor
+
+namespace engine {
+
+class SceneLoader {
+public:
+    // Called for every child node a walk builds, after it was offered to its
+    // parent (not for the root of the file being loaded).
+    using NodeLoadCallback = std::function<void(Ref*)>;
+
+    // Scene files shorter than this are refused.
+    static constexpr size_t kMinFileSize = 4;
+    // Project nodes embedding project nodes: deeper files become empty nodes.
+    static constexpr int kMaxProjectDepth = 16;
+
+    static SceneLoader* getInstance();
+
+    // By the text after the last ".": "esb" loads a scene file; any other
+    // suffix (the JSON exports among them, not read here) gives null.
+    static Node* createNode(const std::string& fileName);
+    static Node* createNodeFromEsbFile(const std::string& fileName);
+    static Node* createNodeFromEsbFile(const std::string& fileName, const NodeLoadCallback& callback);
+    static Node* createNodeFromEsbData(const Data& data, const NodeLoadCallback& callback = nullptr);
+
+    // The node of one record of the file being loaded, with its children.
+    Node* nodeWithFlatBuffers(const editor::flat::NodeTree* tree, const NodeLoadCallback& callback);
+    Node* nodeWithFlatBuffers(const editor::flat::NodeTree* tree);
+
+    // Binds the widget's callback of that type ("Click", "Touch", "Event")
+    // and name from handler; false when nothing was bound.
+    bool bindCallback(const std::string& callbackName, const std::string& callbackType, ui::Widget* widget,
+                      Node* handler);
+
+    // The current class name of an older widget class name.
+    static std::string getWidgetClassName(const std::string& name);
+
+    // The current callback handler (the last on the stack), or null.
+    Node* getCallbackHandler() const { return _callbackHandler; }
+    size_t getCallbackHandlerCount() const { return _callbackHandlers.size(); }
+
+    // Whether readerName is an editor reader the loader may ask the object
+    // factory for: names from files can reach no other class.
+    bool isReaderName(const std::string& readerName) const { return _readerNames.count(readerName) != 0; }
+
+    // Makes a reader (a class deriving from engine::Ref and
+    // editor::NodeReaderProtocol) available to files under name, which ends
+    // in "Reader": the way a program offers its own classes to the custom
+    // class names of its files.
+    void registerReader(const char* name, Ref* (*creator)());
+
+private:
+    SceneLoader();
+
+    Node* loadEsbFile(const std::string& fileName, const NodeLoadCallback& callback);
+    Node* loadEsbBytes(const uint8_t* bytes, size_t size, const NodeLoadCallback& callback);
+    Node* createProjectNode(const editor::flat::NodeTree* tree, const NodeLoadCallback& callback);
+    Node* createReaderNode(const editor::flat::NodeTree* tree, const std::string& className);
+    void popCallbackHandler(Node* loaded);
+
+    Node* _callbackHandler = nullptr;
+    Vector<Node*> _callbackHandlers;
+    std::set<std::string> _readerNames;
+    std::vector<std::pair<std::string, Ref* (*)()>> _readers;
+    // Full paths of the files being loaded, outermost first: a project node
+    // naming one of them would embed itself.
+    std::vector<std::string> _loading;
+};
+
+} // namespace engine

@@ -1,0 +1,103 @@
+#pragma once
+
+// Private to the readers' sources (never included by a header): the
+// generated tables, the check of a reader's own options table against the
+// scene file being walked, and the common-options pieces that the node
+// reader and the widget reader base share.
+
+#include "editor-schemas/EditorScene_generated.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <string>
+
+namespace engine {
+class Node;
+}
+namespace tinyxml2 {
+class XMLElement;
+}
+
+namespace editor {
+
+// While alive, marks the bytes of the scene file being walked (outside
+// input): readers verify their options tables against them. Scopes nest as
+// project nodes embed files. Tables handed over without a scope are the
+// caller's own, built in memory.
+class SceneBytesScope {
+public:
+    SceneBytesScope(const uint8_t* data, size_t size);
+    ~SceneBytesScope();
+    SceneBytesScope(const SceneBytesScope&) = delete;
+    SceneBytesScope& operator=(const SceneBytesScope&) = delete;
+};
+
+// The innermost scope's bytes; false when no scope is alive.
+bool currentSceneBytes(const uint8_t** data, size_t* size);
+
+// Verifier limits for scene files: deeper or larger buffers are refused.
+constexpr unsigned kMaxTableDepth = 128;
+constexpr unsigned kMaxTables = 1u << 20;
+
+// The options table as the reader's type T, or null (with a log line naming
+// the reader) when it does not verify against the file being walked.
+template <class T> const T* verifiedOptions(const flatbuffers::Table* table, const char* reader);
+
+// Strings read from an options table: "" for an absent one.
+inline std::string text(const flatbuffers::String* s) {
+    return s ? s->str() : std::string();
+}
+
+// The common options of one element of an editor project file, built into
+// builder. withCallbacks: the widget form, which also writes the callback
+// type and name.
+flatbuffers::Offset<flat::NodeOptions> buildCommonOptions(const tinyxml2::XMLElement* element,
+                                                          flatbuffers::FlatBufferBuilder* builder,
+                                                          bool withCallbacks);
+
+// The layout component of node set from the table, in the setters' order.
+void applyLayoutComponent(engine::Node* node, const flat::LayoutComponentOptions* layout);
+
+// A fresh extension-data component with the custom property and action tag,
+// replacing the node's former one.
+void replaceExtensionData(engine::Node* node, const std::string& customProperty, int actionTag);
+
+// The editor's project files: a bool is true only for the exact text "True".
+inline bool xmlBool(const char* value) {
+    return value && std::string(value) == "True";
+}
+
+void logRefusedOptions(const char* reader);
+
+// A reader's one instance, made on first use with a non-throwing allocation
+// (null when that fails; the next call tries again) and kept for the run.
+template <class Reader> Reader* readerInstance() {
+    static Reader* instance = nullptr;
+    if (!instance) {
+        instance = new (std::nothrow) Reader();
+    }
+    return instance;
+}
+
+template <class T> const T* verifiedOptions(const flatbuffers::Table* table, const char* reader) {
+    const auto* options = reinterpret_cast<const T*>(table);
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    if (!options || !currentSceneBytes(&data, &size)) {
+        return options;
+    }
+    const auto* at = reinterpret_cast<const uint8_t*>(table);
+    if (at < data || at >= data + size) {
+        logRefusedOptions(reader);
+        return nullptr;
+    }
+    flatbuffers::Verifier verifier(data, size, kMaxTableDepth, kMaxTables);
+    if (!options->Verify(verifier)) {
+        logRefusedOptions(reader);
+        return nullptr;
+    }
+    return options;
+}
+
+} // namespace editor

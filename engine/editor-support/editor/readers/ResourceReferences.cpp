@@ -1,0 +1,79 @@
+#include "engine/editor-support/editor/readers/ResourceReferences.h"
+
+#include "engine/editor-support/editor/SceneXmlSerializer.h"
+#include "engine/editor-support/editor/readers/OptionsTables.h"
+#include "engine/foundation/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/scene/SpriteFrameCache.h"
+
+#include <tinyxml2.h>
+
+namespace editor {
+
+int resourceTypeFromXml(const std::string& type) {
+    return type == "Normal" || type == "Default" ? 0 : 1;
+}
+
+uint32_t createResourceWithXml(const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
+    std::string path, plist;
+    int type = 0;
+    for (const tinyxml2::XMLAttribute* attribute = element ? element->FirstAttribute() : nullptr; attribute;
+         attribute = attribute->Next()) {
+        const std::string key = attribute->Name();
+        if (key == "Path") {
+            path = attribute->Value();
+        } else if (key == "Type") {
+            type = resourceTypeFromXml(attribute->Value());
+        } else if (key == "Plist") {
+            plist = attribute->Value();
+        }
+    }
+    if (type == 1) {
+        SceneXmlSerializer::getInstance()->spriteSheetNames.push_back(builder->CreateString(plist).o);
+    }
+    auto pathOffset = builder->CreateString(path);
+    auto plistOffset = builder->CreateString(plist);
+    return flat::CreateFileData(*builder, pathOffset, plistOffset, type).o;
+}
+
+std::string confinedFilePath(const std::string& path) {
+    if (path.empty()) {
+        return "";
+    }
+    if (engine::FileUtils::leavesResourceRoot(path)) {
+        engine::log("editor file: resource path \"%s\" leaves the resource folders; not loaded", path.c_str());
+        return "";
+    }
+    // The look-up itself only finds files inside the search paths.
+    return engine::FileUtils::getInstance()->fullPathForFilename(path);
+}
+
+namespace {
+
+bool cachedFrame(const std::string& name) {
+    return !name.empty() && engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
+}
+
+} // namespace
+
+ImageSource fileOrFrame(const std::string& path, int resourceType) {
+    if (resourceType == 0) {
+        return confinedFilePath(path).empty() ? ImageSource::None : ImageSource::File;
+    }
+    if (resourceType == 1) {
+        return cachedFrame(path) ? ImageSource::Frame : ImageSource::None;
+    }
+    return ImageSource::None;
+}
+
+ImageSource fileThenFrame(const std::string& path, int resourceType) {
+    if (resourceType == 0) {
+        if (!confinedFilePath(path).empty()) {
+            return ImageSource::File;
+        }
+        return cachedFrame(path) ? ImageSource::Frame : ImageSource::None;
+    }
+    return fileOrFrame(path, resourceType);
+}
+
+} // namespace editor

@@ -1,0 +1,59 @@
+// Writes the scene-file fuzzer's seeds with the writer kit: plain, sprite,
+// single and project nodes with every common option, layout tables,
+// callbacks and custom class names.
+
+#include "fuzz/SeedFolder.h"
+#include "tools/editor_files/EditorFileWriter.h"
+
+#include <string>
+
+using editor_files::NodeRecord;
+
+int main(int argc, char** argv) {
+    const std::string folder = seeds::folderArgument(argc, argv);
+    if (folder.empty()) {
+        return 2;
+    }
+    NodeRecord full;
+    full.options.name = "full";
+    full.options.position = {3, 4};
+    full.options.scale = {2, 0.5f};
+    full.options.rotationSkew = {10, 20};
+    full.options.alpha = 100;
+    full.options.color = {200, 1, 2, 3};
+    full.options.size = {30, 40};
+    full.options.customProperty = "data";
+    full.options.callBackType = "Click";
+    full.options.callBackName = "go";
+    full.options.layout = editor_files::LayoutOptions{};
+    full.options.layout->horizontalEdge = "BothEdge";
+    NodeRecord sprite;
+    sprite.className = "Sprite";
+    sprite.fileData = {"pic.png", "sheet.plist", 1};
+    sprite.blendFunc = std::make_pair(770, 771);
+    NodeRecord single;
+    single.className = "SingleNode";
+    NodeRecord project;
+    project.className = "ProjectNode";
+    project.projectFile = "other.esb";
+    project.innerActionSpeed = 1.0f;
+    NodeRecord custom;
+    custom.className = "Panel";
+    custom.customClassName = "Node";
+    NodeRecord bare;
+    bare.options.writeStructs = false;
+    NodeRecord noOptions;
+    noOptions.writeOptions = false;
+    NodeRecord root;
+    root.children = {full, sprite, single, project, custom, bare, noOptions};
+    root.children[0].children = {sprite};
+
+    seeds::Seeds out;
+    auto add = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        out.emplace_back(name, std::string(bytes.begin(), bytes.end()));
+    };
+    add("tree.esb", editor_files::writeSceneFile({"sheet.plist"}, &root));
+    add("sprite.esb", editor_files::writeSceneFile({}, &sprite));
+    add("no-tree.esb", editor_files::writeSceneFile({"a.plist", "b.plist"}, nullptr));
+    return seeds::writeAll(folder, out) ? 0 : 1;
+}

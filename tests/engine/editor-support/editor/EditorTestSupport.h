@@ -1,0 +1,75 @@
+#pragma once
+
+// Shared by the editor tests: a fresh director on an off-screen context with
+// a scratch resource tree (the sprite-sheet fixture), and helpers that build
+// options tables in memory and write scene files into the tree.
+
+#include "engine/editor-support/editor/readers/OptionsTables.h"
+
+#include "tests/engine/scene/SpriteSheetTestSupport.h"
+#include "tools/editor_files/EditorFileWriter.h"
+
+#include <tinyxml2.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace editor {
+namespace testing_editor {
+
+// An options table built by the writer kit, kept alive with its bytes.
+struct BuiltTable {
+    std::vector<uint8_t> bytes;
+    const flatbuffers::Table* table = nullptr;
+};
+
+// The data table of the root record of a scene file with that one record.
+inline BuiltTable optionsOf(const editor_files::NodeRecord& record) {
+    BuiltTable built;
+    built.bytes = editor_files::writeSceneFile({}, &record);
+    const auto* root = flat::GetSceneRoot(built.bytes.data());
+    built.table = reinterpret_cast<const flatbuffers::Table*>(root->nodeTree()->options()->data());
+    return built;
+}
+
+// The options table a reader builds from one XML element, finished as the
+// builder's root so that it can be read back.
+template <class T, class Reader> const T* tableFromXml(Reader* reader, const char* xml,
+                                                      flatbuffers::FlatBufferBuilder* builder) {
+    tinyxml2::XMLDocument doc;
+    EXPECT_EQ(doc.Parse(xml), tinyxml2::XML_SUCCESS);
+    uint32_t offset = reader->createOptionsWithXml(doc.RootElement(), builder);
+    builder->Finish(flatbuffers::Offset<T>(offset));
+    return flatbuffers::GetRoot<T>(builder->GetBufferPointer());
+}
+
+// A sprite sheet's property list holding one frame of the texture, at
+// (x, 0) and size x size pixels, untrimmed.
+inline engine::ValueMap oneFrameSheet(const std::string& frame, const std::string& texture, int x, int size) {
+    using engine::Value;
+    using engine::sheettest::dict;
+    return dict({{"frames", Value(dict({{frame, Value(dict({{"x", Value(x)},
+                                                               {"y", Value(0)},
+                                                               {"width", Value(size)},
+                                                               {"height", Value(size)},
+                                                               {"offsetX", Value(0.0f)},
+                                                               {"offsetY", Value(0.0f)},
+                                                               {"originalWidth", Value(size)},
+                                                               {"originalHeight", Value(size)}}))}}))},
+                 {"metadata", Value(dict({{"format", Value(0)}, {"textureFileName", Value(texture)}}))}});
+}
+
+class EditorFixture : public engine::sheettest::SheetFixture {
+protected:
+    // Writes a scene file under the resource folder; returns its relative name.
+    std::string writeScene(const std::string& relative, const std::vector<std::string>& textures,
+                           const editor_files::NodeRecord* root) {
+        const std::vector<uint8_t> bytes = editor_files::writeSceneFile(textures, root);
+        tree.writeFile("res/" + relative, std::string(bytes.begin(), bytes.end()));
+        return relative;
+    }
+};
+
+} // namespace testing_editor
+} // namespace editor
