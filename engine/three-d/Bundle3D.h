@@ -143,6 +143,8 @@ protected:
     BundleReader _reader;
     std::vector<BundleReference> _references;
     bool _isBinary = false;
+    // Set while a binary node tree is read when a read fails.
+    bool _nodeTreeBroken = false;
 };
 
 } // namespace engine

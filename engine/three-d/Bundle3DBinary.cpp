@@ -129,7 +129,7 @@ bool Bundle3D::loadMeshDatasBinary_0_1(MeshSourceDatas& meshdatas) {
     }
     mesh->vertexFloatCount = static_cast<int32_t>(floatCount);
     mesh->vertices.resize(floatCount);
-    if (_reader.read(mesh->vertices.data(), 4, floatCount) != floatCount) {
+    if (!_reader.readWhole(mesh->vertices.data(), 4, floatCount)) {
         return false;
     }
     uint32_t indexCount = 0;
@@ -137,7 +137,7 @@ bool Bundle3D::loadMeshDatasBinary_0_1(MeshSourceDatas& meshdatas) {
         return false;
     }
     std::vector<uint16_t> indices(indexCount);
-    if (indexCount > 0 && _reader.read(indices.data(), 2, indexCount) != indexCount) {
+    if (!_reader.readWhole(indices.data(), 2, indexCount)) {
         return false;
     }
     mesh->partBoxes.push_back(computeAABB(mesh->vertices, mesh->getVertexByteSize(), indices));
@@ -177,8 +177,13 @@ bool Bundle3D::loadMeshDatasBinary(MeshSourceDatas& meshdatas) {
             }
             attribute.componentCount = static_cast<int32_t>(size);
             attribute.byteSize = attribute.componentCount * 4;
-            attribute.glType = parseGLType(_reader.readString());
-            attribute.attribIndex = parseAttribIndex(_reader.readString());
+            std::string type;
+            std::string usage;
+            if (!_reader.readString(&type) || !_reader.readString(&usage)) {
+                return fail();
+            }
+            attribute.glType = parseGLType(type);
+            attribute.attribIndex = parseAttribIndex(usage);
         }
         uint32_t floatCount = 0;
         if (!_reader.readValue(&floatCount) || floatCount < 1 || !countFits(_reader, floatCount, 4)) {
@@ -186,7 +191,7 @@ bool Bundle3D::loadMeshDatasBinary(MeshSourceDatas& meshdatas) {
         }
         mesh->vertexFloatCount = static_cast<int32_t>(floatCount);
         mesh->vertices.resize(floatCount);
-        if (_reader.read(mesh->vertices.data(), 4, floatCount) != floatCount) {
+        if (!_reader.readWhole(mesh->vertices.data(), 4, floatCount)) {
             return fail();
         }
         const uint32_t partCount = countOrOne(_reader);
@@ -194,18 +199,19 @@ bool Bundle3D::loadMeshDatasBinary(MeshSourceDatas& meshdatas) {
             return fail();
         }
         for (uint32_t p = 0; p < partCount; ++p) {
-            mesh->partIds.push_back(_reader.readString());
+            std::string partId;
             uint32_t indexCount = 0;
-            if (!_reader.readValue(&indexCount) || !countFits(_reader, indexCount, 2)) {
+            if (!_reader.readString(&partId) || !_reader.readValue(&indexCount) || !countFits(_reader, indexCount, 2)) {
                 return fail();
             }
             std::vector<uint16_t> indices(indexCount);
-            if (indexCount > 0 && _reader.read(indices.data(), 2, indexCount) != indexCount) {
+            if (!_reader.readWhole(indices.data(), 2, indexCount)) {
                 return fail();
             }
+            mesh->partIds.push_back(partId);
             if (partsHaveBoxes) {
                 float box[6];
-                if (_reader.remaining() < static_cast<int64_t>(sizeof box) || _reader.read(box, 4, 6) != 6) {
+                if (!_reader.readWhole(box, 4, 6)) {
                     return fail();
                 }
                 mesh->partBoxes.emplace_back(Vec3(box[0], box[1], box[2]), Vec3(box[3], box[4], box[5]));
@@ -263,9 +269,8 @@ bool Bundle3D::loadMaterialsBinary(MaterialSourceDatas& materialdatas) {
     }
     for (uint32_t i = 0; i < count; ++i) {
         MaterialSourceData material;
-        material.id = _reader.readString();
         float unused[14];
-        if (_reader.read(unused, 4, 14) != 14) {
+        if (!_reader.readString(&material.id) || !_reader.readWhole(unused, 4, 14)) {
             return false;
         }
         const uint32_t textureCount = countOrOne(_reader);
@@ -274,18 +279,23 @@ bool Bundle3D::loadMaterialsBinary(MaterialSourceDatas& materialdatas) {
         }
         for (uint32_t t = 0; t < textureCount; ++t) {
             TextureSourceData texture;
-            texture.id = _reader.readString();
-            const std::string name = _reader.readString();
-            if (texture.id.empty() || name.empty() || !textureFilename(name, &texture.filename)) {
+            std::string name;
+            if (!_reader.readString(&texture.id) || !_reader.readString(&name) || texture.id.empty() || name.empty() || !textureFilename(name, &texture.filename)) {
                 return false;
             }
             float values[4];
-            if (_reader.read(values, 4, 4) != 4) {
+            if (!_reader.readWhole(values, 4, 4)) {
                 return false;
             }
-            texture.usage = parseTextureUsage(_reader.readString());
-            texture.wrapS = parseGLType(_reader.readString());
-            texture.wrapT = parseGLType(_reader.readString());
+            std::string usage;
+            std::string wrapS;
+            std::string wrapT;
+            if (!_reader.readString(&usage) || !_reader.readString(&wrapS) || !_reader.readString(&wrapT)) {
+                return false;
+            }
+            texture.usage = parseTextureUsage(usage);
+            texture.wrapS = parseGLType(wrapS);
+            texture.wrapT = parseGLType(wrapT);
             material.textures.push_back(texture);
         }
         materialdatas.materials.push_back(std::move(material));
@@ -302,66 +312,81 @@ bool Bundle3D::loadNodesBinary(NodeDatas& nodedatas) {
     if (!_reader.readValue(&count) || !countFits(_reader, count, kStringMin + 1 + kMatrixSize + 8)) {
         return false;
     }
-    for (uint32_t i = 0; i < count; ++i) {
+    _nodeTreeBroken = false;
+    for (uint32_t i = 0; i < count && !_nodeTreeBroken; ++i) {
         bool skeleton = false;
         NodeData* node = parseNodesRecursivelyBinary(skeleton, count == 1, 0);
         (skeleton ? nodedatas.skeleton : nodedatas.nodes).push_back(node);
+    }
+    if (_nodeTreeBroken) {
+        nodedatas.resetData();
+        return false;
     }
     return true;
 }
 
 NodeData* Bundle3D::parseNodesRecursivelyBinary(bool& skeleton, bool singleSprite, int depth) {
-    if (depth >= kMaxNodeDepth) {
+    // A cut or malformed file marks the whole tree broken; the reading
+    // unwinds with nulls.
+    auto brokenNode = [this]() -> NodeData* {
+        _nodeTreeBroken = true;
         return nullptr;
+    };
+    if (depth >= kMaxNodeDepth) {
+        return brokenNode();
     }
     std::unique_ptr<NodeData> node(new NodeData());
-    node->id = _reader.readString();
     uint8_t skeletonByte = 0;
-    if (!_reader.readValue(&skeletonByte)) {
-        return nullptr;
+    if (!_reader.readString(&node->id) || !_reader.readValue(&skeletonByte)) {
+        return brokenNode();
     }
     if (skeletonByte != 0) {
         skeleton = true;
     }
     if (!readMatrix(_reader, &node->transform)) {
-        return nullptr;
+        return brokenNode();
     }
     uint32_t partCount = 0;
     if (!_reader.readValue(&partCount) || !countFits(_reader, partCount, 2 * kStringMin + 8)) {
-        return nullptr;
+        return brokenNode();
     }
     bool skinned = false;
+    bool discarded = false;
     for (uint32_t p = 0; p < partCount; ++p) {
         std::unique_ptr<ModelData> part(new ModelData());
-        part->meshPartId = _reader.readString();
-        part->materialId = _reader.readString();
         uint32_t boneCount = 0;
-        if (part->meshPartId.empty() || part->materialId.empty() || !_reader.readValue(&boneCount) ||
-            !countFits(_reader, boneCount, kStringMin + kMatrixSize)) {
-            return nullptr;
+        if (!_reader.readString(&part->meshPartId) || !_reader.readString(&part->materialId)) {
+            return brokenNode();
+        }
+        // A part without ids discards its node, which reads as null; the
+        // rest of the file goes on.
+        discarded = discarded || part->meshPartId.empty() || part->materialId.empty();
+        if (!_reader.readValue(&boneCount) || !countFits(_reader, boneCount, kStringMin + kMatrixSize)) {
+            return brokenNode();
         }
         for (uint32_t b = 0; b < boneCount; ++b) {
-            part->bones.push_back(_reader.readString());
+            std::string bone;
             Mat4 pose;
-            if (!readMatrix(_reader, &pose)) {
-                return nullptr;
+            if (!_reader.readString(&bone) || !readMatrix(_reader, &pose)) {
+                return brokenNode();
             }
+            part->bones.push_back(bone);
             part->inverseBindPoses.push_back(pose);
         }
         skinned = skinned || boneCount > 0;
         uint32_t mappingCount = 0;
         if (!_reader.readValue(&mappingCount) || !countFits(_reader, mappingCount, 4)) {
-            return nullptr;
+            return brokenNode();
         }
         for (uint32_t u = 0; u < mappingCount; ++u) {
             uint32_t indexCount = 0;
             if (!_reader.readValue(&indexCount) || !countFits(_reader, indexCount, 4)) {
-                return nullptr;
+                return brokenNode();
             }
             for (uint32_t k = 0; k < indexCount; ++k) {
                 uint32_t textureIndex = 0;
                 if (!_reader.readValue(&textureIndex)) {
-                    return nullptr;
+                    return brokenNode();
                 }
             }
         }
@@ -372,21 +397,21 @@ NodeData* Bundle3D::parseNodesRecursivelyBinary(bool& skeleton, bool singleSprit
     }
     uint32_t childCount = 0;
     if (!_reader.readValue(&childCount) || !countFits(_reader, childCount, kStringMin + 1 + kMatrixSize + 8)) {
-        return nullptr;
+        return brokenNode();
     }
     for (uint32_t c = 0; c < childCount; ++c) {
         node->children.push_back(parseNodesRecursivelyBinary(skeleton, singleSprite, depth + 1));
     }
-    return node.release();
+    return discarded ? nullptr : node.release();
 }
 
 bool Bundle3D::loadSkinDataBinary(SkinSourceData* skindata) {
     if (!seekToFirstType(static_cast<uint32_t>(BundleSectionType::MESHSKIN))) {
         return false;
     }
-    _reader.readString(); // the skin's id, not used
+    std::string skinId; // not used
     Mat4 bindShape;
-    if (!readMatrix(_reader, &bindShape)) {
+    if (!_reader.readString(&skinId) || !readMatrix(_reader, &bindShape)) {
         return false;
     }
     uint32_t boneCount = 0;
@@ -394,11 +419,12 @@ bool Bundle3D::loadSkinDataBinary(SkinSourceData* skindata) {
         return false;
     }
     for (uint32_t i = 0; i < boneCount; ++i) {
-        skindata->skinBoneNames.push_back(_reader.readString());
+        std::string name;
         Mat4 pose;
-        if (!readMatrix(_reader, &pose)) {
+        if (!_reader.readString(&name) || !readMatrix(_reader, &pose)) {
             return false;
         }
+        skindata->skinBoneNames.push_back(name);
         skindata->inverseBindPoses.push_back(pose);
     }
     skindata->skinBoneOrigins.assign(boneCount, Mat4::IDENTITY);
@@ -423,9 +449,9 @@ bool Bundle3D::loadSkinDataBinary(SkinSourceData* skindata) {
         return skindata->getBoneIndex(name);
     };
 
-    const std::string rootName = _reader.readString();
+    std::string rootName;
     Mat4 rootTransform;
-    if (!readMatrix(_reader, &rootTransform)) {
+    if (!_reader.readString(&rootName) || !readMatrix(_reader, &rootTransform)) {
         return false;
     }
     skindata->rootBoneIndex = indexOf(rootName, &rootTransform);
@@ -435,10 +461,10 @@ bool Bundle3D::loadSkinDataBinary(SkinSourceData* skindata) {
         return false;
     }
     for (uint32_t i = 0; i < linkCount; ++i) {
-        const std::string boneId = _reader.readString();
-        const std::string parentId = _reader.readString();
+        std::string boneId;
+        std::string parentId;
         Mat4 transform;
-        if (!readMatrix(_reader, &transform)) {
+        if (!_reader.readString(&boneId) || !_reader.readString(&parentId) || !readMatrix(_reader, &transform)) {
             return false;
         }
         const int32_t bone = indexOf(boneId, &transform);
@@ -450,17 +476,16 @@ bool Bundle3D::loadSkinDataBinary(SkinSourceData* skindata) {
 
 bool Bundle3D::readAnimationRecordBinary(AnimationSourceData* animationdata, std::string* clipId) {
     const bool hasFlags = !versionIs(_version, {"0.1", "0.2", "0.3"});
-    *clipId = _reader.readString();
     uint32_t boneCount = 0;
-    if (!_reader.readValue(&animationdata->totalTime) || !_reader.readValue(&boneCount) ||
+    if (!_reader.readString(clipId) || !_reader.readValue(&animationdata->totalTime) || !_reader.readValue(&boneCount) ||
         !countFits(_reader, boneCount, kStringMin + 4)) {
         return false;
     }
     for (uint32_t b = 0; b < boneCount; ++b) {
-        const std::string bone = _reader.readString();
+        std::string bone;
         uint32_t keyCount = 0;
         // The smallest key: its time and, with flags, the flag byte alone.
-        if (!_reader.readValue(&keyCount) || !countFits(_reader, keyCount, hasFlags ? 5 : 44)) {
+        if (!_reader.readString(&bone) || !_reader.readValue(&keyCount) || !countFits(_reader, keyCount, hasFlags ? 5 : 44)) {
             return false;
         }
         std::vector<Vec3KeyFrame>& translations = animationdata->translationKeys[bone];
@@ -477,21 +502,21 @@ bool Bundle3D::readAnimationRecordBinary(AnimationSourceData* animationdata, std
             }
             if (flags & 0x01) {
                 float q[4];
-                if (_reader.remaining() < 16 || _reader.read(q, 4, 4) != 4) {
+                if (!_reader.readWhole(q, 4, 4)) {
                     return false;
                 }
                 rotations.push_back({time, Quaternion(q[0], q[1], q[2], q[3])});
             }
             if (flags & 0x02) {
                 float s[3];
-                if (_reader.remaining() < 12 || _reader.read(s, 4, 3) != 3) {
+                if (!_reader.readWhole(s, 4, 3)) {
                     return false;
                 }
                 scales.push_back({time, Vec3(s[0], s[1], s[2])});
             }
             if (flags & 0x04) {
                 float t[3];
-                if (_reader.remaining() < 12 || _reader.read(t, 4, 3) != 3) {
+                if (!_reader.readWhole(t, 4, 3)) {
                     return false;
                 }
                 translations.push_back({time, Vec3(t[0], t[1], t[2])});

@@ -65,6 +65,16 @@ std::string BundleReader::readString() {
     return text;
 }
 
+bool BundleReader::readString(std::string* out) {
+    out->clear();
+    uint32_t length = 0;
+    if (!readWhole(&length, 4, 1) || static_cast<int64_t>(length) > remaining()) {
+        return false;
+    }
+    out->resize(length);
+    return readWhole(length > 0 ? &(*out)[0] : nullptr, 1, length);
+}
+
 bool BundleReader::readMatrix(float* dst) {
     if (remaining() < 64) {
         // Read what is there all the same: the position ends at the length.

@@ -33,6 +33,20 @@ public:
     // just after the length word).
     std::string readString();
 
+    // The same string, and whether it was wholly there: false when the length
+    // word or the bytes it counts are missing (a cut file), true for a whole
+    // string, empty ones included.
+    bool readString(std::string* out);
+
+    // count elements of elementSize bytes, only when all of them are there;
+    // otherwise nothing is read.
+    bool readWhole(void* dst, int64_t elementSize, int64_t count) {
+        if (elementSize < 0 || count < 0 || (elementSize > 0 && count > remaining() / elementSize)) {
+            return false;
+        }
+        return count == 0 || read(dst, elementSize, count) == count;
+    }
+
     // Sixteen floats; true only when all sixteen were there.
     bool readMatrix(float* dst);
 

@@ -237,9 +237,11 @@ std::set<std::string> bonesOf(const engine::AnimationSourceData& keys) {
 // The keys of a bone merged by time, in time order (times compared exactly).
 std::vector<std::pair<float, MergedKey>> mergedKeys(const engine::AnimationSourceData& keys, const std::string& bone) {
     std::vector<std::pair<float, MergedKey>> merged;
-    auto slot = [&merged](float time) -> MergedKey& {
+    // A key joins an earlier one of the same time whose slot for its kind is
+    // free, so that a test may write repeated times too.
+    auto slot = [&merged](float time, auto member) -> MergedKey& {
         for (auto& entry : merged) {
-            if (entry.first == time) {
+            if (entry.first == time && !(entry.second.*member)) {
                 return entry.second;
             }
         }
@@ -248,13 +250,13 @@ std::vector<std::pair<float, MergedKey>> mergedKeys(const engine::AnimationSourc
     };
     // Kept in the order they come, so a test may write times out of order.
     if (keys.rotationKeys.count(bone)) {
-        for (const auto& key : keys.rotationKeys.at(bone)) slot(key.time).rotation = &key;
+        for (const auto& key : keys.rotationKeys.at(bone)) slot(key.time, &MergedKey::rotation).rotation = &key;
     }
     if (keys.scaleKeys.count(bone)) {
-        for (const auto& key : keys.scaleKeys.at(bone)) slot(key.time).scale = &key;
+        for (const auto& key : keys.scaleKeys.at(bone)) slot(key.time, &MergedKey::scale).scale = &key;
     }
     if (keys.translationKeys.count(bone)) {
-        for (const auto& key : keys.translationKeys.at(bone)) slot(key.time).translation = &key;
+        for (const auto& key : keys.translationKeys.at(bone)) slot(key.time, &MergedKey::translation).translation = &key;
     }
     return merged;
 }
