@@ -439,10 +439,11 @@ bool Bundle3D::loadSkinDataBinary(SkinSourceData* skindata) {
             }
             return index;
         }
-        if (skindata->getBoneIndex(name) < 0) {
-            skindata->addNodeBoneName(name);
-            skindata->nodeBoneOrigins.push_back(transform ? *transform : Mat4::IDENTITY);
-        } else if (transform) {
+        // Origins stay parallel to the names: a parent named before its own
+        // link gets the identity until then.
+        skindata->addNodeBoneName(name);
+        skindata->nodeBoneOrigins.resize(skindata->nodeBoneNames.size(), Mat4::IDENTITY);
+        if (transform) {
             const size_t node = static_cast<size_t>(skindata->getBoneIndex(name)) - skindata->skinBoneNames.size();
             skindata->nodeBoneOrigins[node] = *transform;
         }

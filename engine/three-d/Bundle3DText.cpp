@@ -433,11 +433,11 @@ bool readSkinBone(const JsonValue& bone, SkinSourceData* skin, int depth) {
     }
     int32_t index = skin->getSkinBoneIndex(id);
     if (index < 0) {
-        if (skin->getBoneIndex(id) < 0) {
-            skin->addNodeBoneName(id);
-            skin->nodeBoneOrigins.push_back(transform);
-        }
+        // Its parent may have named it already; origins stay parallel to names.
+        skin->addNodeBoneName(id);
         index = skin->getBoneIndex(id);
+        skin->nodeBoneOrigins.resize(skin->nodeBoneNames.size(), Mat4::IDENTITY);
+        skin->nodeBoneOrigins[static_cast<size_t>(index) - skin->skinBoneNames.size()] = transform;
     } else if (static_cast<size_t>(index) < skin->skinBoneOrigins.size()) {
         skin->skinBoneOrigins[static_cast<size_t>(index)] = transform;
     }
@@ -460,6 +460,7 @@ bool readSkinBone(const JsonValue& bone, SkinSourceData* skin, int depth) {
         if (childIndex < 0) {
             skin->addNodeBoneName(childId);
             childIndex = skin->getBoneIndex(childId);
+            skin->nodeBoneOrigins.resize(skin->nodeBoneNames.size(), Mat4::IDENTITY);
         }
         skin->boneChildren[index].push_back(childIndex);
         if (!readSkinBone(child, skin, depth + 1)) {

@@ -1,8 +1,6 @@
 #include "tools/models/ModelWriter.h"
 
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
-
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -388,14 +386,96 @@ std::vector<uint8_t> writeBinary(const ModelDescription& model, int major, int m
 
 namespace {
 
-using Writer = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
+// A small JSON emitter: one value a line inside arrays and objects, numbers
+// with enough digits to give back the same float.
+class Writer {
+public:
+    void StartObject() { open('{'); }
+    void EndObject() { close('}'); }
+    void StartArray() { open('['); }
+    void EndArray() { close(']'); }
+    void Key(const char* name) {
+        separate();
+        quoted(name, std::strlen(name));
+        _out += ": ";
+        _afterKey = true;
+    }
+    void String(const char* text, size_t length) {
+        separate();
+        quoted(text, length);
+    }
+    void Int(int value) { number(std::to_string(value)); }
+    void Uint(unsigned value) { number(std::to_string(value)); }
+    void Bool(bool value) { number(value ? "true" : "false"); }
+    void Double(double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.9g", value);
+        number(text);
+    }
+    const std::string& text() const { return _out; }
+
+private:
+    void separate() {
+        if (_afterKey) {
+            _afterKey = false;
+            return;
+        }
+        if (!_first.empty()) {
+            if (!_first.back()) {
+                _out += ',';
+            }
+            _first.back() = false;
+            _out += '\n';
+            _out.append(_first.size(), ' ');
+        }
+    }
+    void open(char bracket) {
+        separate();
+        _out += bracket;
+        _first.push_back(true);
+    }
+    void close(char bracket) {
+        const bool empty = _first.back();
+        _first.pop_back();
+        if (!empty) {
+            _out += '\n';
+            _out.append(_first.size(), ' ');
+        }
+        _out += bracket;
+    }
+    void number(const std::string& text) {
+        separate();
+        _out += text;
+    }
+    void quoted(const char* text, size_t length) {
+        _out += '"';
+        for (size_t i = 0; i < length; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c == '"' || c == '\\') {
+                _out += '\\';
+                _out += static_cast<char>(c);
+            } else if (c < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                _out += escaped;
+            } else {
+                _out += static_cast<char>(c);
+            }
+        }
+        _out += '"';
+    }
+
+    std::string _out;
+    std::vector<bool> _first;
+    bool _afterKey = false;
+};
 
 void key(Writer& w, const char* name) {
     w.Key(name);
 }
 
 void text(Writer& w, const std::string& value) {
-    w.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
+    w.String(value.c_str(), value.size());
 }
 
 void numbers(Writer& w, const float* values, size_t count) {
@@ -546,9 +626,7 @@ void textClip(Writer& w, const WriterClip& clip) {
 
 std::string writeText(const ModelDescription& model, const std::string& version) {
     const bool old = version == "1.2" || version == "0.2";
-    rapidjson::StringBuffer buffer;
-    Writer w(buffer);
-    w.SetIndent(' ', 1);
+    Writer w;
     w.StartObject();
     key(w, "version");
     if (version == "1.2") {
@@ -699,7 +777,7 @@ std::string writeText(const ModelDescription& model, const std::string& version)
     }
     w.EndArray();
     w.EndObject();
-    return std::string(buffer.GetString(), buffer.GetSize());
+    return w.text();
 }
 
 } // namespace models
