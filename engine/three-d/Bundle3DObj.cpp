@@ -65,8 +65,10 @@ struct Corner {
 
 struct CornerHash {
     size_t operator()(const Corner& c) const {
-        return std::hash<int64_t>()((static_cast<int64_t>(c.position) << 32) ^ (static_cast<int64_t>(c.normal) << 16) ^
-                                    c.texcoord);
+        const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(c.position)) << 32) ^
+                             (static_cast<uint64_t>(static_cast<uint32_t>(c.normal)) << 16) ^
+                             static_cast<uint32_t>(c.texcoord);
+        return std::hash<uint64_t>()(key);
     }
 };
 
