@@ -75,6 +75,9 @@ template <class Map> bool everyListAscends(const Map& map) {
 
 bool Bundle3D::loadMeshes(MeshSourceDatas& meshdatas) {
     meshdatas.resetData();
+    if (_loadedPath.empty()) {
+        return false;
+    }
     bool read = false;
     if (_isBinary) {
         read = isOldBinaryVersion(_version) ? loadMeshDatasBinary_0_1(meshdatas) : loadMeshDatasBinary(meshdatas);
@@ -97,6 +100,9 @@ bool Bundle3D::loadMeshes(MeshSourceDatas& meshdatas) {
 
 bool Bundle3D::loadMaterials(MaterialSourceDatas& materialdatas) {
     materialdatas.resetData();
+    if (_loadedPath.empty()) {
+        return false;
+    }
     if (_isBinary) {
         if (_version == "0.1") {
             return loadMaterialsBinary_0_1(materialdatas);
@@ -117,6 +123,9 @@ bool Bundle3D::loadMaterials(MaterialSourceDatas& materialdatas) {
 
 bool Bundle3D::loadNodes(NodeDatas& nodedatas) {
     nodedatas.resetData();
+    if (_loadedPath.empty()) {
+        return false;
+    }
     if (nodesComeFromSkin(_version)) {
         return loadNodesFromSkin(nodedatas);
     }
@@ -128,6 +137,9 @@ bool Bundle3D::loadSkin(const std::string& /*id*/, SkinSourceData* skindata) {
         return false;
     }
     skindata->resetData();
+    if (_loadedPath.empty()) {
+        return false;
+    }
     return _isBinary ? loadSkinDataBinary(skindata) : loadSkinDataJson(skindata);
 }
 
@@ -136,6 +148,10 @@ bool Bundle3D::loadAnimation(const std::string& id, AnimationSourceData* animati
         return false;
     }
     animationdata->resetData();
+    // After a failed load the buffers the readers would walk are gone.
+    if (_loadedPath.empty()) {
+        return false;
+    }
     const bool read =
         _isBinary ? loadAnimationDataBinary(id, animationdata) : loadAnimationDataJson(id, animationdata);
     if (!read) {

@@ -10,13 +10,29 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
+
 namespace engine {
 
 struct Bundle3D::JsonDocument {
-    // A small parse stack: model files nest only a few levels deep, and the
-    // iterative parser keeps its own stack besides.
-    rapidjson::Document document{nullptr, 1024};
+    explicit JsonDocument(size_t stackCapacity) : document(nullptr, stackCapacity) {}
+
+    rapidjson::Document document;
 };
+
+namespace {
+
+// The parser's value stack, sized from the text: a model file is mostly long
+// arrays of numbers, whose values all sit on the stack until their array
+// closes, and growing it step by step from a small start made parsing several
+// times slower. The space is reserved, not touched, until values need it.
+size_t parseStackFor(size_t textSize) {
+    constexpr size_t kSmallest = 1024;
+    constexpr size_t kLargest = size_t(64) << 20;
+    return std::min(std::max(textSize * 2, kSmallest), kLargest);
+}
+
+} // namespace
 
 namespace {
 
@@ -112,7 +128,7 @@ bool readAttributes(const JsonValue& mesh, MeshSourceData* data) {
 } // namespace
 
 // Here, where the document's type is complete.
-Bundle3D::Bundle3D() : _jsonDocument(new JsonDocument()) {}
+Bundle3D::Bundle3D() : _jsonDocument(new JsonDocument(parseStackFor(0))) {}
 
 Bundle3D::~Bundle3D() {
     clear();
@@ -130,9 +146,14 @@ void Bundle3D::clear() {
 bool Bundle3D::loadJson(const std::string& path) {
     clear();
     _jsonText = FileUtils::getInstance()->getStringFromFile(path);
+    _jsonDocument.reset(new JsonDocument(parseStackFor(_jsonText.size())));
     rapidjson::Document& document = _jsonDocument->document;
+    // Iterative: deeply nested input must not exhaust the call stack.
     document.ParseInsitu<rapidjson::kParseIterativeFlag>(&_jsonText[0]);
     if (_jsonText.empty() || document.HasParseError() || !document.IsObject()) {
+        // A failed parse keeps the previous document, whose strings lay in
+        // the text just replaced.
+        document.SetNull();
         clear();
         return false;
     }

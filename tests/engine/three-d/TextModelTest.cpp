@@ -55,6 +55,26 @@ TEST_F(TextModelTest, LoadingTheSamePathAgainReadsNothing) {
     EXPECT_EQ(meshes.meshDatas.size(), 1u);
 }
 
+TEST_F(TextModelTest, AFailedLoadLeavesNothingForTheReadersToWalk) {
+    const std::string text = write("good.m3t", mw::writeText(sampleModel(), "0.7"));
+    const std::string binary = write("good.m3b", mw::writeBinary(sampleModel(), 0, 7));
+    const std::string brokenText = write("broken.m3t", "{\"version\": ");
+    const std::string brokenBinary = write("broken.m3b", std::string("M3B"));
+    for (const std::string& good : {text, binary}) {
+        for (const std::string& broken : {brokenText, brokenBinary}) {
+            BundlePtr bundle = makeBundle();
+            ASSERT_TRUE(bundle->load(good));
+            EXPECT_FALSE(bundle->load(broken));
+            MeshSourceDatas meshes;
+            NodeDatas nodes;
+            AnimationSourceData keys;
+            EXPECT_FALSE(bundle->loadMeshes(meshes)) << good << " then " << broken;
+            EXPECT_FALSE(bundle->loadNodes(nodes)) << good << " then " << broken;
+            EXPECT_FALSE(bundle->loadAnimation("", &keys)) << good << " then " << broken;
+        }
+    }
+}
+
 TEST_F(TextModelTest, EachVersionFamilyReadsItsOwnLayout) {
     const mw::ModelDescription model = sampleModel();
     struct Case {
