@@ -430,7 +430,7 @@ TEST_F(BinaryModelTest, ATruncatedSecondMeshLeavesTheListEmpty) {
     EXPECT_TRUE(meshes.meshDatas.empty());
 }
 
-TEST_F(BinaryModelTest, MeshesBeyondSixteenBitIndicesOrWithStrayIndicesAreRefused) {
+TEST_F(BinaryModelTest, MeshesBeyondSixteenBitIndicesOrWithStrayIndicesAreRefusedInEveryFormat) {
     struct Case {
         const char* what;
         size_t vertexCount;
@@ -453,6 +453,13 @@ TEST_F(BinaryModelTest, MeshesBeyondSixteenBitIndicesOrWithStrayIndicesAreRefuse
             MeshSourceDatas meshes;
             EXPECT_EQ(bundle->loadMeshes(meshes), c.loads) << c.what << " " << v.text();
             EXPECT_EQ(meshes.meshDatas.size(), c.loads ? 1u : 0u) << c.what;
+        }
+        // The same in text files, old and current.
+        for (const char* version : {"0.2", "0.7"}) {
+            const std::string text = mw::writeText(model, version);
+            BundlePtr bundle = loaded("big.m3t", std::vector<uint8_t>(text.begin(), text.end()));
+            MeshSourceDatas meshes;
+            EXPECT_EQ(bundle->loadMeshes(meshes), c.loads) << c.what << " text " << version;
         }
     }
 }
