@@ -16,8 +16,9 @@ void Plane::initPlane(const Vec3& normal, float dist) {
         _dist = dist;
         return;
     }
-    _normal = normal / length;
-    _dist = dist / length;
+    const float scale = 1.0f / length;
+    _normal = normal * scale;
+    _dist = dist * scale;
 }
 
 float Plane::dist2Plane(const Vec3& point) const {
@@ -27,12 +28,12 @@ float Plane::dist2Plane(const Vec3& point) const {
 PointSide Plane::getSide(const Vec3& point) const {
     const float d = dist2Plane(point);
     if (d > 0.0f) {
-        return PointSide::FRONT_PLANE;
+        return PointSide::IN_FRONT;
     }
     if (d < 0.0f) {
-        return PointSide::BEHIND_PLANE;
+        return PointSide::BEHIND;
     }
-    return PointSide::IN_PLANE;
+    return PointSide::ON_PLANE;
 }
 
 } // namespace engine

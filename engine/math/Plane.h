@@ -6,9 +6,9 @@ namespace engine {
 
 // Which side of a plane a point lies on.
 enum class PointSide {
-    IN_PLANE = 0,
-    FRONT_PLANE = 1,
-    BEHIND_PLANE = 2,
+    ON_PLANE = 0,
+    IN_FRONT = 1,
+    BEHIND = 2,
 };
 
 // A plane as a unit normal and a signed distance: the points p with

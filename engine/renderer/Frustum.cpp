@@ -31,10 +31,10 @@ bool Frustum::isOutOfFrustum(const AABB& aabb) const {
         const Vec3& normal = _plane[i].getNormal();
         // The corner deepest behind the plane: if even that one is in front,
         // the whole box is.
-        const Vec3 corner(normal.x < 0.0f ? aabb._max.x : aabb._min.x,
-                          normal.y < 0.0f ? aabb._max.y : aabb._min.y,
-                          normal.z < 0.0f ? aabb._max.z : aabb._min.z);
-        if (_plane[i].getSide(corner) == PointSide::FRONT_PLANE) {
+        const Vec3 corner(normal.x < 0.0f ? aabb.max.x : aabb.min.x,
+                          normal.y < 0.0f ? aabb.max.y : aabb.min.y,
+                          normal.z < 0.0f ? aabb.max.z : aabb.min.z);
+        if (_plane[i].getSide(corner) == PointSide::IN_FRONT) {
             return true;
         }
     }

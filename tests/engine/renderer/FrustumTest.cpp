@@ -42,16 +42,16 @@ TEST(PlaneTest, SideOfAPoint) {
         PointSide side;
     };
     const std::vector<Case> cases = {
-        {Vec3(3, 0, 0), PointSide::FRONT_PLANE},
-        {Vec3(1, 100, -100), PointSide::BEHIND_PLANE},
-        {Vec3(2, -7, 9), PointSide::IN_PLANE},
+        {Vec3(3, 0, 0), PointSide::IN_FRONT},
+        {Vec3(1, 100, -100), PointSide::BEHIND},
+        {Vec3(2, -7, 9), PointSide::ON_PLANE},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(plane.getSide(c.point), c.side) << c.point.x;
     }
-    EXPECT_EQ(static_cast<int>(PointSide::IN_PLANE), 0);
-    EXPECT_EQ(static_cast<int>(PointSide::FRONT_PLANE), 1);
-    EXPECT_EQ(static_cast<int>(PointSide::BEHIND_PLANE), 2);
+    EXPECT_EQ(static_cast<int>(PointSide::ON_PLANE), 0);
+    EXPECT_EQ(static_cast<int>(PointSide::IN_FRONT), 1);
+    EXPECT_EQ(static_cast<int>(PointSide::BEHIND), 2);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,33 @@
+// Writes the model fuzzers' seeds into the folder it is given, from the
+// demo models of the model generator: each in every binary layout version
+// and every text version family, and, for those without skins, the .obj
+// text with its material library after a zero byte (obj_fuzzer's split).
+
+#include "SeedFolder.h"
+#include "tools/models/DemoModels.h"
+
+#include <string>
+
+int main(int argc, char** argv) {
+    const std::string folder = seeds::folderArgument(argc, argv);
+    if (folder.empty()) {
+        return 2;
+    }
+    seeds::Seeds out;
+    for (const tools::models::DemoModel& demo : tools::models::demoModels()) {
+        for (int minor = 1; minor <= 7; ++minor) {
+            const std::vector<uint8_t> bytes = tools::models::writeBinary(demo.model, 0, minor);
+            out.emplace_back(demo.name + "-0." + std::to_string(minor) + ".m3b", std::string(bytes.begin(), bytes.end()));
+        }
+        for (const char* version : {"1.2", "0.2", "0.6", "0.7"}) {
+            out.emplace_back(demo.name + "-" + version + ".m3t", tools::models::writeText(demo.model, version));
+        }
+        if (!demo.model.hasSkin) {
+            std::string obj;
+            std::string mtl;
+            tools::models::writeObj(demo.model, "input.mtl", &obj, &mtl);
+            out.emplace_back(demo.name + ".objmtl", obj + std::string(1, '\0') + mtl);
+        }
+    }
+    return seeds::writeAll(folder, out) ? 0 : 1;
+}
