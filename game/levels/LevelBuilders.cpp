@@ -4,6 +4,7 @@
 #include "engine/foundation/__Integer.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/shell/EngineServices.h"
+#include "engine/tilemap/TMXMapInfo.h"
 #include "engine/tilemap/TMXTiledMap.h"
 #include "game/app/ZorvantaUtil.h"
 #include "game/app/base/GameLog.h"
@@ -357,7 +358,11 @@ engine::__Array* ConnectorBuilder::build(engine::TMXTiledMap*) { return engine::
 
 // --- the level builder -------------------------------------------------------------------
 
-void LevelBuilder::setTestFileEnabled(bool enabled) { s_testFileEnabled = enabled; }
+void LevelBuilder::setTestFileEnabled(bool enabled) {
+    s_testFileEnabled = enabled;
+    // The engine reads maps from the writable folder only when allowed.
+    engine::TMXMapInfo::setWritableFolderMapsAllowed(enabled);
+}
 bool LevelBuilder::isTestFileEnabled() { return s_testFileEnabled; }
 
 namespace {
