@@ -55,7 +55,8 @@ b2World* worldOf(GameBoard* board) {
 
 constexpr float kMinimumFraction = 0.05f;
 constexpr float kMaximumFraction = 0.95f;
-constexpr float kSwipeFactor = 1.05f;
+// In double: 1.05f times a tile of 100 would fall short of 105.
+constexpr double kSwipeFactor = 1.05;
 constexpr const char* kTrailTexture = "Assets/image/zorvanta/background/line.png";
 
 } // namespace
@@ -355,7 +356,8 @@ void BaseLevel::onSwipeEnded(engine::Touch* touch, engine::Event*) {
     updateMotionStreak(convertTouchToNodeSpace(touch));
     if (isPlayerMoving()) return;
     const bool moved = std::fabs(start.x - end.x) >= FLT_EPSILON || std::fabs(start.y - end.y) >= FLT_EPSILON;
-    if (distance > kSwipeFactor * minimum && moved) {
+    const double least = kSwipeFactor * minimum;
+    if (distance > least && moved) {
         gameLog("cast a ray x:%f y:%f x2:%f y2:%f", start.x, start.y, end.x, end.y);
         _rayStart = start / kPixelsPerMetre;
         _rayEnd = end / kPixelsPerMetre;
@@ -364,7 +366,7 @@ void BaseLevel::onSwipeEnded(engine::Touch* touch, engine::Event*) {
             world->RayCast(&callback, b2Vec2(_rayStart.x, _rayStart.y), b2Vec2(_rayEnd.x, _rayEnd.y));
         }
     } else {
-        gameLog("Looks like minimum distance not reached dist:%f minDist:%f", distance, kSwipeFactor * minimum);
+        gameLog("Looks like minimum distance not reached dist:%f minDist:%f", distance, least);
     }
 }
 

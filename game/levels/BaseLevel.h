@@ -99,11 +99,12 @@ public:
     static constexpr const char* kOnUpdate = "on_update";
     static constexpr const char* kLevelLoaded = "level_loaded";
 
+    // The voice lines that end a level whose child ran out of material, by
+    // the end reason and the edition.
+    static std::vector<std::string> endVoiceKeys(int endReason);
+
 protected:
     BaseLevel();
-
-    // The voice lines that end a level whose child ran out of material.
-    static std::vector<std::string> endVoiceKeys(int endReason);
 
 private:
     void deferredLoad();

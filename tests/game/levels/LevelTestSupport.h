@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,24 @@ inline void addGroup(Map& map, const std::string& name, const std::vector<Object
     map.groups.push_back(group);
 }
 
+// A map of 4 rows of 100-pixel tiles: on a window 320 high the level's scale
+// is 1.25 x 320 / 400 = 1 and a tile is 100 wide. Ground (a "collision" box)
+// fills the bottom row; the player starts on it at the left.
+inline Map playMap(int columns, const Attributes& settings) {
+    Map map = smallLevel(columns, 4, 100, settings);
+    for (ObjectGroup& group : map.groups) {
+        if (group.name != "levelObjects") continue;
+        group.objects.clear();
+        Object start = object("", 100, 100, 100, 200);
+        start.attributes.insert(start.attributes.begin(), {"name", "startPosition"});
+        Object finish = object("", (columns - 2) * 100, 100, 100, 200);
+        finish.attributes.insert(finish.attributes.begin(), {"name", "finishPosition"});
+        group.objects = {start, finish};
+    }
+    addGroup(map, "collision", {object("", 0, 300, columns * 100, 100)});
+    return map;
+}
+
 class LevelTest : public apptest::ShellViewTest {
 protected:
     struct Row {
@@ -84,6 +104,13 @@ protected:
     void SetUp() override {
         ShellViewTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        // The pictures and the font a level's pieces and banner load.
+        writePicture("Game-Assets/image/zorvanta/levelObjects/TransparentButton.png", 8, 8,
+                     engine::Color4B(0, 0, 0, 0));
+        writePicture("Assets/image/zorvanta/layermask.png", 8, 8, engine::Color4B(0, 0, 0, 128));
+        writePicture("Assets/image/zorvanta/background/line.png", 8, 8, engine::Color4B(255, 255, 255, 255));
+        std::ifstream font(std::string(GAME_BUNDLE_DIR) + "/FontdinerSwanky.ttf", std::ios::binary);
+        writeResource("FontdinerSwanky.ttf", std::string(std::istreambuf_iterator<char>(font), {}));
         startView(profile());
     }
 
@@ -153,6 +180,15 @@ protected:
 
     // Frames until the deferred load has run.
     void load() { frames(8); }
+
+    // The map as level 1 ("play.tmx", a bridge level), pushed and loaded.
+    BaseLevel* playLevel(const Map& map) {
+        writeLevelMap("play.tmx", map);
+        seed({{1, "BRIDGE", "play.tmx"}});
+        BaseLevel* level = pushLevel(1);
+        if (level) load();
+        return level;
+    }
 
     void TearDownRetained() {
         for (engine::Ref* ref : retained) ref->release();
