@@ -154,8 +154,10 @@ protected:
         return nullptr;
     }
 
-    // The map and its tileset picture in the levels folder.
-    void writeLevelMap(const std::string& name, const Map& map) {
+    // The map and its tileset picture in the levels folder; the picture is
+    // named after the map, as textures are cached by file name.
+    void writeLevelMap(const std::string& name, Map map) {
+        map.tilesets[0].image = name + ".png";
         tree->makeDir("res/Game-Assets/image/zorvanta/levels");
         writeResource(std::string(LevelBuilder::kLevelsFolder) + name, tilemapwriter::writeMap(map));
         const tilemapwriter::Picture tiles = tilemapwriter::drawTileset(map.tilesets[0]);
