@@ -96,6 +96,11 @@ float hullArea(const std::vector<b2Vec2>& input) {
 
 constexpr size_t kMaxPolygonPoints = 8;
 
+// A coordinate Box2D can work with (metres): a map may scale its shapes out
+// of any sane range.
+bool sane(float metres) { return std::isfinite(metres) && std::fabs(metres) < 1e6f; }
+bool sane(const b2Vec2& point) { return sane(point.x) && sane(point.y); }
+
 } // namespace
 
 bool BaseLevelObjectBuilder::init() {
@@ -132,16 +137,22 @@ b2Body* StaticBodyBuilder::build(engine::TMXTiledMap* map) {
         const std::string type = text(object, "type");
         const float x = scale.x * number(object, "x") / kPixelsPerMetre;
         const float y = scale.y * number(object, "y") / kPixelsPerMetre;
+        if (!sane(x) || !sane(y)) {
+            gameLog("Skipping TMX object at x=%d,y=%d out of the world's range", static_cast<int>(number(object, "x")),
+                    static_cast<int>(number(object, "y")));
+            return;
+        }
         if (type == "circle") {
             b2CircleShape circle;
             circle.m_radius = scale.x * number(object, "width") * 0.5f / kPixelsPerMetre;
             circle.m_p.Set(x + circle.m_radius, y + circle.m_radius);
-            if (circle.m_radius > 0.0f) addFixture(circle);
+            if (circle.m_radius > 0.0f && sane(circle.m_radius) && sane(circle.m_p)) addFixture(circle);
         } else if (type == "polyLine") {
             std::vector<b2Vec2> line;
             for (const engine::Vec2& p : pointsOf(object, "polylinePoints")) {
                 const b2Vec2 vertex(x + scale.x * p.x / contentScale / kPixelsPerMetre,
                                     y - scale.y * p.y / contentScale / kPixelsPerMetre);
+                if (!sane(vertex)) return;
                 // Box2D refuses a chain with points closer than its linear slop.
                 if (line.empty() || b2DistanceSquared(line.back(), vertex) > b2_linearSlop * b2_linearSlop) {
                     line.push_back(vertex);
@@ -170,6 +181,7 @@ b2Body* StaticBodyBuilder::build(engine::TMXTiledMap* map) {
             std::vector<b2Vec2> vertices;
             for (const engine::Vec2& p : points) {
                 vertices.emplace_back(x + scale.x * p.x / kPixelsPerMetre, y - scale.y * p.y / kPixelsPerMetre);
+                if (!sane(vertices.back())) return;
             }
             if (!(hullArea(vertices) > b2_linearSlop * b2_linearSlop)) {
                 gameLog("Skipping TMX polygon at x=%d,y=%d with fewer than three corners",
@@ -184,6 +196,7 @@ b2Body* StaticBodyBuilder::build(engine::TMXTiledMap* map) {
             const float height = scale.y * number(object, "height") / kPixelsPerMetre;
             const b2Vec2 corners[4] = {b2Vec2(x, y), b2Vec2(x, y + height), b2Vec2(x + width, y + height),
                                        b2Vec2(x + width, y)};
+            if (!sane(corners[2])) return;
             if (!(hullArea(std::vector<b2Vec2>(corners, corners + 4)) > b2_linearSlop * b2_linearSlop)) {
                 gameLog("Skipping TMX box at x=%d,y=%d without an area", static_cast<int>(number(object, "x")),
                         static_cast<int>(number(object, "y")));

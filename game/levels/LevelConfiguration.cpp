@@ -12,6 +12,7 @@
 
 #include <box2d/box2d.h>
 
+#include <cmath>
 #include <cstdlib>
 
 LevelConfiguration* LevelConfiguration::create() { return createAutoreleased<LevelConfiguration>(); }
@@ -64,7 +65,14 @@ void LevelConfiguration::readMapPropertyValues(engine::TMXTiledMap* map) {
     if (!group) return;
     const engine::ValueMap& properties = group->getProperties();
     _mapScale = floatOr(properties, "scale", 1.0f) * 1.0f;
+    // A scale of zero, below it or of no number would leave the level without
+    // any size (and the snapping scale infinite): the map is drawn unscaled.
+    if (!(std::isfinite(_mapScale) && _mapScale > 0.0f)) {
+        gameLog("The level map's scale %f is no scale: 1 is used", _mapScale);
+        _mapScale = 1.0f;
+    }
     _cellVsBlockScale = floatOr(properties, "cellVsBlockScale", 1.0f);
+    if (!std::isfinite(_cellVsBlockScale)) _cellVsBlockScale = 1.0f;
     _blockOriginVsSnappingScale = 1.0f / _mapScale;
 
     const engine::Value* sizes = property(properties, "blockSize");

@@ -1,10 +1,13 @@
 #include "game/levels/LevelPieces.h"
 
 #include "engine/scene/Node.h"
+#include "game/app/base/GameLog.h"
 #include "game/levels/LevelConfiguration.h"
 #include "game/levels/PhysicsQueries.h"
 
 #include <box2d/box2d.h>
+
+#include <cmath>
 
 namespace {
 
@@ -23,16 +26,25 @@ bool initSized(engine::Sprite* sprite, const engine::Size& size) {
 b2Body* makeBox(b2World* world, LevelObject* object, b2BodyType type, bool sensor, float density,
                 const CollisionFilter& filter) {
     if (!world) return nullptr;
+    const engine::Size& size = object->getContentSize();
+    const float halfWidth = size.width * object->getScaleX() * 0.5f / kPixelsPerMetre;
+    const float halfHeight = size.height * object->getScaleY() * 0.5f / kPixelsPerMetre;
+    const engine::Vec2& position = object->getPosition();
+    // A map can make an object of no size, or put it out of any sane range:
+    // such an object gets no body rather than a shape Box2D cannot take.
+    if (!(halfWidth > b2_linearSlop && halfHeight > b2_linearSlop && halfWidth < 1e5f && halfHeight < 1e5f &&
+          std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(density))) {
+        gameLog("No body for %s of size %f x %f at %f, %f", object->getClassName().c_str(), size.width, size.height,
+                position.x, position.y);
+        return nullptr;
+    }
     b2BodyDef definition;
     definition.type = type;
-    const engine::Vec2& position = object->getPosition();
     definition.position.Set(position.x / kPixelsPerMetre, position.y / kPixelsPerMetre);
     definition.angle = -object->getRotation() * kDegreesToRadians;
     b2Body* body = world->CreateBody(&definition);
     b2PolygonShape box;
-    const engine::Size& size = object->getContentSize();
-    box.SetAsBox(size.width * object->getScaleX() * 0.5f / kPixelsPerMetre,
-                 size.height * object->getScaleY() * 0.5f / kPixelsPerMetre);
+    box.SetAsBox(halfWidth, halfHeight);
     b2FixtureDef fixture;
     fixture.shape = &box;
     fixture.density = density;
