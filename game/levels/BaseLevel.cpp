@@ -229,9 +229,13 @@ void BaseLevel::stopUpdates() {
 void BaseLevel::update(float dt) {
     ZorvantaLayerBase::update(dt);
     if (b2World* world = worldOf(getGameBoard())) world->Step(kWorldStep, 8, 3);
+    // Made once: a name longer than the string's inline buffer would be a
+    // heap allocation every frame.
+    static const std::string afterPhysicsUpdate(LevelObject::kAfterPhysicsUpdate);
+    static const std::string onUpdate(kOnUpdate);
     auto* centre = engine::__NotificationCenter::getInstance();
-    centre->postNotification(LevelObject::kAfterPhysicsUpdate);
-    centre->postNotification(kOnUpdate);
+    centre->postNotification(afterPhysicsUpdate);
+    centre->postNotification(onUpdate);
     if (!followPlayer()) updateLeftBoundary();
 }
 

@@ -2,6 +2,7 @@
 #include "engine/renderer/Camera.h"
 #include "engine/shell/EngineServices.h"
 #include "game/app/ZorvantaUtil.h"
+#include "game/data/Session.h"
 #include "game/levels/LevelKinds.h"
 #include "game/levels/PowerUpManager.h"
 #include "tests/game/levels/LevelTestSupport.h"
@@ -99,6 +100,16 @@ TEST_F(LevelConfigurationTest, TheScaleFillsTheWindowHeight) {
     }
 }
 
+TEST_F(LevelConfigurationTest, AScaleOfNoNumberOrNotAboveZeroLeavesTheMapUnscaled) {
+    for (const char* scale : {"0", "-2", "nan", "inf"}) {
+        GameBoard* board = configure(leveltest::smallLevel(20, 10, 32, {{"scale", scale}}));
+        LevelConfiguration* configuration = board->getLevelConfiguration();
+        EXPECT_FLOAT_EQ(configuration->getMapScale(), 1.0f) << scale;
+        EXPECT_FLOAT_EQ(configuration->getBlockOriginVsSnappingScale(), 1.0f) << scale;
+        EXPECT_GT(configuration->getScale(), 0.0f) << scale;
+    }
+}
+
 TEST_F(LevelConfigurationTest, AMapWithoutSettingsKeepsEmptySizesAndZeroCounts) {
     leveltest::Map map = leveltest::smallLevel(20, 10, 32, {});
     map.groups.erase(map.groups.begin()); // "mapProperties"
@@ -148,6 +159,18 @@ TEST_F(LevelConfigurationTest, TheLevelTypeChoosesTheLevelKind) {
         ASSERT_NE(current, nullptr);
         EXPECT_EQ(current->getEntityId()->getValue(), levelRecord->getEntityId()->getValue());
     }
+    // The active learner's next level: the one after the current one; none
+    // without an active learner or after the last level.
+    EXPECT_EQ(buildCurrentLevelScene(), nullptr);
+    Session::getInstance()->setActiveStudent(student);
+    ASSERT_NE(buildLevelScene(record(1)), nullptr);
+    engine::Scene* next = buildCurrentLevelScene();
+    ASSERT_NE(next, nullptr);
+    auto* nextLevel = dynamic_cast<BaseLevel*>(next->getChildByTag(ZorvantaLayerBase::kLevelTag));
+    ASSERT_NE(nextLevel, nullptr);
+    EXPECT_EQ(nextLevel->getGameBoard()->getLevelFileName(), "b.tmx");
+    StudentLevelFacade::getInstance()->setCurrentLevel(student->getEntityId(), record(4)->getEntityId());
+    EXPECT_EQ(buildCurrentLevelScene(), nullptr);
     // A type of no kind builds nothing and says so.
     EXPECT_EQ(buildLevelScene(record(4)), nullptr);
     EXPECT_TRUE(logged("No level of the type \"PUZZLE\" can be built"));

@@ -191,6 +191,29 @@ TEST_F(LevelObjectsTest, TouchSwitchesOffDownTheTreeButOnForTheObjectAlone) {
     EXPECT_FALSE(grandchild->isTouchEnabled());
 }
 
+TEST_F(LevelObjectsTest, AVisibleMaskTakesEveryTouch) {
+    ProbeObject* probe = ProbeObject::create(board(), {200, 150});
+    scene->addChild(probe, 1);
+    probe->setTouchEnabled(true);
+    Mask* mask = Mask::create(board(), 5, scene);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask->getTag(), 14);
+    EXPECT_EQ(mask->getParent(), scene);
+    EXPECT_FALSE(mask->isVisible());
+    const engine::Size window = engine::services().winSize;
+    EXPECT_EQ(mask->getPosition(), engine::Vec2(window.width / 2, window.height / 2));
+    struct Case {
+        bool visible;
+        int touches;
+    };
+    for (const Case& c : {Case{false, 1}, Case{true, 1}, Case{false, 2}}) {
+        mask->setVisible(c.visible);
+        EXPECT_EQ(mask->isTouchEnabled(), c.visible);
+        tap({200, 150});
+        EXPECT_EQ(probe->touches, c.touches) << c.visible;
+    }
+}
+
 TEST_F(LevelObjectsTest, SwitchingOffWaitsForTheEndOfTheStep) {
     ProbeObject* falling = ProbeObject::create(board(), {64, 64});
     falling->activatePhysics();
