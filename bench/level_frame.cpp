@@ -54,11 +54,7 @@ OffscreenStage& stage() {
 }
 
 Object at(const std::string& type, int x, int y, const std::string& value) {
-    Object object;
-    object.attributes = {{"type", type}, {"x", std::to_string(x)}, {"y", std::to_string(y)},
-                         {"width", "64"},  {"height", "64"}};
-    object.properties = {{"value", value}};
-    return object;
+    return placedObject("", type, x, y, 64, 64, {{"value", value}});
 }
 
 // Level 1 "busy.tmx" (200 blocks in stacks) and level 2 "load.tmx" (60 tiles

@@ -13,16 +13,7 @@ using namespace tilemapwriter;
 namespace {
 
 Object at(const std::string& type, int x, int y, int w, int h, const Attributes& properties = {}) {
-    Object object;
-    if (!type.empty()) object.attributes.push_back({"type", type});
-    object.attributes.push_back({"x", std::to_string(x)});
-    object.attributes.push_back({"y", std::to_string(y)});
-    if (w || h) {
-        object.attributes.push_back({"width", std::to_string(w)});
-        object.attributes.push_back({"height", std::to_string(h)});
-    }
-    object.properties = properties;
-    return object;
+    return placedObject("", type, x, y, w, h, properties);
 }
 
 // A small level: every shape, object and power-up kind once.

@@ -86,16 +86,7 @@ Map bridgeSandbox() {
     }
     const int ground = (height - 3) * tile; // the ground's top, from the map's top
     auto at = [](const std::string& name, const std::string& type, int x, int y, int w, int h) {
-        Object object;
-        if (!name.empty()) object.attributes.push_back({"name", name});
-        if (!type.empty()) object.attributes.push_back({"type", type});
-        object.attributes.push_back({"x", std::to_string(x)});
-        object.attributes.push_back({"y", std::to_string(y)});
-        if (w || h) {
-            object.attributes.push_back({"width", std::to_string(w)});
-            object.attributes.push_back({"height", std::to_string(h)});
-        }
-        return object;
+        return placedObject(name, type, x, y, w, h);
     };
     map.groups.clear();
 

@@ -56,16 +56,7 @@ inline Map smallLevel(int width, int height, int tile, const Attributes& setting
 }
 
 inline Object object(const std::string& type, int x, int y, int w, int h, const Attributes& properties = {}) {
-    Object made;
-    if (!type.empty()) made.attributes.push_back({"type", type});
-    made.attributes.push_back({"x", std::to_string(x)});
-    made.attributes.push_back({"y", std::to_string(y)});
-    if (w || h) {
-        made.attributes.push_back({"width", std::to_string(w)});
-        made.attributes.push_back({"height", std::to_string(h)});
-    }
-    made.properties = properties;
-    return made;
+    return tilemapwriter::placedObject("", type, x, y, w, h, properties);
 }
 
 inline void addGroup(Map& map, const std::string& name, const std::vector<Object>& objects) {
@@ -83,11 +74,8 @@ inline Map playMap(int columns, const Attributes& settings) {
     for (ObjectGroup& group : map.groups) {
         if (group.name != "levelObjects") continue;
         group.objects.clear();
-        Object start = object("", 100, 100, 100, 200);
-        start.attributes.insert(start.attributes.begin(), {"name", "startPosition"});
-        Object finish = object("", (columns - 2) * 100, 100, 100, 200);
-        finish.attributes.insert(finish.attributes.begin(), {"name", "finishPosition"});
-        group.objects = {start, finish};
+        group.objects = {tilemapwriter::placedObject("startPosition", "", 100, 100, 100, 200),
+                         tilemapwriter::placedObject("finishPosition", "", (columns - 2) * 100, 100, 100, 200)};
     }
     addGroup(map, "collision", {object("", 0, 300, columns * 100, 100)});
     return map;
