@@ -17,6 +17,15 @@
 #include "game/app/base/GameLog.h"
 #include "game/app/ZorvantaUtil.h"
 #include "game/data/LearnerDatabase.h"
+#include "game/data/GradeFacade.h"
+#include "game/data/GradeModel.h"
+#include "game/data/LevelModel.h"
+#include "game/data/Session.h"
+#include "game/data/StudentFacade.h"
+#include "game/data/StudentLevelFacade.h"
+#include "game/data/StudentLevelModel.h"
+#include "game/data/StudentModel.h"
+#include "game/levels/LevelBuilders.h"
 #include "game/levels/LevelSceneFactory.h"
 #include "game/data/SQLite.h"
 #include "game/screens/ConvertWebpToPng.h"
@@ -86,10 +95,37 @@ bool AppDelegate::applicationDidFinishLaunching() {
         director->setNextScene();
         engine::NativeAlert::show(notice.title, notice.message, "OK");
     }
+    if (_developerLevel > 0) openDeveloperLevel(director);
     setupBackButtonHandling();
     countLaunch();
     EventTracker_Linux::sharedInstance()->applicationDidBecomeActive();
     return true;
+}
+
+void AppDelegate::openDeveloperLevel(engine::Director* director) {
+    LevelBuilder::setTestFileEnabled(true);
+    engine::__Integer* learner = Session::getInstance()->getActiveStudentId();
+    if (!learner || learner->getValue() <= 0) {
+        GradeModel* grade = GradeFacade::getInstance()->findByGradeCode(engine::__String::create("KG"));
+        StudentModel* developer = grade && grade->getEntityId()
+                                      ? StudentFacade::getInstance()->fetchOrCreateStudent(
+                                            engine::__String::create("Developer"), grade->getEntityId()->getValue())
+                                      : nullptr;
+        learner = developer ? developer->getEntityId() : nullptr;
+    }
+    engine::__Array* records = learner ? StudentLevelFacade::getInstance()->fetchAllForStudent(learner) : nullptr;
+    for (ssize_t i = 0; records && i < records->count(); ++i) {
+        auto* record = dynamic_cast<StudentLevelModel*>(records->getObjectAtIndex(i));
+        LevelModel* level = record ? record->getLevel() : nullptr;
+        if (!level || !level->getEntityId() || level->getEntityId()->getValue() != _developerLevel) continue;
+        if (engine::Scene* scene = buildLevelScene(record)) {
+            director->pushScene(scene);
+        } else {
+            gameLog("The developer level %d cannot be built", _developerLevel);
+        }
+        return;
+    }
+    gameLog("The learner has no record of the developer level %d", _developerLevel);
 }
 
 void AppDelegate::applicationDidEnterBackground() {

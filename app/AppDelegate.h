@@ -2,6 +2,10 @@
 
 #include "engine/shell/Application.h"
 
+namespace engine {
+class Director;
+}
+
 #include <string>
 
 // The game's application object: the launch sets up the screen for the
@@ -25,6 +29,12 @@ public:
     // The back key's handler on the director's dispatcher.
     void setupBackButtonHandling();
 
+    // Developer option: after the launch, the level of this Levels row is
+    // pushed for the active learner (or the learner "Developer" of grade KG),
+    // and a level named "...testFile.tmx" reads testFile.tmx from the
+    // writable folder. 0 (the default) leaves the launch as it is.
+    void setDeveloperLevel(int levelId) { _developerLevel = levelId; }
+
     // Why the last launch failed; empty after a launch that succeeded.
     const std::string& launchError() const { return _launchError; }
     // The same for the parent, in plain words for the window: what is wrong
@@ -36,6 +46,11 @@ public:
     static const char* const kViewName;
 
 private:
+    // Pushes the developer level over the first scene; a log line when the
+    // learner has no record of it or it cannot be built.
+    void openDeveloperLevel(engine::Director* director);
+
+    int _developerLevel = 0;
     std::string _launchError;
     std::string _launchErrorTitle;
     std::string _launchErrorMessage;

@@ -19,10 +19,13 @@
 #include "engine/platform/linux/GLViewImpl.h"
 #include "engine/platform/linux/LaunchOptions.h"
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,27 +111,62 @@ void showLaunchError(Director* director, const AppDelegate& app) {
     NativeAlertPresenter::set(nullptr);
 }
 
+std::string usage() {
+    return LaunchOptions::usage(kProgram) +
+           "  --level ID       developer option: open the level of that Levels row after the launch\n";
+}
+
+// Reads "--level ID" (or "--level=ID") from the arguments the launch options
+// left over; anything else there is refused.
+bool pickLevel(const std::vector<std::string>& arguments, int* level) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        std::string value;
+        if (argument == "--level") {
+            if (i + 1 == arguments.size()) {
+                std::fprintf(stderr, "%s: --level needs a level id\n", kProgram);
+                return false;
+            }
+            value = arguments[++i];
+        } else if (argument.rfind("--level=", 0) == 0) {
+            value = argument.substr(8);
+        } else {
+            std::fprintf(stderr, "%s: unknown option \"%s\"\n%s", kProgram, argument.c_str(), usage().c_str());
+            return false;
+        }
+        char* end = nullptr;
+        errno = 0;
+        const long id = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || errno != 0 || id <= 0 || id > INT_MAX) {
+            std::fprintf(stderr, "%s: --level needs a positive level id, not \"%s\"\n", kProgram, value.c_str());
+            return false;
+        }
+        *level = static_cast<int>(id);
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     LaunchOptions options;
     std::string error;
     if (!options.parse(argc, argv, &error)) {
-        std::fprintf(stderr, "%s: %s\n%s", kProgram, error.c_str(), LaunchOptions::usage(kProgram).c_str());
+        std::fprintf(stderr, "%s: %s\n%s", kProgram, error.c_str(), usage().c_str());
         return 2;
     }
     if (options.help) {
-        std::printf("%s", LaunchOptions::usage(kProgram).c_str());
+        std::printf("%s", usage().c_str());
         return 0;
     }
-    if (!options.otherArguments.empty()) {
-        std::fprintf(stderr, "%s: unknown option \"%s\"\n%s", kProgram, options.otherArguments[0].c_str(),
-                     LaunchOptions::usage(kProgram).c_str());
+    int developerLevel = 0;
+    if (!pickLevel(options.otherArguments, &developerLevel)) {
         return 2;
     }
     bool headless = programshell::applyOptions(kProgram, options);
 
     AppDelegate app;
+    app.setDeveloperLevel(developerLevel);
     app.initGLContextAttrs();
     GLViewImpl* view = nullptr;
     if (!headless) {

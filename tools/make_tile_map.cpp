@@ -2,6 +2,9 @@
 //   make_tile_map demo DIR
 //       the demo's level (tiles-demo.tmx, tiles-demo.png) and its parallax
 //       pictures (tiles-sky.png, tiles-far-hills.png, tiles-near-hills.png)
+//   make_tile_map bridge DIR
+//       the game's sandbox bridge level (bridge-001.tmx, bridge-tiles.png):
+//       40 x 12 tiles of 64 pixels, ground on both sides of one gap
 //   make_tile_map level DIR [xml|csv|base64|base64-zlib|base64-gzip]
 //       a level-size map (level.tmx, level-tiles.png): 120 x 40 tiles of 32
 //       pixels, three layers, 200 objects
@@ -64,8 +67,73 @@ bool writeMapAndTiles(const std::string& dir, const std::string& name, const Map
            writePng(dir + "/" + map.tilesets[0].image, drawTileset(map.tilesets[0]));
 }
 
+// The sandbox bridge: ground of three rows with a gap of four tiles, the
+// player's start on the left, the finish on the right, blocks of 3 and 5
+// lying on the ground and one pair of scissors on the way.
+Map bridgeSandbox() {
+    const int width = 40;
+    const int height = 12;
+    const int tile = 64;
+    const int gapFrom = 14;
+    const int gapTo = 18;
+    Map map = levelLikeMap(width, height, tile, 2, 0, Encoding::Base64Zlib, "bridge-tiles.png");
+    for (Layer& layer : map.layers) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = gapFrom; x < gapTo; ++x) {
+                layer.gids[static_cast<size_t>(y) * width + x] = 0;
+            }
+        }
+    }
+    const int ground = (height - 3) * tile; // the ground's top, from the map's top
+    auto at = [](const std::string& name, const std::string& type, int x, int y, int w, int h) {
+        return placedObject(name, type, x, y, w, h);
+    };
+    map.groups.clear();
+
+    ObjectGroup settings;
+    settings.name = "mapProperties";
+    settings.properties = {{"blockSize", "3,5"}, {"maxBlockSize", "10"}, {"slicePower", "3"},
+                           {"joinPower", "2"},   {"minimumSteps", "2"},  {"onboarding", "first-bridge"}};
+    map.groups.push_back(settings);
+
+    ObjectGroup level;
+    level.name = "levelObjects";
+    level.objects.push_back(at("startPosition", "", tile * 2, ground - tile * 2, tile, tile * 2));
+    level.objects.push_back(at("finishPosition", "", tile * 36, ground - tile * 2, tile, tile * 2));
+    map.groups.push_back(level);
+
+    ObjectGroup input;
+    input.name = "userInputObjects";
+    for (int i = 0; i < 3; ++i) {
+        Object block = at("", "block", tile * (6 + 2 * i), ground - tile, tile, tile);
+        block.properties = {{"value", i == 1 ? "5" : "3"}};
+        input.objects.push_back(block);
+    }
+    map.groups.push_back(input);
+
+    ObjectGroup powers;
+    powers.name = "powerUps";
+    powers.objects.push_back(at("", "slicePower", tile * 24, ground - tile * 2, tile, tile));
+    map.groups.push_back(powers);
+
+    ObjectGroup connectors;
+    connectors.name = "connectors";
+    Object gap = at("", "", tile * gapFrom, ground, 0, 0);
+    gap.polyline = "0,0 " + std::to_string(tile * (gapTo - gapFrom)) + ",0";
+    gap.properties = {{"ctype", "SIMPLE"}, {"distance", "4"}};
+    connectors.objects.push_back(gap);
+    map.groups.push_back(connectors);
+
+    ObjectGroup collision;
+    collision.name = "collision";
+    collision.objects.push_back(at("left ground", "", 0, ground, tile * gapFrom, tile * 3));
+    collision.objects.push_back(at("right ground", "", tile * gapTo, ground, tile * (width - gapTo), tile * 3));
+    map.groups.push_back(collision);
+    return map;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: make_tile_map demo DIR | make_tile_map level DIR [ENCODING]\n");
+    std::fprintf(stderr, "usage: make_tile_map demo DIR | make_tile_map bridge DIR | make_tile_map level DIR [ENCODING]\n");
     return 2;
 }
 
@@ -83,6 +151,13 @@ int main(int argc, char** argv) {
                   writePng(dir + "/tiles-far-hills.png", hills(512, 256, 0.25, 0.45, 3, 0x7a9cc6ff)) &&
                   writePng(dir + "/tiles-near-hills.png", hills(512, 256, 0.1, 0.35, 2, 0x4f8a4fff));
         if (!ok) {
+            std::fprintf(stderr, "make_tile_map: cannot write into %s\n", dir.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (what == "bridge") {
+        if (!writeMapAndTiles(dir, "bridge-001.tmx", bridgeSandbox())) {
             std::fprintf(stderr, "make_tile_map: cannot write into %s\n", dir.c_str());
             return 1;
         }

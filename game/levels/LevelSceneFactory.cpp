@@ -1,8 +1,53 @@
 #include "game/levels/LevelSceneFactory.h"
 
+#include "engine/scene/Scene.h"
 #include "game/app/base/GameLog.h"
+#include "game/data/LevelModel.h"
+#include "game/data/Session.h"
+#include "game/data/StudentLevelFacade.h"
+#include "game/data/StudentLevelModel.h"
+#include "game/data/StudentModel.h"
+#include "game/levels/LevelKinds.h"
 
-engine::Scene* buildLevelScene(StudentLevelModel* level) {
-    gameLog("No level kind can be built yet (level record %p)", static_cast<void*>(level));
-    return nullptr;
+#include <climits>
+
+engine::Scene* wrapLevelInScene(BaseLevel* level) {
+    engine::Scene* scene = engine::Scene::create();
+    if (scene && level) scene->addChild(level);
+    return scene;
+}
+
+engine::Scene* buildLevelScene(StudentLevelModel* record) {
+    LevelModel* level = record ? record->getLevel() : nullptr;
+    if (!level) {
+        gameLog("No level to build for the level record");
+        return nullptr;
+    }
+    GameBoard* board = GameBoard::create(record);
+    BaseLevel* made = nullptr;
+    if (level->isBridgeLevel()) {
+        made = BridgeLevel::create();
+    } else if (level->isBalancingLevel()) {
+        made = BalancingLevel::create();
+    } else if (level->isFireWaterLevel()) {
+        made = FireWaterLevel::create();
+    }
+    if (!made || !board) {
+        gameLog("No level of the type \"%s\" can be built", level->getType() ? level->getType()->getCString() : "");
+        return nullptr;
+    }
+    StudentModel* student = record->getStudent();
+    if (StudentLevelFacade* facade = StudentLevelFacade::getInstance()) {
+        facade->setCurrentLevel(student ? student->getEntityId() : nullptr, record->getEntityId());
+    }
+    engine::Scene* scene = wrapLevelInScene(made);
+    made->initWithGameBoard(board);
+    return scene;
+}
+
+engine::Scene* buildCurrentLevelScene() {
+    StudentLevelFacade* facade = StudentLevelFacade::getInstance();
+    if (!facade) return nullptr;
+    StudentLevelModel* next = facade->findNextLevelFor(Session::getInstance()->getActiveStudentId(), INT_MAX);
+    return next ? buildLevelScene(next) : nullptr;
 }

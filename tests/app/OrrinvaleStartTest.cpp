@@ -8,6 +8,7 @@
 #include "tests/support/GLContext.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/WindowCapture.h"
+#include "tools/tilemap/TileMapWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,33 @@ TEST_F(OrrinvaleStartTest, WithoutItsLearnerDatabaseTheGameSaysSoAndFails) {
     EXPECT_NE(output.find("the game could not start: the learner database could not be prepared"),
               std::string::npos)
         << output;
+}
+
+TEST_F(OrrinvaleStartTest, TheDeveloperLevelOptionOpensTheSandboxAtItsScale) {
+    // The sandbox map: 12 rows of 64-pixel tiles, shown 1.25 times the window
+    // height on a phone; its bottom row starts with tile 0, then tile 1.
+    std::string output;
+    Picture last;
+    ASSERT_EQ(run({"--headless", "--frames", "120", "--device", "phone", "--level", "1"}, &output, &last), 0)
+        << output;
+    EXPECT_NE(output.find("About to begin BridgeLevel with file Name: bridge-001.tmx"), std::string::npos) << output;
+    const float tilePixels = 1.25f * static_cast<float>(last.height) / 12.0f;
+    const int row = last.height - 3;
+    auto colour = [](uint32_t rgba) {
+        return engine::Color4B(static_cast<uint8_t>(rgba >> 24), static_cast<uint8_t>(rgba >> 16),
+                               static_cast<uint8_t>(rgba >> 8), 255);
+    };
+    const engine::Color4B first = colour(tilemapwriter::tileColour(0));
+    const engine::Color4B second = colour(tilemapwriter::tileColour(1));
+    EXPECT_LT(distance(pixel(last, 3, row), first), 30);
+    EXPECT_LT(distance(pixel(last, static_cast<int>(tilePixels) - 3, row), first), 30);
+    EXPECT_LT(distance(pixel(last, static_cast<int>(tilePixels) + 3, row), second), 30);
+    EXPECT_LT(distance(pixel(last, static_cast<int>(2 * tilePixels) - 3, row), second), 30);
+
+    // Refused: no id, or one that is no positive number.
+    for (const char* bad : {"--level", "--level=0", "--level=x1"}) {
+        EXPECT_EQ(run({bad}, &output), 2) << bad;
+    }
 }
 
 TEST_F(OrrinvaleStartTest, UnknownOptionsAreRefused) {

@@ -343,6 +343,25 @@ bool writeTextFile(const std::string& path, const std::string& text) {
 // ---------------------------------------------------------------------------
 // A level
 
+Object placedObject(const std::string& name, const std::string& type, int x, int y, int width, int height,
+                    const Attributes& properties) {
+    Object object;
+    if (!name.empty()) {
+        object.attributes.push_back({"name", name});
+    }
+    if (!type.empty()) {
+        object.attributes.push_back({"type", type});
+    }
+    object.attributes.push_back({"x", std::to_string(x)});
+    object.attributes.push_back({"y", std::to_string(y)});
+    if (width || height) {
+        object.attributes.push_back({"width", std::to_string(width)});
+        object.attributes.push_back({"height", std::to_string(height)});
+    }
+    object.properties = properties;
+    return object;
+}
+
 Map levelLikeMap(int width, int height, int tileSize, int layers, int objects, Encoding encoding,
                  const std::string& image) {
     Map map;
@@ -400,20 +419,7 @@ Map levelLikeMap(int width, int height, int tileSize, int layers, int objects, E
 
     const int mapHeight = height * tileSize;
     auto at = [](const std::string& name, const std::string& type, int x, int y, int w, int h) {
-        Object object;
-        if (!name.empty()) {
-            object.attributes.push_back({"name", name});
-        }
-        if (!type.empty()) {
-            object.attributes.push_back({"type", type});
-        }
-        object.attributes.push_back({"x", std::to_string(x)});
-        object.attributes.push_back({"y", std::to_string(y)});
-        if (w || h) {
-            object.attributes.push_back({"width", std::to_string(w)});
-            object.attributes.push_back({"height", std::to_string(h)});
-        }
-        return object;
+        return placedObject(name, type, x, y, w, h);
     };
 
     ObjectGroup settings;

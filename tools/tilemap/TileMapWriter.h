@@ -61,6 +61,11 @@ struct Object {
     bool ellipse = false;
 };
 
+// An object with its name and type (left out when empty), its position and,
+// unless both are 0, its size; and its properties.
+Object placedObject(const std::string& name, const std::string& type, int x, int y, int width, int height,
+                    const Attributes& properties = {});
+
 struct ObjectGroup {
     std::string name;
     Attributes extraAttributes; // x, y (in tiles) ...

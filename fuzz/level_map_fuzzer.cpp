@@ -1,0 +1,112 @@
+// Reads arbitrary bytes as a level's tile-map XML, has a level's board read
+// its settings, builds every object group of it into the level's physics
+// world as the level builder does (background, boundaries, static bodies,
+// player, finish line, gaps, movable objects, power-ups, every kind of
+// factory, the water indicator) and runs 30 frames of the level's update.
+// Drawn off-screen on a headless view of the phone profile.
+
+#include "engine/director/Director.h"
+#include "engine/foundation/AutoreleasePool.h"
+#include "engine/foundation/NotificationCenter.h"
+#include "engine/platform/linux/DeviceProfile.h"
+#include "engine/platform/linux/GLViewImpl.h"
+#include "engine/shell/GLView.h"
+#include "engine/tilemap/TMXTiledMap.h"
+#include "game/app/base/GameLog.h"
+#include "game/levels/Boundaries.h"
+#include "game/levels/LevelBackground.h"
+#include "game/levels/LevelBuilders.h"
+#include "game/levels/LevelConfiguration.h"
+#include "game/levels/LevelKinds.h"
+#include "game/levels/LevelPieces.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// The director on a headless view, made on the first input; the maps'
+// pictures are looked for in an empty scratch folder.
+bool ready(std::string* folder) {
+    static std::string scratch;
+    static const bool made = [] {
+        setGameLogSink([](const std::string&) {});
+        char pattern[] = "/tmp/level-map-fuzz-XXXXXX";
+        const char* dir = mkdtemp(pattern);
+        scratch = dir ? dir : "/tmp";
+        engine::DeviceProfile::setCurrent("phone");
+        engine::GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
+        engine::GLView::setGLContextAttrs(attrs);
+        engine::GLViewImpl* view = engine::GLViewImpl::createHeadless("level map fuzz");
+        if (!view) return false;
+        engine::Director::getInstance()->setOpenGLView(view);
+        return true;
+    }();
+    *folder = scratch;
+    return made;
+}
+
+template <class T, class Visit> void each(engine::__Array* list, Visit visit) {
+    for (ssize_t i = 0; list && i < list->count(); ++i) {
+        if (T* entry = dynamic_cast<T*>(list->getObjectAtIndex(i))) visit(entry);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string folder;
+    if (size > (1u << 16) || !ready(&folder)) return 0;
+    {
+        engine::TMXTiledMap* map =
+            engine::TMXTiledMap::createWithXML(std::string(reinterpret_cast<const char*>(data), size), folder);
+        GameBoard* board = GameBoard::create();
+        BridgeLevel* level = BridgeLevel::create();
+        engine::Node* scene = engine::Node::create();
+        if (map && board && level && board->loadConfigurationFromMap(map)) {
+            level->initWithGameBoard(board);
+            scene->addChild(level, 0, ZorvantaLayerBase::kLevelTag);
+            map->setScale(board->getLevelConfiguration()->getScale());
+            level->addChild(map, 0, kTagTileMap);
+            if (LevelBackgroundLayer* background = BackgroundBuilder::create(board)->build()) {
+                level->addChild(background, -11);
+            }
+            if (Boundaries* boundaries = Boundaries::create(board)) {
+                boundaries->activatePhysics();
+                level->addChild(boundaries, -1, kTagBoundaries);
+            }
+            StaticBodyBuilder::create(board)->build(map);
+            if (Player* player = PlayerBuilder::create(board)->build(map)) level->addChild(player, 20);
+            if (FinishLine* finish = FinishLineBuilder::create(board)->build(map)) level->addChild(finish);
+            each<Connector>(ConnectorBuilder::create(board)->build(map), [level](Connector* connector) {
+                connector->addToLevel(level, 2);
+                connector->activatePhysics();
+            });
+            each<UserInputObject>(UserInputObjectBuilder::create(board)->build(map), [level](UserInputObject* input) {
+                input->activatePhysics();
+                level->addChild(input, 1);
+                input->stopBody();
+            });
+            each<BasePowerUp>(PowerUpBuilder::create(board)->build(map),
+                              [level](BasePowerUp* powerUp) { level->addChild(powerUp, 30); });
+            for (int kind = 0; kind < 3; ++kind) {
+                each<BaseFactory>(UserInputObjectFactoryBuilder::create(board)->build(map, kind),
+                                  [scene](BaseFactory* factory) { scene->addChild(factory, 50); });
+            }
+            if (WaterIndicator* indicator = WaterIndicatorBuilder::create(board)->build(map)) {
+                scene->addChild(indicator);
+            }
+            // The frame loop: one fixed step a frame, the view following the
+            // player once it walks.
+            if (auto* player = dynamic_cast<Player*>(level->getChildByTag(kTagPlayer))) {
+                player->setState(Player::kMoving);
+            }
+            for (int frame = 0; frame < 30; ++frame) level->update(1.0f / 60);
+        }
+        scene->removeAllChildrenWithCleanup(true);
+    }
+    engine::PoolManager::getInstance()->getCurrentPool()->clear();
+    return 0;
+}

@@ -1,0 +1,71 @@
+// Writes the level-map fuzzer's seeds into the folder it is given: level-like
+// maps from the map writer in every data encoding, small levels with each
+// kind of collision shape, movable object and power-up, and maps with the
+// settings a level reads set to odd values.
+
+#include "tools/tilemap/TileMapWriter.h"
+
+#include <cstdio>
+#include <string>
+
+using namespace tilemapwriter;
+
+namespace {
+
+Object at(const std::string& type, int x, int y, int w, int h, const Attributes& properties = {}) {
+    return placedObject("", type, x, y, w, h, properties);
+}
+
+// A small level: every shape, object and power-up kind once.
+Map smallLevel(const Attributes& settings) {
+    Map map = levelLikeMap(16, 6, 32, 1, 0, Encoding::Csv, "level-tiles.png");
+    map.groups[0].properties = settings;
+    for (ObjectGroup& group : map.groups) {
+        if (group.name == "collision") {
+            Object line = at("polyLine", 0, 150, 0, 0);
+            line.polyline = "0,0 32,8 64,8 96,0 128,-4";
+            Object polygon = at("polygon", 200, 150, 0, 0);
+            polygon.polygon = "0,0 32,0 32,-16 0,-8";
+            group.objects.push_back(line);
+            group.objects.push_back(polygon);
+            group.objects.push_back(at("circle", 300, 120, 24, 24));
+        }
+        if (group.name == "userInputObjects") {
+            group.objects.push_back(at("weight", 100, 32, 32, 32, {{"value", "4"}}));
+            group.objects.push_back(at("block", 140, 32, 32, 32, {{"value", "12"}}));
+        }
+        if (group.name == "powerUps") group.objects.push_back(at("slowMotionPower", 60, 60, 32, 32));
+    }
+    return map;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_level_map_corpus DIR\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    int count = 0;
+    bool ok = true;
+    auto put = [&](const Map& map) {
+        ok = writeTextFile(dir + "/seed-" + std::to_string(count++) + ".tmx", writeMap(map)) && ok;
+    };
+    for (Encoding encoding : allEncodings()) put(levelLikeMap(24, 8, 32, 2, 30, encoding));
+    put(smallLevel({{"blockSize", "3,5"}, {"slicePower", "2"}, {"joinPower", "1"}}));
+    put(smallLevel({{"scale", "0"}, {"blockSize", ",,"}, {"maxBlockSize", "-4"}}));
+    put(smallLevel({{"scale", "-2.5"}, {"cellVsBlockScale", "nan"}, {"disableText", "true"}}));
+    put(smallLevel({{"scale", "1e30"}, {"blockSize", "99999999999"}, {"maximumFactoryCapacity", "0"}}));
+    Map flat = smallLevel({});
+    flat.tileHeight = 0;
+    put(flat);
+    Map bare = smallLevel({});
+    bare.groups.erase(bare.groups.begin() + 1); // "levelObjects"
+    put(bare);
+    if (!ok) {
+        std::fprintf(stderr, "make_level_map_corpus: cannot write into %s\n", dir.c_str());
+        return 1;
+    }
+    return 0;
+}

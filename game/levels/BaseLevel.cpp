@@ -1,0 +1,388 @@
+#include "game/levels/BaseLevel.h"
+
+#include "engine/actions/ActionComposite.h"
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/events/EventCustom.h"
+#include "engine/events/EventListenerCustom.h"
+#include "engine/events/EventListenerTouch.h"
+#include "engine/foundation/NotificationCenter.h"
+#include "engine/foundation/Scheduler.h"
+#include "engine/foundation/Utils.h"
+#include "engine/foundation/__Integer.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/MotionStreak.h"
+#include "engine/scene/Scene.h"
+#include "engine/shell/Touch.h"
+#include "engine/text/Label.h"
+#include "game/analytics/EventTracker.h"
+#include "game/app/LocalizationSystem.h"
+#include "game/app/base/GameLog.h"
+#include "game/app/base/ProductVariant.h"
+#include "game/levels/Boundaries.h"
+#include "game/levels/ControlsLayer.h"
+#include "game/levels/LevelBackground.h"
+#include "game/levels/LevelConfiguration.h"
+#include "game/levels/LevelPieces.h"
+#include "game/levels/LevelSceneFactory.h"
+#include "game/levels/PhysicsQueries.h"
+#include "game/levels/PowerUpManager.h"
+#include "game/levels/VoiceOver.h"
+
+#include <box2d/box2d.h>
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+// The slicing ray's callback, kept out of the level's header.
+struct RayCallback : b2RayCastCallback {
+    explicit RayCallback(BaseLevel* level) : level(level) {}
+    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
+        return level->ReportFixture(fixture, engine::Vec2(point.x, point.y), engine::Vec2(normal.x, normal.y),
+                                    fraction);
+    }
+    BaseLevel* level;
+};
+
+b2World* worldOf(GameBoard* board) {
+    LevelConfiguration* configuration = board ? board->getLevelConfiguration() : nullptr;
+    return configuration ? configuration->getWorld() : nullptr;
+}
+
+constexpr float kMinimumFraction = 0.05f;
+constexpr float kMaximumFraction = 0.95f;
+// In double: 1.05f times a tile of 100 would fall short of 105.
+constexpr double kSwipeFactor = 1.05;
+constexpr const char* kTrailTexture = "Assets/image/zorvanta/background/line.png";
+
+} // namespace
+
+BaseLevel::BaseLevel() = default;
+
+BaseLevel::~BaseLevel() {
+    if (_swipeListener) _swipeListener->release();
+    if (_bridgeListener) _bridgeListener->release();
+}
+
+bool BaseLevel::initWithGameBoard(GameBoard* board) {
+    setGameBoard(board);
+    setTag(kLevelTag);
+    return true;
+}
+
+engine::Scene* BaseLevel::createLevelScene() {
+    GameBoard* board = getGameBoard();
+    return board ? buildLevelScene(board->getStudentLevel()) : nullptr;
+}
+
+// --- entry, deferred load, exit ---------------------------------------------------
+
+void BaseLevel::onEnter() {
+    ZorvantaLayerBase::onEnter();
+    _startTime = engine::utils::getTimeInMilliseconds() / 1000;
+    runAction(engine::Sequence::createWithTwoActions(engine::DelayTime::create(kLoadDelay),
+                                                     engine::CallFunc::create([this] { deferredLoad(); })));
+    const std::string name = getGameBoard() ? getGameBoard()->getLevelName() : std::string();
+    EventTracker* tracker = EventTracker::getInstance();
+    tracker->trackEvent(engine::__String::create("Game"), engine::__String::create("Start"), nullptr);
+    tracker->trackEvent(engine::__String::create(name), engine::__String::create("Start"), nullptr);
+    tracker->trackScreen(engine::__String::create(name), nullptr, 0);
+    playDefaultBackgroundMusic();
+}
+
+void BaseLevel::deferredLoad() {
+    if (!loadLevel(getGameBoard())) {
+        failLoad();
+        return;
+    }
+    _loaded = true;
+    addControlsLayer();
+    addTouchListener();
+    addObservers();
+    scheduleUpdate();
+    activatePhysics();
+    showLevelNumber();
+    engine::__NotificationCenter::getInstance()->postNotification(PowerUpManager::kCountUpdated);
+}
+
+void BaseLevel::failLoad() {
+    gameLog("The level %s cannot be loaded: leaving it",
+            getGameBoard() ? getGameBoard()->getLevelFileName().c_str() : "");
+    engine::Director* director = engine::Director::getInstance();
+    // Never the last scene: with nothing below, the level stays empty.
+    if (director->getSceneCount() >= 2 && director->getRunningScene() == getParent()) director->popScene();
+}
+
+void BaseLevel::onExit() {
+    ZorvantaLayerBase::onExit();
+    stopUpdates();
+    engine::__NotificationCenter::getInstance()->removeAllObservers(this);
+    if (_bridgeListener) {
+        _eventDispatcher->removeEventListener(_bridgeListener);
+        _bridgeListener->release();
+        _bridgeListener = nullptr;
+    }
+    if (_swipeListener) {
+        _eventDispatcher->removeEventListener(_swipeListener);
+        _swipeListener->release();
+        _swipeListener = nullptr;
+    }
+    if (_contactListener) {
+        if (b2World* world = worldOf(getGameBoard())) world->SetContactListener(nullptr);
+        _contactListener.reset();
+    }
+    if (engine::Scheduler* scheduler = getScheduler()) scheduler->removeAllFunctionsToBePerformed();
+}
+
+void BaseLevel::addControlsLayer() {
+    ControlsLayer* controls = ControlsLayer::create(getGameBoard());
+    if (!controls || !getParent()) return;
+    controls->setContentSize(getVisibleSize());
+    controls->addPowerUpPanel();
+    getParent()->addChild(controls, ControlsLayer::kControlsZ, ControlsLayer::kControlsTag);
+}
+
+void BaseLevel::addObservers() {
+    auto* centre = engine::__NotificationCenter::getInstance();
+    centre->addObserver(this, ENG_CALLFUNCO_SELECTOR(BaseLevel::playerReachedFinishLine), kPlayerReachedExit, nullptr);
+    centre->addObserver(this, ENG_CALLFUNCO_SELECTOR(BaseLevel::showOutroScreen), kShowOutroScreen, nullptr);
+    if (_bridgeListener) return;
+    _bridgeListener = engine::EventListenerCustom::create(kBridgeBuilt, [this](engine::EventCustom* event) {
+        onBridgeBuilt(event);
+    });
+    _bridgeListener->retain();
+    _eventDispatcher->addEventListenerWithFixedPriority(_bridgeListener, 1);
+}
+
+void BaseLevel::activatePhysics() {
+    gameLog("Level Activating physics: %s", getClassName().c_str());
+    b2World* world = worldOf(getGameBoard());
+    if (!world) return;
+    world->SetAllowSleeping(false);
+    _contactListener = std::make_unique<ContactListener>();
+    _contactListener->install(world);
+}
+
+void BaseLevel::showLevelNumber() {
+    const engine::Size size = getVisibleSize();
+    engine::LayerColor* dark = engine::LayerColor::create(engine::Color4B(0, 0, 0, 200), size.width, size.height);
+    addChild(dark, 801);
+    const std::string name = getGameBoard() ? getGameBoard()->getLevelName() : std::string();
+    setName(name);
+    engine::__String* font = fontFontdinerSwanky();
+    engine::Label* label = engine::Label::createWithTTF(name, font ? font->getCString() : "",
+                                                        static_cast<float>(fontSizeLarge()));
+    if (label) {
+        label->setName("fadeOutLevelName");
+        label->setTextColor(engine::Color4B(255, 255, 255, 255));
+        label->enableOutline(engine::Color4B(0, 0, 0, 255), 3);
+        label->setPosition(size.width * 0.5f, size.height * 0.5f);
+        addChild(label, 802);
+        label->runAction(engine::Sequence::create(
+            engine::DelayTime::create(0.5f),
+            engine::Spawn::createWithTwoActions(engine::ScaleBy::create(0.6f, 1.5f), engine::FadeOut::create(0.5f)),
+            engine::DelayTime::create(0.5f), engine::CallFunc::create([this] {
+                if (engine::Node* banner = getChildByName("fadeOutLevelName")) banner->setVisible(false);
+            }),
+            nullptr));
+    }
+    dark->runAction(engine::Sequence::create(engine::DelayTime::create(0.6f), engine::FadeOut::create(0.4f),
+                                             engine::CallFunc::create([this] {
+                                                 _eventDispatcher->dispatchCustomEvent(kBridgeBuilt);
+                                             }),
+                                             nullptr));
+}
+
+void BaseLevel::onBridgeBuilt(engine::EventCustom*) {
+    gameLog("BridgeBuilt: %d", _bridgesBuilt);
+    ++_bridgesBuilt;
+}
+
+void BaseLevel::playerReachedFinishLine(engine::Ref*) {
+    if (auto* player = dynamic_cast<Player*>(getChildByTag(kTagPlayer))) player->setState(Player::kStopped);
+    stopUpdates();
+}
+
+void BaseLevel::showOutroScreen(engine::Ref* sender) {
+    if (auto* reason = dynamic_cast<engine::__Integer*>(sender)) {
+        if (getGameBoard()) getGameBoard()->setEndReason(reason->getValue());
+    }
+}
+
+// --- frame update --------------------------------------------------------------------
+
+void BaseLevel::scheduleUpdate() {
+    engine::Node::scheduleUpdate();
+    _ranOutCount = 0;
+    schedule([this](float dt) { checkRanOutOfPower(dt); }, kCheckInterval, kRanOutKey);
+}
+
+void BaseLevel::stopUpdates() {
+    unscheduleUpdate();
+    unschedule(kRanOutKey);
+}
+
+void BaseLevel::update(float dt) {
+    ZorvantaLayerBase::update(dt);
+    if (b2World* world = worldOf(getGameBoard())) world->Step(kWorldStep, 8, 3);
+    // Made once: a name longer than the string's inline buffer would be a
+    // heap allocation every frame.
+    static const std::string afterPhysicsUpdate(LevelObject::kAfterPhysicsUpdate);
+    static const std::string onUpdate(kOnUpdate);
+    auto* centre = engine::__NotificationCenter::getInstance();
+    centre->postNotification(afterPhysicsUpdate);
+    centre->postNotification(onUpdate);
+    if (!followPlayer()) updateLeftBoundary();
+}
+
+bool BaseLevel::isPlayerMoving() {
+    auto* player = dynamic_cast<Player*>(getChildByTag(kTagPlayer));
+    return player && player->getState() == Player::kMoving;
+}
+
+bool BaseLevel::followPlayer() {
+    auto* player = dynamic_cast<Player*>(getChildByTag(kTagPlayer));
+    if (!player || player->getState() != Player::kMoving) return false;
+    moveViewTo(player->getPosition());
+    return true;
+}
+
+void BaseLevel::moveViewTo(const engine::Vec2& point) {
+    const float m = getVisibleSize().width / 5.0f;
+    const float w = getGameBoard() ? getGameBoard()->getLevelConfiguration()->getMapSize().width : 0.0f;
+    float x = std::max(point.x, m);
+    if (x > w - m) x = w - m;
+    if (!(w > 4.0f * m + x)) x = w - 4.0f * m;
+    setPosition(m - x, 0.0f);
+    if (auto* background = dynamic_cast<LevelBackgroundLayer*>(getChildByTag(kTagBackground))) {
+        background->setLevelPosition(getPosition());
+    }
+    updateRightBoundary();
+}
+
+void BaseLevel::updateLeftBoundary() {
+    if (auto* boundaries = dynamic_cast<Boundaries*>(getChildByTag(kTagBoundaries))) {
+        boundaries->moveLeftWall(getPosition());
+    }
+}
+
+void BaseLevel::updateRightBoundary() {
+    if (auto* boundaries = dynamic_cast<Boundaries*>(getChildByTag(kTagBoundaries))) {
+        boundaries->moveRightWall(getPosition());
+    }
+}
+
+std::vector<std::string> BaseLevel::endVoiceKeys(int endReason) {
+    switch (endReason) {
+    case kLevelEndTimeOver: return {"sorry_you_ran_out_of_time", "Pause"};
+    case kLevelEndWaterExhausted: return {"you_ran_out_of_water", "Pause"};
+    case kLevelEndPowerExhausted:
+        if (isFireWaterFreeEdition() || isFireWaterEdition()) return {"there_are_no_balloons_left", "Pause"};
+        return {"You_used_up_all_the_scissors_and_the_glue_1", "Pause"};
+    default: return {};
+    }
+}
+
+void BaseLevel::checkRanOutOfPower(float) {
+    if (isPlayerMoving() || !hasRunOutOfPower()) {
+        _ranOutCount = 0;
+        return;
+    }
+    const int before = _ranOutCount++;
+    if (before == 0 || before == 1) {
+        // Kept word for word: the log line players' reports quote.
+        gameLog("Ran out of power will wait for the next loop to check again!");
+        return;
+    }
+    Player* player = findPlayer(worldOf(getGameBoard()));
+    if (!player || (player->getState() != Player::kIdle && player->getState() != Player::kStopped)) return;
+    gameLog("should end the level");
+    const std::vector<std::string> keys = endVoiceKeys(getGameBoard()->getEndReason());
+    if (!keys.empty()) {
+        if (VoiceOver* voice = VoiceOverFactory::getInstance()->createVoiceOver(keys)) voice->play();
+    }
+    engine::__NotificationCenter::getInstance()->postNotification(kPlayerReachedExit);
+}
+
+// --- the slicing swipe -------------------------------------------------------------------
+
+void BaseLevel::addTouchListener() {
+    if (_swipeListener) return;
+    _swipeListener = engine::EventListenerTouchOneByOne::create();
+    _swipeListener->retain();
+    _swipeListener->setSwallowTouches(false);
+    _swipeListener->onTouchBegan = [this](engine::Touch* touch, engine::Event* event) {
+        return onSwipeBegan(touch, event);
+    };
+    _swipeListener->onTouchMoved = [this](engine::Touch* touch, engine::Event* event) { onSwipeMoved(touch, event); };
+    _swipeListener->onTouchEnded = [this](engine::Touch* touch, engine::Event* event) { onSwipeEnded(touch, event); };
+    _eventDispatcher->addEventListenerWithSceneGraphPriority(_swipeListener, this);
+}
+
+bool BaseLevel::isSlicingAllowed(const engine::Vec2&) {
+    PowerUpManager* manager = getGameBoard() ? getGameBoard()->getPowerUpManager() : nullptr;
+    return manager && manager->hasSlicePower();
+}
+
+void BaseLevel::addMotionStreak() {
+    removeChildByTag(kStreakTag, true);
+    _swipePoints.clear();
+    engine::MotionStreak* streak =
+        engine::MotionStreak::create(0.5f, 1.0f, 10.0f, engine::Color3B(255, 255, 255), kTrailTexture);
+    if (streak) addChild(streak, 800, kStreakTag);
+}
+
+void BaseLevel::updateMotionStreak(const engine::Vec2& point) {
+    if (!isSlicingAllowed(point)) return;
+    if (engine::Node* streak = getChildByTag(kStreakTag)) streak->setPosition(point);
+    _swipePoints.push_back(point);
+}
+
+bool BaseLevel::onSwipeBegan(engine::Touch* touch, engine::Event*) {
+    gameLog("onTouchbegan");
+    addMotionStreak();
+    updateMotionStreak(convertTouchToNodeSpace(touch));
+    return true;
+}
+
+void BaseLevel::onSwipeMoved(engine::Touch* touch, engine::Event*) { updateMotionStreak(convertTouchToNodeSpace(touch)); }
+
+void BaseLevel::onSwipeEnded(engine::Touch* touch, engine::Event*) {
+    gameLog("onTouchEnded");
+    const engine::Vec2 start = touch->getStartLocation() - getPosition();
+    const engine::Vec2 end = touch->getLocation() - getPosition();
+    const float distance = start.distance(end);
+    const float minimum = getGameBoard() ? getGameBoard()->getLevelConfiguration()->getTileSize().width : 0.0f;
+    updateMotionStreak(convertTouchToNodeSpace(touch));
+    if (isPlayerMoving()) return;
+    const bool moved = std::fabs(start.x - end.x) >= FLT_EPSILON || std::fabs(start.y - end.y) >= FLT_EPSILON;
+    const double least = kSwipeFactor * minimum;
+    if (distance > least && moved) {
+        gameLog("cast a ray x:%f y:%f x2:%f y2:%f", start.x, start.y, end.x, end.y);
+        _rayStart = start / kPixelsPerMetre;
+        _rayEnd = end / kPixelsPerMetre;
+        if (b2World* world = worldOf(getGameBoard())) {
+            RayCallback callback(this);
+            world->RayCast(&callback, b2Vec2(_rayStart.x, _rayStart.y), b2Vec2(_rayEnd.x, _rayEnd.y));
+        }
+    } else {
+        gameLog("Looks like minimum distance not reached dist:%f minDist:%f", distance, least);
+    }
+}
+
+float BaseLevel::ReportFixture(b2Fixture* fixture, const engine::Vec2& point, const engine::Vec2& normal,
+                               float fraction) {
+    LevelObject* object = fixture ? levelObjectOf(fixture->GetBody()) : nullptr;
+    if (!object) return -1.0f;
+    if (fraction < kMinimumFraction || fraction > kMaximumFraction) {
+        gameLog("Fraction: %f", fraction);
+        return -1.0f;
+    }
+    gameLog("cast a ray1232 x:%f y:%f x2.1:%f y2.1:%f x3.1:%f y3.1:%f", point.x, point.y, _rayStart.x, _rayStart.y,
+            _rayEnd.x, _rayEnd.y);
+    return object->onRayCast(point, normal, _rayStart, _rayEnd, _swipePoints, fraction);
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+// Depends on: the screen base (game/app), the level's board, configuration
+// and objects; the physics world (Box2D) is only named here and used in the
+// .cpp.
+
+#include "engine/math/Vec2.h"
+#include "game/app/ZorvantaLayerBase.h"
+#include "game/data/BaseModel.h"
+#include "game/levels/GameBoard.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class b2Fixture;
+
+namespace engine {
+class Event;
+class EventCustom;
+class EventListenerCustom;
+class EventListenerTouchOneByOne;
+class Touch;
+} // namespace engine
+
+class ContactListener;
+
+// The layer that is a level. Its frame loop steps the level's world a fixed
+// 0.02 s per frame (whatever the frame time), tells the objects the step is
+// over, scrolls the view with a walking player and every 2 s checks whether
+// the child can still finish. Loading waits 0.1 s after entry.
+//
+// The level's own touch handling (the slicing swipe):
+//   began  - a new white trail; the swipe points start again
+//   moved  - trail and points follow the finger while slice power lasts
+//   ended  - a swipe longer than 1.05 tiles casts a ray through the world,
+//            unless the player walks; hits in the first and last twentieth
+//            of the ray are ignored
+// The listener never swallows, so the objects see the same touches.
+class BaseLevel : public ZorvantaLayerBase {
+public:
+    ~BaseLevel() override;
+
+    // Builds the level from its map; false when the map cannot be used.
+    virtual bool loadLevel(GameBoard* board) = 0;
+    virtual bool hasRunOutOfPower() { return false; }
+    virtual GameBoard* getGameBoard() { return _gameBoard.get(); }
+    virtual void setGameBoard(GameBoard* board) { _gameBoard.set(board); }
+    virtual bool initWithGameBoard(GameBoard* board);
+    virtual void showLevelNumber();
+    virtual bool onSwipeBegan(engine::Touch* touch, engine::Event* event);
+    virtual void onSwipeMoved(engine::Touch* touch, engine::Event* event);
+    virtual void onSwipeEnded(engine::Touch* touch, engine::Event* event);
+    virtual void playerReachedFinishLine(engine::Ref* sender);
+    virtual void showOutroScreen(engine::Ref* sender);
+    virtual void onBridgeBuilt(engine::EventCustom* event);
+    virtual void addMotionStreak();
+    virtual void updateMotionStreak(const engine::Vec2& point);
+    virtual void addTouchListener();
+    virtual void activatePhysics();
+    virtual void addObservers();
+    virtual bool followPlayer();
+    virtual void moveViewTo(const engine::Vec2& point);
+    // The ray's answer for one fixture (-1 ignores it and goes on).
+    virtual float ReportFixture(b2Fixture* fixture, const engine::Vec2& point, const engine::Vec2& normal,
+                                float fraction);
+    virtual bool isSlicingAllowed(const engine::Vec2& point);
+
+    void onEnter() override;
+    void onExit() override;
+    void update(float dt) override;
+    engine::Scene* createLevelScene() override;
+
+    void scheduleUpdate();
+    void stopUpdates();
+    bool isPlayerMoving();
+    void addControlsLayer();
+    void updateLeftBoundary();
+    void updateRightBoundary();
+
+    int getRanOutCount() const { return _ranOutCount; }
+    int getBridgesBuilt() const { return _bridgesBuilt; }
+    const std::vector<engine::Vec2>& getSwipePoints() const { return _swipePoints; }
+    // The last ray, in metres.
+    const engine::Vec2& getRayStart() const { return _rayStart; }
+    const engine::Vec2& getRayEnd() const { return _rayEnd; }
+    // Whether the deferred load has run and whether it failed.
+    bool isLoaded() const { return _loaded; }
+
+    static constexpr float kWorldStep = 0.02f;
+    static constexpr float kLoadDelay = 0.1f;
+    static constexpr float kCheckInterval = 2.0f;
+    static constexpr int kStreakTag = 90210;
+    static constexpr const char* kRanOutKey = "RanOutOfPower";
+    // Kept word for word: other parts of the game post and observe these.
+    static constexpr const char* kPlayerReachedExit = "player_reached_exit";
+    static constexpr const char* kShowOutroScreen = "show_outrow_screen";
+    static constexpr const char* kBridgeBuilt = "bridge_built";
+    static constexpr const char* kOnUpdate = "on_update";
+    static constexpr const char* kLevelLoaded = "level_loaded";
+
+    // The voice lines that end a level whose child ran out of material, by
+    // the end reason and the edition.
+    static std::vector<std::string> endVoiceKeys(int endReason);
+
+protected:
+    BaseLevel();
+
+private:
+    void deferredLoad();
+    void checkRanOutOfPower(float dt);
+    void failLoad();
+
+    int _ranOutCount = 0;
+    int _bridgesBuilt = 0;
+    engine::Vec2 _rayStart;
+    engine::Vec2 _rayEnd;
+    std::vector<engine::Vec2> _swipePoints;
+    std::unique_ptr<ContactListener> _contactListener;
+    long long _startTime = 0;
+    Retained<GameBoard> _gameBoard;
+    engine::EventListenerTouchOneByOne* _swipeListener = nullptr;
+    engine::EventListenerCustom* _bridgeListener = nullptr;
+    bool _loaded = false;
+};

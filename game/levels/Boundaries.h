@@ -1,0 +1,53 @@
+#pragma once
+
+// Depends on: the level object base.
+
+#include "engine/math/Vec2.h"
+#include "game/levels/LevelObject.h"
+
+// The level's edges: a wall at each side of the screen, moved with the view
+// as the level scrolls, a floor along the bottom and a ceiling near the top.
+// Free objects pass through the right wall but not the left one; the player
+// is held by both.
+class Boundaries : public LevelObject {
+public:
+    static Boundaries* create(GameBoard* board);
+    std::string getClassName() override { return "Boundaries"; }
+    void activatePhysics() override;
+
+    void moveLeftWall(const engine::Vec2& levelPosition);
+    void moveRightWall(const engine::Vec2& levelPosition);
+
+    b2Body* getLeftWall() const { return _leftWall; }
+    b2Body* getRightWall() const { return _rightWall; }
+    b2Body* getFloor() const { return _floor; }
+    b2Body* getCeiling() const { return _ceiling; }
+
+protected:
+    explicit Boundaries(GameBoard* board) : LevelObject(board) {}
+    template <class T, class... Args> friend T* createLevelObject(Args&&...);
+    bool init() override;
+
+private:
+    b2Body* _rightWall = nullptr;
+    b2Body* _leftWall = nullptr;
+    b2Body* _ceiling = nullptr;
+    b2Body* _floor = nullptr;
+};
+
+// A full-screen sprite that, while visible, claims every touch above the
+// level (the tips make the level modal with it).
+class Mask : public LevelObject {
+public:
+    static Mask* create(GameBoard* board, int zOrder, engine::Node* parent);
+    std::string getClassName() override { return "Mask"; }
+    void setVisible(bool visible) override;
+
+protected:
+    explicit Mask(GameBoard* board) : LevelObject(board) {}
+    template <class T, class... Args> friend T* createLevelObject(Args&&...);
+    bool init() override;
+
+private:
+    engine::Size _screenSize;
+};

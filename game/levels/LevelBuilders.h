@@ -1,0 +1,168 @@
+#pragma once
+
+// Depends on: the level's board and configuration, the level objects, and the
+// engine's tile maps. Each builder turns one object group of the level map
+// into level objects, positions converted from map pixels to the level's
+// coordinates by the map node's scale.
+
+#include "engine/foundation/Ref.h"
+#include "engine/foundation/__Array.h"
+#include "engine/foundation/__String.h"
+#include "engine/math/Geometry.h"
+#include "engine/math/Vec2.h"
+#include "game/data/BaseModel.h"
+#include "game/levels/GameBoard.h"
+
+#include <new>
+#include <string>
+
+class b2Body;
+
+namespace engine {
+class Node;
+class TMXTiledMap;
+} // namespace engine
+
+class BaseLevel;
+class FinishLine;
+class LevelBackgroundLayer;
+class LevelObject;
+class Player;
+class WaterIndicator;
+
+// What every builder holds: the window size and the board.
+class BaseLevelObjectBuilder : public engine::Ref {
+public:
+    virtual GameBoard* getGameBoard() { return _gameBoard.get(); }
+    virtual void setGameBoard(GameBoard* board) { _gameBoard.set(board); }
+    virtual bool init();
+
+protected:
+    BaseLevelObjectBuilder() = default;
+
+    // new, init, the board, autorelease; null when init fails.
+    template <class Builder> static Builder* createBuilder(GameBoard* board) {
+        Builder* builder = new (std::nothrow) Builder();
+        if (!builder || !builder->init()) {
+            delete builder;
+            return nullptr;
+        }
+        builder->setGameBoard(board);
+        builder->autorelease();
+        return builder;
+    }
+
+    // The map node's scale, for object coordinates.
+    static engine::Vec2 mapScale(engine::TMXTiledMap* map);
+
+    engine::Size _windowSize;
+
+private:
+    Retained<GameBoard> _gameBoard;
+};
+
+#define LEVEL_BUILDER_CREATE(Builder)                                                                          \
+public:                                                                                                        \
+    static Builder* create(GameBoard* board) { return createBuilder<Builder>(board); }                         \
+                                                                                                               \
+protected:                                                                                                     \
+    Builder() = default;                                                                                       \
+    friend class BaseLevelObjectBuilder;                                                                       \
+                                                                                                               \
+public:
+
+// One static body in the level's world with one fixture per "collision"
+// object: "circle", "polyLine" (solid from both sides), "polygon" (at most 8
+// points), anything else a box. Null without the group.
+class StaticBodyBuilder : public BaseLevelObjectBuilder {
+    LEVEL_BUILDER_CREATE(StaticBodyBuilder)
+    b2Body* build(engine::TMXTiledMap* map);
+};
+
+class UserInputObjectBuilder : public BaseLevelObjectBuilder {
+    LEVEL_BUILDER_CREATE(UserInputObjectBuilder)
+    // Blocks, weights and flying weights of "userInputObjects".
+    engine::__Array* build(engine::TMXTiledMap* map);
+    // One object of a short text such as 5, #5 (frozen) or b12 (a block),
+    // physics active and at its start position; null for 0.
+    LevelObject* createUserInputObject(const engine::Vec2& startPosition, engine::__String* text);
+};
+
+class PowerUpBuilder : public BaseLevelObjectBuilder {
+    LEVEL_BUILDER_CREATE(PowerUpBuilder)
+    engine::__Array* build(engine::TMXTiledMap* map);
+};
+
+class PlayerBuilder : public BaseLevelObjectBuilder {
+    LEVEL_BUILDER_CREATE(PlayerBuilder)
+    // The player at "startPosition" of "levelObjects", physics active; null
+    // without it.
+    Player* build(engine::TMXTiledMap* map);
+};
+
+class FinishLineBuilder : public BaseLevelObjectBuilder {
+    LEVEL_BUILDER_CREATE(FinishLineBuilder)
+    FinishLine* build(engine::TMXTiledMap* map);
+};
+
+class UserInputObjectFactoryBuilder : public BaseLevelObjectBuilder {
+    LEVEL_BUILDER_CREATE(UserInputObjectFactoryBuilder)
+    // One factory per block size: kind 0 blocks, 1 weights, 2 water. Null
+    // without "mapProperties".
+    engine::__Array* build(engine::TMXTiledMap* map, int kind);
+};
+
+class WaterIndicatorBuilder : public BaseLevelObjectBuilder {
+    LEVEL_BUILDER_CREATE(WaterIndicatorBuilder)
+    WaterIndicator* build(engine::TMXTiledMap* map);
+};
+
+class BackgroundBuilder : public BaseLevelObjectBuilder {
+    LEVEL_BUILDER_CREATE(BackgroundBuilder)
+    LevelBackgroundLayer* build();
+};
+
+// The gaps of "connectors"; this form builds none.
+class ConnectorBuilder : public BaseLevelObjectBuilder {
+    LEVEL_BUILDER_CREATE(ConnectorBuilder)
+    engine::__Array* build(engine::TMXTiledMap* map);
+};
+
+// Loads the level's map into the level and adds, step by step, what each
+// group of the map describes. A map that cannot be used (missing,
+// unreadable, of zero height, without "levelObjects", or named outside the
+// levels folder) fails the load: hasFailed() answers true and every later
+// step does nothing.
+class LevelBuilder : public BaseLevelObjectBuilder {
+    LEVEL_BUILDER_CREATE(LevelBuilder)
+    LevelBuilder* withLevel(BaseLevel* level);
+    LevelBuilder* addBackground(BaseLevel* level);
+    LevelBuilder* addBoundaries(BaseLevel* level);
+    LevelBuilder* addStaticBodies(BaseLevel* level);
+    LevelBuilder* addRestingFloor(BaseLevel* level);
+    LevelBuilder* addPlayer(BaseLevel* level);
+    LevelBuilder* addFinishLine(BaseLevel* level);
+    LevelBuilder* addConnectors(BaseLevel* level);
+    LevelBuilder* addUserInputObjects(BaseLevel* level);
+    LevelBuilder* addPowerUps(BaseLevel* level);
+    // On the given node (the scene), finding the level as its child 43923.
+    LevelBuilder* addFactories(engine::Node* node);
+    LevelBuilder* addWaterFactories(engine::Node* node);
+
+    // The map node, or null when the load failed.
+    engine::TMXTiledMap* loadMap();
+    // The level's child named after the level's map file.
+    engine::TMXTiledMap* getMap(engine::Node* level);
+    bool hasFailed() const { return _failed; }
+
+    // The developer option that lets a level named "...testFile.tmx" read
+    // "testFile.tmx" from the writable folder; off unless the program
+    // was started with it.
+    static void setTestFileEnabled(bool enabled);
+    static bool isTestFileEnabled();
+    // Where the level maps live inside the resources.
+    static constexpr const char* kLevelsFolder = "Game-Assets/image/zorvanta/levels/";
+
+private:
+    bool _failed = false;
+};

@@ -1,0 +1,124 @@
+#include "game/levels/LevelKinds.h"
+
+#include "engine/director/EventDispatcher.h"
+#include "engine/events/EventListenerCustom.h"
+#include "engine/foundation/NotificationCenter.h"
+#include "game/app/base/FrameInstance.h"
+#include "game/app/base/GameLog.h"
+#include "game/levels/LevelBuilders.h"
+#include "game/levels/LevelConfiguration.h"
+#include "game/levels/LevelPieces.h"
+#include "game/levels/PhysicsQueries.h"
+#include "game/levels/PowerUpManager.h"
+
+namespace {
+
+// Builds through the steps; false when the map could not be used.
+template <class Steps> bool buildLevel(BaseLevel* level, GameBoard* board, const char* kind, Steps steps) {
+    LevelBuilder* builder = LevelBuilder::create(board);
+    if (!builder) return false;
+    gameLog("About to begin %s with file Name: %s", kind, board->getLevelFileName().c_str());
+    steps(builder->withLevel(level));
+    if (builder->hasFailed()) return false;
+    engine::__NotificationCenter::getInstance()->postNotification(BaseLevel::kLevelLoaded);
+    return true;
+}
+
+void bridgeSteps(BaseLevel* level, LevelBuilder* builder) {
+    builder->addBackground(level)
+        ->addBoundaries(level)
+        ->addStaticBodies(level)
+        ->addRestingFloor(level)
+        ->addPlayer(level)
+        ->addFinishLine(level)
+        ->addConnectors(level)
+        ->addUserInputObjects(level)
+        ->addPowerUps(level)
+        ->addFactories(level->getParent());
+}
+
+} // namespace
+
+BridgeLevel* BridgeLevel::create() { return createAutoreleased<BridgeLevel>(); }
+BalancingLevel* BalancingLevel::create() { return createAutoreleased<BalancingLevel>(); }
+FireWaterLevel* FireWaterLevel::create() { return createAutoreleased<FireWaterLevel>(); }
+
+bool BridgeLevel::loadLevel(GameBoard* board) {
+    return buildLevel(this, board, "BridgeLevel", [this](LevelBuilder* builder) { bridgeSteps(this, builder); });
+}
+
+bool BalancingLevel::loadLevel(GameBoard* board) {
+    return buildLevel(this, board, "BalancingLevel", [this](LevelBuilder* builder) { bridgeSteps(this, builder); });
+}
+
+bool FireWaterLevel::loadLevel(GameBoard* board) {
+    const bool loaded = buildLevel(this, board, "FireWaterLevel", [this](LevelBuilder* builder) {
+        builder->addBackground(this)
+            ->addStaticBodies(this)
+            ->addPlayer(this)
+            ->addFinishLine(this)
+            ->addConnectors(this)
+            ->addUserInputObjects(this)
+            ->addPowerUps(this)
+            ->addWaterFactories(getParent());
+        if (!builder->hasFailed() && !_countdownListener) {
+            _countdownListener = engine::EventListenerCustom::create(
+                "countdownTimerFinished", [this](engine::EventCustom* event) { onCountdownTimerFinished(event); });
+            _countdownListener->retain();
+            _eventDispatcher->addEventListenerWithFixedPriority(_countdownListener, 1);
+        }
+    });
+    return loaded;
+}
+
+FireWaterLevel::~FireWaterLevel() {
+    if (_countdownListener) {
+        _eventDispatcher->removeEventListener(_countdownListener);
+        _countdownListener->release();
+    }
+}
+
+bool BridgeLevel::hasRunOutOfPower() {
+    GameBoard* board = getGameBoard();
+    PowerUpManager* manager = board ? board->getPowerUpManager() : nullptr;
+    if (!manager || manager->hasSlicePower() || manager->hasJoinPower()) return false;
+    b2World* world = board->getLevelConfiguration()->getWorld();
+    Connector* gap = getNextFreeConnectorAhead(world);
+    const float left = -getPositionX();
+    const float right = getVisibleSize().width - getPositionX();
+    std::list<UserInputObject*> candidates;
+    for (UserInputObject* object : getAllUserInputObjects(world)) {
+        const float x = object->getPositionX();
+        if (x > left && x < right && !object->isStatic()) candidates.push_back(object);
+    }
+    if (!gap) return false;
+    if (gap->requiresSlicing() && !gap->hasAcceptableObject(candidates)) {
+        board->setEndReason(kLevelEndPowerExhausted);
+        return true;
+    }
+    if (!gap->requiresJoining()) return false;
+    if (gap->hasAcceptableObject(candidates)) return false;
+    board->setEndReason(kLevelEndPowerExhausted);
+    return true;
+}
+
+bool FireWaterLevel::hasRunOutOfPower() {
+    GameBoard* board = getGameBoard();
+    auto* indicator = getParent() ? dynamic_cast<WaterIndicator*>(getParent()->getChildByTag(kTagWaterIndicator))
+                                  : nullptr;
+    if (indicator && !indicator->hasWaterLeft()) {
+        board->setEndReason(kLevelEndWaterExhausted);
+        return true;
+    }
+    Connector* gap = board ? getNextFreeConnectorAhead(board->getLevelConfiguration()->getWorld()) : nullptr;
+    if (!dynamic_cast<FireConnector*>(gap)) return false;
+    PowerUpManager* manager = board->getPowerUpManager();
+    if (!manager) return false;
+    if (manager->hasBalloonPower()) {
+        if (!_countdownFinished) return false;
+        board->setEndReason(kLevelEndTimeOver);
+        return true;
+    }
+    board->setEndReason(kLevelEndPowerExhausted);
+    return true;
+}

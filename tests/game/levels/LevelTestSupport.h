@@ -1,0 +1,194 @@
+#pragma once
+
+// Shared by the level tests: the shell on a headless view, a learner
+// database seeded with the levels a test names, level maps written by the
+// map writer into the levels folder, and the level's frames driven one fixed
+// step at a time.
+
+#include "engine/foundation/AutoreleasePool.h"
+#include "engine/scene/Scene.h"
+#include "engine/tilemap/TMXTiledMap.h"
+#include "game/data/LearnerDatabase.h"
+#include "game/data/LevelModel.h"
+#include "game/data/StudentFacade.h"
+#include "game/data/StudentLevelFacade.h"
+#include "game/data/StudentLevelModel.h"
+#include "game/data/StudentModel.h"
+#include "game/levels/BaseLevel.h"
+#include "game/levels/GameBoard.h"
+#include "game/levels/LevelBuilders.h"
+#include "game/levels/LevelConfiguration.h"
+#include "game/levels/LevelSceneFactory.h"
+#include "tests/game/app/AppTestSupport.h"
+#include "tests/game/data/DataTestSupport.h"
+#include "tools/tilemap/TileMapWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace leveltest {
+
+using tilemapwriter::Attributes;
+using tilemapwriter::Map;
+using tilemapwriter::Object;
+using tilemapwriter::ObjectGroup;
+
+// A small level map: width x height tiles of `tile` pixels, one ground layer
+// of three rows, the player's start and the finish, and the settings given.
+inline Map smallLevel(int width, int height, int tile, const Attributes& settings) {
+    Map map = tilemapwriter::levelLikeMap(width, height, tile, 1, 0, tilemapwriter::Encoding::Base64Zlib,
+                                          "level-tiles.png");
+    std::vector<ObjectGroup> kept;
+    for (ObjectGroup& group : map.groups) {
+        if (group.name == "mapProperties") {
+            group.properties = settings;
+            kept.push_back(group);
+        } else if (group.name == "levelObjects") {
+            kept.push_back(group);
+        }
+    }
+    map.groups = kept;
+    return map;
+}
+
+inline Object object(const std::string& type, int x, int y, int w, int h, const Attributes& properties = {}) {
+    return tilemapwriter::placedObject("", type, x, y, w, h, properties);
+}
+
+inline void addGroup(Map& map, const std::string& name, const std::vector<Object>& objects) {
+    ObjectGroup group;
+    group.name = name;
+    group.objects = objects;
+    map.groups.push_back(group);
+}
+
+// A map of 4 rows of 100-pixel tiles: on a window 320 high the level's scale
+// is 1.25 x 320 / 400 = 1 and a tile is 100 wide. Ground (a "collision" box)
+// fills the bottom row; the player starts on it at the left.
+inline Map playMap(int columns, const Attributes& settings) {
+    Map map = smallLevel(columns, 4, 100, settings);
+    for (ObjectGroup& group : map.groups) {
+        if (group.name != "levelObjects") continue;
+        group.objects.clear();
+        group.objects = {tilemapwriter::placedObject("startPosition", "", 100, 100, 100, 200),
+                         tilemapwriter::placedObject("finishPosition", "", (columns - 2) * 100, 100, 100, 200)};
+    }
+    addGroup(map, "collision", {object("", 0, 300, columns * 100, 100)});
+    return map;
+}
+
+class LevelTest : public apptest::ShellViewTest {
+protected:
+    struct Row {
+        int id;
+        std::string type;
+        std::string file;
+    };
+
+    void SetUp() override {
+        ShellViewTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // The pictures and the font a level's pieces and banner load.
+        writePicture("Game-Assets/image/zorvanta/levelObjects/TransparentButton.png", 8, 8,
+                     engine::Color4B(0, 0, 0, 0));
+        writePicture("Assets/image/zorvanta/layermask.png", 8, 8, engine::Color4B(0, 0, 0, 128));
+        writePicture("Assets/image/zorvanta/background/line.png", 8, 8, engine::Color4B(255, 255, 255, 255));
+        std::ifstream font(std::string(GAME_BUNDLE_DIR) + "/FontdinerSwanky.ttf", std::ios::binary);
+        writeResource("FontdinerSwanky.ttf", std::string(std::istreambuf_iterator<char>(font), {}));
+        startView(profile());
+    }
+
+    void TearDown() override {
+        TearDownRetained();
+        LevelBuilder::setTestFileEnabled(false);
+        ShellViewTest::TearDown();
+    }
+
+    virtual const char* profile() const { return "phone"; }
+
+    // A seed of these levels and a learner of grade KG with a record of each.
+    void seed(const std::vector<Row>& rows) {
+        tree->makeDir("res/Game-Assets/db");
+        std::string sql = datatest::contentSchema();
+        for (const Row& row : rows) {
+            sql += "insert into Levels (entityId, name, code, type, jsonFile, sequence) values (" +
+                   std::to_string(row.id) + ", 'Level " + std::to_string(row.id) + "', 'L', '" + row.type + "', '" +
+                   row.file + "', " + std::to_string(row.id) + ");";
+        }
+        datatest::runSql(tree->path("res/Game-Assets/db/zorvanta-db.sqlite"), sql);
+        bootstrapDatabase(true);
+        student = StudentFacade::getInstance()->fetchOrCreateStudent(engine::__String::create("Tester"), 6);
+        ASSERT_NE(student, nullptr);
+        student->retain();
+        retained.push_back(student);
+    }
+
+    // The learner's record of the level with that id.
+    StudentLevelModel* record(int levelId) {
+        engine::__Array* all = StudentLevelFacade::getInstance()->fetchAllForStudent(student->getEntityId());
+        for (ssize_t i = 0; all && i < all->count(); ++i) {
+            auto* entry = dynamic_cast<StudentLevelModel*>(all->getObjectAtIndex(i));
+            if (entry && entry->getLevel() && entry->getLevel()->getEntityId()->getValue() == levelId) {
+                entry->retain();
+                retained.push_back(entry);
+                return entry;
+            }
+        }
+        ADD_FAILURE() << "no record of level " << levelId;
+        return nullptr;
+    }
+
+    // The map and its tileset picture in the levels folder; the picture is
+    // named after the map, as textures are cached by file name.
+    void writeLevelMap(const std::string& name, Map map) {
+        map.tilesets[0].image = name + ".png";
+        tree->makeDir("res/Game-Assets/image/zorvanta/levels");
+        writeResource(std::string(LevelBuilder::kLevelsFolder) + name, tilemapwriter::writeMap(map));
+        const tilemapwriter::Picture tiles = tilemapwriter::drawTileset(map.tilesets[0]);
+        ASSERT_TRUE(tilemapwriter::writePng(
+            tree->path("res/" + std::string(LevelBuilder::kLevelsFolder) + map.tilesets[0].image), tiles));
+    }
+
+    // Builds the level's scene and pushes it over the first.
+    BaseLevel* pushLevel(int levelId) {
+        engine::Scene* levelScene = buildLevelScene(record(levelId));
+        if (!levelScene) return nullptr;
+        director->pushScene(levelScene);
+        frame();
+        return dynamic_cast<BaseLevel*>(levelScene->getChildByTag(ZorvantaLayerBase::kLevelTag));
+    }
+
+    // One frame of dt seconds (the level's world steps 0.02 s whatever dt).
+    void frame(float dt = 1.0f / 60) { director->mainLoop(dt); }
+    void frames(int count, float dt = 1.0f / 60) {
+        for (int i = 0; i < count; ++i) frame(dt);
+    }
+
+    // Frames until the deferred load has run.
+    void load() { frames(8); }
+
+    // The map as level 1 ("play.tmx", a bridge level), pushed and loaded.
+    BaseLevel* playLevel(const Map& map) {
+        writeLevelMap("play.tmx", map);
+        seed({{1, "BRIDGE", "play.tmx"}});
+        BaseLevel* level = pushLevel(1);
+        if (level) load();
+        return level;
+    }
+
+    void TearDownRetained() {
+        for (engine::Ref* ref : retained) ref->release();
+        retained.clear();
+    }
+
+    ~LevelTest() override { TearDownRetained(); }
+
+    StudentModel* student = nullptr;
+    std::vector<engine::Ref*> retained;
+};
+
+} // namespace leveltest
