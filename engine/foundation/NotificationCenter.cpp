@@ -83,15 +83,25 @@ int __NotificationCenter::removeAllObservers(Ref* target) {
 
 void __NotificationCenter::postNotification(const std::string& name, Ref* sender) {
     // The post walks a copy: registrations added meanwhile wait for the next
-    // post, and those removed meanwhile stay alive until the copy goes.
-    __Array* snapshot = __Array::createWithCapacity(_observers->count());
-    snapshot->addObjectsFromArray(_observers);
-
-    for (ssize_t i = 0; i < snapshot->count(); ++i) {
-        auto* observer = static_cast<NotificationObserver*>(snapshot->getObjectAtIndex(i));
+    // post, and those removed meanwhile stay alive (retained here) until it
+    // ends. A post from inside a post takes the next level's list.
+    if (_postSnapshots.size() <= _postDepth) {
+        _postSnapshots.resize(_postDepth + 1);
+    }
+    std::vector<NotificationObserver*> snapshot;
+    snapshot.swap(_postSnapshots[_postDepth]);
+    snapshot.clear();
+    for (ssize_t i = 0; i < _observers->count(); ++i) {
+        auto* observer = static_cast<NotificationObserver*>(_observers->getObjectAtIndex(i));
         if (!observer) {
             break;
         }
+        observer->retain();
+        snapshot.push_back(observer);
+    }
+    ++_postDepth;
+
+    for (NotificationObserver* observer : snapshot) {
         if (observer->getName() != name) {
             continue;
         }
@@ -101,6 +111,15 @@ void __NotificationCenter::postNotification(const std::string& name, Ref* sender
             }
         }
     }
+
+    --_postDepth;
+    for (NotificationObserver* observer : snapshot) {
+        observer->release();
+    }
+    snapshot.clear();
+    // Back in its place (a nested post may have grown the outer list), so
+    // the next post at this level reuses its storage.
+    _postSnapshots[_postDepth].swap(snapshot);
 }
 
 void __NotificationCenter::postNotification(const std::string& name) {

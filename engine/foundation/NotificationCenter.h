@@ -2,7 +2,9 @@
 
 #include "engine/foundation/Ref.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -75,6 +77,10 @@ private:
 
     __Array* _observers;
     int _scriptHandler;
+    // The registrations each post walks, one list per nesting level of posts,
+    // kept between posts so that a post allocates nothing once warmed up.
+    std::vector<std::vector<NotificationObserver*>> _postSnapshots;
+    size_t _postDepth = 0;
 };
 
 } // namespace engine
