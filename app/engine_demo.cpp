@@ -12,7 +12,7 @@
 
 #include "engine/audio/linux/SimpleAudioEngineLinux.h"
 #include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventCustom.h"
 #include "engine/events/EventListenerKeyboard.h"
 #include "engine/platform/linux/DeviceProfile.h"

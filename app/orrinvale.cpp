@@ -9,7 +9,7 @@
 
 #include "engine/audio/linux/SimpleAudioEngineLinux.h"
 #include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventCustom.h"
 #include "engine/platform/NativeAlert.h"
 #include "engine/scene/Scene.h"

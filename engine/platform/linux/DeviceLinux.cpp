@@ -2,7 +2,7 @@
 
 #include "engine/platform/linux/DeviceProfile.h"
 #include "engine/platform/linux/EngAccelerometerDispatcher.h"
-#include "engine/platform/linux/TextRendererLinux.h"
+#include "engine/renderer/linux/TextRendererLinux.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #include "engine/platform/linux/EngAccelerometerDispatcher.h"
 
 #include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 
 #include "engine/foundation/Log.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/foundation/Configuration.h"
 #include "engine/foundation/Log.h"
-#include "engine/shell/GLContextQueries.h"
+#include "engine/renderer/GLContextQueries.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>

@@ -1,7 +1,7 @@
 #include "engine/platform/linux/EngInputMapper.h"
 
 #include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventKeyboard.h"
 #include "engine/events/IMEDispatcher.h"
 #include "engine/shell/GLView.h"

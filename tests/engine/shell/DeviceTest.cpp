@@ -1,5 +1,5 @@
 #include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventListenerAcceleration.h"
 #include "engine/foundation/AutoreleasePool.h"
 

@@ -1,7 +1,7 @@
 #include "engine/text/FontAtlasCache.h"
 
 #include "engine/events/EventCustom.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventListenerCustom.h"
 #include "engine/platform/linux/PngWriter.h"
 #include "engine/text/FontAtlas.h"

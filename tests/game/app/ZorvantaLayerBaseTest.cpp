@@ -1,6 +1,6 @@
 #include "game/app/ZorvantaLayerBase.h"
 
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventListenerTouch.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Button.h"

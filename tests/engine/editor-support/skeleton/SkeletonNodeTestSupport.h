@@ -7,7 +7,7 @@
 #include "engine/editor-support/skeleton/SkeletonAnimation.h"
 #include "engine/editor-support/skeleton/runtime/Skeleton.h"
 #include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/platform/linux/PngWriter.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TrianglesCommand.h"

@@ -1,6 +1,6 @@
 #include "ShellTestSupport.h"
 
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventCustom.h"
 #include "engine/events/IMEDelegate.h"
 #include "engine/platform/Image.h"

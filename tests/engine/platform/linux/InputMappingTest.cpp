@@ -1,12 +1,12 @@
 #include "ShellTestSupport.h"
 
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventListenerKeyboard.h"
 #include "engine/events/EventListenerTouch.h"
 #include "engine/events/IMEDelegate.h"
 #include "engine/events/IMEDispatcher.h"
 #include "engine/platform/linux/EngInputMapper.h"
-#include "engine/shell/Touch.h"
+#include "engine/scene/Touch.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>

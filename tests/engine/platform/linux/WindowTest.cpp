@@ -1,6 +1,6 @@
 #include "ShellTestSupport.h"
 
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventCustom.h"
 #include "engine/platform/linux/EngEGLView.h"
 #include "engine/platform/linux/GLViewImpl.h"

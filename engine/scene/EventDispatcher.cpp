@@ -1,6 +1,6 @@
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/events/Event.h"
 #include "engine/events/EventAcceleration.h"
 #include "engine/events/EventCustom.h"
@@ -10,11 +10,11 @@
 #include "engine/events/EventListenerKeyboard.h"
 #include "engine/events/EventListenerTouch.h"
 #include "engine/events/EventTouch.h"
-#include "engine/renderer/Camera.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/ProtectedNode.h"
 #include "engine/scene/Scene.h"
-#include "engine/shell/Touch.h"
+#include "engine/scene/Touch.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -585,7 +585,7 @@ void EventDispatcher::sortEventListeners(const std::string& listenerID) {
         sortEventListenersOfFixedPriority(listenerID);
     }
     if (dirtyFlag & static_cast<int>(DirtyFlag::SCENE_GRAPH_PRIORITY)) {
-        Scene* rootNode = Director::getInstance()->getRunningScene();
+        Scene* rootNode = startedEngineServices().runningScene;
         if (rootNode) {
             sortEventListenersOfSceneGraphPriority(listenerID, rootNode);
         } else {
@@ -872,7 +872,7 @@ void EventDispatcher::dispatchTouchEventToListeners(EventListenerVector* listene
     // Scene-graph listeners get the touch camera by camera, last camera
     // first, where the camera shows their node.
     const auto byCamera = [this, &onEvent](const std::vector<EventListener*>* sceneGraphListeners) {
-        Scene* scene = Director::getInstance()->getRunningScene();
+        Scene* scene = startedEngineServices().runningScene;
         if (!scene || !sceneGraphListeners) {
             return false;
         }

@@ -1,13 +1,13 @@
-#include "engine/shell/Touch.h"
+#include "engine/scene/Touch.h"
 
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 
 namespace engine {
 
 namespace {
 
 Vec2 viewToGL(const Vec2& point) {
-    return Director::getInstance()->convertToGL(point);
+    return startedEngineServices().convertToGL(point);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "engine/events/EventKeyboard.h"
 #include "engine/events/EventListenerAcceleration.h"
 #include "engine/events/EventListenerKeyboard.h"
-#include "engine/renderer/Camera.h"
+#include "engine/scene/Camera.h"
 
 #include <stdexcept>
 

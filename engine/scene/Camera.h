@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/renderer/Frustum.h"
+#include "engine/renderer/CameraView.h"
+#include "engine/scene/Frustum.h"
 #include "engine/scene/Node.h"
 
 #include <GLES2/gl2.h>
@@ -34,7 +35,7 @@ class FrameBuffer;
 // taken from its own world transform, a viewport, an optional frame buffer, a
 // background brush that prepares the pass and a 16-bit flag that nodes match
 // against their camera mask.
-class Camera : public Node {
+class Camera : public Node, public CameraView {
 public:
     enum class Type {
         PERSPECTIVE = 1,
@@ -48,7 +49,10 @@ public:
     // The camera whose pass is running, or null outside a camera pass.
     static Camera* getVisitingCamera() { return _visitingCamera; }
     // Set by the scene's render and by the event dispatcher's camera walk.
-    static void setVisitingCamera(Camera* camera) { _visitingCamera = camera; }
+    static void setVisitingCamera(Camera* camera) {
+        _visitingCamera = camera;
+        CameraView::setVisiting(camera);
+    }
 
     // The running scene's default camera, or null without a running scene.
     static Camera* getDefaultCamera();
@@ -87,15 +91,7 @@ public:
     // The same through a given view-projection onto a window of that size.
     // Inline: culling projects a point for every node it tests.
     static Vec2 projectGL(const Mat4& viewProjection, const Size& winSize, const Vec3& src) {
-        const MathUtil::Float4 clip = MathUtil::transformFloat4(viewProjection.m, src.x, src.y, src.z, 1.0f);
-        float ndcX = clip[0];
-        float ndcY = clip[1];
-        // A parallel projection leaves w at exactly 1, and x / 1 is x.
-        if (clip[3] != 1.0f) {
-            ndcX = clip[0] / clip[3];
-            ndcY = clip[1] / clip[3];
-        }
-        return Vec2((ndcX + 1.0f) * 0.5f * winSize.width, (ndcY + 1.0f) * 0.5f * winSize.height);
+        return CameraView::projectGL(viewProjection, winSize, src);
     }
 
     // How far in front of the camera the transform's translation lies, along
@@ -132,6 +128,10 @@ public:
     void onExit() override;
     using Node::visit;
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+
+    // What the renderer asks of the visiting camera.
+    float depthInView(const Mat4& transform) const override { return getDepthInView(transform); }
+    bool cullsWith(Mat4* viewProjection) const override;
 
 protected:
     Camera();

@@ -1,10 +1,9 @@
-#include "engine/renderer/Camera.h"
+#include "engine/scene/Camera.h"
 
-#include "engine/director/Director.h"
-#include "engine/renderer/CameraBackgroundBrush.h"
+#include "engine/scene/CameraBackgroundBrush.h"
 #include "engine/renderer/FrameBuffer.h"
 #include "engine/scene/Scene.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,14 +62,15 @@ Camera* Camera::createPerspective(float fieldOfView, float aspectRatio, float ne
 }
 
 bool Camera::initDefault() {
-    const Size size = _director->getWinSize();
+    const EngineServices& engine = services();
+    const Size size = engine.winSize;
     // Without a window there is nothing to fit a projection to yet.
     if (size.width <= 0.0f || size.height <= 0.0f) {
         return true;
     }
-    switch (_director->getProjection()) {
-    case Director::Projection::_3D: {
-        const float zeye = _director->getZEye();
+    switch (engine.projection) {
+    case ProjectionKind::_3D: {
+        const float zeye = engine.zEye;
         initPerspective(60, size.width / size.height, 10, zeye + size.height / 2.0f);
         const Vec3 eye(size.width / 2.0f, size.height / 2.0f, zeye);
         const Vec3 center(size.width / 2.0f, size.height / 2.0f, 0.0f);
@@ -79,7 +79,7 @@ bool Camera::initDefault() {
         lookAt(center, up);
         break;
     }
-    case Director::Projection::_2D:
+    case ProjectionKind::_2D:
         initOrthographic(size.width, size.height, -1024, 1024);
         setPosition3D(Vec3(0.0f, 0.0f, 0.0f));
         setRotation3D(Vec3(0.0f, 0.0f, 0.0f));
@@ -140,6 +140,15 @@ const Mat4& Camera::getViewMatrix() const {
     return _view;
 }
 
+bool Camera::cullsWith(Mat4* viewProjection) const {
+    Scene* scene = services().runningScene;
+    if (!scene || this != scene->getDefaultCamera()) {
+        return false;
+    }
+    *viewProjection = getViewProjectionMatrix();
+    return true;
+}
+
 const Mat4& Camera::getViewProjectionMatrix() const {
     getViewMatrix();
     if (_viewProjectionDirty) {
@@ -193,7 +202,7 @@ void Camera::lookAt(const Vec3& lookAtPos, const Vec3& up) {
 }
 
 Vec3 Camera::unprojectGL(const Vec3& src) const {
-    return unprojectGL(_director->getWinSize(), src);
+    return unprojectGL(services().winSize, src);
 }
 
 Vec3 Camera::unprojectGL(const Size& viewport, const Vec3& src) const {
@@ -210,7 +219,7 @@ Vec3 Camera::unprojectGL(const Size& viewport, const Vec3& src) const {
 }
 
 Vec2 Camera::projectGL(const Vec3& src) const {
-    return projectGL(getViewProjectionMatrix(), _director->getWinSize(), src);
+    return projectGL(getViewProjectionMatrix(), services().winSize, src);
 }
 
 float Camera::getDepthInView(const Mat4& transform) const {

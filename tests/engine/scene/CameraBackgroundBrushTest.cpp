@@ -1,7 +1,7 @@
 #include "CameraTestSupport.h"
 
 #include "engine/foundation/Configuration.h"
-#include "engine/renderer/CameraBackgroundBrush.h"
+#include "engine/scene/CameraBackgroundBrush.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/RenderState.h"

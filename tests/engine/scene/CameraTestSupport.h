@@ -2,7 +2,7 @@
 
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/renderer/Camera.h"
+#include "engine/scene/Camera.h"
 
 #include <gtest/gtest.h>
 

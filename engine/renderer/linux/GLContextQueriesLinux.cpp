@@ -1,4 +1,4 @@
-#include "engine/shell/GLContextQueries.h"
+#include "engine/renderer/GLContextQueries.h"
 
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventCustom.h"
 #include "engine/events/EventListenerCustom.h"
 #include "engine/events/EventListenerTouch.h"
@@ -9,7 +9,7 @@
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
-#include "engine/shell/Touch.h"
+#include "engine/scene/Touch.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "engine/math/AABB.h"
 #include "engine/math/Plane.h"
-#include "engine/renderer/Frustum.h"
+#include "engine/scene/Frustum.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 
 #include <cassert>
 
@@ -9,6 +9,7 @@ namespace {
 // Engine thread only, like the services themselves.
 EngineServices s_services;
 bool s_published = false;
+void (*s_starter)() = nullptr;
 
 } // namespace
 
@@ -24,6 +25,17 @@ bool hasEngineServices() {
 const EngineServices& services() {
     assert(s_published && "engine services read while no director has published them");
     return s_services;
+}
+
+void setEngineStarter(void (*start)()) {
+    s_starter = start;
+}
+
+const EngineServices& startedEngineServices() {
+    if (!s_published && s_starter) {
+        s_starter();
+    }
+    return services();
 }
 
 } // namespace engine

@@ -1,7 +1,7 @@
 #include "CameraTestSupport.h"
 
 #include "engine/math/AABB.h"
-#include "engine/renderer/CameraBackgroundBrush.h"
+#include "engine/scene/CameraBackgroundBrush.h"
 #include "engine/renderer/FrameBuffer.h"
 #include "engine/scene/Scene.h"
 #include "tests/support/GLContext.h"

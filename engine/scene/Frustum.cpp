@@ -1,6 +1,6 @@
-#include "engine/renderer/Frustum.h"
+#include "engine/scene/Frustum.h"
 
-#include "engine/renderer/Camera.h"
+#include "engine/scene/Camera.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
-#include "engine/renderer/CameraBackgroundBrush.h"
+#include "engine/scene/CameraBackgroundBrush.h"
 
 #include "engine/foundation/Configuration.h"
-#include "engine/renderer/Camera.h"
+#include "engine/scene/Camera.h"
 #include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
@@ -10,8 +10,8 @@
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TextureCube.h"
-#include "engine/shell/EngineServices.h"
-#include "engine/shell/GLContextQueries.h"
+#include "engine/renderer/EngineServices.h"
+#include "engine/renderer/GLContextQueries.h"
 
 #include <GLES2/gl2ext.h>
 
