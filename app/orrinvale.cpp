@@ -14,10 +14,10 @@
 #include "engine/platform/NativeAlert.h"
 #include "engine/scene/Scene.h"
 #include "game/app/NativeAlertLayer.h"
-#include "engine/platform/linux/EngDirectorCaller.h"
-#include "engine/platform/linux/EngEGLView.h"
-#include "engine/platform/linux/GLViewImpl.h"
-#include "engine/platform/linux/LaunchOptions.h"
+#include "engine/shell/linux/EngDirectorCaller.h"
+#include "engine/shell/linux/EngEGLView.h"
+#include "engine/shell/linux/GLViewImpl.h"
+#include "engine/shell/linux/LaunchOptions.h"
 
 #include <chrono>
 #include <cstdio>

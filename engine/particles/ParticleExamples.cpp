@@ -1,7 +1,7 @@
 #include "engine/particles/ParticleExamples.h"
 
 #include "engine/platform/Image.h"
-#include "engine/platform/linux/PngWriter.h"
+#include "engine/shell/linux/PngWriter.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/renderer/EngineServices.h"
 #include "engine/renderer/MatrixStack.h"

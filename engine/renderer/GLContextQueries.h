@@ -3,7 +3,8 @@
 namespace engine {
 
 // What the renderer asks of the platform's GL context layer (the Linux half
-// is in platform/linux/, the only place that talks to EGL).
+// is in renderer/linux/; the window and headless surfaces in shell/linux/
+// are the only other code that talks to EGL).
 
 // The address of an OpenGL ES entry point beyond core ES 2, or null when the
 // driver has none. The address does not depend on the context.

@@ -9,7 +9,7 @@
 #include "engine/events/EventListenerTouch.h"
 #include "engine/events/EventTouch.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/platform/linux/EngAccelerometerDispatcher.h"
+#include "engine/shell/linux/EngAccelerometerDispatcher.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/scene/Touch.h"

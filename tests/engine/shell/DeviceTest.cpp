@@ -4,8 +4,8 @@
 #include "engine/foundation/AutoreleasePool.h"
 
 #include <vector>
-#include "engine/platform/linux/DeviceProfile.h"
-#include "engine/platform/linux/EngAccelerometerDispatcher.h"
+#include "engine/shell/linux/DeviceProfile.h"
+#include "engine/shell/linux/EngAccelerometerDispatcher.h"
 #include "engine/shell/Device.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "engine/editor-support/skeleton/runtime/Skeleton.h"
 #include "engine/director/Director.h"
 #include "engine/scene/EventDispatcher.h"
-#include "engine/platform/linux/PngWriter.h"
+#include "engine/shell/linux/PngWriter.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TrianglesCommand.h"
 #include "tests/engine/editor-support/skeleton/SkeletonFixtures.h"

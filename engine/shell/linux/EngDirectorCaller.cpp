@@ -1,8 +1,8 @@
-#include "engine/platform/linux/EngDirectorCaller.h"
+#include "engine/shell/linux/EngDirectorCaller.h"
 
 #include "engine/director/Director.h"
-#include "engine/platform/linux/EngEGLView.h"
-#include "engine/platform/linux/GLViewImpl.h"
+#include "engine/shell/linux/EngEGLView.h"
+#include "engine/shell/linux/GLViewImpl.h"
 #include "engine/shell/GLView.h"
 
 #include <cmath>

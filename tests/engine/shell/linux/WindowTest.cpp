@@ -2,8 +2,8 @@
 
 #include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventCustom.h"
-#include "engine/platform/linux/EngEGLView.h"
-#include "engine/platform/linux/GLViewImpl.h"
+#include "engine/shell/linux/EngEGLView.h"
+#include "engine/shell/linux/GLViewImpl.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "tests/support/GLContext.h"

@@ -1,4 +1,4 @@
-#include "engine/platform/linux/MainBundle.h"
+#include "engine/shell/linux/MainBundle.h"
 
 #include <mutex>
 

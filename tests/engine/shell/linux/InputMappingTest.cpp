@@ -5,7 +5,7 @@
 #include "engine/events/EventListenerTouch.h"
 #include "engine/events/IMEDelegate.h"
 #include "engine/events/IMEDispatcher.h"
-#include "engine/platform/linux/EngInputMapper.h"
+#include "engine/shell/linux/EngInputMapper.h"
 #include "engine/scene/Touch.h"
 
 #define GLFW_INCLUDE_NONE

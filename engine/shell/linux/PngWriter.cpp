@@ -1,4 +1,4 @@
-#include "engine/platform/linux/PngWriter.h"
+#include "engine/shell/linux/PngWriter.h"
 
 #include "engine/platform/AtomicFile.h"
 

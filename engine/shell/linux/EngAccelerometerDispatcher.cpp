@@ -1,4 +1,4 @@
-#include "engine/platform/linux/EngAccelerometerDispatcher.h"
+#include "engine/shell/linux/EngAccelerometerDispatcher.h"
 
 #include "engine/director/Director.h"
 #include "engine/scene/EventDispatcher.h"

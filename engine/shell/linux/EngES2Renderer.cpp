@@ -1,4 +1,4 @@
-#include "engine/platform/linux/EngES2Renderer.h"
+#include "engine/shell/linux/EngES2Renderer.h"
 
 #include "engine/foundation/Configuration.h"
 #include "engine/foundation/Log.h"

@@ -1,7 +1,7 @@
 #include "engine/shell/Device.h"
 
-#include "engine/platform/linux/DeviceProfile.h"
-#include "engine/platform/linux/EngAccelerometerDispatcher.h"
+#include "engine/shell/linux/DeviceProfile.h"
+#include "engine/shell/linux/EngAccelerometerDispatcher.h"
 #include "engine/renderer/linux/TextRendererLinux.h"
 
 namespace engine {

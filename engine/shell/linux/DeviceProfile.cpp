@@ -1,4 +1,4 @@
-#include "engine/platform/linux/DeviceProfile.h"
+#include "engine/shell/linux/DeviceProfile.h"
 
 #include <atomic>
 #include <iterator>

@@ -2,9 +2,9 @@
 
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/platform/linux/DeviceProfile.h"
-#include "engine/platform/linux/EngDirectorCaller.h"
-#include "engine/platform/linux/MonotonicClock.h"
+#include "engine/shell/linux/DeviceProfile.h"
+#include "engine/shell/linux/EngDirectorCaller.h"
+#include "engine/shell/linux/MonotonicClock.h"
 #include "engine/shell/Application.h"
 #include "engine/shell/GLView.h"
 

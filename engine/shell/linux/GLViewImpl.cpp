@@ -1,10 +1,10 @@
-#include "engine/platform/linux/GLViewImpl.h"
+#include "engine/shell/linux/GLViewImpl.h"
 
 #include "engine/events/IMEDispatcher.h"
 #include "engine/foundation/Log.h"
-#include "engine/platform/linux/DeviceProfile.h"
-#include "engine/platform/linux/EngDirectorCaller.h"
-#include "engine/platform/linux/EngEGLView.h"
+#include "engine/shell/linux/DeviceProfile.h"
+#include "engine/shell/linux/EngDirectorCaller.h"
+#include "engine/shell/linux/EngEGLView.h"
 
 #include <new>
 

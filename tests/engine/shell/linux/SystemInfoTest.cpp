@@ -1,5 +1,5 @@
-#include "engine/platform/linux/Pasteboard.h"
-#include "engine/platform/linux/SystemInfo.h"
+#include "engine/shell/linux/Pasteboard.h"
+#include "engine/shell/linux/SystemInfo.h"
 #include "tests/engine/platform/FileTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/platform/linux/EngES2Renderer.h"
-#include "engine/platform/linux/EngInputMapper.h"
-#include "engine/platform/linux/HeadlessEGL.h"
+#include "engine/shell/linux/EngES2Renderer.h"
+#include "engine/shell/linux/EngInputMapper.h"
+#include "engine/shell/linux/HeadlessEGL.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
-#include "engine/platform/linux/EngEGLView.h"
+#include "engine/shell/linux/EngEGLView.h"
 
 #include "engine/foundation/Log.h"
-#include "engine/platform/linux/EngDirectorCaller.h"
-#include "engine/platform/linux/HeadlessEGL.h"
-#include "engine/platform/linux/PngWriter.h"
+#include "engine/shell/linux/EngDirectorCaller.h"
+#include "engine/shell/linux/HeadlessEGL.h"
+#include "engine/shell/linux/PngWriter.h"
 #include "engine/shell/Application.h"
 
 #include <EGL/egl.h>

@@ -1,4 +1,4 @@
-#include "engine/platform/linux/Pasteboard.h"
+#include "engine/shell/linux/Pasteboard.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "engine/platform/linux/SystemInfo.h"
+#include "engine/shell/linux/SystemInfo.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>

@@ -1,4 +1,4 @@
-#include "engine/platform/linux/EngInputMapper.h"
+#include "engine/shell/linux/EngInputMapper.h"
 
 #include "engine/director/Director.h"
 #include "engine/scene/EventDispatcher.h"

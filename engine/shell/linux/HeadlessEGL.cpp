@@ -1,4 +1,4 @@
-#include "engine/platform/linux/HeadlessEGL.h"
+#include "engine/shell/linux/HeadlessEGL.h"
 
 #include "engine/foundation/Configuration.h"
 

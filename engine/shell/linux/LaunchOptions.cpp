@@ -1,7 +1,7 @@
-#include "engine/platform/linux/LaunchOptions.h"
+#include "engine/shell/linux/LaunchOptions.h"
 
-#include "engine/platform/linux/DeviceProfile.h"
-#include "engine/platform/linux/MainBundle.h"
+#include "engine/shell/linux/DeviceProfile.h"
+#include "engine/shell/linux/MainBundle.h"
 #include "engine/shell/Application.h"
 
 #include <cerrno>

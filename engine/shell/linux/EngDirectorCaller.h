@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/platform/linux/MonotonicClock.h"
+#include "engine/shell/linux/MonotonicClock.h"
 
 #include <functional>
 #include <memory>

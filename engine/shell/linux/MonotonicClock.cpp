@@ -1,4 +1,4 @@
-#include "engine/platform/linux/MonotonicClock.h"
+#include "engine/shell/linux/MonotonicClock.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "engine/shell/Application.h"
 
 #include "engine/foundation/Log.h"
-#include "engine/platform/linux/DeviceProfile.h"
-#include "engine/platform/linux/EngDirectorCaller.h"
-#include "engine/platform/linux/MainBundle.h"
+#include "engine/shell/linux/DeviceProfile.h"
+#include "engine/shell/linux/EngDirectorCaller.h"
+#include "engine/shell/linux/MainBundle.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -1,7 +1,7 @@
 #include "ShellTestSupport.h"
 
-#include "engine/platform/linux/LaunchOptions.h"
-#include "engine/platform/linux/MainBundle.h"
+#include "engine/shell/linux/LaunchOptions.h"
+#include "engine/shell/linux/MainBundle.h"
 #include "engine/shell/Device.h"
 
 #include <string>
