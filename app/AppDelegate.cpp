@@ -3,7 +3,7 @@
 #include "app/AnalyticsBridge.h"
 
 #include "engine/director/Director.h"
-#include "engine/platform/linux/GLViewImpl.h"
+#include "engine/shell/linux/GLViewImpl.h"
 #include "engine/scene/Scene.h"
 #include "engine/shell/Device.h"
 #include "engine/shell/GLView.h"

@@ -6,12 +6,12 @@
 
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionInterval.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventListenerTouch.h"
 #include "engine/foundation/Log.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/Layer.h"
-#include "engine/shell/Touch.h"
+#include "engine/scene/Touch.h"
 
 #include <algorithm>
 #include <new>

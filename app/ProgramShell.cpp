@@ -1,11 +1,11 @@
 #include "app/ProgramShell.h"
 
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/linux/DeviceProfile.h"
-#include "engine/platform/linux/EngDirectorCaller.h"
-#include "engine/platform/linux/GLViewImpl.h"
-#include "engine/platform/linux/LaunchOptions.h"
-#include "engine/platform/linux/MonotonicClock.h"
+#include "engine/shell/linux/DeviceProfile.h"
+#include "engine/shell/linux/EngDirectorCaller.h"
+#include "engine/shell/linux/GLViewImpl.h"
+#include "engine/shell/linux/LaunchOptions.h"
+#include "engine/shell/linux/MonotonicClock.h"
 
 #include <time.h>
 #include <unistd.h>

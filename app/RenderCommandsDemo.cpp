@@ -1,7 +1,7 @@
 #include "app/RenderCommandsDemo.h"
 
 #include "engine/director/Director.h"
-#include "engine/renderer/Camera.h"
+#include "engine/scene/Camera.h"
 #include "engine/renderer/FrameBuffer.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
@@ -334,11 +334,12 @@ MinimapNode::~MinimapNode() {
 }
 
 bool MinimapNode::init(Texture2D* white, const Vec2& origin) {
-    if (!white || !_director) {
+    Director* director = Director::getInstance();
+    if (!white || !director) {
         return false;
     }
-    const Size points = _director->getWinSize();
-    const Size pixels = _director->getWinSizeInPixels();
+    const Size points = director->getWinSize();
+    const Size pixels = director->getWinSizeInPixels();
     const auto width = static_cast<unsigned int>(pixels.width * kScale);
     const auto height = static_cast<unsigned int>(pixels.height * kScale);
     if (width == 0 || height == 0) {

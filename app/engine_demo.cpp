@@ -12,13 +12,13 @@
 
 #include "engine/audio/linux/SimpleAudioEngineLinux.h"
 #include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventCustom.h"
 #include "engine/events/EventListenerKeyboard.h"
-#include "engine/platform/linux/DeviceProfile.h"
-#include "engine/platform/linux/EngEGLView.h"
-#include "engine/platform/linux/GLViewImpl.h"
-#include "engine/platform/linux/LaunchOptions.h"
+#include "engine/shell/linux/DeviceProfile.h"
+#include "engine/shell/linux/EngEGLView.h"
+#include "engine/shell/linux/GLViewImpl.h"
+#include "engine/shell/linux/LaunchOptions.h"
 #include "engine/shell/Application.h"
 #include "engine/shell/GLView.h"
 

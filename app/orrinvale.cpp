@@ -9,15 +9,15 @@
 
 #include "engine/audio/linux/SimpleAudioEngineLinux.h"
 #include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventCustom.h"
 #include "engine/platform/NativeAlert.h"
 #include "engine/scene/Scene.h"
 #include "game/app/NativeAlertLayer.h"
-#include "engine/platform/linux/EngDirectorCaller.h"
-#include "engine/platform/linux/EngEGLView.h"
-#include "engine/platform/linux/GLViewImpl.h"
-#include "engine/platform/linux/LaunchOptions.h"
+#include "engine/shell/linux/EngDirectorCaller.h"
+#include "engine/shell/linux/EngEGLView.h"
+#include "engine/shell/linux/GLViewImpl.h"
+#include "engine/shell/linux/LaunchOptions.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,5 +1,5 @@
 #include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/Ref.h"
 #include "engine/foundation/Scheduler.h"

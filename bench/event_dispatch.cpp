@@ -1,13 +1,13 @@
 // Touch delivery through the event dispatcher on a large scene graph.
 
 #include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventListenerTouch.h"
 #include "engine/events/EventTouch.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
-#include "engine/shell/Touch.h"
+#include "engine/scene/Touch.h"
 
 #include <benchmark/benchmark.h>
 

@@ -23,7 +23,7 @@
 
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/linux/DeviceProfile.h"
+#include "engine/shell/linux/DeviceProfile.h"
 #include "game/app/AppLaunch.h"
 #include "game/data/LearnerDatabase.h"
 #include "game/data/LevelModel.h"

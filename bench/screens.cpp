@@ -25,7 +25,7 @@
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/Value.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/linux/DeviceProfile.h"
+#include "engine/shell/linux/DeviceProfile.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/ui/Button.h"

@@ -17,7 +17,7 @@
 #include "engine/editor-support/skeleton/SkeletonAnimation.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/director/Director.h"
-#include "engine/platform/linux/PngWriter.h"
+#include "engine/shell/linux/PngWriter.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Scene.h"
 

@@ -26,9 +26,9 @@
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
-#include "engine/platform/linux/DeviceProfile.h"
-#include "engine/platform/linux/EngEGLView.h"
-#include "engine/platform/linux/GLViewImpl.h"
+#include "engine/shell/linux/DeviceProfile.h"
+#include "engine/shell/linux/EngEGLView.h"
+#include "engine/shell/linux/GLViewImpl.h"
 #include "game/app/base/GameLog.h"
 #include "game/data/Session.h"
 

@@ -21,8 +21,8 @@
 
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/platform/linux/EngEGLView.h"
-#include "engine/platform/linux/GLViewImpl.h"
+#include "engine/shell/linux/EngEGLView.h"
+#include "engine/shell/linux/GLViewImpl.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"

@@ -6,7 +6,7 @@
 
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/director/Director.h"
-#include "engine/platform/linux/PngWriter.h"
+#include "engine/shell/linux/PngWriter.h"
 #include "engine/text/FontAtlas.h"
 #include "engine/text/FontFNT.h"
 #include "fuzz/TextFuzzSupport.h"

@@ -7,10 +7,10 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventListenerTouch.h"
 #include "engine/scene/Layer.h"
-#include "engine/shell/Touch.h"
+#include "engine/scene/Touch.h"
 
 #include <algorithm>
 #include <cstdio>

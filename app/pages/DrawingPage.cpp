@@ -1,10 +1,10 @@
 #include "app/pages/DrawingPage.h"
 
 #include "app/DemoPages.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventListenerTouch.h"
 #include "engine/foundation/Log.h"
-#include "engine/shell/Touch.h"
+#include "engine/scene/Touch.h"
 #include "engine/particles/ParticleExamples.h"
 #include "engine/particles/ParticleSystemQuad.h"
 #include "engine/renderer/CustomCommand.h"

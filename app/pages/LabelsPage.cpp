@@ -9,7 +9,7 @@
 #include "engine/foundation/CreateAutoreleased.h"
 
 #include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventListenerTouch.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"

@@ -5,13 +5,13 @@
 #include "app/DemoPages.h"
 
 #include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventListenerTouch.h"
 #include "engine/foundation/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "engine/shell/Touch.h"
+#include "engine/scene/Touch.h"
 #include "engine/tilemap/ParallaxNode.h"
 #include "engine/tilemap/TMXTiledMap.h"
 

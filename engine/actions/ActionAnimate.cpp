@@ -1,7 +1,7 @@
 #include "engine/actions/ActionAnimate.h"
 
-#include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/renderer/EngineServices.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventCustom.h"
 #include "engine/foundation/Log.h"
 #include "engine/scene/Animation.h"
@@ -195,12 +195,12 @@ void Animate::update(float t) {
             if (!_frameDisplayedEvent) {
                 _frameDisplayedEvent = new (std::nothrow) EventCustom(AnimationFrameDisplayedNotification);
             }
-            Director* director = Director::getInstance();
-            if (_frameDisplayedEvent && director && director->getEventDispatcher()) {
+            EventDispatcher* dispatcher = startedEngineServices().eventDispatcher;
+            if (_frameDisplayedEvent && dispatcher) {
                 _frameDisplayedEventInfo.target = _target;
                 _frameDisplayedEventInfo.userInfo = &userInfo;
                 _frameDisplayedEvent->setUserData(&_frameDisplayedEventInfo);
-                director->getEventDispatcher()->dispatchEvent(_frameDisplayedEvent);
+                dispatcher->dispatchEvent(_frameDisplayedEvent);
             }
         }
         _nextFrame = i + 1;

@@ -5,7 +5,7 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/director/Console.h"
 #include "engine/director/DirectorStatsImage.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/director/ResetHooks.h"
 #include "engine/events/EventCustom.h"
 #include "engine/foundation/AsyncTaskPool.h"
@@ -27,13 +27,14 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/AnimationCache.h"
+#include "engine/scene/DirectorEvents.h"
 #include "engine/scene/DrawPrimitives.h"
 #include "engine/scene/LabelAtlas.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/scene/TransitionScene.h"
 #include "engine/shell/Application.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/shell/Device.h"
 #include "engine/shell/GLView.h"
 
 #include <algorithm>
@@ -46,15 +47,15 @@
 
 namespace engine {
 
-const char* Director::EVENT_BEFORE_SET_NEXT_SCENE = "director_before_set_next_scene";
-const char* Director::EVENT_AFTER_SET_NEXT_SCENE = "director_after_set_next_scene";
-const char* Director::EVENT_PROJECTION_CHANGED = "director_projection_changed";
-const char* Director::EVENT_BEFORE_UPDATE = "director_before_update";
-const char* Director::EVENT_AFTER_UPDATE = "director_after_update";
-const char* Director::EVENT_BEFORE_DRAW = "director_before_draw";
-const char* Director::EVENT_AFTER_VISIT = "director_after_visit";
-const char* Director::EVENT_AFTER_DRAW = "director_after_draw";
-const char* Director::EVENT_RESET = "director_reset";
+const char* Director::EVENT_BEFORE_SET_NEXT_SCENE = kDirectorEventBeforeSetNextScene;
+const char* Director::EVENT_AFTER_SET_NEXT_SCENE = kDirectorEventAfterSetNextScene;
+const char* Director::EVENT_PROJECTION_CHANGED = kDirectorEventProjectionChanged;
+const char* Director::EVENT_BEFORE_UPDATE = kDirectorEventBeforeUpdate;
+const char* Director::EVENT_AFTER_UPDATE = kDirectorEventAfterUpdate;
+const char* Director::EVENT_BEFORE_DRAW = kDirectorEventBeforeDraw;
+const char* Director::EVENT_AFTER_VISIT = kDirectorEventAfterVisit;
+const char* Director::EVENT_AFTER_DRAW = kDirectorEventAfterDraw;
+const char* Director::EVENT_RESET = kDirectorEventReset;
 
 const char* Director::STATS_TEXTURE_KEY = "/eng_fps_images";
 
@@ -87,6 +88,10 @@ constexpr float kZEyeDivisor = 1.1547005f;
 Director* s_sharedDirector = nullptr;
 // Any thread: the same director once init has finished, until its destructor starts.
 std::atomic<Director*> s_publishedDirector{nullptr};
+
+// Code below the director that made it on first use (a node made before any
+// director) now starts it through the services.
+[[maybe_unused]] const bool s_starterRegistered = (setEngineStarter([] { Director::getInstance(); }), true);
 
 // Draw counts last written into the statistics labels.
 unsigned long s_prevDrawnBatches = 0;
@@ -310,6 +315,22 @@ void Director::publishServices() {
     published.runningScene = _runningScene;
     published.winSize = _winSizeInPoints;
     published.frameTime = static_cast<float>(_totalFrames) * _animationInterval;
+    published.animationInterval = _animationInterval;
+    published.projection = _projection;
+    published.zEye = getZEye();
+    published.convertToGL = [](const Vec2& point) { return Director::getInstance()->convertToGL(point); };
+    published.visibleRect = [] {
+        Director* director = Director::getInstance();
+        return Rect(director->getVisibleOrigin(), director->getVisibleSize());
+    };
+    published.addEventListenerWithFixedPriority = [](EventListener* listener, int fixedPriority) {
+        Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, fixedPriority);
+    };
+    published.removeEventListener = [](EventListener* listener) {
+        Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+    };
+    published.setAccelerometerEnabled = &Device::setAccelerometerEnabled;
+    published.setAccelerometerInterval = &Device::setAccelerometerInterval;
     publishEngineServices(&published);
 }
 
@@ -805,6 +826,7 @@ void Director::setProjection(Projection projection) {
     }
 
     _projection = projection;
+    publishServices();
 
     if (_eventDispatcher) {
         _eventDispatcher->dispatchEvent(_eventProjectionChanged);

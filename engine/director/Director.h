@@ -1,10 +1,14 @@
 #pragma once
 
+// The director and shell's row, the top of the core: it owns the renderer's
+// and the scene graph's services, publishes them (EngineServices.h) and
+// registers what those rows call above them.
 #include "engine/foundation/Ref.h"
 #include "engine/foundation/Vector.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Vec2.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/renderer/MatrixStack.h"
 
 #include <chrono>
@@ -48,12 +52,9 @@ enum class SetIntervalReason : uint8_t {
 // thread may call (see there).
 class Director : public Ref {
 public:
-    // Projection kinds.
-    enum class Projection {
-        _2D = 0,
-        _3D = 1,
-        CUSTOM = 2,
-    };
+    // Projection kinds; the services' type, so that the scene graph's
+    // cameras read the projection without this header.
+    using Projection = ProjectionKind;
 
     // Names of the engine events dispatched through the director's event dispatcher.
     static const char* EVENT_BEFORE_SET_NEXT_SCENE;

@@ -1,10 +1,10 @@
 #include "engine/particles/ParticleExamples.h"
 
-#include "engine/director/Director.h"
 #include "engine/platform/Image.h"
-#include "engine/platform/linux/PngWriter.h"
+#include "engine/shell/linux/PngWriter.h"
 #include "engine/renderer/TextureCache.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
+#include "engine/renderer/MatrixStack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,7 +101,7 @@ bool ParticleExplosion::initWithTotalParticles(int numberOfParticles) {
     _angle = 90.0f;
     _angleVar = 360.0f;
 
-    const Size& winSize = _director->getWinSize();
+    const Size& winSize = services().winSize;
     setPosition(winSize.width / 2.0f, winSize.height / 2.0f);
     _posVar = Vec2::ZERO;
 

@@ -1,7 +1,6 @@
 #include "engine/particles/ParticleSystem.h"
 
 #include "engine/foundation/Base64.h"
-#include "engine/director/Director.h"
 #include "engine/foundation/Log.h"
 #include "engine/platform/ZipUtils.h"
 #include "engine/particles/ParticleBatchNode.h"
@@ -9,6 +8,8 @@
 #include "engine/platform/Image.h"
 #include "engine/renderer/TextureAtlas.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/renderer/EngineServices.h"
+#include "engine/renderer/MatrixStack.h"
 
 #include <algorithm>
 #include <array>
@@ -303,7 +304,7 @@ bool ParticleSystem::loadTexture(const ValueMap& dictionary, const std::string& 
         } else {
             const bool notify = FileUtils::isPopupNotify();
             FileUtils::setPopupNotify(false);
-            texture = _director->getTextureCache()->addImage(textureName);
+            texture = services().textureCache->addImage(textureName);
             FileUtils::setPopupNotify(notify);
         }
     }
@@ -345,7 +346,7 @@ bool ParticleSystem::loadTexture(const ValueMap& dictionary, const std::string& 
         engine::log("ParticleSystem: the embedded texture is not an image");
         return false;
     }
-    texture = _director->getTextureCache()->addImage(image, _plistFile + textureName);
+    texture = services().textureCache->addImage(image, _plistFile + textureName);
     image->release();
     if (texture) {
         setTexture(texture);

@@ -1,6 +1,5 @@
 #include "engine/particles/ParticleSystemQuad.h"
 
-#include "engine/director/Director.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/particles/ParticleBatchNode.h"
@@ -8,6 +7,8 @@
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TextureAtlas.h"
+#include "engine/renderer/EngineServices.h"
+#include "engine/renderer/MatrixStack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,7 +139,7 @@ V3F_C4B_T2F_Quad* ParticleSystemQuad::targetQuads() const {
 }
 
 void ParticleSystemQuad::initTexCoordsWithRect(const Rect& pointRect) {
-    const float scale = _director->getContentScaleFactor();
+    const float scale = services().contentScale;
     const Rect rect(pointRect.origin.x * scale, pointRect.origin.y * scale, pointRect.size.width * scale,
                     pointRect.size.height * scale);
 

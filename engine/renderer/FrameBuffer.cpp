@@ -1,7 +1,5 @@
 #include "engine/renderer/FrameBuffer.h"
 
-#include "engine/shell/GLView.h"
-
 #include <GLES2/gl2ext.h>
 
 #include <new>
@@ -46,7 +44,14 @@ GLuint makeRenderBuffer(GLenum internalFormat, unsigned int width, unsigned int 
     return buffer;
 }
 
+Size (*s_viewFrameSize)(const GLView* view) = nullptr;
+
 } // namespace
+
+bool FrameBuffer::setViewFrameSizeHook(Size (*frameSize)(const GLView* view)) {
+    s_viewFrameSize = frameSize;
+    return true;
+}
 
 // ---------------------------------------------------------------------------
 // Render targets
@@ -185,7 +190,8 @@ FrameBuffer* FrameBuffer::getOrCreateDefaultFBO(GLView* view) {
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &binding);
     frameBuffer->_fbo = static_cast<GLuint>(binding);
     frameBuffer->_isDefault = true;
-    const Size& frame = view->getFrameSize();
+    // A view exists, so its code is part of the program and registered the hook.
+    const Size frame = s_viewFrameSize ? s_viewFrameSize(view) : Size::ZERO;
     frameBuffer->_width = frame.width > 0.0f ? static_cast<unsigned int>(frame.width) : 0u;
     frameBuffer->_height = frame.height > 0.0f ? static_cast<unsigned int>(frame.height) : 0u;
     frameBuffer->autorelease();

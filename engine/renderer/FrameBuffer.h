@@ -104,6 +104,9 @@ public:
     // view from the current GL binding (autoreleased; the director retains
     // it). Null without a view, and then no default is remembered.
     static FrameBuffer* getOrCreateDefaultFBO(GLView* view);
+    // How the default frame buffer learns its view's frame size: views live
+    // in the shell, two rows above, whose code registers this once.
+    static bool setViewFrameSizeHook(Size (*frameSize)(const GLView* view));
     // clearFBO on every registered frame buffer, in registry order.
     static void clearAllFBOs();
 

@@ -1,7 +1,7 @@
 #include "engine/renderer/GLExtensions.h"
 
 #include "engine/foundation/Configuration.h"
-#include "engine/shell/GLContextQueries.h"
+#include "engine/renderer/GLContextQueries.h"
 
 namespace engine {
 namespace glext {

@@ -4,7 +4,7 @@
 #include "engine/foundation/StringUtils.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/MatrixStack.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,11 @@
 #include "engine/renderer/GLProgramCache.h"
 
-#include "engine/director/EventDispatcher.h"
 #include "engine/events/EventListenerCustom.h"
 #include "engine/foundation/Configuration.h"
 #include "engine/foundation/Log.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/shaders/BuiltinShaders.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 
 #include <cstdio>
 #include <new>
@@ -107,7 +106,7 @@ GLProgramCache::~GLProgramCache() {
         // The listener must not outlive the cache it rebuilds.
         // Gone with the director when the director's destruction frees the cache.
         if (hasEngineServices() && services().eventDispatcher) {
-            services().eventDispatcher->removeEventListener(_configListener);
+            services().removeEventListener(_configListener);
         }
         _configListener->release();
         _configListener = nullptr;
@@ -137,8 +136,7 @@ bool GLProgramCache::init() {
     loadDefaultGLPrograms();
 
     // A cache made before any director hears no configuration reloads.
-    EventDispatcher* dispatcher = hasEngineServices() ? services().eventDispatcher : nullptr;
-    if (dispatcher) {
+    if (hasEngineServices() && services().eventDispatcher) {
         GLProgramCache* self = this;
         _configListener = EventListenerCustom::create("config_file_loaded", [self](EventCustom*) {
             // Only the live cache is rebuilt.
@@ -148,7 +146,7 @@ bool GLProgramCache::init() {
         });
         if (_configListener) {
             _configListener->retain();
-            dispatcher->addEventListenerWithFixedPriority(_configListener, -1);
+            services().addEventListenerWithFixedPriority(_configListener, -1);
         }
     }
     return true;

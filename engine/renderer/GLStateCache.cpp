@@ -5,7 +5,7 @@
 #include "engine/renderer/MatrixStack.h"
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Texture2D.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 
 namespace engine {
 namespace GLStateCache {

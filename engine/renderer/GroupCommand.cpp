@@ -1,7 +1,7 @@
 #include "engine/renderer/GroupCommand.h"
 
 #include "engine/renderer/Renderer.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 
 namespace engine {
 

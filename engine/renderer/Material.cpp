@@ -63,4 +63,20 @@ Material* Material::clone() const {
     return material;
 }
 
+namespace {
+
+GLProgramState* (*s_targetProgramState)(Node* target) = nullptr;
+
+} // namespace
+
+GLProgramState* Material::getTargetProgramState() const {
+    // A target exists, so the node's code is part of the program and registered the hook.
+    return _target && s_targetProgramState ? s_targetProgramState(_target) : nullptr;
+}
+
+bool Material::setTargetProgramStateHook(GLProgramState* (*programState)(Node* target)) {
+    s_targetProgramState = programState;
+    return true;
+}
+
 } // namespace engine

@@ -33,6 +33,10 @@ public:
     // program state of their own draw with its program state.
     void setTargetNode(Node* node) { _target = node; }
     Node* getTargetNode() const { return _target; }
+    // The target node's program state, or null without a target. Nodes live
+    // in the scene graph's row above, whose code registers how to ask one.
+    GLProgramState* getTargetProgramState() const;
+    static bool setTargetProgramStateHook(GLProgramState* (*programState)(Node* target));
 
     // A deep copy without the name and the target node; its current
     // technique is the copy's first technique of the current one's name.

@@ -8,7 +8,7 @@
 #include "engine/renderer/Pass.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Technique.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>

@@ -2,7 +2,7 @@
 
 #include "engine/platform/Image.h"
 #include "engine/renderer/Texture2D.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 
 #include <cmath>
 #include <cstddef>

@@ -5,7 +5,6 @@
 #include "engine/renderer/Material.h"
 #include "engine/renderer/Technique.h"
 #include "engine/renderer/VertexAttribBinding.h"
-#include "engine/scene/Node.h"
 
 #include <new>
 
@@ -47,8 +46,7 @@ GLProgramState* Pass::programStateToDraw() const {
     // cloning; anything else has no target node to draw with.
     const auto* technique = dynamic_cast<const Technique*>(_parent);
     const auto* material = technique ? dynamic_cast<const Material*>(technique->getParent()) : nullptr;
-    Node* target = material ? material->getTargetNode() : nullptr;
-    return target ? target->getGLProgramState() : nullptr;
+    return material ? material->getTargetProgramState() : nullptr;
 }
 
 bool Pass::bind(const Mat4& modelView) {

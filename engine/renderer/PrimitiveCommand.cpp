@@ -4,7 +4,7 @@
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Primitive.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 
 #include <algorithm>
 

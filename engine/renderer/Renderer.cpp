@@ -4,7 +4,7 @@
 #include "engine/foundation/Prefetch.h"
 #include "engine/math/MathUtil.h"
 #include "engine/renderer/BatchCommand.h"
-#include "engine/renderer/Camera.h"
+#include "engine/renderer/CameraView.h"
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLStateCache.h"
@@ -14,9 +14,7 @@
 #include "engine/renderer/RenderCommand.h"
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/TrianglesCommand.h"
-#include "engine/scene/Scene.h"
-#include "engine/shell/EngineServices.h"
-#include "engine/shell/GLView.h"
+#include "engine/renderer/EngineServices.h"
 
 #include <GLES2/gl2ext.h>
 
@@ -837,23 +835,20 @@ void Renderer::uploadAndDrawBatches(int batchCount) {
 // ---------------------------------------------------------------------------
 // Culling
 
-void Renderer::takeCullingView(Camera* camera) {
+void Renderer::takeCullingView(const CameraView* camera) {
     const EngineServices& engine = services();
-    Scene* scene = engine.runningScene;
     _cullingView.camera = camera;
-    _cullingView.culls = scene && camera == scene->getDefaultCamera();
+    _cullingView.culls = camera->cullsWith(&_cullingView.viewProjection);
     if (!_cullingView.culls) {
         return;
     }
-    _cullingView.viewProjection = camera->getViewProjectionMatrix();
     _cullingView.winSize = engine.winSize;
     // Without a view nothing is visible, as the director reports.
-    _cullingView.visibleRect = engine.glView ? Rect(engine.glView->getVisibleOrigin(), engine.glView->getVisibleSize())
-                                             : Rect(Vec2::ZERO, Size::ZERO);
+    _cullingView.visibleRect = engine.glView ? engine.visibleRect() : Rect(Vec2::ZERO, Size::ZERO);
 }
 
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
-    Camera* camera = Camera::getVisitingCamera();
+    const CameraView* camera = CameraView::getVisiting();
     if (!camera) {
         return true;
     }
@@ -870,7 +865,7 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
     const float hSizeY = size.height * 0.5f;
     // Four lanes at a time, summed in the same order as the scalar form.
     const MathUtil::Float4 center = MathUtil::transformFloat4(transform.m, hSizeX, hSizeY, 0.0f, 1.0f);
-    const Vec2 v2p = Camera::projectGL(_cullingView.viewProjection, _cullingView.winSize,
+    const Vec2 v2p = CameraView::projectGL(_cullingView.viewProjection, _cullingView.winSize,
                                        Vec3(center[0], center[1], center[2]));
 
     const float* m = transform.m;

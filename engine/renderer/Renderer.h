@@ -1,5 +1,9 @@
 #pragma once
 
+// The renderer's row: foundation, math and platform (images) below it, GL
+// ES 2 beside it, nothing above: nodes and cameras reach it through
+// CameraView and the hooks their code registers, the director through the
+// published services (EngineServices.h).
 #include "engine/foundation/Types.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/Mat4.h"
@@ -12,7 +16,7 @@
 
 namespace engine {
 
-class Camera;
+class CameraView;
 class GroupCommandManager;
 class MeshCommand;
 class RenderCommand;
@@ -186,13 +190,13 @@ protected:
 
     // What culling needs of the visiting camera, the same for every node of a pass.
     struct CullingView {
-        const Camera* camera = nullptr;
+        const CameraView* camera = nullptr;
         bool culls = false;
         Mat4 viewProjection;
         Size winSize;
         Rect visibleRect;
     };
-    void takeCullingView(Camera* camera);
+    void takeCullingView(const CameraView* camera);
 
     void set2DState();
     void setOpaque3DState();

@@ -8,7 +8,7 @@
 #include "engine/renderer/MatrixStack.h"
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 
 #include <string>
 

@@ -8,8 +8,8 @@
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLStateCache.h"
-#include "engine/shell/Device.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
+#include "engine/renderer/linux/TextRendererLinux.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -437,7 +437,9 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
     } else if (textDefinition._alignment == TextHAlignment::CENTER) {
         horizontal = 3;
     }
-    const auto align = static_cast<Device::TextAlign>((vertical << 4) | horizontal);
+    // Device::TextAlign's code; the device's text drawing is the renderer's
+    // own Linux half, which this calls directly.
+    const int align = static_cast<int>((vertical << 4) | horizontal);
 
     const float scale = contentScaleFactor();
     FontDefinition definition = textDefinition;
@@ -450,7 +452,7 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
     int width = 0;
     int height = 0;
     bool premultiplied = false;
-    Data pixels = Device::getTextureDataForText(text, definition, align, width, height, premultiplied);
+    Data pixels = TextRendererLinux::render(text, definition, align, width, height, premultiplied);
     if (pixels.isNull()) return false;
     if (width <= 0 || height <= 0 ||
         static_cast<uint64_t>(pixels.getSize()) <

@@ -6,7 +6,7 @@
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 
 #include <GLES2/gl2ext.h>
 

@@ -3,7 +3,7 @@
 #include "engine/foundation/Scheduler.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/NinePatchImageParser.h"
 

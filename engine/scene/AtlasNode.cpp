@@ -1,6 +1,5 @@
 #include "engine/scene/AtlasNode.h"
 
-#include "engine/director/Director.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"

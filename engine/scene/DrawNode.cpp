@@ -1,7 +1,7 @@
 #include "engine/scene/DrawNode.h"
 
 #include "engine/foundation/Configuration.h"
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
@@ -188,7 +188,7 @@ void DrawNode::drawBuffer(Buffer& buffer, GLint texCoordLocation, GLenum mode) {
     if (_useVAO) {
         GLStateCache::bindVAO(0);
     }
-    Renderer* renderer = _director->getRenderer();
+    Renderer* renderer = services().renderer;
     renderer->addDrawCalls(1);
     renderer->addDrawnVertices(static_cast<size_t>(buffer.count));
 }

@@ -1,6 +1,6 @@
 #include "engine/scene/DrawPrimitives.h"
 
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/foundation/Types.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
@@ -44,7 +44,7 @@ void drawPoly(const Vec2* points, unsigned int count, bool closed) {
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, points);
     glDrawArrays(closed ? GL_LINE_LOOP : GL_LINE_STRIP, 0, static_cast<GLsizei>(count));
 
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Renderer* renderer = startedEngineServices().renderer;
     renderer->addDrawCalls(1);
     renderer->addDrawnVertices(count);
 }

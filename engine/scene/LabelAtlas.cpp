@@ -1,6 +1,6 @@
 #include "engine/scene/LabelAtlas.h"
 
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
@@ -57,7 +57,7 @@ void LabelAtlas::updateAtlasValues() {
     float itemWidthInPixels = static_cast<float>(_itemWidth);
     float itemHeightInPixels = static_cast<float>(_itemHeight);
     if (!_ignoreContentScaleFactor) {
-        const float scale = Director::getInstance()->getContentScaleFactor();
+        const float scale = startedEngineServices().contentScale;
         itemWidthInPixels *= scale;
         itemHeightInPixels *= scale;
     }

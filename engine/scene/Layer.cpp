@@ -1,7 +1,7 @@
 #include "engine/scene/Layer.h"
 
-#include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/renderer/EngineServices.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventListenerAcceleration.h"
 #include "engine/events/EventListenerKeyboard.h"
 #include "engine/events/EventListenerTouch.h"
@@ -10,7 +10,6 @@
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/shell/Device.h"
 
 #include <GLES2/gl2.h>
 
@@ -22,8 +21,7 @@ namespace engine {
 namespace {
 
 Size windowSize() {
-    Director* director = Director::getInstance();
-    return director ? director->getWinSize() : Size();
+    return startedEngineServices().winSize;
 }
 
 } // namespace
@@ -199,7 +197,7 @@ void Layer::setAccelerometerEnabled(bool enabled) {
         return;
     }
     _accelerometerEnabled = enabled;
-    Device::setAccelerometerEnabled(enabled);
+    startedEngineServices().setAccelerometerEnabled(enabled);
     if (_eventDispatcher && _accelerationListener) {
         _eventDispatcher->removeEventListener(_accelerationListener);
     }
@@ -220,7 +218,7 @@ void Layer::setAccelerometerEnabled(bool enabled) {
 
 void Layer::setAccelerometerInterval(double interval) {
     if (_accelerometerEnabled && _running) {
-        Device::setAccelerometerInterval(static_cast<float>(interval));
+        startedEngineServices().setAccelerometerInterval(static_cast<float>(interval));
     }
 }
 
@@ -342,11 +340,9 @@ void LayerColor::onDraw(const Mat4& transform, uint32_t) {
     GLStateCache::setBlendFunc(_blendFunc.src, _blendFunc.dst);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 
-    if (Director* director = Director::getInstance()) {
-        if (Renderer* renderer = director->getRenderer()) {
-            renderer->addDrawCalls(1);
-            renderer->addDrawnVertices(4);
-        }
+    if (Renderer* renderer = startedEngineServices().renderer) {
+        renderer->addDrawCalls(1);
+        renderer->addDrawnVertices(4);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "engine/scene/MotionStreak.h"
 
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/math/PolylineStroke.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
@@ -52,7 +52,7 @@ MotionStreak::~MotionStreak() {
 
 bool MotionStreak::initWithFade(float fade, float minSeg, float stroke, const Color3B& color,
                                 const std::string& path) {
-    Texture2D* texture = _director->getTextureCache()->addImage(path);
+    Texture2D* texture = services().textureCache->addImage(path);
     return initWithFade(fade, minSeg, stroke, color, texture);
 }
 
@@ -72,7 +72,7 @@ bool MotionStreak::initWithFade(float fade, float minSeg, float stroke, const Co
 
     // One fade time of frames plus two. The frame rate is taken in single
     // precision (59.999996 at 1/60 s), so half a second holds 31 points.
-    const float framesPerSecond = 1.0f / _director->getAnimationInterval();
+    const float framesPerSecond = 1.0f / services().animationInterval;
     const double points = static_cast<double>(fade) * static_cast<double>(framesPerSecond) + 2.0;
     if (!(points >= 2.0 && points < 1e6)) {
         return false;
@@ -274,7 +274,7 @@ void MotionStreak::onDraw(const Mat4& transform, uint32_t /*flags*/) {
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, _colorPointer);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(_nuPoints * 2));
 
-    Renderer* renderer = _director->getRenderer();
+    Renderer* renderer = services().renderer;
     renderer->addDrawCalls(1);
     renderer->addDrawnVertices(_nuPoints * 2);
 }

@@ -2,21 +2,23 @@
 
 #include "engine/actions/Action.h"
 #include "engine/actions/ActionManager.h"
-#include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/Prefetch.h"
 #include "engine/foundation/ScriptSupport.h"
 #include "engine/math/MathBase.h"
 #include "engine/foundation/StringUtils.h"
-#include "engine/renderer/Camera.h"
+#include "engine/renderer/EngineServices.h"
+#include "engine/renderer/MatrixStack.h"
+#include "engine/scene/Camera.h"
 #include "engine/renderer/GLProgramState.h"
+#include "engine/renderer/Material.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/ComponentContainer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "engine/shell/Touch.h"
+#include "engine/scene/Touch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +51,10 @@ bool scriptHandledNodeEvent(Node* node, int scriptType, int action) {
     return scriptType == kScriptTypeTracked && ScriptEngineManager::sendNodeEventToScript(node, action);
 }
 
+// A material's passes draw with their target node's program state.
+[[maybe_unused]] const bool s_targetProgramStateHookRegistered =
+    Material::setTargetProgramStateHook([](Node* target) { return target->getGLProgramState(); });
+
 } // namespace
 
 uint32_t Node::s_globalOrderOfArrival = 0;
@@ -66,12 +72,11 @@ Node::Node()
             _scriptType = scriptEngine->getScriptType();
         }
     }
-    _director = Director::getInstance();
-    if (_director) {
-        _scheduler = _director->getScheduler();
-        _actionManager = _director->getActionManager();
-        _eventDispatcher = _director->getEventDispatcher();
-    }
+    // A node made before any director starts one, as it always has.
+    const EngineServices& engine = startedEngineServices();
+    _scheduler = engine.scheduler;
+    _actionManager = engine.actionManager;
+    _eventDispatcher = engine.eventDispatcher;
     if (_scheduler) {
         _scheduler->retain();
     }
@@ -884,7 +889,7 @@ void Node::cleanup() {
 // Visit and draw
 
 void Node::draw() {
-    draw(_director->getRenderer(), _modelViewTransform, kFlagTransformDirty);
+    draw(services().renderer, _modelViewTransform, kFlagTransformDirty);
 }
 
 void Node::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
@@ -894,10 +899,11 @@ void Node::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
 }
 
 void Node::visit() {
-    const Mat4& parentTransform = _director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    const EngineServices& engine = services();
+    const Mat4& parentTransform = engine.matrixStack->get(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     // Copied: the visit pushes onto the stack the reference points into.
     const Mat4 transform = parentTransform;
-    visit(_director->getRenderer(), transform, kFlagTransformDirty);
+    visit(engine.renderer, transform, kFlagTransformDirty);
 }
 
 uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags) {
@@ -946,7 +952,8 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
 
-    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    MatrixStack* matrices = services().matrixStack;
+    matrices->push(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
 
     const bool visibleByCamera = isVisitableByVisitingCamera();
 
@@ -975,7 +982,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         this->draw(renderer, _modelViewTransform, flags);
     }
 
-    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    matrices->pop(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
 
 void Node::prefetchChild(ssize_t index) const {

@@ -1,5 +1,8 @@
 #pragma once
 
+// The scene graph's row: the renderer's row below it (commands, textures,
+// the services); no director: a node takes the scheduler, action manager
+// and dispatcher from the published services when it is made.
 #include "engine/foundation/Ref.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/foundation/Types.h"
@@ -22,7 +25,6 @@ class ActionManager;
 class Camera;
 class Component;
 class ComponentContainer;
-class Director;
 class EventDispatcher;
 class GLProgram;
 class GLProgramState;
@@ -433,7 +435,6 @@ protected:
     Size _contentSize;
     // High 32 bits: local z-order (signed); low 32 bits: order of arrival.
     int64_t _localZOrderAndArrival = 0;
-    Director* _director = nullptr;
     GLProgramState* _glProgramState = nullptr;
     uint8_t _displayedOpacity = 255;
     uint8_t _realOpacity = 255;

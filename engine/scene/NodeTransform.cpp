@@ -5,8 +5,8 @@
 
 #include "engine/math/MathBase.h"
 #include "engine/math/MathUtil.h"
-#include "engine/renderer/Camera.h"
-#include "engine/shell/Touch.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Touch.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,8 @@
 #include "engine/scene/ProtectedNode.h"
 
-#include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/renderer/EngineServices.h"
+#include "engine/renderer/MatrixStack.h"
+#include "engine/scene/EventDispatcher.h"
 
 #include <new>
 
@@ -191,9 +192,10 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
 
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
 
-    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    MatrixStack* matrices = services().matrixStack;
+    matrices->push(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
     visitInDrawOrder(renderer, flags);
-    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    matrices->pop(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
 
 void ProtectedNode::visitInDrawOrder(Renderer* renderer, uint32_t flags) {

@@ -1,10 +1,12 @@
 #include "engine/scene/Scene.h"
 
-#include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/renderer/EngineServices.h"
+#include "engine/renderer/MatrixStack.h"
+#include "engine/scene/DirectorEvents.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventListenerCustom.h"
 #include "engine/foundation/StringUtils.h"
-#include "engine/renderer/Camera.h"
+#include "engine/scene/Camera.h"
 #include "engine/renderer/Renderer.h"
 
 #include <algorithm>
@@ -25,7 +27,7 @@ Scene::Scene() {
 
     if (_eventDispatcher) {
         _event = _eventDispatcher->addCustomEventListener(
-            Director::EVENT_PROJECTION_CHANGED, [this](EventCustom* event) { onProjectionChanged(event); });
+            kDirectorEventProjectionChanged, [this](EventCustom* event) { onProjectionChanged(event); });
         if (_event) {
             _event->retain();
         }
@@ -56,7 +58,7 @@ Scene::~Scene() {
 }
 
 bool Scene::init() {
-    setContentSize(_director ? _director->getWinSize() : Size::ZERO);
+    setContentSize(hasEngineServices() ? services().winSize : Size::ZERO);
     return true;
 }
 
@@ -124,8 +126,8 @@ void Scene::render(Renderer* renderer, const Mat4* eyeTransforms, const Mat4* ey
             if (eyeTransforms) {
                 camera->setAdditionalTransform(eyeTransforms[i].getInversed());
             }
-            _director->pushProjectionMatrix(i);
-            _director->loadProjectionMatrix(camera->getViewProjectionMatrix(), i);
+            services().matrixStack->pushProjection(i);
+            services().matrixStack->loadProjection(camera->getViewProjectionMatrix(), i);
         }
 
         camera->apply();
@@ -139,7 +141,7 @@ void Scene::render(Renderer* renderer, const Mat4* eyeTransforms, const Mat4* ey
         camera->restore();
 
         for (unsigned int i = 0; i < viewCount; ++i) {
-            _director->popProjectionMatrix(i);
+            services().matrixStack->popProjection(i);
         }
     }
     Camera::setVisitingCamera(nullptr);

@@ -1,6 +1,6 @@
 #include "engine/scene/SceneUtils.h"
 
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/foundation/Base64.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/Texture2D.h"
@@ -55,8 +55,7 @@ Image* decodeBase64Image(const char* text) {
 } // namespace
 
 Sprite* createSpriteFromBase64Cached(const char* base64Text, const char* key) {
-    Director* director = Director::getInstance();
-    TextureCache* cache = director ? director->getTextureCache() : nullptr;
+    TextureCache* cache = startedEngineServices().textureCache;
     if (!cache || !key) {
         return nullptr;
     }

@@ -1,12 +1,12 @@
 #include "engine/scene/Sprite.h"
 
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/foundation/CreateAutoreleased.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/Prefetch.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/platform/Image.h"
-#include "engine/renderer/Camera.h"
+#include "engine/scene/Camera.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"
@@ -35,13 +35,11 @@ constexpr int kSliceVertexCount = 16;
 constexpr int kSliceIndexCount = 54;
 
 float contentScaleFactor() {
-    Director* director = Director::getInstanceIfExists();
-    return director ? director->getContentScaleFactor() : 1.0f;
+    return hasEngineServices() ? services().contentScale : 1.0f;
 }
 
 TextureCache* textureCache() {
-    Director* director = Director::getInstanceIfExists();
-    return director ? director->getTextureCache() : nullptr;
+    return hasEngineServices() ? services().textureCache : nullptr;
 }
 
 // A factor below or at zero, NaN or infinite (a zero natural size) draws

@@ -1,6 +1,7 @@
 #include "engine/scene/SpriteBatchNode.h"
 
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
+#include "engine/renderer/MatrixStack.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/renderer/GLProgram.h"
@@ -88,7 +89,7 @@ bool SpriteBatchNode::initWithTexture(Texture2D* texture, ssize_t capacity) {
 }
 
 bool SpriteBatchNode::initWithFile(const std::string& fileImage, ssize_t capacity) {
-    Texture2D* texture = _director->getTextureCache()->addImage(fileImage);
+    Texture2D* texture = services().textureCache->addImage(fileImage);
     return initWithTexture(texture, capacity);
 }
 
@@ -390,9 +391,10 @@ void SpriteBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, uin
     if (!isVisitableByVisitingCamera()) {
         return;
     }
-    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    MatrixStack* matrices = services().matrixStack;
+    matrices->push(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
     draw(renderer, _modelViewTransform, flags);
-    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    matrices->pop(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
 
 void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {

@@ -1,6 +1,6 @@
 #include "engine/scene/SpriteFrame.h"
 
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
@@ -17,8 +17,7 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 float contentScaleFactor() {
-    Director* director = Director::getInstance();
-    return director ? director->getContentScaleFactor() : 1.0f;
+    return startedEngineServices().contentScale;
 }
 
 Rect rectToPoints(const Rect& r, float factor) {
@@ -187,7 +186,7 @@ Texture2D* SpriteFrame::getTexture() const {
         return _texture;
     }
     if (!_textureFilename.empty()) {
-        TextureCache* cache = Director::getInstance()->getTextureCache();
+        TextureCache* cache = startedEngineServices().textureCache;
         return cache ? cache->addImage(_textureFilename) : nullptr;
     }
     return nullptr;

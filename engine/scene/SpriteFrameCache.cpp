@@ -1,6 +1,6 @@
 #include "engine/scene/SpriteFrameCache.h"
 
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/foundation/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Image.h"
@@ -52,7 +52,7 @@ bool pixelFormatFromName(const std::string& name, Texture2D::PixelFormat* format
 }
 
 TextureCache* textureCache() {
-    return Director::getInstance()->getTextureCache();
+    return startedEngineServices().textureCache;
 }
 
 } // namespace
@@ -400,8 +400,7 @@ bool SpriteFrameCache::initializePolygonInfo(const Size& textureSize, const Size
         }
     }
 
-    Director* director = Director::getInstance();
-    const float factor = director ? director->getContentScaleFactor() : 1.0f;
+    const float factor = startedEngineServices().contentScale;
 
     auto* verts = new V3F_C4B_T2F[vertexCount];
     for (size_t i = 0; i < vertexCount; ++i) {

@@ -1,11 +1,12 @@
 #include "engine/shell/GLView.h"
 
 #include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/math/Mat4.h"
-#include "engine/renderer/Camera.h"
+#include "engine/renderer/FrameBuffer.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
-#include "engine/shell/Touch.h"
+#include "engine/scene/Touch.h"
 
 #include <GLES2/gl2.h>
 
@@ -25,6 +26,10 @@ GLContextAttrs g_glContextAttrs = {8, 8, 8, 8, 24, 8, 0};
 // The touch table, shared by every view of the process. Slot i holds the live
 // touch whose engine id is i; the table owns one reference to each.
 constexpr int kMaxTouches = EventTouch::MAX_TOUCHES;
+
+// The default frame buffer takes its size from the view it wraps.
+[[maybe_unused]] const bool g_frameSizeHookRegistered = experimental::FrameBuffer::setViewFrameSizeHook(
+    [](const GLView* view) { return view->getFrameSize(); });
 
 Touch* g_touches[kMaxTouches] = {};
 uint32_t g_indexBitsUsed = 0;

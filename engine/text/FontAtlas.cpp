@@ -1,11 +1,11 @@
 #include "engine/text/FontAtlas.h"
 
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/Ref.h"
 #include "engine/math/Geometry.h"
 #include "engine/renderer/Texture2D.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/text/Font.h"
 #include "engine/text/FontFreeType.h"
 

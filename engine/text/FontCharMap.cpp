@@ -5,7 +5,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/text/FontAtlas.h"
 
 #include <new>

@@ -4,7 +4,7 @@
 #include "engine/foundation/Log.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/text/FontAtlas.h"
 
 #include <ft2build.h>

@@ -2,8 +2,7 @@
 
 #include "engine/text/Label.h"
 
-#include "engine/director/Director.h"
-#include "engine/renderer/Camera.h"
+#include "engine/scene/Camera.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
@@ -12,6 +11,8 @@
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/SpriteBatchNode.h"
 #include "engine/text/FontAtlas.h"
+#include "engine/renderer/EngineServices.h"
+#include "engine/renderer/MatrixStack.h"
 
 namespace engine {
 
@@ -349,7 +350,8 @@ void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pare
     if (_children.empty() && !_textSprite && !visibleByCamera) {
         return;
     }
-    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    MatrixStack* matrices = services().matrixStack;
+    matrices->push(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
     if (!_children.empty()) {
         sortAllChildren();
         ssize_t i = 0;
@@ -368,7 +370,7 @@ void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pare
     } else {
         drawSelf(visibleByCamera, renderer, flags);
     }
-    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    matrices->pop(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
 
 void Label::drawSelf(bool visibleByCamera, Renderer* renderer, uint32_t flags) {

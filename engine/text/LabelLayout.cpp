@@ -1,6 +1,6 @@
 // Line breaking, alignment, quads and overflow of atlas labels.
 
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/text/Label.h"
 
 #include "engine/foundation/StringUtils.h"

@@ -3,7 +3,7 @@
 #include "engine/events/IMEDispatcher.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/shell/GLView.h"
 
 #include <new>

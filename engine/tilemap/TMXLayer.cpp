@@ -9,7 +9,7 @@
 #include "engine/renderer/TextureAtlas.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/Sprite.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/tilemap/TMXMapInfo.h"
 
 #include <algorithm>

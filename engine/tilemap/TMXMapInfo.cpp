@@ -3,7 +3,7 @@
 #include "engine/foundation/Base64.h"
 #include "engine/foundation/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 
 #include <zlib.h>
 

@@ -1,6 +1,6 @@
 #include "engine/ui/EditBoxImplLinux.h"
 
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/shell/GLView.h"
 #include "engine/ui/NativeViewHost.h"
 #include "engine/ui/UIEditBoxImplLinux.h"

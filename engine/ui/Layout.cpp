@@ -1,7 +1,6 @@
 #include "engine/ui/Layout.h"
 #include "engine/foundation/CreateAutoreleased.h"
 
-#include "engine/director/Director.h"
 #include "engine/foundation/ObjectFactory.h"
 #include "engine/math/AffineTransform.h"
 #include "engine/renderer/Renderer.h"
@@ -10,6 +9,8 @@
 #include "engine/scene/Layer.h"
 #include "engine/shell/GLView.h"
 #include "engine/ui/Scale9Sprite.h"
+#include "engine/renderer/EngineServices.h"
+#include "engine/renderer/MatrixStack.h"
 
 #include <GLES2/gl2.h>
 
@@ -286,7 +287,8 @@ void Layout::stencilClippingVisit(Renderer* renderer, const Mat4& parentTransfor
         return;
     }
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    MatrixStack* matrices = services().matrixStack;
+    matrices->push(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
 
     _groupCommand.init(_globalZOrder);
     renderer->addCommand(&_groupCommand);
@@ -303,7 +305,7 @@ void Layout::stencilClippingVisit(Renderer* renderer, const Mat4& parentTransfor
     _afterVisitCmdStencil.init(_globalZOrder);
     renderer->addCommand(&_afterVisitCmdStencil);
     renderer->popGroup();
-    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    matrices->pop(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
 
 void Layout::scissorClippingVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
@@ -318,7 +320,7 @@ void Layout::scissorClippingVisit(Renderer* renderer, const Mat4& parentTransfor
 }
 
 void Layout::onBeforeVisitScissor() {
-    GLView* view = _director ? _director->getOpenGLView() : nullptr;
+    GLView* view = hasEngineServices() ? services().glView : nullptr;
     if (!view) {
         return;
     }
@@ -334,7 +336,7 @@ void Layout::onBeforeVisitScissor() {
 }
 
 void Layout::onAfterVisitScissor() {
-    GLView* view = _director ? _director->getOpenGLView() : nullptr;
+    GLView* view = hasEngineServices() ? services().glView : nullptr;
     if (!view) {
         return;
     }

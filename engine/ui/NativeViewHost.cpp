@@ -1,16 +1,17 @@
 #include "engine/ui/NativeViewHost.h"
 
-#include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/director/ResetHooks.h"
 #include "engine/events/EventListenerCustom.h"
 #include "engine/math/Mat4.h"
-#include "engine/renderer/Camera.h"
+#include "engine/scene/Camera.h"
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Node.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/shell/GLView.h"
+#include "engine/renderer/MatrixStack.h"
+#include "engine/scene/DirectorEvents.h"
 
 #include <GLES2/gl2.h>
 
@@ -72,7 +73,7 @@ Node* NativeViewHost::root() {
     _root->retain();
     _root->onEnter();
     _root->onEnterTransitionDidFinish();
-    _drawListener = engine.eventDispatcher->addCustomEventListener(Director::EVENT_AFTER_VISIT, [this](EventCustom*) {
+    _drawListener = engine.eventDispatcher->addCustomEventListener(kDirectorEventAfterVisit, [this](EventCustom*) {
         Renderer* renderer = _renderer;
         if (_root && renderer && _root->getChildrenCount() > 0) {
             // The cameras leave the viewport they found, which need not be the frame's.

@@ -6,7 +6,7 @@
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/SpriteBatchNode.h"
 #include "engine/scene/SpriteFrame.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 
 #include <algorithm>
 #include <new>

@@ -2,13 +2,14 @@
 #include "engine/foundation/CreateAutoreleased.h"
 
 #include "engine/actions/Tween.h"
-#include "engine/director/Director.h"
 #include "engine/foundation/ObjectFactory.h"
 #include "engine/foundation/Utils.h"
 #include "engine/shell/Device.h"
 #include "engine/shell/GLView.h"
-#include "engine/shell/Touch.h"
+#include "engine/scene/Touch.h"
 #include "engine/ui/ScrollViewBar.h"
+#include "engine/renderer/EngineServices.h"
+#include "engine/renderer/MatrixStack.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -851,7 +852,7 @@ void ScrollView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch
             offset = Vec2(std::fabs(offset.x), 0.0f);
         }
         // The distance in inches on the screen.
-        const GLView* view = _director ? _director->getOpenGLView() : nullptr;
+        const GLView* view = hasEngineServices() ? services().glView : nullptr;
         const float dpi = static_cast<float>(Device::getDPI());
         if (view && dpi > 0.0f) {
             offset.x *= view->getScaleX() / dpi;

@@ -3,7 +3,7 @@
 
 #include "engine/foundation/ObjectFactory.h"
 #include "engine/scene/Sprite.h"
-#include "engine/shell/Touch.h"
+#include "engine/scene/Touch.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "engine/ui/UIHelper.h"
 #include "engine/ui/WidgetPictures.h"

@@ -1,7 +1,7 @@
 #include "engine/ui/UIHelper.h"
 
 #include "engine/foundation/StringUtils.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/shell/GLView.h"
 #include "engine/ui/LayoutComponent.h"
 #include "engine/ui/Widget.h"

@@ -2,7 +2,7 @@
 #include "engine/foundation/Scheduler.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/shell/Application.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/text/Label.h"
 #include "engine/ui/NativeViewHost.h"
 #include "engine/ui/WebView.h"

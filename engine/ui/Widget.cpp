@@ -1,13 +1,13 @@
 #include "engine/ui/Widget.h"
 #include "engine/foundation/CreateAutoreleased.h"
 
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventFocus.h"
 #include "engine/events/EventListenerTouch.h"
-#include "engine/renderer/Camera.h"
+#include "engine/scene/Camera.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
-#include "engine/shell/Touch.h"
+#include "engine/scene/Touch.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/LayoutComponent.h"
 

@@ -1,7 +1,7 @@
 #include "game/analytics/RatingController.h"
 
 #include "engine/platform/UserDefault.h"
-#include "engine/platform/linux/MainBundle.h"
+#include "engine/shell/linux/MainBundle.h"
 #include "game/analytics/EventTracker.h"
 #include "game/app/base/StoreReview.h"
 

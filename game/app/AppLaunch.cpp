@@ -1,7 +1,7 @@
 #include "game/app/AppLaunch.h"
 
 #include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventKeyboard.h"
 #include "engine/events/EventListenerKeyboard.h"
 #include "engine/foundation/NotificationCenter.h"

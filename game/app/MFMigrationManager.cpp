@@ -1,7 +1,7 @@
 #include "game/app/MFMigrationManager.h"
 
 #include "engine/platform/UserDefault.h"
-#include "engine/platform/linux/MainBundle.h"
+#include "engine/shell/linux/MainBundle.h"
 
 #include <cctype>
 #include <regex>

@@ -1,11 +1,11 @@
 #include "game/app/NativeAlertLayer.h"
 
 #include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventListenerTouch.h"
 #include "engine/events/EventTouch.h"
 #include "engine/scene/Scene.h"
-#include "engine/shell/Touch.h"
+#include "engine/scene/Touch.h"
 #include "engine/text/Label.h"
 #include "game/app/base/GameLog.h"
 

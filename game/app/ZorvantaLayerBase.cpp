@@ -4,7 +4,7 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventListenerTouch.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"

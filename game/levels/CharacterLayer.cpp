@@ -2,7 +2,7 @@
 
 #include "engine/director/Director.h"
 #include "engine/foundation/CreateAutoreleased.h"
-#include "engine/shell/Touch.h"
+#include "engine/scene/Touch.h"
 
 #include <cmath>
 

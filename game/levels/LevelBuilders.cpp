@@ -3,7 +3,7 @@
 #include "engine/foundation/Value.h"
 #include "engine/foundation/__Integer.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/tilemap/TMXMapInfo.h"
 #include "engine/tilemap/TMXTiledMap.h"
 #include "game/app/ZorvantaUtil.h"

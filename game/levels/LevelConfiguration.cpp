@@ -3,7 +3,7 @@
 #include "engine/foundation/Value.h"
 #include "engine/foundation/__Integer.h"
 #include "engine/foundation/__String.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/tilemap/TMXTiledMap.h"
 #include "game/app/ZorvantaUtil.h"
 #include "game/app/base/FrameInstance.h"

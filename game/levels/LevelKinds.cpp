@@ -1,6 +1,6 @@
 #include "game/levels/LevelKinds.h"
 
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventListenerCustom.h"
 #include "engine/foundation/NotificationCenter.h"
 #include "game/app/base/FrameInstance.h"

@@ -9,7 +9,7 @@
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/platform/UserDefault.h"
-#include "engine/platform/linux/MainBundle.h"
+#include "engine/shell/linux/MainBundle.h"
 #include "game/analytics/AnalyticsPipeline.h"
 #include "game/analytics/EventTracker.h"
 #include "game/analytics/LegacyAnalytics.h"

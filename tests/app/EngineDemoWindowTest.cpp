@@ -5,9 +5,9 @@
 
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/platform/linux/DeviceProfile.h"
-#include "engine/platform/linux/EngEGLView.h"
-#include "engine/platform/linux/GLViewImpl.h"
+#include "engine/shell/linux/DeviceProfile.h"
+#include "engine/shell/linux/EngEGLView.h"
+#include "engine/shell/linux/GLViewImpl.h"
 #include "engine/shell/GLView.h"
 #include "tests/support/WindowCapture.h"
 

@@ -9,9 +9,9 @@
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/Types.h"
 #include "engine/math/Vec2.h"
-#include "engine/platform/linux/DeviceProfile.h"
-#include "engine/platform/linux/EngEGLView.h"
-#include "engine/platform/linux/GLViewImpl.h"
+#include "engine/shell/linux/DeviceProfile.h"
+#include "engine/shell/linux/EngEGLView.h"
+#include "engine/shell/linux/GLViewImpl.h"
 #include "engine/shell/GLView.h"
 #include "tests/support/GLContext.h"
 

@@ -4,7 +4,7 @@
 // the kit's own rules and generator.
 
 #include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/editor-support/skeleton/SkeletonAnimation.h"
 #include "engine/editor-support/skeleton/runtime/Atlas.h"
 #include "engine/editor-support/skeleton/runtime/Attachments.h"

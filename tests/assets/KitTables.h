@@ -5,7 +5,7 @@
 // reading files and their UTF-8 text.
 
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/linux/DeviceProfile.h"
+#include "engine/shell/linux/DeviceProfile.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // label fuzzer: every glyph is a solid box, so layouts can be worked out by
 // hand and drawn letters are solid ink.
 
-#include "engine/platform/linux/PngWriter.h"
+#include "engine/shell/linux/PngWriter.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -13,7 +13,7 @@
 //     ... GL calls ...
 //     auto pixel = testsupport::readPixel(x, y);   // RGBA of the bound frame buffer
 
-#include "engine/platform/linux/HeadlessEGL.h"
+#include "engine/shell/linux/HeadlessEGL.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // open, the window's picture as the X server has it, and its comparison with
 // the frame read back off screen.
 
-#include "engine/platform/linux/EngEGLView.h"
+#include "engine/shell/linux/EngEGLView.h"
 #include "tests/support/ScreenCapture.h"
 #include "tests/support/TestDisplay.h"
 

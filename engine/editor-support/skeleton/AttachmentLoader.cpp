@@ -5,7 +5,7 @@
 #include "engine/foundation/Data.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/TextureCache.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 
 #include <string>
 

@@ -1,9 +1,10 @@
 #include "engine/editor-support/skeleton/BatchSupport.h"
 
-#include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventListenerCustom.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
+#include "engine/renderer/MatrixStack.h"
+#include "engine/scene/DirectorEvents.h"
 
 namespace skeleton {
 
@@ -13,10 +14,10 @@ void attachFrameListeners(engine::EventListenerCustom** afterDraw, engine::Event
         return;
     }
     engine::EventDispatcher* dispatcher = engine::services().eventDispatcher;
-    *afterDraw = dispatcher->addCustomEventListener(engine::Director::EVENT_AFTER_DRAW,
+    *afterDraw = dispatcher->addCustomEventListener(engine::kDirectorEventAfterDraw,
                                                     [endOfFrame](engine::EventCustom*) { endOfFrame(); });
     *directorReset = dispatcher->addCustomEventListener(
-        engine::Director::EVENT_RESET, [directorGone, afterDraw, directorReset](engine::EventCustom*) {
+        engine::kDirectorEventReset, [directorGone, afterDraw, directorReset](engine::EventCustom*) {
             directorGone();
             *afterDraw = nullptr;
             *directorReset = nullptr;

@@ -1,8 +1,8 @@
 #include "engine/ui/extension/Control.h"
 
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventListenerTouch.h"
-#include "engine/shell/Touch.h"
+#include "engine/scene/Touch.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 #include "engine/foundation/Log.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/Sprite.h"
-#include "engine/shell/Touch.h"
+#include "engine/scene/Touch.h"
 
 #include <algorithm>
 #include <new>

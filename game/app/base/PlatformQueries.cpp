@@ -1,8 +1,8 @@
 #include "game/app/base/PlatformQueries.h"
 
-#include "engine/platform/linux/MainBundle.h"
-#include "engine/platform/linux/Pasteboard.h"
-#include "engine/platform/linux/SystemInfo.h"
+#include "engine/shell/linux/MainBundle.h"
+#include "engine/shell/linux/Pasteboard.h"
+#include "engine/shell/linux/SystemInfo.h"
 #include "game/app/base/ProductVariant.h"
 
 namespace {

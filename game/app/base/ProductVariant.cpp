@@ -1,7 +1,7 @@
 #include "game/app/base/ProductVariant.h"
 
 #include "engine/platform/UserDefault.h"
-#include "engine/platform/linux/MainBundle.h"
+#include "engine/shell/linux/MainBundle.h"
 
 #include <box2d/box2d.h>
 

@@ -3,7 +3,7 @@
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/foundation/__Array.h"
 #include "engine/platform/UserDefault.h"
-#include "engine/platform/linux/DeviceProfile.h"
+#include "engine/shell/linux/DeviceProfile.h"
 #include "game/app/base/Json.h"
 #include "game/app/base/ProductVariant.h"
 

@@ -1,8 +1,8 @@
 #include "DirectorTestSupport.h"
 
 #include "engine/math/Vec4.h"
-#include "engine/renderer/Camera.h"
-#include "engine/shell/Touch.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Touch.h"
 
 #include <cmath>
 

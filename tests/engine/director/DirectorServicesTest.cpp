@@ -1,8 +1,9 @@
 #include "DirectorTestSupport.h"
 
 #include "engine/foundation/Scheduler.h"
+#include "engine/scene/Node.h"
 #include "engine/renderer/MatrixStack.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 
 namespace engine {
 namespace testing_director {
@@ -39,6 +40,63 @@ TEST_F(ServicesTest, ChangesReachThePublishedSet) {
     EXPECT_EQ(services().runningScene, scene);
     EXPECT_FLOAT_EQ(services().frameTime,
                     static_cast<float>(director->getTotalFrames()) * director->getAnimationInterval());
+}
+
+TEST_F(ServicesTest, TheProjectionItsEyeAndTheIntervalFollowTheDirector) {
+    director->setOpenGLView(TestGLView::create(1024, 768, &log));
+    EXPECT_FLOAT_EQ(services().zEye, director->getZEye());
+    for (Director::Projection projection : {Director::Projection::_2D, Director::Projection::CUSTOM,
+                                            Director::Projection::_3D}) {
+        // Read by whoever listens for the change, such as a scene refitting its camera.
+        ProjectionKind heard = ProjectionKind::CUSTOM;
+        EventListenerCustom* listener = director->getEventDispatcher()->addCustomEventListener(
+            Director::EVENT_PROJECTION_CHANGED, [&heard](EventCustom*) { heard = services().projection; });
+        director->setProjection(projection);
+        EXPECT_EQ(services().projection, projection);
+        EXPECT_EQ(heard, projection);
+        director->getEventDispatcher()->removeEventListener(listener);
+    }
+    director->setAnimationInterval(1.0f / 30);
+    EXPECT_FLOAT_EQ(services().animationInterval, 1.0f / 30);
+}
+
+TEST_F(ServicesTest, ThePublishedFunctionsAnswerAsTheDirectorDoes) {
+    TestGLView* view = TestGLView::create(1024, 768, &log);
+    director->setOpenGLView(view);
+    view->setDesignResolutionSize(480, 320, ResolutionPolicy::NO_BORDER);
+    const EngineServices& published = services();
+    for (const Vec2& point : {Vec2(0, 0), Vec2(12, 34), Vec2(1023, 767)}) {
+        EXPECT_EQ(published.convertToGL(point), director->convertToGL(point));
+    }
+    const Rect visible = published.visibleRect();
+    EXPECT_EQ(visible.origin, director->getVisibleOrigin());
+    EXPECT_EQ(visible.size, director->getVisibleSize());
+
+    int heard = 0;
+    EventListenerCustom* listener = EventListenerCustom::create("services_test", [&heard](EventCustom*) { ++heard; });
+    published.addEventListenerWithFixedPriority(listener, 1);
+    EventCustom event("services_test");
+    director->getEventDispatcher()->dispatchEvent(&event);
+    published.removeEventListener(listener);
+    director->getEventDispatcher()->dispatchEvent(&event);
+    EXPECT_EQ(heard, 1);
+    EXPECT_NE(published.setAccelerometerEnabled, nullptr);
+    EXPECT_NE(published.setAccelerometerInterval, nullptr);
+}
+
+TEST_F(ServicesTest, ANodeMadeWithoutADirectorStartsOne) {
+    director->purgeDirector();
+    director = nullptr;
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    ASSERT_FALSE(hasEngineServices());
+
+    Node* node = Node::create();
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(hasEngineServices());
+    Director* started = Director::getInstanceIfExists();
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(node->getScheduler(), started->getScheduler());
+    EXPECT_EQ(node->getEventDispatcher(), started->getEventDispatcher());
 }
 
 TEST_F(ServicesTest, TheMatrixCallsOfTheDirectorWorkOnThePublishedStacks) {

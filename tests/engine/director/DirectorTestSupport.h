@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventCustom.h"
 #include "engine/events/EventListenerCustom.h"
 #include "engine/foundation/AutoreleasePool.h"

@@ -9,7 +9,7 @@
 #include "engine/events/EventListenerTouch.h"
 #include "engine/events/EventTouch.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/shell/Touch.h"
+#include "engine/scene/Touch.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "engine/foundation/Value.h"
 #include "engine/particles/ParticleSystemQuad.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/linux/PngWriter.h"
+#include "engine/shell/linux/PngWriter.h"
 #include "tests/engine/particles/ParticleTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -95,6 +95,9 @@ TEST_F(FrameBufferTest, DefaultWrapsTheBindingOfTheFirstCall) {
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isDefaultFBO());
     EXPECT_EQ(first->getFBO(), raw.fbo);
+    // The size of the view it wraps, asked through the view's code.
+    EXPECT_EQ(first->getWidth(), 32u);
+    EXPECT_EQ(first->getHeight(), 32u);
     EXPECT_EQ(first->getClearColor(), Color4F(0, 0, 0, 1));
     EXPECT_EQ(first->getClearDepth(), 1.0f);
     EXPECT_EQ(first->getClearStencil(), 0);

@@ -1,4 +1,4 @@
-#include "engine/renderer/Camera.h"
+#include "engine/scene/Camera.h"
 #include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/Material.h"

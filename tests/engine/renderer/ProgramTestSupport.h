@@ -5,7 +5,7 @@
 // the matrices, and small GL query helpers.
 
 #include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/Configuration.h"
 #include "engine/renderer/GLProgramCache.h"

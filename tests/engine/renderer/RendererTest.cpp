@@ -1,5 +1,5 @@
 #include "engine/renderer/BatchCommand.h"
-#include "engine/renderer/Camera.h"
+#include "engine/scene/Camera.h"
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/GroupCommand.h"
 #include "engine/renderer/PrimitiveCommand.h"

@@ -1,7 +1,7 @@
 #include "engine/scene/Layer.h"
 
 #include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventAcceleration.h"
 #include "engine/events/EventKeyboard.h"
 #include "engine/events/EventListenerAcceleration.h"
@@ -9,10 +9,10 @@
 #include "engine/events/EventListenerTouch.h"
 #include "engine/events/EventTouch.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/platform/linux/EngAccelerometerDispatcher.h"
+#include "engine/shell/linux/EngAccelerometerDispatcher.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
-#include "engine/shell/Touch.h"
+#include "engine/scene/Touch.h"
 #include "tests/engine/director/DirectorTestSupport.h"
 #include "tests/engine/renderer/RenderTestSupport.h"
 

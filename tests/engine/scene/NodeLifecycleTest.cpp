@@ -1,7 +1,7 @@
 #include "NodeTestSupport.h"
 
 #include "engine/actions/ActionManager.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventCustom.h"
 #include "engine/events/EventListenerCustom.h"
 #include "engine/foundation/Scheduler.h"

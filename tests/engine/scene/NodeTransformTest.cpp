@@ -1,6 +1,6 @@
 #include "NodeTestSupport.h"
 
-#include "engine/renderer/Camera.h"
+#include "engine/scene/Camera.h"
 
 #include <cmath>
 #include <functional>

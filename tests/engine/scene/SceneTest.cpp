@@ -1,8 +1,8 @@
 #include "NodeTestSupport.h"
 
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventCustom.h"
-#include "engine/renderer/Camera.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 
 #include <string>
@@ -24,7 +24,7 @@ public:
     using Node::draw;
     void draw(Renderer*, const Mat4&, uint32_t) override {
         cameras.push_back(Camera::getVisitingCamera());
-        projections.push_back(_director->getProjectionMatrix(0));
+        projections.push_back(Director::getInstance()->getProjectionMatrix(0));
     }
     std::vector<Camera*> cameras;
     std::vector<Mat4> projections;

@@ -3,7 +3,7 @@
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/Base64.h"
-#include "engine/platform/linux/PngWriter.h"
+#include "engine/shell/linux/PngWriter.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/Node.h"

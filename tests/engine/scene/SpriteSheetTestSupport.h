@@ -10,7 +10,7 @@
 #include "engine/foundation/Value.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PropertyList.h"
-#include "engine/platform/linux/PngWriter.h"
+#include "engine/shell/linux/PngWriter.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/TextureCache.h"
 

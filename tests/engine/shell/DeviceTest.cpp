@@ -1,11 +1,11 @@
 #include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventListenerAcceleration.h"
 #include "engine/foundation/AutoreleasePool.h"
 
 #include <vector>
-#include "engine/platform/linux/DeviceProfile.h"
-#include "engine/platform/linux/EngAccelerometerDispatcher.h"
+#include "engine/shell/linux/DeviceProfile.h"
+#include "engine/shell/linux/EngAccelerometerDispatcher.h"
 #include "engine/shell/Device.h"
 
 #include <gtest/gtest.h>

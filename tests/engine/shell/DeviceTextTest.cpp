@@ -1,4 +1,4 @@
-#include "engine/platform/linux/TextRendererLinux.h"
+#include "engine/renderer/linux/TextRendererLinux.h"
 #include "engine/shell/Device.h"
 
 #include <gtest/gtest.h>

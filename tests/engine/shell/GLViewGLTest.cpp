@@ -1,6 +1,6 @@
 #include "GLViewTestSupport.h"
 
-#include "engine/renderer/Camera.h"
+#include "engine/scene/Camera.h"
 #include "tests/support/GLContext.h"
 
 #include <GLES2/gl2.h>

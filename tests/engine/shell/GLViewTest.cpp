@@ -1,9 +1,9 @@
 #include "GLViewTestSupport.h"
 
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventCustom.h"
 #include "engine/math/Mat4.h"
-#include "engine/renderer/Camera.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 
 #include <string>

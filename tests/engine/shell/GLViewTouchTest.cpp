@@ -1,11 +1,11 @@
 #include "GLViewTestSupport.h"
 
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventListenerTouch.h"
 #include "engine/events/EventTouch.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
-#include "engine/shell/Touch.h"
+#include "engine/scene/Touch.h"
 
 #include <set>
 #include <string>

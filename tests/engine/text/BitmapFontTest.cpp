@@ -1,6 +1,6 @@
 #include "engine/text/FontFNT.h"
 
-#include "engine/platform/linux/PngWriter.h"
+#include "engine/shell/linux/PngWriter.h"
 #include "engine/text/FontAtlas.h"
 #include "tests/engine/text/TextTestSupport.h"
 

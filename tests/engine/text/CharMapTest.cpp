@@ -1,7 +1,7 @@
 #include "engine/text/FontCharMap.h"
 
 #include "engine/foundation/Value.h"
-#include "engine/platform/linux/PngWriter.h"
+#include "engine/shell/linux/PngWriter.h"
 #include "engine/text/FontAtlas.h"
 #include "tests/engine/text/TextTestSupport.h"
 

@@ -1,9 +1,9 @@
 #include "engine/text/FontAtlasCache.h"
 
 #include "engine/events/EventCustom.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventListenerCustom.h"
-#include "engine/platform/linux/PngWriter.h"
+#include "engine/shell/linux/PngWriter.h"
 #include "engine/text/FontAtlas.h"
 #include "engine/text/FontFreeType.h"
 #include "engine/text/TTFConfig.h"

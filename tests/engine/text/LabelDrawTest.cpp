@@ -9,7 +9,7 @@
 #include "engine/text/FontAtlasCache.h"
 #include "engine/text/FontFNT.h"
 #include "engine/foundation/AutoreleasePool.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "tests/engine/text/LabelTestSupport.h"
 
 #include <gtest/gtest.h>

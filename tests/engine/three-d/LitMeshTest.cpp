@@ -1,7 +1,7 @@
 // A cube made in code, drawn by a mesh command through a material on the lit
 // built-in program, and read back.
 
-#include "engine/renderer/Camera.h"
+#include "engine/scene/Camera.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/Material.h"
 #include "engine/renderer/MeshCommand.h"

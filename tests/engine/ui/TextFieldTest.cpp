@@ -4,7 +4,7 @@
 #include "UiTestSupport.h"
 
 #include "engine/events/IMEDispatcher.h"
-#include "engine/renderer/Camera.h"
+#include "engine/scene/Camera.h"
 #include "engine/text/Label.h"
 #include "engine/ui/UITextField.h"
 

@@ -7,7 +7,7 @@
 // through the view in view pixels (y down) as the window delivers them.
 
 #include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventFocus.h"
 #include "engine/events/EventListener.h"
 #include "engine/foundation/AutoreleasePool.h"

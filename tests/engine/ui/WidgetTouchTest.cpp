@@ -1,6 +1,6 @@
 #include "UiTestSupport.h"
 
-#include "engine/renderer/Camera.h"
+#include "engine/scene/Camera.h"
 
 #include <gtest/gtest.h>
 

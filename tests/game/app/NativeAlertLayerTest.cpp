@@ -1,7 +1,7 @@
 #include "game/app/NativeAlertLayer.h"
 
 #include "engine/events/EventListenerTouch.h"
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/text/Label.h"
 #include "tests/game/app/AppTestSupport.h"
 

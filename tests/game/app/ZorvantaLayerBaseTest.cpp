@@ -1,6 +1,6 @@
 #include "game/app/ZorvantaLayerBase.h"
 
-#include "engine/director/EventDispatcher.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventListenerTouch.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Button.h"
@@ -12,7 +12,7 @@
 #include "game/app/IconWithText.h"
 #include "game/app/NumericParentalGateScene.h"
 #include "game/app/base/ServerSettings.h"
-#include "engine/platform/linux/MainBundle.h"
+#include "engine/shell/linux/MainBundle.h"
 #include "game/levels/LevelSceneFactory.h"
 #include "tests/game/app/AppTestSupport.h"
 

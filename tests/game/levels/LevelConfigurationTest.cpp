@@ -1,6 +1,6 @@
 #include "engine/director/Director.h"
-#include "engine/renderer/Camera.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/scene/Camera.h"
+#include "engine/renderer/EngineServices.h"
 #include "game/app/ZorvantaUtil.h"
 #include "game/data/Session.h"
 #include "game/levels/LevelKinds.h"

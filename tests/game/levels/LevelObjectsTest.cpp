@@ -1,5 +1,5 @@
 #include "engine/foundation/NotificationCenter.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 #include "game/app/ZorvantaUtil.h"
 #include "game/levels/Boundaries.h"
 #include "game/levels/LevelBackground.h"

@@ -3,7 +3,7 @@
 
 #include "engine/foundation/CreateAutoreleased.h"
 #include "engine/foundation/__Integer.h"
-#include "engine/shell/Touch.h"
+#include "engine/scene/Touch.h"
 #include "engine/text/Label.h"
 #include "game/levels/CharacterLayer.h"
 #include "game/levels/Characters.h"

@@ -5,7 +5,7 @@
 #include "engine/editor-support/editor/readers/OptionsTables.h"
 #include "engine/foundation/ObjectFactory.h"
 #include "engine/foundation/Utils.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/ui/LayoutParameter.h"
 #include "engine/ui/Widget.h"
 

@@ -2,7 +2,7 @@
 #include "engine/editor-support/editor/ComExtensionData.h"
 #include "engine/editor-support/editor/GUIReader.h"
 #include "engine/editor-support/editor/readers/WidgetReader.h"
-#include "engine/shell/EngineServices.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/ui/LayoutParameter.h"
 #include "engine/ui/Widget.h"
 

@@ -1,6 +1,6 @@
 #include "game/app/base/PlatformQueries.h"
-#include "engine/platform/linux/Pasteboard.h"
-#include "engine/platform/linux/SystemInfo.h"
+#include "engine/shell/linux/Pasteboard.h"
+#include "engine/shell/linux/SystemInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "game/app/base/ProductVariant.h"
 #include "engine/platform/UserDefault.h"
-#include "engine/platform/linux/MainBundle.h"
+#include "engine/shell/linux/MainBundle.h"
 #include "tests/engine/platform/FileTestSupport.h"
 
 #include <box2d/box2d.h>

@@ -3,8 +3,8 @@
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/platform/UserDefault.h"
-#include "engine/platform/linux/DeviceProfile.h"
-#include "engine/platform/linux/MainBundle.h"
+#include "engine/shell/linux/DeviceProfile.h"
+#include "engine/shell/linux/MainBundle.h"
 #include "tests/engine/platform/FileTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "game/app/base/ZorvantaConfiguration.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/platform/UserDefault.h"
-#include "engine/platform/linux/DeviceProfile.h"
+#include "engine/shell/linux/DeviceProfile.h"
 #include "game/app/base/GameSettingsKeys.h"
 #include "game/app/base/ServerSettings.h"
 #include "game/app/ZorvantaUtil.h"

@@ -4,7 +4,7 @@
 #include "engine/foundation/__Array.h"
 #include "engine/foundation/__Integer.h"
 #include "engine/foundation/__String.h"
-#include "engine/platform/linux/DeviceProfile.h"
+#include "engine/shell/linux/DeviceProfile.h"
 
 #include <gtest/gtest.h>
 
