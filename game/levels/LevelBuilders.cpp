@@ -36,6 +36,15 @@ float number(const engine::ValueMap& map, const char* key) {
     return value ? value->asFloat() : 0.0f;
 }
 
+// A map coordinate as the whole number a log line shows: a value from a
+// damaged map may be no number or lie past int's range.
+int wholeForLog(float value) {
+    if (!std::isfinite(value)) return 0;
+    if (value >= 2147483520.0f) return 2147483647;
+    if (value <= -2147483648.0f) return -2147483647 - 1;
+    return static_cast<int>(value);
+}
+
 std::string text(const engine::ValueMap& map, const char* key) {
     const engine::Value* value = find(map, key);
     return value ? value->asString() : std::string();
@@ -138,8 +147,8 @@ b2Body* StaticBodyBuilder::build(engine::TMXTiledMap* map) {
         const float x = scale.x * number(object, "x") / kPixelsPerMetre;
         const float y = scale.y * number(object, "y") / kPixelsPerMetre;
         if (!sane(x) || !sane(y)) {
-            gameLog("Skipping TMX object at x=%d,y=%d out of the world's range", static_cast<int>(number(object, "x")),
-                    static_cast<int>(number(object, "y")));
+            gameLog("Skipping TMX object at x=%d,y=%d out of the world's range", wholeForLog(number(object, "x")),
+                    wholeForLog(number(object, "y")));
             return;
         }
         if (type == "circle") {
@@ -174,7 +183,7 @@ b2Body* StaticBodyBuilder::build(engine::TMXTiledMap* map) {
             const std::vector<engine::Vec2> points = pointsOf(object, "points");
             if (points.size() > kMaxPolygonPoints) {
                 gameLog("Skipping TMX polygon at x=%d,y=%d for exceeding %d vertices",
-                        static_cast<int>(number(object, "x")), static_cast<int>(number(object, "y")),
+                        wholeForLog(number(object, "x")), wholeForLog(number(object, "y")),
                         static_cast<int>(kMaxPolygonPoints));
                 return;
             }
@@ -185,7 +194,7 @@ b2Body* StaticBodyBuilder::build(engine::TMXTiledMap* map) {
             }
             if (!(hullArea(vertices) > b2_linearSlop * b2_linearSlop)) {
                 gameLog("Skipping TMX polygon at x=%d,y=%d with fewer than three corners",
-                        static_cast<int>(number(object, "x")), static_cast<int>(number(object, "y")));
+                        wholeForLog(number(object, "x")), wholeForLog(number(object, "y")));
                 return;
             }
             b2PolygonShape polygon;
@@ -198,8 +207,8 @@ b2Body* StaticBodyBuilder::build(engine::TMXTiledMap* map) {
                                        b2Vec2(x + width, y)};
             if (!sane(corners[2])) return;
             if (!(hullArea(std::vector<b2Vec2>(corners, corners + 4)) > b2_linearSlop * b2_linearSlop)) {
-                gameLog("Skipping TMX box at x=%d,y=%d without an area", static_cast<int>(number(object, "x")),
-                        static_cast<int>(number(object, "y")));
+                gameLog("Skipping TMX box at x=%d,y=%d without an area", wholeForLog(number(object, "x")),
+                        wholeForLog(number(object, "y")));
                 return;
             }
             b2PolygonShape box;

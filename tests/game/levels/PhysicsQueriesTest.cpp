@@ -7,6 +7,7 @@
 #include <box2d/box2d.h>
 
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -279,6 +280,36 @@ TEST_F(PhysicsQueriesTest, AShortOrStraightGroundLineIsSkipped) {
     b2Body* ground = StaticBodyBuilder::create(board)->build(loaded);
     ASSERT_NE(ground, nullptr);
     EXPECT_EQ(ground->GetFixtureList(), nullptr);
+}
+
+TEST_F(PhysicsQueriesTest, AShapeFarOutsideTheWorldIsSkippedWithoutOverflowingItsLogLine) {
+    // Coordinates a damaged map may hold: past the world, and past what the
+    // log line's whole numbers can show once read as floats.
+    struct Case {
+        const char* type;
+        int x;
+        int y;
+    };
+    const Case cases[] = {
+        {"box", std::numeric_limits<int>::max(), 64},
+        {"box", 64, std::numeric_limits<int>::max()},
+        {"circle", std::numeric_limits<int>::min(), 64},
+        {"polyLine", 64, std::numeric_limits<int>::min()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+        leveltest::Map map = leveltest::smallLevel(20, 10, 64, {});
+        leveltest::Object far = object(c.type, c.x, c.y, 64, 64);
+        if (std::string(c.type) == "polyLine") far.polyline = "0,0 64,0 128,32";
+        leveltest::addGroup(map, "collision", {far});
+        writeLevelMap("far.tmx", map);
+        engine::TMXTiledMap* loaded =
+            engine::TMXTiledMap::create(std::string(LevelBuilder::kLevelsFolder) + "far.tmx");
+        ASSERT_NE(loaded, nullptr);
+        b2Body* ground = StaticBodyBuilder::create(board)->build(loaded);
+        ASSERT_NE(ground, nullptr);
+        EXPECT_EQ(ground->GetFixtureList(), nullptr);
+    }
 }
 
 // --- whole levels ----------------------------------------------------------------------------
