@@ -4,6 +4,7 @@
 // no GL context is needed; frame rectangles, meshes and aliases come from the
 // input alone.
 
+#include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/Value.h"
 #include "engine/platform/FileUtils.h"
@@ -43,6 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::ValueMap dictionary = engine::FileUtils::getInstance()->getValueMapFromData(
         reinterpret_cast<const char*>(data), static_cast<int>(size));
 
+    // The cache looks its textures up in the engine's services, which the
+    // director publishes; a program that never names the director would not
+    // even link the function that starts one on demand.
+    engine::Director::getInstance();
     auto* texture = new engine::Texture2D();
     engine::SpriteFrameCache* cache = engine::SpriteFrameCache::getInstance();
     cache->addSpriteFramesWithDictionary(dictionary, texture);
