@@ -9,7 +9,10 @@
 //
 // BM_LoadBinaryModel: a new bundle loads the .m3b file and reads its meshes,
 // materials and nodes, as the 3-D sprite does. Goal: under 3 ms.
-// BM_LoadTextModel: the same from the .m3t file. Goal: under 15 ms.
+// BM_LoadTextModel: the same from the .m3t file. Goal: under 15 ms. Each load
+// takes the parse buffers the previous bundle left, as a game loading its
+// models one after another does; only a process's first text load pays for
+// fresh memory.
 // BM_LoadObjModel: the mesh (10,000 vertices, without skin) as .obj with
 // its material library. Goal: under 20 ms.
 // BM_EvaluateClip: every bone's translation, rotation and scale curves

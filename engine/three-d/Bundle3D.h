@@ -135,8 +135,8 @@ protected:
     std::string _modelDir;
     std::string _loadedPath;
     std::string _version;
-    std::string _jsonText;
-    // The parsed text document (RapidJSON stays inside the .cpp).
+    // A text model's parse buffers and document (RapidJSON stays inside the
+    // .cpp).
     struct JsonDocument;
     std::unique_ptr<JsonDocument> _jsonDocument;
     Data _binaryData;

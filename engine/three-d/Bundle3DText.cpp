@@ -11,28 +11,145 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 
 namespace engine {
-
-struct Bundle3D::JsonDocument {
-    explicit JsonDocument(size_t stackCapacity) : document(nullptr, stackCapacity) {}
-
-    rapidjson::Document document;
-};
 
 namespace {
 
 // The parser's value stack, sized from the text: a model file is mostly long
 // arrays of numbers, whose values all sit on the stack until their array
 // closes, and growing it step by step from a small start made parsing several
-// times slower. The space is reserved, not touched, until values need it.
+// times slower.
 size_t parseStackFor(size_t textSize) {
     constexpr size_t kSmallest = 1024;
     constexpr size_t kLargest = size_t(64) << 20;
     return std::min(std::max(textSize * 2, kSmallest), kLargest);
 }
 
+// Room for the document's values: every number of the text becomes a 16-byte
+// value, and a number takes at least two characters with its comma.
+size_t valueSpaceFor(size_t textSize) {
+    return parseStackFor(textSize) + 4096;
+}
+
+// A workspace retained beyond this is given back rather than kept idle.
+constexpr size_t kLargestIdleWorkspace = size_t(96) << 20;
+
+// Raw bytes left uninitialised: the pools write before they read, and zeroing
+// would touch every page of space that a smaller model never uses.
+struct RawSpace {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+
+    void ensure(size_t wanted) {
+        if (size < wanted) {
+            bytes.reset(new char[wanted]);
+            size = wanted;
+        }
+    }
+};
+
+using ValuePool = rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>;
+using ParseDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, ValuePool, ValuePool>;
+
 } // namespace
+
+// The buffers of one text model: the file's text (parsed in place, so the
+// document's strings point into it), the document's values and the parser's
+// stack. A big model's buffers run to megabytes, and making them anew on every
+// load cost more in first touches of fresh memory than the parse itself, so a
+// bundle keeps its workspace between its loads and hands it to the next
+// bundle when it goes (one idle workspace is kept, process-wide).
+struct Bundle3D::JsonDocument {
+    std::string text;
+    RawSpace valueSpace;
+    RawSpace stackSpace;
+    std::unique_ptr<ValuePool> values;
+    std::unique_ptr<ValuePool> stack;
+    std::unique_ptr<ParseDocument> parsed;
+    // Stands for the document while nothing is parsed.
+    rapidjson::Value empty;
+
+    const rapidjson::Value& document() const {
+        return parsed ? static_cast<const rapidjson::Value&>(*parsed) : empty;
+    }
+
+    // Forgets the document; the buffers stay for the next parse.
+    void reset() {
+        parsed.reset();
+        stack.reset();
+        values.reset();
+        text.clear();
+    }
+
+    // Parses the text now held, with pools laid over the retained space.
+    bool parse() {
+        resetPools();
+        const size_t stackCapacity = parseStackFor(text.size());
+        parsed.reset(new ParseDocument(values.get(), stackCapacity, stack.get()));
+        // Iterative: deeply nested input must not exhaust the call stack.
+        parsed->ParseInsitu<rapidjson::kParseIterativeFlag>(&text[0]);
+        if (parsed->HasParseError() || !parsed->IsObject()) {
+            parsed.reset();
+            return false;
+        }
+        return true;
+    }
+
+    size_t retained() const {
+        return text.capacity() + valueSpace.size + stackSpace.size;
+    }
+
+    static std::unique_ptr<JsonDocument> take();
+    static void giveBack(std::unique_ptr<JsonDocument> workspace);
+
+private:
+    struct IdleSlot {
+        std::mutex mutex;
+        std::unique_ptr<JsonDocument> workspace;
+    };
+
+    static IdleSlot& idle() {
+        static IdleSlot* const slot = new IdleSlot();  // outlives bundles destroyed at exit
+        return *slot;
+    }
+
+    void resetPools() {
+        parsed.reset();
+        valueSpace.ensure(valueSpaceFor(text.size()));
+        stackSpace.ensure(parseStackFor(text.size()) + 4096);
+        // Beyond the retained space the pools take ordinary chunks, which
+        // they free again when they go.
+        values.reset(new ValuePool(valueSpace.bytes.get(), valueSpace.size));
+        stack.reset(new ValuePool(stackSpace.bytes.get(), stackSpace.size));
+    }
+};
+
+std::unique_ptr<Bundle3D::JsonDocument> Bundle3D::JsonDocument::take() {
+    IdleSlot& slot = idle();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    if (slot.workspace) {
+        return std::move(slot.workspace);
+    }
+    return std::unique_ptr<JsonDocument>(new JsonDocument());
+}
+
+void Bundle3D::JsonDocument::giveBack(std::unique_ptr<JsonDocument> workspace) {
+    if (!workspace) {
+        return;
+    }
+    workspace->reset();
+    if (workspace->retained() > kLargestIdleWorkspace) {
+        return;
+    }
+    IdleSlot& slot = idle();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    if (!slot.workspace) {
+        slot.workspace = std::move(workspace);
+    }
+}
 
 namespace {
 
@@ -128,35 +245,35 @@ bool readAttributes(const JsonValue& mesh, MeshSourceData* data) {
 } // namespace
 
 // Here, where the document's type is complete.
-Bundle3D::Bundle3D() : _jsonDocument(new JsonDocument(parseStackFor(0))) {}
+Bundle3D::Bundle3D() = default;
 
 Bundle3D::~Bundle3D() {
     clear();
+    JsonDocument::giveBack(std::move(_jsonDocument));
 }
 
 void Bundle3D::clear() {
     if (_isBinary) {
         _binaryData.clear();
         _references.clear();
-    } else {
-        _jsonText.clear();
+    } else if (_jsonDocument) {
+        _jsonDocument->reset();
     }
 }
 
 bool Bundle3D::loadJson(const std::string& path) {
     clear();
-    _jsonText = FileUtils::getInstance()->getStringFromFile(path);
-    _jsonDocument.reset(new JsonDocument(parseStackFor(_jsonText.size())));
-    rapidjson::Document& document = _jsonDocument->document;
-    // Iterative: deeply nested input must not exhaust the call stack.
-    document.ParseInsitu<rapidjson::kParseIterativeFlag>(&_jsonText[0]);
-    if (_jsonText.empty() || document.HasParseError() || !document.IsObject()) {
-        // A failed parse keeps the previous document, whose strings lay in
-        // the text just replaced.
-        document.SetNull();
+    if (!_jsonDocument) {
+        _jsonDocument = JsonDocument::take();
+    }
+    JsonDocument& workspace = *_jsonDocument;
+    ResizableBufferAdapter<std::string> text(&workspace.text);
+    if (FileUtils::getInstance()->getContents(path, &text) != FileUtils::Status::OK || workspace.text.empty() ||
+        !workspace.parse()) {
         clear();
         return false;
     }
+    const rapidjson::Value& document = workspace.document();
     const JsonValue* version = member(document, "version");
     if (version && version->IsArray()) {
         _version = "1.2";
@@ -170,10 +287,10 @@ bool Bundle3D::loadJson(const std::string& path) {
 }
 
 bool Bundle3D::loadMeshDatasJson(MeshSourceDatas& meshdatas) {
-    const JsonValue* meshes = arrayMember(_jsonDocument->document, "meshes");
+    const JsonValue* meshes = arrayMember(_jsonDocument->document(), "meshes");
     if (!meshes) {
         // No meshes at all: an empty list.
-        return !member(_jsonDocument->document, "meshes");
+        return !member(_jsonDocument->document(), "meshes");
     }
     for (const JsonValue& meshValue : meshes->GetArray()) {
         std::unique_ptr<MeshSourceData> mesh(new MeshSourceData());
@@ -224,7 +341,7 @@ bool Bundle3D::loadMeshDatasJson(MeshSourceDatas& meshdatas) {
 }
 
 bool Bundle3D::loadMeshDataJson_0_1(MeshSourceDatas& meshdatas) {
-    const JsonValue* meshes = arrayMember(_jsonDocument->document, "mesh");
+    const JsonValue* meshes = arrayMember(_jsonDocument->document(), "mesh");
     if (!meshes || meshes->Empty()) {
         return false;
     }
@@ -261,7 +378,7 @@ bool Bundle3D::loadMeshDataJson_0_1(MeshSourceDatas& meshdatas) {
 }
 
 bool Bundle3D::loadMaterialsJson(MaterialSourceDatas& materialdatas) {
-    const JsonValue* materials = arrayMember(_jsonDocument->document, "materials");
+    const JsonValue* materials = arrayMember(_jsonDocument->document(), "materials");
     if (!materials) {
         return false;
     }
@@ -298,7 +415,7 @@ bool Bundle3D::loadMaterialsJson(MaterialSourceDatas& materialdatas) {
 }
 
 bool Bundle3D::loadMaterialDataJson_0_1(MaterialSourceDatas& materialdatas) {
-    const JsonValue* materials = arrayMember(_jsonDocument->document, "material");
+    const JsonValue* materials = arrayMember(_jsonDocument->document(), "material");
     if (!materials) {
         return false;
     }
@@ -320,7 +437,7 @@ bool Bundle3D::loadMaterialDataJson_0_1(MaterialSourceDatas& materialdatas) {
 }
 
 bool Bundle3D::loadMaterialDataJson_0_2(MaterialSourceDatas& materialdatas) {
-    const JsonValue* materials = arrayMember(_jsonDocument->document, "material");
+    const JsonValue* materials = arrayMember(_jsonDocument->document(), "material");
     if (!materials) {
         return false;
     }
@@ -417,7 +534,7 @@ struct TextNodeReader {
 } // namespace
 
 bool Bundle3D::loadNodesJson(NodeDatas& nodedatas) {
-    const JsonValue* nodes = arrayMember(_jsonDocument->document, "nodes");
+    const JsonValue* nodes = arrayMember(_jsonDocument->document(), "nodes");
     if (!nodes) {
         return false;
     }
@@ -494,7 +611,7 @@ bool readSkinBone(const JsonValue& bone, SkinSourceData* skin, int depth) {
 } // namespace
 
 bool Bundle3D::loadSkinDataJson(SkinSourceData* skindata) {
-    const JsonValue* skin = arrayMember(_jsonDocument->document, "skin");
+    const JsonValue* skin = arrayMember(_jsonDocument->document(), "skin");
     if (!skin || skin->Size() < 2) {
         return false;
     }
@@ -517,7 +634,7 @@ bool Bundle3D::loadSkinDataJson(SkinSourceData* skindata) {
 
 bool Bundle3D::loadAnimationDataJson(const std::string& id, AnimationSourceData* animationdata) {
     const char* key = (_version == "1.2" || _version == "0.2") ? "animation" : "animations";
-    const JsonValue* clips = arrayMember(_jsonDocument->document, key);
+    const JsonValue* clips = arrayMember(_jsonDocument->document(), key);
     if (!clips || clips->Empty()) {
         return false;
     }

@@ -1,5 +1,7 @@
 #include "ModelTestSupport.h"
 
+#include "tools/models/DemoModels.h"
+
 #include <string>
 #include <vector>
 
@@ -72,6 +74,57 @@ TEST_F(TextModelTest, AFailedLoadLeavesNothingForTheReadersToWalk) {
             EXPECT_FALSE(bundle->loadNodes(nodes)) << good << " then " << broken;
             EXPECT_FALSE(bundle->loadAnimation("", &keys)) << good << " then " << broken;
         }
+    }
+}
+
+TEST_F(TextModelTest, BundlesAliveTogetherAndOneAfterAnotherEachReadTheirOwnFile) {
+    // Bundles hand their parse buffers on when they go: a bundle loaded beside
+    // another, a bigger file after a smaller one, a small one after it, and a
+    // file of short numbers whose values outgrow the buffers all read back
+    // the vertices of their binary twins.
+    mw::ModelDescription shortNumbers = mw::skinnedChain(2000, 3, 1.0f);
+    for (float& value : shortNumbers.meshes[0].vertices) {
+        value = value > 0.0f ? 1.0f : 0.0f;
+    }
+    const std::vector<std::pair<std::string, mw::ModelDescription>> models = {
+        {"small", mw::skinnedChain(8, 2, 1.0f)},
+        {"big", mw::skinnedChain(3000, 4, 1.0f)},
+        {"short", shortNumbers},
+    };
+    const auto verticesOf = [](Bundle3D& bundle) {
+        MeshSourceDatas meshes;
+        EXPECT_TRUE(bundle.loadMeshes(meshes));
+        return meshes.meshDatas.empty() ? std::vector<float>() : meshes.meshDatas[0]->vertices;
+    };
+    std::vector<std::string> texts;
+    std::vector<std::vector<float>> expected;
+    for (const auto& model : models) {
+        texts.push_back(write(model.first + ".m3t", mw::writeText(model.second, "0.7")));
+        BundlePtr twin = makeBundle();
+        ASSERT_TRUE(twin->load(write(model.first + ".m3b", mw::writeBinary(model.second, 0, 7))));
+        expected.push_back(verticesOf(*twin));
+        ASSERT_FALSE(expected.back().empty());
+    }
+    // Side by side: each keeps its own document while the other loads.
+    BundlePtr first = makeBundle();
+    BundlePtr second = makeBundle();
+    ASSERT_TRUE(first->load(texts[0]));
+    ASSERT_TRUE(second->load(texts[1]));
+    EXPECT_EQ(verticesOf(*first), expected[0]);
+    EXPECT_EQ(verticesOf(*second), expected[1]);
+    first.reset();
+    second.reset();
+    // One after another, each taking the buffers the last one left.
+    for (size_t i : {size_t(0), size_t(1), size_t(0), size_t(2), size_t(1)}) {
+        BundlePtr bundle = makeBundle();
+        ASSERT_TRUE(bundle->load(texts[i])) << models[i].first;
+        EXPECT_EQ(verticesOf(*bundle), expected[i]) << models[i].first;
+    }
+    // One bundle loading each in turn.
+    BundlePtr again = makeBundle();
+    for (size_t i : {size_t(1), size_t(2), size_t(0)}) {
+        ASSERT_TRUE(again->load(texts[i])) << models[i].first;
+        EXPECT_EQ(verticesOf(*again), expected[i]) << models[i].first;
     }
 }
 
