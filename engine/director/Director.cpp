@@ -6,7 +6,7 @@
 #include "engine/director/Console.h"
 #include "engine/director/DirectorStatsImage.h"
 #include "engine/scene/EventDispatcher.h"
-#include "engine/director/ResetHooks.h"
+#include "engine/renderer/ResetHooks.h"
 #include "engine/events/EventCustom.h"
 #include "engine/foundation/AsyncTaskPool.h"
 #include "engine/foundation/AutoreleasePool.h"
@@ -148,26 +148,6 @@ void setApplicationAnimationInterval(float interval, SetIntervalReason reason) {
 
 // ---------------------------------------------------------------------------
 
-// The hooks of the modules above the core, kept sorted by order.
-struct ResetHook {
-    int order;
-    void (*hook)();
-};
-
-std::vector<ResetHook>& resetHooks() {
-    // Never destroyed: hooks are added during static initialisation and a
-    // director may reset while the process exits.
-    static auto* hooks = new std::vector<ResetHook>();
-    return *hooks;
-}
-
-void runResetHooks() {
-    // A copy, so that a hook adding another one does not disturb the walk.
-    const std::vector<ResetHook> hooks = resetHooks();
-    for (const ResetHook& entry : hooks)
-        entry.hook();
-}
-
 EventCustom* makeEvent(const char* name, void* userData) {
     auto* event = new (std::nothrow) EventCustom(name);
     if (event) {
@@ -184,18 +164,6 @@ template <class T> void releaseAndNull(T*& object) {
 }
 
 } // namespace
-
-bool addDirectorResetHook(int order, void (*hook)()) {
-    if (!hook) return true;
-    std::vector<ResetHook>& hooks = resetHooks();
-    for (const ResetHook& entry : hooks) {
-        if (entry.hook == hook) return true;
-    }
-    const auto at = std::upper_bound(hooks.begin(), hooks.end(), order,
-                                     [](int value, const ResetHook& entry) { return value < entry.order; });
-    hooks.insert(at, ResetHook{order, hook});
-    return true;
-}
 
 // ---------------------------------------------------------------------------
 // Creation and destruction
@@ -579,7 +547,7 @@ void Director::reset() {
     releaseAndNull(_drawnBatchesLabel);
     releaseAndNull(_drawnVerticesLabel);
 
-    runResetHooks();
+    runDirectorResetHooks();
     DrawPrimitives::free();
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();

@@ -1,6 +1,6 @@
 #include "engine/text/FontAtlasCache.h"
 
-#include "engine/director/ResetHooks.h"
+#include "engine/renderer/ResetHooks.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/Texture2D.h"

@@ -1,6 +1,6 @@
 #include "engine/text/FontFNT.h"
 
-#include "engine/director/ResetHooks.h"
+#include "engine/renderer/ResetHooks.h"
 #include "engine/foundation/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/TextureCache.h"

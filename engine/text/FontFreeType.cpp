@@ -1,6 +1,6 @@
 #include "engine/text/FontFreeType.h"
 
-#include "engine/director/ResetHooks.h"
+#include "engine/renderer/ResetHooks.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/StringUtils.h"
 #include "engine/platform/FileUtils.h"

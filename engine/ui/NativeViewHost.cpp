@@ -1,7 +1,7 @@
 #include "engine/ui/NativeViewHost.h"
 
 #include "engine/scene/EventDispatcher.h"
-#include "engine/director/ResetHooks.h"
+#include "engine/renderer/ResetHooks.h"
 #include "engine/events/EventListenerCustom.h"
 #include "engine/math/Mat4.h"
 #include "engine/scene/Camera.h"
