@@ -3,6 +3,7 @@
 #include "engine/foundation/Log.h"
 #include "engine/shell/linux/DeviceProfile.h"
 #include "engine/shell/linux/EngDirectorCaller.h"
+#include "engine/shell/linux/HeapSettings.h"
 #include "engine/shell/linux/MainBundle.h"
 
 #include <spawn.h>
@@ -75,6 +76,7 @@ bool hasUnsafeCharacters(const std::string& url) {
 } // namespace
 
 int Application::run() {
+    keepHeapBetweenFrames();
     if (!applicationDidFinishLaunching()) {
         return 0;
     }
