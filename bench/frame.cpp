@@ -28,7 +28,6 @@
 #include "engine/scene/Sprite.h"
 #include "engine/shell/linux/EngEGLView.h"
 #include "engine/shell/linux/GLViewImpl.h"
-#include "tests/support/TestDisplay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,12 +36,13 @@
 #include <GLFW/glfw3.h>
 #include <sys/resource.h>
 
-#include <cstdio>
 #include <ctime>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "bench/support/WindowBench.h"
 
 using namespace engine;
 
@@ -53,11 +53,7 @@ constexpr int kHeight = 600;
 constexpr int kTextureSize = 16;
 constexpr int kWarmUpFrames = 30;
 
-double wallSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using benchsupport::wallSeconds;
 
 double threadCpuSeconds() {
     timespec now{};
@@ -71,18 +67,8 @@ long minorFaults() {
     return usage.ru_minflt;
 }
 
-// The X server of the run, started on first use; empty when it is there.
 const std::string& displayProblem() {
-    static testsupport::TestDisplay* display = new testsupport::TestDisplay();
-    static const std::string problem = [] {
-        std::string why;
-        if (!display->open(&why)) {
-            std::fprintf(stderr, "frame: no X server could be had (%s): every benchmark is skipped\n", why.c_str());
-            return "no X server: " + why;
-        }
-        return std::string();
-    }();
-    return problem;
+    return benchsupport::displayProblem("frame");
 }
 
 // The same texture pixels for both programs (a second, darker set makes the
@@ -140,6 +126,20 @@ struct FrameTimes {
 
 // The bare program's milliseconds per frame, by quad count.
 std::map<int64_t, double> gBareMs;
+
+// Warms up, then times the benchmark's frames.
+template <class Frame> FrameTimes timeFrames(benchmark::State& state, Frame frame) {
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        frame();
+    }
+    FrameTimes times;
+    times.start();
+    for (auto _ : state) {
+        frame();
+    }
+    times.stop();
+    return times;
+}
 
 void report(benchmark::State& state, const FrameTimes& times) {
     const double frames = static_cast<double>(state.iterations());
@@ -235,15 +235,7 @@ void BM_BareQuads(benchmark::State& state) {
         glfwSwapBuffers(window);
         glfwPollEvents();
     };
-    for (int i = 0; i < kWarmUpFrames; ++i) {
-        frame();
-    }
-    FrameTimes times;
-    times.start();
-    for (auto _ : state) {
-        frame();
-    }
-    times.stop();
+    const FrameTimes times = timeFrames(state, frame);
     gBareMs[state.range(0)] = times.wall * 1e3 / static_cast<double>(state.iterations());
     report(state, times);
     glDeleteTextures(1, &texture);
@@ -295,15 +287,7 @@ void BM_EngineSprites(benchmark::State& state, bool batched) {
         }
         director->mainLoop(1.0f / 60);
     };
-    for (int i = 0; i < kWarmUpFrames; ++i) {
-        frame();
-    }
-    FrameTimes times;
-    times.start();
-    for (auto _ : state) {
-        frame();
-    }
-    times.stop();
+    const FrameTimes times = timeFrames(state, frame);
     report(state, times);
     for (Texture2D* texture : textures) {
         texture->release();

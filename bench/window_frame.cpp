@@ -26,7 +26,6 @@
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "tests/support/TestDisplay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,13 +42,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/WindowBench.h"
+
 namespace {
 
-double wallSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using benchsupport::wallSeconds;
 
 double processCpuSeconds() {
     timespec now{};
@@ -80,19 +77,8 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kWarmUpFrames = 20;
 
-// The X server of the run, started on first use; empty when it is there.
 const std::string& displayProblem() {
-    static testsupport::TestDisplay* display = new testsupport::TestDisplay();
-    static const std::string problem = [] {
-        std::string why;
-        if (!display->open(&why)) {
-            std::fprintf(stderr, "window_frame: no X server could be had (%s): every benchmark is skipped\n",
-                         why.c_str());
-            return "no X server: " + why;
-        }
-        return std::string();
-    }();
-    return problem;
+    return benchsupport::displayProblem("window_frame");
 }
 
 int contextIndex(WindowContext context) {
