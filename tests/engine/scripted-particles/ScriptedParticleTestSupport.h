@@ -10,6 +10,7 @@
 #include "engine/scripted-particles/PSParticleSystem3D.h"
 #include "engine/scripted-particles/PSRender.h"
 #include "engine/scripted-particles/PSShapeEmitters.h"
+#include "tests/engine/scene/NodeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -50,18 +51,12 @@ public:
     int unprepares = 0;
 };
 
-class ScriptedParticleFixture : public ::testing::Test {
+class ScriptedParticleFixture : public testing_nodes::NodeFixture {
 protected:
     void SetUp() override {
-        director = Director::getInstance();
+        NodeFixture::SetUp();
         std::srand(1);
         RandomHelper::getEngine().seed(5489u);
-    }
-
-    void TearDown() override {
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        Director::getInstance()->purgeDirector();
-        PoolManager::getInstance()->getCurrentPool()->clear();
     }
 
     // A technique of the quota with a recording renderer and the emitter
@@ -101,8 +96,6 @@ protected:
         }
         return particles;
     }
-
-    Director* director = nullptr;
 };
 
 } // namespace pstest

@@ -6,6 +6,7 @@
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/three-d/ParticleSystem3D.h"
+#include "tests/engine/scene/NodeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -51,23 +52,14 @@ private:
     std::vector<std::string>* _log;
 };
 
-class ParticleSystem3DTest : public ::testing::Test {
+class ParticleSystem3DTest : public testing_nodes::NodeFixture {
 protected:
-    void SetUp() override { director = Director::getInstance(); }
-    void TearDown() override {
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        Director::getInstance()->purgeDirector();
-        PoolManager::getInstance()->getCurrentPool()->clear();
-    }
-
     static ParticleSystem3D* makeSystem() {
         auto* system = new ParticleSystem3D();
         system->init();
         system->autorelease();
         return system;
     }
-
-    Director* director = nullptr;
 };
 
 // A pool of n particles, indexed 0..n-1 through their user values, all active.
