@@ -620,6 +620,7 @@ void PSParticleSystem3D::updatePool(ParticlePool& pool, bool& firstActiveParticl
                                     float delta) {
     const Vec3 scale = getDerivedScale();
     auto* render = dynamic_cast<PSRender*>(_render);
+    _stepRender = render;
     for (Particle3D* item = pool.first(); item; item = pool.next()) {
         auto* particle = static_cast<PSParticle3D*>(item);
         if (particle->timeToLive < delta) {
@@ -680,8 +681,8 @@ void PSParticleSystem3D::moveParticle(PSParticle3D* particle, const Vec3& scale,
             particle->position += _parentSystem->_latestPositionDiff;
         }
     }
-    auto* render = dynamic_cast<PSRender*>(_render);
-    if (_parentSystem && _parentSystem->_keepLocal && !_keepLocal && render && !render->isFollowsSystemRotation()) {
+    if (_parentSystem && _parentSystem->_keepLocal && !_keepLocal && _stepRender &&
+        !_stepRender->isFollowsSystemRotation()) {
         _parentSystem->rotateAroundCentre(particle->position);
     }
     if (justEmitted) {

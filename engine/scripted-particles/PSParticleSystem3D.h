@@ -154,6 +154,8 @@ protected:
     Vec3 _derivedPosition;
     Quaternion _derivedOrientation;
     Vec3 _derivedScale{1.0f, 1.0f, 1.0f};
+    // The renderer as a scripted one, looked up once per pool for its particles' motion.
+    PSRender* _stepRender = nullptr;
 };
 
 } // namespace engine
