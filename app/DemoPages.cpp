@@ -16,6 +16,7 @@ engine::Scene* createControlsPage(const PageContext& context);
 engine::Scene* createScrollingPage(const PageContext& context);
 engine::Scene* createTextEntryPage(const PageContext& context);
 engine::Scene* createEditorPage(const PageContext& context);
+engine::Scene* createScriptedParticlesPage(const PageContext& context);
 
 const std::vector<Page>& pages() {
     // One row per page, in the order Tab shows them.
@@ -42,6 +43,9 @@ const std::vector<Page>& pages() {
          "click a box and type, Enter to finish; the button opens a web page panel"},
         {"editor", createEditorPage,
          "a scene loaded from an editor file: tinted, flipped and turned sprites over an embedded file"},
+        {"scripted-particles", createScriptedParticlesPage,
+         "a fountain, a ring, sparks, bursts and a spray, and billboards of every type; "
+         "s starts, x stops, p pauses, r resumes"},
     };
     return table;
 }

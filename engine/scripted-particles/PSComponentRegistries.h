@@ -1,0 +1,37 @@
+#pragma once
+// The factory side of the registries that make components by type name:
+// a technique that copies itself makes its components' copies through them.
+// The script translators of each kind join the same registries.
+// Depends on: PSEmitter, PSAffector, PSObserver.
+
+#include <string>
+
+namespace engine {
+
+class PSAffector;
+class PSEmitter;
+class PSObserver;
+
+class PSEmitterRegistry {
+public:
+    static PSEmitterRegistry* getInstance();
+    // A new autoreleased emitter of the type ("Box", "Circle", "Line",
+    // "Point", "SphereSurface") with its defaults, or null for another name.
+    PSEmitter* createEmitter(const std::string& type) const;
+};
+
+class PSAffectorRegistry {
+public:
+    static PSAffectorRegistry* getInstance();
+    // A new autoreleased affector of the type, or null for a name it does not know.
+    PSAffector* createAffector(const std::string& type) const;
+};
+
+class PSObserverRegistry {
+public:
+    static PSObserverRegistry* getInstance();
+    // A new autoreleased observer of the type, or null for a name it does not know.
+    PSObserver* createObserver(const std::string& type) const;
+};
+
+} // namespace engine

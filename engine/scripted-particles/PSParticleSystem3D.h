@@ -1,0 +1,161 @@
+#pragma once
+// The scripted 3-D particle system node. One class plays two parts: the root
+// system, which holds one child node per technique and no emitters, and the
+// technique, which owns emitters, affectors, observers, behaviour templates,
+// a renderer and the particle pools, and advances them once a frame. A
+// technique or an emitter can itself be emitted as a particle by another
+// technique, which then advances and draws the clone the particle carries.
+// Depends on: the 3-D particle base, PSParticle3D, PSEmitter, PSAffector,
+// PSObserver, the component registries (cloning).
+
+#include "engine/scripted-particles/PSParticle3D.h"
+#include "engine/three-d/ParticleSystem3D.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class PSAffector;
+class PSEmitter;
+class PSObserver;
+class PSRender;
+
+class PSParticleSystem3D : public ParticleSystem3D {
+public:
+    using ParticlePoolMap = std::map<std::string, ParticlePool>;
+
+    // A new autoreleased, empty, stopped system.
+    static PSParticleSystem3D* create();
+
+    ~PSParticleSystem3D() override;
+
+    void update(float delta) override;
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+
+    // Start, stop, pause and resume reach every child technique too.
+    void startParticleSystem() override;
+    void stopParticleSystem() override;
+    void pauseParticleSystem() override;
+    void resumeParticleSystem() override;
+    // The particles of the visual pool and of every emitted pool, with the
+    // particles of every emitted technique.
+    int getAliveParticleCount() const override;
+
+    virtual PSParticleSystem3D* clone();
+    virtual void copyAttributesTo(PSParticleSystem3D* system);
+
+    // Stop notifications, no more per-frame update, unprepare; this system only.
+    void haltParticleSystem();
+
+    // Null and components already present are ignored.
+    void addEmitter(PSEmitter* emitter);
+    PSEmitter* getEmitter(const std::string& name) const;
+    void addObserver(PSObserver* observer);
+    PSObserver* getObserver(const std::string& name) const;
+    PSAffector* getAffector(const std::string& name) const;
+    void addBehaviourTemplate(PSBehaviour* behaviour);
+    // Listeners are not retained.
+    void addListener(PSListener* listener);
+    void removeListener(PSListener* listener);
+    const std::vector<PSEmitter*>& getEmitters() const { return _emitters; }
+    const std::vector<PSObserver*>& getObservers() const { return _observers; }
+    const std::vector<PSBehaviour*>& getBehaviourTemplates() const { return _behaviourTemplates; }
+
+    const Vec3& getDerivedPosition();
+    const Quaternion& getDerivedOrientation();
+    const Vec3& getDerivedScale();
+    float getTimeElapsedSinceStart() const { return _timeElapsedSinceStart; }
+    float getScaleVelocity() const { return _scaleVelocity; }
+    void setScaleVelocity(float scale) { _scaleVelocity = scale; }
+    float getDefaultWidth() const { return _defaultWidth; }
+    void setDefaultWidth(float width) { _defaultWidth = width; }
+    float getDefaultHeight() const { return _defaultHeight; }
+    void setDefaultHeight(float height) { _defaultHeight = height; }
+    float getDefaultDepth() const { return _defaultDepth; }
+    void setDefaultDepth(float depth) { _defaultDepth = depth; }
+    float getMaxVelocity() const { return _maxVelocity; }
+    void setMaxVelocity(float maxVelocity);
+    void setEmittedEmitterQuota(unsigned int quota) { _emittedEmitterQuota = quota; }
+    unsigned int getEmittedEmitterQuota() const { return _emittedEmitterQuota; }
+    void setEmittedTechniqueQuota(unsigned int quota) { _emittedTechniqueQuota = quota; }
+    unsigned int getEmittedTechniqueQuota() const { return _emittedTechniqueQuota; }
+    void setMaterialName(const std::string& name) { _materialName = name; }
+    const std::string& getMaterialName() const { return _materialName; }
+    void setMarkedForEmission(bool marked) { _isMarkedForEmission = marked; }
+    bool isMarkedForEmission() const { return _isMarkedForEmission; }
+    PSParticleSystem3D* getParentSystem() const { return _parentSystem; }
+    bool isPrepared() const { return _prepared; }
+
+    // point turned about the rotation centre by the rotation since the previous step.
+    void rotateAroundCentre(Vec3& point) const;
+    // Emits count particles from emitter at once, when the system is enabled.
+    void forceEmission(PSEmitter* emitter, unsigned int count);
+    void notifyRescaled(const Vec3& scale);
+
+    // One step: prepare, emit, advance every particle. Also advances the
+    // techniques carried as particles.
+    void advanceSystem(float delta);
+    void prepare();
+    void unprepare();
+    void preUpdateComponents(float delta);
+    void updateParticles(float delta);
+    void postUpdateComponents(float delta);
+    void emitFromEmitters(float delta);
+    void emitFromEmitter(PSEmitter* emitter, unsigned int count, float elapsed);
+    void emitIntoPool(ParticlePool& pool, PSEmitter* emitter, unsigned int count, float elapsed);
+
+    const ParticlePoolMap& getEmittedEmitterPools() const { return _emittedEmitterPools; }
+    const ParticlePoolMap& getEmittedTechniquePools() const { return _emittedTechniquePools; }
+
+protected:
+    PSParticleSystem3D();
+
+    void updateRotationOffset();
+    void updatePool(ParticlePool& pool, bool& firstActiveParticle, bool& firstParticle, float delta);
+    void moveParticle(PSParticle3D* particle, const Vec3& scale, float delta);
+    void expireParticle(PSParticle3D* particle, float delta);
+    // Whether a technique reachable from this one through the techniques
+    // their emitters emit emits itself: cloning it would not end.
+    bool emitsItselfThrough(PSEmitter* emitter) const;
+    // Every particle of every pool deleted; emitted particles' entities released.
+    void deleteAllParticles();
+    void releaseComponents();
+
+    std::vector<PSEmitter*> _emitters;
+    std::vector<PSObserver*> _observers;
+    ParticlePoolMap _emittedEmitterPools;
+    ParticlePoolMap _emittedTechniquePools;
+    unsigned int _emittedEmitterQuota = 50;
+    unsigned int _emittedTechniqueQuota = 10;
+    std::vector<PSBehaviour*> _behaviourTemplates;
+    std::vector<PSListener*> _listeners;
+    bool _prepared = false;
+    bool _poolsBuilt = false;
+    float _scaleVelocity = 1.0f;
+    float _timeElapsedSinceStart = 0.0f;
+    Quaternion _rotationOffset;
+    Vec3 _rotationCentre;
+    float _defaultWidth = 50.0f;
+    float _defaultHeight = 50.0f;
+    float _defaultDepth = 50.0f;
+    float _maxVelocity = 9999.0f;
+    bool _maxVelocitySet = false;
+    std::string _materialName;
+    bool _isMarkedForEmission = false;
+    Vec3 _latestPositionDiff;
+    Vec3 _latestPosition;
+    Quaternion _latestOrientation;
+    PSParticleSystem3D* _parentSystem = nullptr;
+
+    // Caches of the derived transform, refreshed by each getter.
+    Vec3 _derivedPosition;
+    Quaternion _derivedOrientation;
+    Vec3 _derivedScale{1.0f, 1.0f, 1.0f};
+    // The renderer as a scripted one, looked up once per pool for its particles' motion.
+    PSRender* _stepRender = nullptr;
+};
+
+} // namespace engine
