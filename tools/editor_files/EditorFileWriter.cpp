@@ -1,6 +1,7 @@
 #include "tools/editor_files/EditorFileWriter.h"
 
 #include "editor-schemas/EditorScene_generated.h"
+#include "editor-schemas/LocalizationTable_generated.h"
 
 #include <rapidjson/document.h>
 #include <zlib.h>
@@ -85,6 +86,23 @@ fb::Offset<flat::NodeTree> writeNode(fb::FlatBufferBuilder& builder, const NodeR
     }
     return flat::CreateNodeTree(builder, className, childVector, wrapper, custom);
 }
+
+} // namespace
+
+std::vector<uint8_t> writeLocalizationTable(const std::vector<LocalizationEntry>& entries) {
+    fb::FlatBufferBuilder builder;
+    std::vector<fb::Offset<flat::LocalizationEntry>> offsets;
+    for (const LocalizationEntry& entry : entries) {
+        fb::Offset<fb::String> key, text;
+        if (entry.key) key = builder.CreateString(*entry.key);
+        if (entry.text) text = builder.CreateString(*entry.text);
+        offsets.push_back(flat::CreateLocalizationEntry(builder, key, text));
+    }
+    builder.Finish(flat::CreateLocalizationTable(builder, builder.CreateVector(offsets)));
+    return std::vector<uint8_t>(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
+}
+
+namespace {
 
 // --- binary JSON --------------------------------------------------------
 

@@ -78,6 +78,17 @@ struct NodeRecord {
 // when root is null).
 std::vector<uint8_t> writeSceneFile(const std::vector<std::string>& textures, const NodeRecord* root);
 
+// One entry of a localisation table; an absent key or text is left out of
+// the entry's table.
+struct LocalizationEntry {
+    std::optional<std::string> key;
+    std::optional<std::string> text;
+};
+
+// A localisation table file holding the entries in order (an empty list
+// writes an empty entry vector).
+std::vector<uint8_t> writeLocalizationTable(const std::vector<LocalizationEntry>& entries);
+
 // The binary form of a JSON document (empty when the text is not JSON).
 // Every object gets its own object type; compressed bodies are zlib streams.
 std::vector<uint8_t> binaryJsonFromText(const std::string& json, bool compress);
