@@ -21,12 +21,8 @@ using WidgetReaderTest = EditorFixture;
 
 // Applies one options object through both older forms: the JSON pass and the
 // binary pass over the same document's binary tree.
-struct BothForms {
-    explicit BothForms(const std::string& json) : binary(editor_files::binaryJsonFromText(json, true)) {
-        doc.Parse(json.c_str());
-        EXPECT_FALSE(doc.HasParseError()) << json;
-        EXPECT_TRUE(loader.parseBinary(reinterpret_cast<const char*>(binary.data()), binary.size()));
-    }
+struct BothForms : OlderExport {
+    explicit BothForms(const std::string& json) : OlderExport(json) {}
     Widget* fromJson() {
         Widget* widget = Widget::create();
         WidgetReader::getInstance()->setPropsFromJsonDictionary(widget, doc);
@@ -37,9 +33,6 @@ struct BothForms {
         WidgetReader::getInstance()->setPropsFromBinary(widget, &loader, loader.getRootNode());
         return widget;
     }
-    rapidjson::Document doc;
-    std::vector<uint8_t> binary;
-    BinaryJsonLoader loader;
 };
 
 TEST_F(WidgetReaderTest, CommonKeysOfTheOlderExportInBothForms) {
