@@ -19,14 +19,16 @@ inline std::string projectFile(const std::string& children) {
 
 inline std::vector<std::pair<std::string, std::string>> editorDocuments() {
     return {
-        {"nodes", projectFile(R"(<A Name="a" Tag="3" ZOrder="2" Alpha="100" CallBackType="Click" CallBackName="go">
+        {"nodes",
+         projectFile(R"(<A Name="a" Tag="3" ZOrder="2" Alpha="100" CallBackType="Click" CallBackName="go">
               <Position X="1" Y="2"/><Scale ScaleX="2" ScaleY="1"/><CColor A="10" R="1" G="2" B="3"/></A>
             <B ctype="SingleNodeObjectData" CustomClassName="Node"/>
             <C ctype="ProjectNodeObjectData"><FileData Path="other.esd"/></C>
             <D ctype="SpriteObjectData"><FileData Type="MarkedSubImage" Path="f.png" Plist="s.plist"/>
               <BlendFunc Src="770" Dst="771"/></D>
             <E ctype="PanelObjectData"><Children><F ctype="TextButtonObjectData"/></Children></E>)")},
-        {"button", projectFile(R"(<B Name="b" ButtonText="key" IsLocalized="True" FontSize="20" FontName="Sans"
+        {"button",
+         projectFile(R"(<B Name="b" ButtonText="key" IsLocalized="True" FontSize="20" FontName="Sans"
               Scale9Enable="True" Scale9OriginX="2" Scale9OriginY="2" Scale9Width="4" Scale9Height="4"
               DisplayState="False" OutlineEnabled="True" OutlineSize="2" ShadowEnabled="True" ShadowOffsetX="1"
               ShadowOffsetY="-1" ShadowBlurRadius="1" ctype="ButtonObjectData">

@@ -3,12 +3,8 @@
 // off-screen context. Broken documents must give no scene file; whatever the
 // serializer writes must load or be refused cleanly.
 
-#include "engine/director/Director.h"
 #include "engine/editor-support/editor/SceneLoader.h"
 #include "engine/editor-support/editor/SceneXmlSerializer.h"
-#include "engine/foundation/AutoreleasePool.h"
-#include "engine/renderer/Renderer.h"
-#include "engine/renderer/TextureCache.h"
 #include "fuzz/OffscreenFuzzSupport.h"
 
 #include <cstddef>
@@ -26,12 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     engine::Data bytes;
     bytes.copy(converted.data(), ssize_t(converted.size()));
-    engine::Director* director = engine::Director::getInstance();
-    if (engine::Node* node = engine::SceneLoader::createNodeFromEsbData(bytes)) {
-        node->visit(director->getRenderer(), engine::Mat4::IDENTITY, 0);
-        director->getRenderer()->render();
-    }
-    director->getTextureCache()->removeAllTextures();
-    engine::PoolManager::getInstance()->getCurrentPool()->clear();
+    fuzzsupport::drawAndRelease(engine::SceneLoader::createNodeFromEsbData(bytes));
     return 0;
 }

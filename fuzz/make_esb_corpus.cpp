@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
     for (const auto& document : seeds::editorDocuments()) {
         const std::vector<uint8_t> bytes = editor::SceneXmlSerializer::convertDocument(document.second);
         if (bytes.empty()) {
-            std::fprintf(stderr, "%s: the project file %s does not convert\n", argv[0], document.first.c_str());
+            std::fprintf(stderr, "%s: the project file %s does not convert\n", argv[0],
+                         document.first.c_str());
             return 1;
         }
         add(document.first + ".esb", bytes);

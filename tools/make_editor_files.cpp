@@ -38,13 +38,15 @@ int main(int argc, char** argv) {
     // The embedded file: a row of two tiles and a check box picture.
     NodeRecord inner;
     inner.options.name = "inner-root";
-    inner.children = {sprite("tile-1", "f0/tile-1.png", 1, -40, 0), sprite("tile-2", "f0/tile-2.png", 1, 0, 0),
+    inner.children = {sprite("tile-1", "f0/tile-1.png", 1, -40, 0),
+                      sprite("tile-2", "f0/tile-2.png", 1, 0, 0),
                       sprite("check", "ui/checkbox-normal.png", 0, 40, 0)};
 
     const bool written =
         editor_files::writeFile(folder + "/editor-inner.esb", editor_files::writeSceneFile({}, &inner)) &&
-        editor_files::writeFile(folder + "/editor-strings.elt",
-                                editor_files::writeLocalizationTable({{std::string("greeting"), std::string("Hello!")}}));
+        editor_files::writeFile(
+            folder + "/editor-strings.elt",
+            editor_files::writeLocalizationTable({{std::string("greeting"), std::string("Hello!")}}));
     if (!written) {
         std::fprintf(stderr, "%s: cannot write into %s\n", argv[0], folder.c_str());
         return 1;

@@ -37,8 +37,8 @@ TEST_F(EditorPageTest, TheSceneFileBuildsItsSpritesAndTheEmbeddedFile) {
         names.push_back(child->getName());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"ball", "star", "candy", "panel", "project", "button-narrow",
-                                               "button-localised", "button-wide", "check-off", "check-on", "image",
-                                               "tabs", "fire", "click-sound"}));
+                                               "button-localised", "button-wide", "check-off", "check-on",
+                                               "image", "tabs", "fire", "click-sound"}));
 
     struct Case {
         const char* name;
@@ -102,7 +102,9 @@ TEST_F(EditorPageTest, TheProjectFileBuildsItsWidgetsParticlesAndSound) {
         const char* name;
         float width;
         const char* title;
-    } buttons[] = {{"button-narrow", 90, "Play"}, {"button-localised", 130, "Hello!"}, {"button-wide", 170, "Play a sound"}};
+    } buttons[] = {{"button-narrow", 90, "Play"},
+                   {"button-localised", 130, "Hello!"},
+                   {"button-wide", 170, "Play a sound"}};
     for (const ButtonCase& c : buttons) {
         SCOPED_TRACE(c.name);
         auto* button = dynamic_cast<ui::Button*>(root->getChildByName(c.name));

@@ -66,11 +66,11 @@ struct NodeRecord {
     std::string className = "Node";
     std::string customClassName;
     CommonOptions options;
-    Resource fileData;                           // Sprite
+    Resource fileData;                            // Sprite
     std::optional<std::pair<int, int>> blendFunc; // Sprite
-    std::string projectFile;                     // ProjectNode
-    std::optional<float> innerActionSpeed;       // ProjectNode
-    bool writeOptions = true;                    // false: no options wrapper
+    std::string projectFile;                      // ProjectNode
+    std::optional<float> innerActionSpeed;        // ProjectNode
+    bool writeOptions = true;                     // false: no options wrapper
     std::vector<NodeRecord> children;
 };
 

@@ -27,7 +27,8 @@ ComAudio::ComAudio() = default;
 ComAudio::~ComAudio() = default;
 
 ComAudio* ComAudio::create() {
-    return engine::autoreleasedIfInitialised(new (std::nothrow) ComAudio(), [](ComAudio* c) { return c->init(); });
+    return engine::autoreleasedIfInitialised(new (std::nothrow) ComAudio(),
+                                             [](ComAudio* c) { return c->init(); });
 }
 
 engine::Ref* ComAudio::createInstance() {

@@ -76,8 +76,8 @@ private:
     ComAudio();
 
     sound::SimpleAudioEngine* audio() const;
-    bool setUp(const std::string& className, const std::string& componentName, const std::string& path, bool loop,
-               bool emptyPathResult, bool otherClassResult);
+    bool setUp(const std::string& className, const std::string& componentName, const std::string& path,
+               bool loop, bool emptyPathResult, bool otherClassResult);
 
     std::string _file;
     bool _loop = false;

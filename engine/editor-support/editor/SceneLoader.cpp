@@ -218,7 +218,8 @@ Node* SceneLoader::createReaderNode(const flat::NodeTree* tree, const std::strin
     if (!custom.empty()) {
         className = custom;
     }
-    auto* reader = dynamic_cast<editor::NodeReaderProtocol*>(createReader(getWidgetClassName(className) + "Reader"));
+    auto* reader =
+        dynamic_cast<editor::NodeReaderProtocol*>(createReader(getWidgetClassName(className) + "Reader"));
     if (!reader) {
         return nullptr;
     }
@@ -306,7 +307,8 @@ Node* SceneLoader::createAudioNode(const flat::NodeTree* tree) {
 }
 
 void SceneLoader::popCallbackHandler(Node* loaded) {
-    if (!loaded || !dynamic_cast<editor::WidgetCallBackHandlerProtocol*>(loaded) || _callbackHandlers.empty()) {
+    if (!loaded || !dynamic_cast<editor::WidgetCallBackHandlerProtocol*>(loaded) ||
+        _callbackHandlers.empty()) {
         return;
     }
     _callbackHandlers.popBack();

@@ -46,7 +46,8 @@ std::string SceneXmlSerializer::mapLegacyClassName(const std::string& className)
     return engine::SceneLoader::getWidgetClassName(className);
 }
 
-uint32_t SceneXmlSerializer::buildNodeTree(const tinyxml2::XMLElement* element, const std::string& classType) {
+uint32_t SceneXmlSerializer::buildNodeTree(const tinyxml2::XMLElement* element,
+                                           const std::string& classType) {
     if (!builder || !element) {
         engine::log("project file: no builder to convert into");
         return 0;
@@ -62,7 +63,8 @@ uint32_t SceneXmlSerializer::buildNodeTree(const tinyxml2::XMLElement* element, 
     } else if (className == "SimpleAudio") {
         data = ComAudioReader::getInstance()->createOptionsWithXml(element, builder);
     } else {
-        engine::Ref* made = engine::SceneLoader::getInstance()->createReader(mapLegacyClassName(className) + "Reader");
+        engine::Ref* made =
+            engine::SceneLoader::getInstance()->createReader(mapLegacyClassName(className) + "Reader");
         if (auto* reader = dynamic_cast<NodeReaderProtocol*>(made)) {
             data = reader->createOptionsWithXml(element, builder);
         }

@@ -60,7 +60,8 @@ engine::Ref* ButtonReader::createInstance() {
 
 uint32_t ButtonReader::createOptionsWithXml(const tinyxml2::XMLElement* element,
                                             flatbuffers::FlatBufferBuilder* builder) {
-    auto common = flatbuffers::Offset<flat::NodeOptions>(WidgetReader::createOptionsWithXml(element, builder));
+    auto common =
+        flatbuffers::Offset<flat::NodeOptions>(WidgetReader::createOptionsWithXml(element, builder));
 
     bool scale9 = false, localized = false, displayState = true, outline = false, shadow = false;
     flat::CapInsetsStruct capInsets(0, 0, 0, 0);
@@ -147,7 +148,8 @@ uint32_t ButtonReader::createOptionsWithXml(const tinyxml2::XMLElement* element,
 
     flatbuffers::Offset<flat::FileData> files[4];
     for (int i = 0; i < 4; ++i) {
-        files[i] = flatbuffers::Offset<flat::FileData>(writeResource(builder, images[i].path, images[i].plist, types[i]));
+        files[i] = flatbuffers::Offset<flat::FileData>(
+            writeResource(builder, images[i].path, images[i].plist, types[i]));
     }
     auto textOffset = builder->CreateString(buttonText);
     auto fontNameOffset = builder->CreateString(fontName);
@@ -166,15 +168,19 @@ void ButtonReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers
     }
     const bool scale9 = options->scale9Enabled();
     button->setScale9Enabled(scale9);
-    applyImage(options->normalFile(), ImageRule::FileThenFrame,
-               [&](const std::string& name, int type) { button->loadTextureNormal(name, TextureResType(type)); });
-    applyImage(options->pressedFile(), ImageRule::FileOrFrame,
-               [&](const std::string& name, int type) { button->loadTexturePressed(name, TextureResType(type)); });
-    applyImage(options->disabledFile(), ImageRule::FileOrFrame,
-               [&](const std::string& name, int type) { button->loadTextureDisabled(name, TextureResType(type)); });
+    applyImage(options->normalFile(), ImageRule::FileThenFrame, [&](const std::string& name, int type) {
+        button->loadTextureNormal(name, TextureResType(type));
+    });
+    applyImage(options->pressedFile(), ImageRule::FileOrFrame, [&](const std::string& name, int type) {
+        button->loadTexturePressed(name, TextureResType(type));
+    });
+    applyImage(options->disabledFile(), ImageRule::FileOrFrame, [&](const std::string& name, int type) {
+        button->loadTextureDisabled(name, TextureResType(type));
+    });
 
     const std::string title = text(options->buttonText());
-    button->setTitleText(options->isLocalized() ? LocalizationSelector::getCurrentManager()->getText(title) : title);
+    button->setTitleText(options->isLocalized() ? LocalizationSelector::getCurrentManager()->getText(title)
+                                                : title);
     if (const auto* color = options->textColor()) {
         button->setTitleColor(engine::Color3B(color->r(), color->g(), color->b()));
     }
@@ -203,7 +209,8 @@ void ButtonReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers
     }
 
     const flat::NodeOptions* common = options->widgetOptions();
-    WidgetReader::getInstance()->setPropsWithFlatBuffers(button, reinterpret_cast<const flatbuffers::Table*>(common));
+    WidgetReader::getInstance()->setPropsWithFlatBuffers(button,
+                                                         reinterpret_cast<const flatbuffers::Table*>(common));
 
     if (scale9) {
         button->setUnifySizeEnabled(false);
@@ -243,15 +250,22 @@ void ButtonReader::setPropsFromJsonDictionary(engine::ui::Widget* widget, const 
         const int type = json().getIntValue(image, "resourceType", 0);
         const std::string path = getResourcePathFromJson(image, "path", type);
         switch (i) {
-        case 0: button->loadTextureNormal(path, TextureResType(type)); break;
-        case 1: button->loadTexturePressed(path, TextureResType(type)); break;
-        default: button->loadTextureDisabled(path, TextureResType(type)); break;
+        case 0:
+            button->loadTextureNormal(path, TextureResType(type));
+            break;
+        case 1:
+            button->loadTexturePressed(path, TextureResType(type));
+            break;
+        default:
+            button->loadTextureDisabled(path, TextureResType(type));
+            break;
         }
     }
     if (scale9) {
-        button->setCapInsets(engine::Rect(
-            json().getFloatValue(options, "capInsetsX"), json().getFloatValue(options, "capInsetsY"),
-            json().getFloatValue(options, "capInsetsWidth"), json().getFloatValue(options, "capInsetsHeight")));
+        button->setCapInsets(engine::Rect(json().getFloatValue(options, "capInsetsX"),
+                                          json().getFloatValue(options, "capInsetsY"),
+                                          json().getFloatValue(options, "capInsetsWidth"),
+                                          json().getFloatValue(options, "capInsetsHeight")));
         if (json().hasMember(options, "scale9Width") && json().hasMember(options, "scale9Height")) {
             button->setContentSize(engine::Size(json().getFloatValue(options, "scale9Width"),
                                                 json().getFloatValue(options, "scale9Height")));
@@ -280,57 +294,50 @@ void ButtonReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryJsonLoad
     engine::Size scale9Size;
     engine::Color3B titleColor(255, 255, 255);
 
-    const BinaryJsonNode* children = options->getChildren(loader);
-    const int count = children ? options->getChildCount() : 0;
-    for (int i = 0; i < count; ++i) {
-        const BinaryJsonNode* child = children + i;
-        const std::string key = child->getName(loader);
-        const char* value = child->getValue(loader);
-        if (setColorPropFromBinaryKey(button, key, value) || setCommonPropFromBinaryKey(button, loader, child)) {
-            continue;
-        }
-        std::string path;
-        int type = 0;
-        if (key == "scale9Enable") {
-            button->setScale9Enabled(boolFromString(value));
-        } else if (key == "normalData") {
-            if (readBinaryResource(loader, child, &path, &type)) {
-                button->loadTextureNormal(path, TextureResType(type));
-            }
-        } else if (key == "pressedData") {
-            if (readBinaryResource(loader, child, &path, &type)) {
-                button->loadTexturePressed(path, TextureResType(type));
-            }
-        } else if (key == "disabledData") {
-            if (readBinaryResource(loader, child, &path, &type)) {
-                button->loadTextureDisabled(path, TextureResType(type));
-            }
-        } else if (key == "text") {
-            button->setTitleText(value);
-        } else if (key == "capInsetsX") {
-            capInsets.origin.x = floatFromString(value);
-        } else if (key == "capInsetsY") {
-            capInsets.origin.y = floatFromString(value);
-        } else if (key == "capInsetsWidth") {
-            capInsets.size.width = floatFromString(value);
-        } else if (key == "capInsetsHeight") {
-            capInsets.size.height = floatFromString(value);
-        } else if (key == "scale9Width") {
-            scale9Size.width = floatFromString(value);
-        } else if (key == "scale9Height") {
-            scale9Size.height = floatFromString(value);
-        } else if (key == "textColorR") {
-            titleColor.r = uint8_t(intFromString(value));
-        } else if (key == "textColorG") {
-            titleColor.g = uint8_t(intFromString(value));
-        } else if (key == "textColorB") {
-            titleColor.b = uint8_t(intFromString(value));
-        } else if (key == "fontSize") {
-            button->setTitleFontSize(floatFromString(value));
-        } else if (key == "fontName") {
-            button->setTitleFontName(confinedFontName(value));
-        }
-    }
+    walkBinaryKeys(button, loader, options,
+                   [&](const BinaryJsonNode* child, const std::string& key, const char* value) {
+                       std::string path;
+                       int type = 0;
+                       if (key == "scale9Enable") {
+                           button->setScale9Enabled(boolFromString(value));
+                       } else if (key == "normalData") {
+                           if (readBinaryResource(loader, child, &path, &type)) {
+                               button->loadTextureNormal(path, TextureResType(type));
+                           }
+                       } else if (key == "pressedData") {
+                           if (readBinaryResource(loader, child, &path, &type)) {
+                               button->loadTexturePressed(path, TextureResType(type));
+                           }
+                       } else if (key == "disabledData") {
+                           if (readBinaryResource(loader, child, &path, &type)) {
+                               button->loadTextureDisabled(path, TextureResType(type));
+                           }
+                       } else if (key == "text") {
+                           button->setTitleText(value);
+                       } else if (key == "capInsetsX") {
+                           capInsets.origin.x = floatFromString(value);
+                       } else if (key == "capInsetsY") {
+                           capInsets.origin.y = floatFromString(value);
+                       } else if (key == "capInsetsWidth") {
+                           capInsets.size.width = floatFromString(value);
+                       } else if (key == "capInsetsHeight") {
+                           capInsets.size.height = floatFromString(value);
+                       } else if (key == "scale9Width") {
+                           scale9Size.width = floatFromString(value);
+                       } else if (key == "scale9Height") {
+                           scale9Size.height = floatFromString(value);
+                       } else if (key == "textColorR") {
+                           titleColor.r = uint8_t(intFromString(value));
+                       } else if (key == "textColorG") {
+                           titleColor.g = uint8_t(intFromString(value));
+                       } else if (key == "textColorB") {
+                           titleColor.b = uint8_t(intFromString(value));
+                       } else if (key == "fontSize") {
+                           button->setTitleFontSize(floatFromString(value));
+                       } else if (key == "fontName") {
+                           button->setTitleFontName(confinedFontName(value));
+                       }
+                   });
     finishBinaryWidgetProperties(button);
     if (button->isScale9Enabled()) {
         button->setCapInsets(capInsets);

@@ -53,7 +53,8 @@ int CheckBoxReader::getResourceType(const std::string& type) {
 
 uint32_t CheckBoxReader::createOptionsWithXml(const tinyxml2::XMLElement* element,
                                               flatbuffers::FlatBufferBuilder* builder) {
-    auto common = flatbuffers::Offset<flat::NodeOptions>(WidgetReader::createOptionsWithXml(element, builder));
+    auto common =
+        flatbuffers::Offset<flat::NodeOptions>(WidgetReader::createOptionsWithXml(element, builder));
     bool checked = false, displayState = true;
     for (const tinyxml2::XMLAttribute* attribute = element ? element->FirstAttribute() : nullptr; attribute;
          attribute = attribute->Next()) {
@@ -76,13 +77,15 @@ uint32_t CheckBoxReader::createOptionsWithXml(const tinyxml2::XMLElement* elemen
             images[i] = readResourceElement(child);
             types[i] = images[i].type.empty() ? 0 : getResourceType(images[i].type);
             if (types[i] == 1) {
-                SceneXmlSerializer::getInstance()->spriteSheetNames.push_back(builder->CreateString(images[i].plist).o);
+                SceneXmlSerializer::getInstance()->spriteSheetNames.push_back(
+                    builder->CreateString(images[i].plist).o);
             }
         }
     }
     flatbuffers::Offset<flat::FileData> files[5];
     for (int i = 0; i < 5; ++i) {
-        files[i] = flatbuffers::Offset<flat::FileData>(writeResource(builder, images[i].path, images[i].plist, types[i]));
+        files[i] = flatbuffers::Offset<flat::FileData>(
+            writeResource(builder, images[i].path, images[i].plist, types[i]));
     }
     flat::CheckBoxOptionsBuilder table(*builder);
     table.add_widgetOptions(common);
@@ -102,8 +105,9 @@ void CheckBoxReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffe
     if (!checkBox || !options) {
         return;
     }
-    const flat::FileData* files[5] = {options->normalBackFile(), options->pressedBackFile(), options->nodeNormalFile(),
-                                      options->disableBackFile(), options->nodeDisableFile()};
+    const flat::FileData* files[5] = {options->normalBackFile(), options->pressedBackFile(),
+                                      options->nodeNormalFile(), options->disableBackFile(),
+                                      options->nodeDisableFile()};
     for (int i = 0; i < 5; ++i) {
         applyImage(files[i], ImageRule::FileOrFrame, [&](const std::string& name, int type) {
             (checkBox->*kImages[i].load)(name, TextureResType(type));
@@ -146,23 +150,16 @@ void CheckBoxReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryJsonLo
     }
     // One pass: the common keys and the images between one start and finish.
     startBinaryWidgetProperties(checkBox);
-    const BinaryJsonNode* children = options->getChildren(loader);
-    const int count = children ? options->getChildCount() : 0;
-    for (int i = 0; i < count; ++i) {
-        const BinaryJsonNode* child = children + i;
-        const std::string key = child->getName(loader);
-        if (setColorPropFromBinaryKey(checkBox, key, child->getValue(loader)) ||
-            setCommonPropFromBinaryKey(checkBox, loader, child)) {
-            continue;
-        }
-        for (const CheckBoxImage& image : kImages) {
-            std::string path;
-            int type = 0;
-            if (key == image.olderKey && readBinaryResource(loader, child, &path, &type)) {
-                (checkBox->*image.load)(path, TextureResType(type));
-            }
-        }
-    }
+    walkBinaryKeys(checkBox, loader, options,
+                   [&](const BinaryJsonNode* child, const std::string& key, const char*) {
+                       for (const CheckBoxImage& image : kImages) {
+                           std::string path;
+                           int type = 0;
+                           if (key == image.olderKey && readBinaryResource(loader, child, &path, &type)) {
+                               (checkBox->*image.load)(path, TextureResType(type));
+                           }
+                       }
+                   });
     finishBinaryWidgetProperties(checkBox);
 }
 

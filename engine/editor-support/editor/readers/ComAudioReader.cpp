@@ -20,8 +20,8 @@ ComAudioReader* ComAudioReader::getInstance() {
 uint32_t ComAudioReader::createOptionsWithXml(const tinyxml2::XMLElement* element,
                                               flatbuffers::FlatBufferBuilder* builder) {
     NodeReader* nodeReader = NodeReader::getInstance();
-    flatbuffers::Offset<flat::NodeOptions> common(nodeReader ? nodeReader->createOptionsWithXml(element, builder)
-                                                             : 0);
+    flatbuffers::Offset<flat::NodeOptions> common(
+        nodeReader ? nodeReader->createOptionsWithXml(element, builder) : 0);
     bool loop = false;
     int volume = 0;
     std::string name, path, plist;
@@ -36,8 +36,8 @@ uint32_t ComAudioReader::createOptionsWithXml(const tinyxml2::XMLElement* elemen
             name = attribute->Value();
         }
     }
-    for (const tinyxml2::XMLElement* child = element ? element->FirstChildElement("FileData") : nullptr; child;
-         child = child->NextSiblingElement("FileData")) {
+    for (const tinyxml2::XMLElement* child = element ? element->FirstChildElement("FileData") : nullptr;
+         child; child = child->NextSiblingElement("FileData")) {
         // The resource type is always a plain file here: "Type" is ignored.
         if (const char* value = child->Attribute("Path")) {
             path = value;
@@ -79,7 +79,8 @@ ComAudio* ComAudioReader::createAudioComponentWithFlatBuffers(const flatbuffers:
         const std::string path = text(file->path());
         if (file->resourceType() == 0 && !path.empty()) {
             if (engine::FileUtils::leavesResourceRoot(path)) {
-                engine::log("audio component: sound \"%s\" leaves the resource folders; not set", path.c_str());
+                engine::log("audio component: sound \"%s\" leaves the resource folders; not set",
+                            path.c_str());
             } else {
                 audio->setFile(path);
             }

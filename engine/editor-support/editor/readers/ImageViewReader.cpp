@@ -35,7 +35,8 @@ engine::Ref* ImageViewReader::createInstance() {
 
 uint32_t ImageViewReader::createOptionsWithXml(const tinyxml2::XMLElement* element,
                                                flatbuffers::FlatBufferBuilder* builder) {
-    auto common = flatbuffers::Offset<flat::NodeOptions>(WidgetReader::createOptionsWithXml(element, builder));
+    auto common =
+        flatbuffers::Offset<flat::NodeOptions>(WidgetReader::createOptionsWithXml(element, builder));
     bool scale9 = false;
     flat::CapInsetsStruct capInsets(0, 0, 0, 0);
     flat::FlatSize scale9Size(0, 0);
@@ -66,7 +67,8 @@ uint32_t ImageViewReader::createOptionsWithXml(const tinyxml2::XMLElement* eleme
             image = readResourceElement(child);
             type = image.type.empty() ? 0 : resourceTypeFromXml(image.type);
             if (type == 1) {
-                SceneXmlSerializer::getInstance()->spriteSheetNames.push_back(builder->CreateString(image.plist).o);
+                SceneXmlSerializer::getInstance()->spriteSheetNames.push_back(
+                    builder->CreateString(image.plist).o);
             }
         }
     }
@@ -80,8 +82,9 @@ void ImageViewReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuff
     if (!imageView || !options) {
         return;
     }
-    applyImage(options->fileData(), ImageRule::FileThenFrame,
-               [&](const std::string& name, int type) { imageView->loadTexture(name, TextureResType(type)); });
+    applyImage(options->fileData(), ImageRule::FileThenFrame, [&](const std::string& name, int type) {
+        imageView->loadTexture(name, TextureResType(type));
+    });
     const bool scale9 = options->scale9Enabled();
     imageView->setScale9Enabled(scale9);
     const flat::NodeOptions* common = options->widgetOptions();
@@ -112,7 +115,8 @@ engine::Node* ImageViewReader::createNodeWithFlatBuffers(const flatbuffers::Tabl
     return imageView;
 }
 
-void ImageViewReader::setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) {
+void ImageViewReader::setPropsFromJsonDictionary(engine::ui::Widget* widget,
+                                                 const rapidjson::Value& options) {
     WidgetReader::setPropsFromJsonDictionary(widget, options);
     auto* imageView = dynamic_cast<engine::ui::ImageView*>(widget);
     if (!imageView) {
@@ -129,10 +133,10 @@ void ImageViewReader::setPropsFromJsonDictionary(engine::ui::Widget* widget, con
     if (scale9) {
         imageView->setContentSize(engine::Size(json().getFloatValue(options, "scale9Width", 80.0f),
                                                json().getFloatValue(options, "scale9Height", 80.0f)));
-        imageView->setCapInsets(engine::Rect(
-            json().getFloatValue(options, "capInsetsX", 0.0f), json().getFloatValue(options, "capInsetsY", 0.0f),
-            json().getFloatValue(options, "capInsetsWidth", 1.0f),
-            json().getFloatValue(options, "capInsetsHeight", 1.0f)));
+        imageView->setCapInsets(engine::Rect(json().getFloatValue(options, "capInsetsX", 0.0f),
+                                             json().getFloatValue(options, "capInsetsY", 0.0f),
+                                             json().getFloatValue(options, "capInsetsWidth", 1.0f),
+                                             json().getFloatValue(options, "capInsetsHeight", 1.0f)));
     }
     setColorPropsFromJsonDictionary(widget, options);
 }
@@ -146,37 +150,32 @@ void ImageViewReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryJsonL
     }
     startBinaryWidgetProperties(imageView);
     engine::Rect capInsets;
-    const BinaryJsonNode* children = options->getChildren(loader);
-    const int count = children ? options->getChildCount() : 0;
-    for (int i = 0; i < count; ++i) {
-        const BinaryJsonNode* child = children + i;
-        const std::string key = child->getName(loader);
-        const char* value = child->getValue(loader);
-        if (setColorPropFromBinaryKey(imageView, key, value) || setCommonPropFromBinaryKey(imageView, loader, child)) {
-            continue;
-        }
-        if (key == "scale9Enable") {
-            imageView->setScale9Enabled(boolFromString(value));
-        } else if (key == "fileNameData") {
-            std::string path;
-            int type = 0;
-            if (readBinaryResource(loader, child, &path, &type)) {
-                imageView->loadTexture(path, TextureResType(type));
-            }
-        } else if (key == "scale9Width") {
-            imageView->setContentSize(engine::Size(floatFromString(value), imageView->getContentSize().height));
-        } else if (key == "scale9Height") {
-            imageView->setContentSize(engine::Size(imageView->getContentSize().width, floatFromString(value)));
-        } else if (key == "capInsetsX") {
-            capInsets.origin.x = floatFromString(value);
-        } else if (key == "capInsetsY") {
-            capInsets.origin.y = floatFromString(value);
-        } else if (key == "capInsetsWidth") {
-            capInsets.size.width = floatFromString(value);
-        } else if (key == "capInsetsHeight") {
-            capInsets.size.height = floatFromString(value);
-        }
-    }
+    walkBinaryKeys(imageView, loader, options,
+                   [&](const BinaryJsonNode* child, const std::string& key, const char* value) {
+                       if (key == "scale9Enable") {
+                           imageView->setScale9Enabled(boolFromString(value));
+                       } else if (key == "fileNameData") {
+                           std::string path;
+                           int type = 0;
+                           if (readBinaryResource(loader, child, &path, &type)) {
+                               imageView->loadTexture(path, TextureResType(type));
+                           }
+                       } else if (key == "scale9Width") {
+                           imageView->setContentSize(
+                               engine::Size(floatFromString(value), imageView->getContentSize().height));
+                       } else if (key == "scale9Height") {
+                           imageView->setContentSize(
+                               engine::Size(imageView->getContentSize().width, floatFromString(value)));
+                       } else if (key == "capInsetsX") {
+                           capInsets.origin.x = floatFromString(value);
+                       } else if (key == "capInsetsY") {
+                           capInsets.origin.y = floatFromString(value);
+                       } else if (key == "capInsetsWidth") {
+                           capInsets.size.width = floatFromString(value);
+                       } else if (key == "capInsetsHeight") {
+                           capInsets.size.height = floatFromString(value);
+                       }
+                   });
     if (imageView->isScale9Enabled()) {
         imageView->setCapInsets(capInsets);
     }

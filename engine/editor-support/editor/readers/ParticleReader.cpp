@@ -26,8 +26,8 @@ engine::Ref* ParticleReader::createInstance() {
 uint32_t ParticleReader::createOptionsWithXml(const tinyxml2::XMLElement* element,
                                               flatbuffers::FlatBufferBuilder* builder) {
     NodeReader* nodeReader = NodeReader::getInstance();
-    flatbuffers::Offset<flat::NodeOptions> common(nodeReader ? nodeReader->createOptionsWithXml(element, builder)
-                                                             : 0);
+    flatbuffers::Offset<flat::NodeOptions> common(
+        nodeReader ? nodeReader->createOptionsWithXml(element, builder) : 0);
     std::string path, plist;
     flat::FlatBlendFunc blend(1, 771);
     for (const tinyxml2::XMLElement* child = element ? element->FirstChildElement() : nullptr; child;
@@ -66,7 +66,8 @@ void ParticleReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffe
             engine::BlendFunc{uint32_t(options->blendFunc()->src()), uint32_t(options->blendFunc()->dst())});
     }
     if (NodeReader* nodeReader = NodeReader::getInstance()) {
-        nodeReader->setPropsWithFlatBuffers(node, reinterpret_cast<const flatbuffers::Table*>(options->nodeOptions()));
+        nodeReader->setPropsWithFlatBuffers(
+            node, reinterpret_cast<const flatbuffers::Table*>(options->nodeOptions()));
     }
 }
 

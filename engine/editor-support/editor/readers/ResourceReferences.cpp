@@ -30,8 +30,8 @@ ResourceElement readResourceElement(const tinyxml2::XMLElement* element) {
     return resource;
 }
 
-uint32_t writeResource(flatbuffers::FlatBufferBuilder* builder, const std::string& path, const std::string& plist,
-                       int resourceType) {
+uint32_t writeResource(flatbuffers::FlatBufferBuilder* builder, const std::string& path,
+                       const std::string& plist, int resourceType) {
     auto pathOffset = builder->CreateString(path);
     auto plistOffset = builder->CreateString(plist);
     return flat::CreateFileData(*builder, pathOffset, plistOffset, resourceType).o;
@@ -41,7 +41,8 @@ uint32_t createResourceWithXml(const tinyxml2::XMLElement* element, flatbuffers:
     const ResourceElement resource = readResourceElement(element);
     const int type = resource.type.empty() ? 0 : resourceTypeFromXml(resource.type);
     if (type == 1) {
-        SceneXmlSerializer::getInstance()->spriteSheetNames.push_back(builder->CreateString(resource.plist).o);
+        SceneXmlSerializer::getInstance()->spriteSheetNames.push_back(
+            builder->CreateString(resource.plist).o);
     }
     return writeResource(builder, resource.path, resource.plist, type);
 }
@@ -51,7 +52,8 @@ std::string confinedFilePath(const std::string& path) {
         return "";
     }
     if (engine::FileUtils::leavesResourceRoot(path)) {
-        engine::log("editor file: resource path \"%s\" leaves the resource folders; not loaded", path.c_str());
+        engine::log("editor file: resource path \"%s\" leaves the resource folders; not loaded",
+                    path.c_str());
         return "";
     }
     // The look-up itself only finds files inside the search paths.
@@ -60,7 +62,8 @@ std::string confinedFilePath(const std::string& path) {
 
 std::string confinedFontName(const std::string& name) {
     if (engine::FileUtils::leavesResourceRoot(name)) {
-        engine::log("editor file: font \"%s\" leaves the resource folders; the default font is used", name.c_str());
+        engine::log("editor file: font \"%s\" leaves the resource folders; the default font is used",
+                    name.c_str());
         return "";
     }
     return name;

@@ -35,8 +35,8 @@ ResourceElement readResourceElement(const tinyxml2::XMLElement* element);
 
 // Writes one resource table (path string, plist string, then the table);
 // returns its offset in builder.
-uint32_t writeResource(flatbuffers::FlatBufferBuilder* builder, const std::string& path, const std::string& plist,
-                       int resourceType);
+uint32_t writeResource(flatbuffers::FlatBufferBuilder* builder, const std::string& path,
+                       const std::string& plist, int resourceType);
 
 // The resource table of one resource element of a project file (its "Path",
 // "Type" and "Plist"); a sprite-frame reference also lists its sheet with

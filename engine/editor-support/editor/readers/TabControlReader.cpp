@@ -87,8 +87,8 @@ uint32_t TabControlReader::createOptionsWithXml(const tinyxml2::XMLElement* elem
         }
     }
     auto itemVector = builder->CreateVector(items);
-    return flat::CreateTabControlOptions(*builder, common, place, width, height, zoom, index, ignoreTextureSize,
-                                         itemVector)
+    return flat::CreateTabControlOptions(*builder, common, place, width, height, zoom, index,
+                                         ignoreTextureSize, itemVector)
         .o;
 }
 
@@ -110,7 +110,8 @@ void TabControlReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuf
         TabHeaderReader* headerReader = TabHeaderReader::getInstance();
         for (flatbuffers::uoffset_t i = 0; i < items->size(); ++i) {
             const flat::TabItemOptions* item = items->Get(i);
-            engine::Node* made = headerReader ? headerReader->createNodeWithFlatBuffers(asTable(item->header())) : nullptr;
+            engine::Node* made =
+                headerReader ? headerReader->createNodeWithFlatBuffers(asTable(item->header())) : nullptr;
             auto* header = dynamic_cast<engine::ui::TabHeader*>(made);
             if (!header) {
                 header = engine::ui::TabHeader::create();
@@ -142,8 +143,8 @@ engine::Node* TabControlReader::createNodeWithFlatBuffers(const flatbuffers::Tab
     }
     setPropsWithFlatBuffers(control, table);
     const auto* options = editor::verifiedOptions<flat::TabControlOptions>(table, "TabControlReader");
-    editor::WidgetReader::getInstance()->setPropsWithFlatBuffers(control,
-                                                                 asTable(options ? options->widgetOptions() : nullptr));
+    editor::WidgetReader::getInstance()->setPropsWithFlatBuffers(
+        control, asTable(options ? options->widgetOptions() : nullptr));
     return control;
 }
 
@@ -163,7 +164,8 @@ uint32_t TabItemReader::createTabItemOptionsWithXml(const tinyxml2::XMLElement* 
         const std::string name = child->Name();
         if (name == "Header") {
             if (TabHeaderReader* headerReader = TabHeaderReader::getInstance()) {
-                header = flatbuffers::Offset<flat::TabHeaderOptions>(headerReader->createOptionsWithXml(child, builder));
+                header = flatbuffers::Offset<flat::TabHeaderOptions>(
+                    headerReader->createOptionsWithXml(child, builder));
             }
         } else if (name == "Container") {
             containerElement = child;
@@ -177,8 +179,8 @@ uint32_t TabItemReader::createTabItemOptionsWithXml(const tinyxml2::XMLElement* 
         // with the item's "Children" moved to its end (a tab without a panel
         // element gets an empty one).
         tinyxml2::XMLDocument scratch;
-        tinyxml2::XMLNode* panel = containerElement ? containerElement->DeepClone(&scratch)
-                                                    : scratch.NewElement("Container");
+        tinyxml2::XMLNode* panel =
+            containerElement ? containerElement->DeepClone(&scratch) : scratch.NewElement("Container");
         scratch.InsertEndChild(panel);
         if (childrenElement) {
             panel->InsertEndChild(childrenElement->DeepClone(&scratch));
@@ -254,7 +256,8 @@ uint32_t TabHeaderReader::createOptionsWithXml(const tinyxml2::XMLElement* eleme
         const editor::ResourceElement& r = resources[i];
         const int type = r.type.empty() ? 0 : editor::resourceTypeFromXml(r.type);
         if (type == 1 && i < 5) {
-            editor::SceneXmlSerializer::getInstance()->spriteSheetNames.push_back(builder->CreateString(r.plist).o);
+            editor::SceneXmlSerializer::getInstance()->spriteSheetNames.push_back(
+                builder->CreateString(r.plist).o);
         }
         return flatbuffers::Offset<flat::FileData>(editor::writeResource(builder, r.path, r.plist, type));
     };
@@ -264,8 +267,8 @@ uint32_t TabHeaderReader::createOptionsWithXml(const tinyxml2::XMLElement* eleme
     for (int i = 0; i < 5; ++i) {
         images[i] = write(i);
     }
-    return flat::CreateTabHeaderOptions(*builder, common, font, fontSize, titleOffset, &color, images[0], images[1],
-                                        images[2], images[3], images[4])
+    return flat::CreateTabHeaderOptions(*builder, common, font, fontSize, titleOffset, &color, images[0],
+                                        images[1], images[2], images[3], images[4])
         .o;
 }
 
@@ -304,7 +307,7 @@ engine::Node* TabHeaderReader::createNodeWithFlatBuffers(const flatbuffers::Tabl
     }
     setPropsWithFlatBuffers(header, table);
     const auto* options = editor::verifiedOptions<flat::TabHeaderOptions>(table, "TabHeaderReader");
-    editor::WidgetReader::getInstance()->setPropsWithFlatBuffers(header,
-                                                                 asTable(options ? options->widgetOptions() : nullptr));
+    editor::WidgetReader::getInstance()->setPropsWithFlatBuffers(
+        header, asTable(options ? options->widgetOptions() : nullptr));
     return header;
 }

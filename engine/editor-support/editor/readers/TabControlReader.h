@@ -40,10 +40,13 @@ public:
     // One tab element: its "Header" and its "Container" panel, into which
     // the element's own "Children" go. The serializer's current builder must
     // be builder.
-    uint32_t createTabItemOptionsWithXml(const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder);
+    uint32_t createTabItemOptionsWithXml(const tinyxml2::XMLElement* element,
+                                         flatbuffers::FlatBufferBuilder* builder);
 
     // Empty: tabs are built through the control.
-    uint32_t createOptionsWithXml(const tinyxml2::XMLElement*, flatbuffers::FlatBufferBuilder*) override { return 0; }
+    uint32_t createOptionsWithXml(const tinyxml2::XMLElement*, flatbuffers::FlatBufferBuilder*) override {
+        return 0;
+    }
     void setPropsWithFlatBuffers(engine::Node*, const flatbuffers::Table*) override {}
     engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table*) override { return nullptr; }
 };

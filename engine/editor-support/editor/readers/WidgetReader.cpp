@@ -109,7 +109,8 @@ void WidgetReader::setPropsFromJsonDictionary(engine::ui::Widget* widget, const 
             // A name the export leaves out reads as empty.
             relative->setRelativeName(json().getStringValue(layout, "relativeName", ""));
             relative->setRelativeToWidgetName(json().getStringValue(layout, "relativeToName", ""));
-            relative->setAlign(engine::ui::RelativeLayoutParameter::RelativeAlign(json().getIntValue(layout, "align")));
+            relative->setAlign(
+                engine::ui::RelativeLayoutParameter::RelativeAlign(json().getIntValue(layout, "align")));
         }
         parameter = relative;
         break;
@@ -125,7 +126,8 @@ void WidgetReader::setPropsFromJsonDictionary(engine::ui::Widget* widget, const 
     }
 }
 
-void WidgetReader::setColorPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) {
+void WidgetReader::setColorPropsFromJsonDictionary(engine::ui::Widget* widget,
+                                                   const rapidjson::Value& options) {
     if (!widget) {
         return;
     }
@@ -140,7 +142,8 @@ void WidgetReader::setColorPropsFromJsonDictionary(engine::ui::Widget* widget, c
     widget->setFlippedY(json().getBoolValue(options, "flipY"));
 }
 
-void WidgetReader::setAnchorPointFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) {
+void WidgetReader::setAnchorPointFromJsonDictionary(engine::ui::Widget* widget,
+                                                    const rapidjson::Value& options) {
     const bool hasX = json().hasMember(options, "anchorPointX");
     const bool hasY = json().hasMember(options, "anchorPointY");
     if (!widget || (!hasX && !hasY)) {
@@ -289,7 +292,8 @@ bool WidgetReader::setCommonPropFromBinaryKey(engine::ui::Widget* widget, Binary
                 } else if (field == "relativeToName" && relative) {
                     relative->setRelativeToWidgetName(text);
                 } else if (field == "align" && relative) {
-                    relative->setAlign(engine::ui::RelativeLayoutParameter::RelativeAlign(intFromString(text)));
+                    relative->setAlign(
+                        engine::ui::RelativeLayoutParameter::RelativeAlign(intFromString(text)));
                 } else if (field == "marginLeft") {
                     margin.left = floatFromString(text);
                 } else if (field == "marginTop") {
@@ -410,8 +414,24 @@ std::string WidgetReader::getResourcePathFromBinary(BinaryJsonLoader* loader, co
     return resourceType == 1 ? std::string(path) : std::string();
 }
 
-bool WidgetReader::readBinaryResource(BinaryJsonLoader* loader, const BinaryJsonNode* resource, std::string* path,
-                                      int* resourceType) {
+void WidgetReader::walkBinaryKeys(
+    engine::ui::Widget* widget, BinaryJsonLoader* loader, const BinaryJsonNode* options,
+    const std::function<void(const BinaryJsonNode*, const std::string&, const char*)>& other) {
+    const BinaryJsonNode* children = options->getChildren(loader);
+    const int count = children ? options->getChildCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        const BinaryJsonNode* child = children + i;
+        const std::string key = child->getName(loader);
+        const char* value = child->getValue(loader);
+        if (!setColorPropFromBinaryKey(widget, key, value) &&
+            !setCommonPropFromBinaryKey(widget, loader, child)) {
+            other(child, key, value);
+        }
+    }
+}
+
+bool WidgetReader::readBinaryResource(BinaryJsonLoader* loader, const BinaryJsonNode* resource,
+                                      std::string* path, int* resourceType) {
     const BinaryJsonNode* children = resource ? resource->getChildren(loader) : nullptr;
     if (!children || resource->getChildCount() < 3) {
         return false;

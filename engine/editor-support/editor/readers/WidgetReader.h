@@ -66,6 +66,13 @@ public:
     // the start and finish steps); false for any other key.
     bool setCommonPropFromBinaryKey(engine::ui::Widget* widget, BinaryJsonLoader* loader,
                                     const BinaryJsonNode* child);
+    // The key loop of a derived reader's binary pass (between the start and
+    // finish steps): the eight colour keys and the common keys apply to
+    // widget; every other key node goes to other(key node, key, value), in
+    // stored order.
+    void
+    walkBinaryKeys(engine::ui::Widget* widget, BinaryJsonLoader* loader, const BinaryJsonNode* options,
+                   const std::function<void(const BinaryJsonNode*, const std::string&, const char*)>& other);
 
     // A resource path of the JSON export: type 0 prefixed with the export's
     // folder, type 1 unchanged; "" for other types or a missing value.

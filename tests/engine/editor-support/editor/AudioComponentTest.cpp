@@ -44,7 +44,8 @@ public:
     }
     unsigned int playEffect(const char* path, bool loop, float pitch, float pan, float gain) override {
         char line[256];
-        std::snprintf(line, sizeof line, "playEffect %s %s %g %g %g", path, loop ? "loop" : "once", pitch, pan, gain);
+        std::snprintf(line, sizeof line, "playEffect %s %s %g %g %g", path, loop ? "loop" : "once", pitch,
+                      pan, gain);
         calls.push_back(line);
         return SimpleAudioEngine::playEffect(path, loop, pitch, pan, gain);
     }
@@ -133,7 +134,8 @@ TEST_F(AudioComponentTest, OlderComponentDataInBothForms) {
              EXPECT_EQ(c->getName(), "music");
              EXPECT_EQ(c->getFile(), bgmPath);
              EXPECT_TRUE(c->isLoop());
-             EXPECT_EQ(calls, (std::vector<std::string>{"preloadMusic " + bgmPath, "playMusic " + bgmPath + " loop"}));
+             EXPECT_EQ(calls, (std::vector<std::string>{"preloadMusic " + bgmPath,
+                                                        "playMusic " + bgmPath + " loop"}));
              EXPECT_TRUE(audio.isBackgroundMusicPlaying());
          }},
         {R"({"__type": "ComAudio", "classname": "EngComAudio", "name": "", "enabled": true,
@@ -147,31 +149,32 @@ TEST_F(AudioComponentTest, OlderComponentDataInBothForms) {
          }},
         {R"({"__type": "ComAudio", "classname": "EngComAudio", "name": "", "enabled": true,
              "fileData": {"path": "pop.wav", "plistFile": "", "resourceType": 1}})",
-         false, false, [](ComAudio* c, const std::vector<std::string>& calls) {
+         false, false,
+         [](ComAudio* c, const std::vector<std::string>& calls) {
              EXPECT_EQ(c->getFile(), "");
              EXPECT_TRUE(calls.empty());
          }},
         {R"({"__type": "ComAudio", "classname": "EngComAudio", "name": "", "enabled": true,
              "fileData": {"plistFile": "", "x": "", "resourceType": 0}})",
-         false, false,
-         [](ComAudio*, const std::vector<std::string>& calls) { EXPECT_TRUE(calls.empty()); }},
+         false, false, [](ComAudio*, const std::vector<std::string>& calls) { EXPECT_TRUE(calls.empty()); }},
         {R"({"__type": "ComAudio", "classname": "Other", "name": "", "enabled": true,
              "fileData": {"path": "pop.wav", "plistFile": "", "resourceType": 0}})",
-         false, true, [](ComAudio* c, const std::vector<std::string>& calls) {
+         false, true,
+         [](ComAudio* c, const std::vector<std::string>& calls) {
              EXPECT_EQ(c->getName(), "Other");
              EXPECT_TRUE(calls.empty());
          }},
         {R"({"__type": "ComAudio", "classname": "EngComAudio", "name": "", "enabled": true,
              "fileData": {"path": "../pop.wav", "plistFile": "", "resourceType": 0}})",
-         false, false, [](ComAudio* c, const std::vector<std::string>& calls) {
+         false, false,
+         [](ComAudio* c, const std::vector<std::string>& calls) {
              EXPECT_EQ(c->getFile(), "");
              EXPECT_TRUE(calls.empty());
          }},
         // A file reference without its third child is absent.
         {R"({"__type": "ComAudio", "classname": "EngComAudio", "name": "", "enabled": true,
              "fileData": {"path": "pop.wav", "plistFile": ""}})",
-         false, false,
-         [](ComAudio*, const std::vector<std::string>&) {}},
+         false, false, [](ComAudio*, const std::vector<std::string>&) {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -231,7 +234,8 @@ TEST_F(AudioComponentTest, ReaderTablesFromProjectFiles) {
              EXPECT_EQ(o->fileData()->resourceType(), 0);
              EXPECT_FALSE(o->enabled());
          }},
-        {R"(<O Volume="1.9" Loop="True"/>)", [](auto* o) {
+        {R"(<O Volume="1.9" Loop="True"/>)",
+         [](auto* o) {
              EXPECT_EQ(o->volume(), 1);
              EXPECT_TRUE(o->loop());
              EXPECT_EQ(o->name()->str(), "");

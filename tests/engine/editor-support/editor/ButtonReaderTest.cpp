@@ -55,7 +55,8 @@ TEST_F(ButtonReaderTest, AnEmptyElementGivesTheConverterDefaults) {
     expectColor(o->textColor(), 255, 255, 255, 255);
     expectColor(o->outlineColor(), 255, 0, 0, 0);
     expectColor(o->shadowColor(), 255, 0, 0, 0);
-    for (const flat::FileData* file : {o->normalFile(), o->pressedFile(), o->disabledFile(), o->fontResource()}) {
+    for (const flat::FileData* file :
+         {o->normalFile(), o->pressedFile(), o->disabledFile(), o->fontResource()}) {
         ASSERT_NE(file, nullptr);
         EXPECT_EQ(file->path()->str(), "");
         EXPECT_EQ(file->plistFile()->str(), "");
@@ -74,26 +75,34 @@ TEST_F(ButtonReaderTest, AttributesAndElementsConvertByTheirRules) {
     };
     const std::vector<Case> cases = {
         {R"(<O Scale9Enable="True"><Size X="120" Y="40"/></O>)",
-         [](auto* o) { EXPECT_EQ(o->scale9Size()->width(), 120.0f); EXPECT_EQ(o->scale9Size()->height(), 40.0f); }},
+         [](auto* o) {
+             EXPECT_EQ(o->scale9Size()->width(), 120.0f);
+             EXPECT_EQ(o->scale9Size()->height(), 40.0f);
+         }},
         {R"(<O><Size X="120" Y="40"/></O>)", [](auto* o) { EXPECT_EQ(o->scale9Size()->width(), 0.0f); }},
         {R"(<O Scale9Enable="False"><Size X="120" Y="40"/></O>)",
          [](auto* o) { EXPECT_EQ(o->scale9Size()->width(), 0.0f); }},
-        {R"(<O Scale9Enable="true"><Size X="120" Y="40"/></O>)", [](auto* o) {
+        {R"(<O Scale9Enable="true"><Size X="120" Y="40"/></O>)",
+         [](auto* o) {
              EXPECT_FALSE(o->scale9Enabled());
              EXPECT_EQ(o->scale9Size()->height(), 0.0f);
              // The common options still take the widget's own size.
              EXPECT_EQ(o->widgetOptions()->size()->width(), 120.0f);
          }},
-        {R"(<O FontSize="0"/>)", [](auto* o) {
+        {R"(<O FontSize="0"/>)",
+         [](auto* o) {
              EXPECT_EQ(o->fontSize(), 0);
              EXPECT_FALSE(asTable(o)->CheckField(flat::ButtonOptions::VT_FONTSIZE));
          }},
-        {R"(<O><TextColor A="10" R="20"/></O>)", [](auto* o) { expectColor(o->textColor(), 255, 20, 255, 255); }},
-        {R"(<O><OutlineColor R="300" B="7"/><ShadowColor A="9"/></O>)", [](auto* o) {
+        {R"(<O><TextColor A="10" R="20"/></O>)",
+         [](auto* o) { expectColor(o->textColor(), 255, 20, 255, 255); }},
+        {R"(<O><OutlineColor R="300" B="7"/><ShadowColor A="9"/></O>)",
+         [](auto* o) {
              expectColor(o->outlineColor(), 255, 44, 0, 7);
              expectColor(o->shadowColor(), 9, 0, 0, 0);
          }},
-        {R"(<O DisplayState="true" IsLocalized="True" ButtonText="k" FontName="f" OutlineSize="3"/>)", [](auto* o) {
+        {R"(<O DisplayState="true" IsLocalized="True" ButtonText="k" FontName="f" OutlineSize="3"/>)",
+         [](auto* o) {
              EXPECT_FALSE(o->displayState());
              EXPECT_TRUE(asTable(o)->CheckField(flat::ButtonOptions::VT_DISPLAYSTATE));
              EXPECT_TRUE(o->isLocalized());
@@ -138,7 +147,8 @@ TEST_F(ButtonReaderTest, OnlyImagesOfSheetsListTheirSheet) {
         ASSERT_EQ(sheets.size(), c.second);
         if (c.second) {
             // The name is a string of the same builder: empty without a "Plist".
-            const auto* name = flatbuffers::GetTemporaryPointer(builder, flatbuffers::Offset<flatbuffers::String>(sheets[0]));
+            const auto* name = flatbuffers::GetTemporaryPointer(
+                builder, flatbuffers::Offset<flatbuffers::String>(sheets[0]));
             EXPECT_EQ(name->str(), std::string(c.first).find("Plist") == std::string::npos ? "" : "s.plist");
         }
     }
@@ -155,7 +165,8 @@ TEST_F(ButtonReaderTest, TablesApplyInTheirOrder) {
         std::function<void(Button*)> check;
     };
     const std::vector<Case> cases = {
-        {"<O/>", [](Button* b) {
+        {"<O/>",
+         [](Button* b) {
              EXPECT_EQ(b->getTitleFontSize(), 14.0f);
              EXPECT_TRUE(b->isEnabled());
              EXPECT_TRUE(b->isBright());
@@ -177,11 +188,13 @@ TEST_F(ButtonReaderTest, TablesApplyInTheirOrder) {
          }},
         {R"(<O ButtonText="no-such-key" IsLocalized="True"/>)",
          [](Button* b) { EXPECT_EQ(b->getTitleText(), "no-such-key"); }},
-        {R"(<O ButtonText="greeting" IsLocalized="True"/>)", [](Button* b) { EXPECT_EQ(b->getTitleText(), "Hello"); }},
+        {R"(<O ButtonText="greeting" IsLocalized="True"/>)",
+         [](Button* b) { EXPECT_EQ(b->getTitleText(), "Hello"); }},
         {R"(<O ButtonText="greeting"/>)", [](Button* b) { EXPECT_EQ(b->getTitleText(), "greeting"); }},
         {R"(<O FontName="Sans"><FontResource Path="missing.ttf"/></O>)",
          [](Button* b) { EXPECT_EQ(b->getTitleFontName(), "Sans"); }},
-        {R"(<O Scale9OriginX="1" Scale9Width="2"><Size X="70" Y="30"/></O>)", [](Button* b) {
+        {R"(<O Scale9OriginX="1" Scale9Width="2"><Size X="70" Y="30"/></O>)",
+         [](Button* b) {
              EXPECT_FALSE(b->isScale9Enabled());
              EXPECT_EQ(b->getContentSize(), engine::Size(70, 30));
              EXPECT_EQ(b->getCapInsetsNormalRenderer(), engine::Rect());
@@ -194,7 +207,8 @@ TEST_F(ButtonReaderTest, TablesApplyInTheirOrder) {
              EXPECT_EQ(b->getContentSize(), engine::Size(90, 30));
              EXPECT_EQ(b->getCapInsetsNormalRenderer(), engine::Rect(2, 2, 4, 4));
          }},
-        {R"(<O DisplayState="False"/>)", [](Button* b) {
+        {R"(<O DisplayState="False"/>)",
+         [](Button* b) {
              EXPECT_FALSE(b->isEnabled());
              EXPECT_FALSE(b->isBright());
          }},
@@ -265,14 +279,16 @@ TEST_F(ButtonReaderTest, TheOlderJsonExport) {
          }},
         {R"({"scale9Enable": true, "scale9Width": 90, "scale9Height": 30})",
          [](Button* b) { EXPECT_EQ(b->getContentSize(), engine::Size(90, 30)); }},
-        {R"({})", [](Button* b) {
+        {R"({})",
+         [](Button* b) {
              EXPECT_FALSE(b->isNormalTextureLoaded());
              EXPECT_EQ(b->getTitleFontSize(), 14.0f);
              EXPECT_EQ(b->getTitleColor(), engine::Color3B(255, 255, 255));
              EXPECT_EQ(b->getTitleText(), "");
              EXPECT_EQ(b->getTitleFontName(), "");
          }},
-        {R"({"textColorG": 10, "fontSize": 9, "text": "go", "fontName": "Sans"})", [](Button* b) {
+        {R"({"textColorG": 10, "fontSize": 9, "text": "go", "fontName": "Sans"})",
+         [](Button* b) {
              EXPECT_EQ(b->getTitleColor(), engine::Color3B(255, 10, 255));
              EXPECT_EQ(b->getTitleFontSize(), 9.0f);
              EXPECT_EQ(b->getTitleText(), "go");
@@ -295,15 +311,18 @@ TEST_F(ButtonReaderTest, TheOlderBinaryExport) {
         std::function<void(Button*)> check;
     };
     const std::vector<Case> cases = {
-        {R"({"ignoreSize": false, "width": 50, "height": 20, "scale9Enable": "1"})", [](Button* b) {
+        {R"({"ignoreSize": false, "width": 50, "height": 20, "scale9Enable": "1"})",
+         [](Button* b) {
              EXPECT_TRUE(b->isScale9Enabled());
              EXPECT_EQ(b->getContentSize(), engine::Size(0, 0));
          }},
-        {R"({"ignoreSize": false, "scale9Enable": "true", "width": 50, "height": 20})", [](Button* b) {
+        {R"({"ignoreSize": false, "scale9Enable": "true", "width": 50, "height": 20})",
+         [](Button* b) {
              EXPECT_FALSE(b->isScale9Enabled());
              EXPECT_EQ(b->getContentSize(), engine::Size(50, 20));
          }},
-        {R"({"fontSize": 12.5, "text": "go", "fontName": "Sans"})", [](Button* b) {
+        {R"({"fontSize": 12.5, "text": "go", "fontName": "Sans"})",
+         [](Button* b) {
              EXPECT_EQ(b->getTitleFontSize(), 12.0f); // the button keeps whole sizes
              EXPECT_EQ(b->getTitleText(), "go");
              EXPECT_EQ(b->getTitleColor(), engine::Color3B(255, 255, 255));

@@ -38,8 +38,8 @@ inline BuiltTable optionsOf(const editor_files::NodeRecord& record) {
 
 // The options table a reader builds from one XML element, finished as the
 // builder's root so that it can be read back.
-template <class T, class Reader> const T* tableFromXml(Reader* reader, const char* xml,
-                                                      flatbuffers::FlatBufferBuilder* builder) {
+template <class T, class Reader>
+const T* tableFromXml(Reader* reader, const char* xml, flatbuffers::FlatBufferBuilder* builder) {
     tinyxml2::XMLDocument doc;
     EXPECT_EQ(doc.Parse(xml), tinyxml2::XML_SUCCESS);
     uint32_t offset = reader->createOptionsWithXml(doc.RootElement(), builder);
@@ -53,13 +53,13 @@ inline engine::ValueMap oneFrameSheet(const std::string& frame, const std::strin
     using engine::Value;
     using engine::sheettest::dict;
     return dict({{"frames", Value(dict({{frame, Value(dict({{"x", Value(x)},
-                                                               {"y", Value(0)},
-                                                               {"width", Value(size)},
-                                                               {"height", Value(size)},
-                                                               {"offsetX", Value(0.0f)},
-                                                               {"offsetY", Value(0.0f)},
-                                                               {"originalWidth", Value(size)},
-                                                               {"originalHeight", Value(size)}}))}}))},
+                                                            {"y", Value(0)},
+                                                            {"width", Value(size)},
+                                                            {"height", Value(size)},
+                                                            {"offsetX", Value(0.0f)},
+                                                            {"offsetY", Value(0.0f)},
+                                                            {"originalWidth", Value(size)},
+                                                            {"originalHeight", Value(size)}}))}}))},
                  {"metadata", Value(dict({{"format", Value(0)}, {"textureFileName", Value(texture)}}))}});
 }
 

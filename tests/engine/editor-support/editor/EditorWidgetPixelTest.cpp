@@ -11,27 +11,23 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/TabControl.h"
 
+#include "tests/engine/editor-support/editor/EditorPixelSupport.h"
 #include "tests/engine/editor-support/editor/EditorTestSupport.h"
-#include "tests/engine/renderer/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <GLES2/gl2.h>
 
 namespace editor {
 namespace {
 
 using namespace testing_editor;
 
-class EditorWidgetPixelTest : public engine::rendertest::NodeRenderFixture {
+class EditorWidgetPixelTest : public EditorPixelFixture {
 protected:
     void SetUp() override {
-        NodeRenderFixture::SetUp();
+        EditorPixelFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        engine::FileUtils::destroyInstance();
-        engine::FileUtils::setResourceRootPath(tree.resources());
         // A 12 x 12 frame: a red border 3 pixels wide around green.
         picture("frame.png", 12, 12, [](int x, int y) {
             const bool border = x < 3 || y < 3 || x >= 9 || y >= 9;
@@ -39,14 +35,10 @@ protected:
         });
         picture("box.png", 16, 16, [](int, int) { return 0x2040c0ffu; });
         picture("box-on.png", 16, 16, [](int, int) { return 0x40c020ffu; });
-        picture("cross.png", 16, 16, [](int x, int y) { return x > 4 && x < 11 && y > 4 && y < 11 ? 0xffffffffu : 0u; });
+        picture("cross.png", 16, 16,
+                [](int x, int y) { return x > 4 && x < 11 && y > 4 && y < 11 ? 0xffffffffu : 0u; });
         picture("tab.png", 20, 12, [](int, int) { return 0xc0a040ffu; });
         picture("tab-on.png", 20, 12, [](int, int) { return 0xf0e0a0ffu; });
-    }
-    void TearDown() override {
-        NodeRenderFixture::TearDown();
-        engine::FileUtils::destroyInstance();
-        engine::FileUtils::setResourceRootPath("");
     }
     template <class Pixel> void picture(const std::string& name, int width, int height, Pixel pixel) {
         std::vector<uint8_t> rgba = engine::sheettest::rgbaPixels(width, height, pixel);
@@ -56,23 +48,14 @@ protected:
     // The node a one-element project file gives once converted and loaded.
     engine::Node* loaded(const std::string& element) {
         const std::vector<uint8_t> bytes = SceneXmlSerializer::convertDocument(
-            "<GameFile><Content><Content><ObjectData Name=\"root\" ctype=\"NodeObjectData\"><Children>" + element +
-            "</Children></ObjectData></Content></Content></GameFile>");
+            "<GameFile><Content><Content><ObjectData Name=\"root\" ctype=\"NodeObjectData\"><Children>" +
+            element + "</Children></ObjectData></Content></Content></GameFile>");
         EXPECT_FALSE(bytes.empty());
         tree.writeFile("res/widget.esb", std::string(bytes.begin(), bytes.end()));
         engine::Node* root = engine::SceneLoader::createNodeFromEsbFile("widget.esb");
         EXPECT_NE(root, nullptr);
         return root;
     }
-    std::vector<uint8_t> frame(engine::Node* root) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        render(root);
-        std::vector<uint8_t> pixels(64 * 64 * 4);
-        glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
-    }
-    testsupport::ScratchTree tree;
 };
 
 TEST_F(EditorWidgetPixelTest, ANineSlicedTitledButton) {

@@ -45,16 +45,19 @@ TEST_F(ImageReadersTest, ImageViewTablesFromProjectFiles) {
         std::function<void(const flat::ImageViewOptions*)> check;
     };
     const std::vector<Case> cases = {
-        {R"(<O Scale9Enable="True"><Size X="120" Y="40"/></O>)", [](auto* o) {
+        {R"(<O Scale9Enable="True"><Size X="120" Y="40"/></O>)",
+         [](auto* o) {
              EXPECT_TRUE(o->scale9Enabled());
              EXPECT_EQ(o->scale9Size()->width(), 120.0f);
              EXPECT_EQ(o->scale9Size()->height(), 40.0f);
          }},
-        {R"(<O><Size X="120" Y="40"/></O>)", [](auto* o) {
+        {R"(<O><Size X="120" Y="40"/></O>)",
+         [](auto* o) {
              EXPECT_EQ(o->scale9Size()->width(), 0.0f);
              EXPECT_EQ(o->widgetOptions()->size()->width(), 120.0f);
          }},
-        {"<O/>", [](auto* o) {
+        {"<O/>",
+         [](auto* o) {
              EXPECT_EQ(o->fileData()->path()->str(), "");
              EXPECT_EQ(o->fileData()->resourceType(), 0);
              EXPECT_EQ(o->capInsets()->width(), 0.0f);
@@ -93,7 +96,8 @@ TEST_F(ImageReadersTest, ImageViewTablesApplySizeThenCapInsets) {
              EXPECT_EQ(v->getContentSize(), engine::Size(30, 10));
          }},
         // A missing file falls back to a cached frame of that name.
-        {R"(<O><FileData Path="framed.png" Type="Normal"/></O>)", [](ImageView* v) {
+        {R"(<O><FileData Path="framed.png" Type="Normal"/></O>)",
+         [](ImageView* v) {
              EXPECT_EQ(v->getTextureFile(), "framed.png");
              EXPECT_EQ(v->getResourceType(), ImageView::TextureResType::PLIST);
          }},
@@ -141,7 +145,8 @@ TEST_F(ImageReadersTest, ImageViewsOfTheOlderExport) {
          }},
         {R"({"fileNameData": {"plistFile": "", "resourceType": 0}})",
          [](ImageView* j, ImageView*) { EXPECT_EQ(j->getTextureFile(), ""); }},
-        {R"({"scale9Enable": false})", [](ImageView* j, ImageView* b) {
+        {R"({"scale9Enable": false})",
+         [](ImageView* j, ImageView* b) {
              EXPECT_FALSE(j->isScale9Enabled());
              EXPECT_FALSE(b->isScale9Enabled());
          }},
@@ -213,29 +218,31 @@ TEST_F(ImageReadersTest, CheckBoxTablesFromProjectFiles) {
         std::function<void(const flat::CheckBoxOptions*)> check;
     };
     const std::vector<Case> cases = {
-        {"<O/>", 0, [](auto* o) {
+        {"<O/>", 0,
+         [](auto* o) {
              EXPECT_FALSE(o->checkedState());
              EXPECT_TRUE(asTable(o)->CheckField(flat::CheckBoxOptions::VT_CHECKEDSTATE));
              EXPECT_TRUE(o->displayState());
              EXPECT_FALSE(asTable(o)->CheckField(flat::CheckBoxOptions::VT_DISPLAYSTATE));
-             for (auto* f : {o->normalBackFile(), o->pressedBackFile(), o->nodeNormalFile(), o->disableBackFile(),
-                             o->nodeDisableFile()}) {
+             for (auto* f : {o->normalBackFile(), o->pressedBackFile(), o->nodeNormalFile(),
+                             o->disableBackFile(), o->nodeDisableFile()}) {
                  ASSERT_NE(f, nullptr);
                  EXPECT_EQ(f->path()->str(), "");
              }
          }},
         {R"(<O CheckedState="true"/>)", 0, [](auto* o) { EXPECT_FALSE(o->checkedState()); }},
-        {R"(<O CheckedState="True" DisplayState="False"/>)", 0, [](auto* o) {
+        {R"(<O CheckedState="True" DisplayState="False"/>)", 0,
+         [](auto* o) {
              EXPECT_TRUE(o->checkedState());
              EXPECT_FALSE(asTable(o)->CheckField(flat::CheckBoxOptions::VT_CHECKEDSTATE));
              EXPECT_FALSE(o->displayState());
          }},
-        {R"(<O><NodeNormalFileData Path="x" Type="MarkedSubImage"/></O>)", 1, [](auto* o) {
-             EXPECT_EQ(o->nodeNormalFile()->resourceType(), 1);
-         }},
+        {R"(<O><NodeNormalFileData Path="x" Type="MarkedSubImage"/></O>)", 1,
+         [](auto* o) { EXPECT_EQ(o->nodeNormalFile()->resourceType(), 1); }},
         {R"(<O><NormalBackFileData Path="a"/><PressedBackFileData Path="b"/><DisableBackFileData Path="c"/>
                <NodeDisableFileData Path="d"/><NodeDisableFileData Path="e"/></O>)",
-         0, [](auto* o) {
+         0,
+         [](auto* o) {
              EXPECT_EQ(o->normalBackFile()->path()->str(), "a");
              EXPECT_EQ(o->pressedBackFile()->path()->str(), "b");
              EXPECT_EQ(o->disableBackFile()->path()->str(), "c");
@@ -259,12 +266,14 @@ TEST_F(ImageReadersTest, CheckBoxTablesApplyStatesAndImages) {
         std::function<void(CheckBox*)> check;
     };
     const std::vector<Case> cases = {
-        {"<O/>", [](CheckBox* c) {
+        {"<O/>",
+         [](CheckBox* c) {
              EXPECT_FALSE(c->isSelected());
              EXPECT_TRUE(c->isEnabled());
              EXPECT_TRUE(c->isBright());
          }},
-        {R"(<O CheckedState="True" DisplayState="False"><Size X="20" Y="24"/></O>)", [](CheckBox* c) {
+        {R"(<O CheckedState="True" DisplayState="False"><Size X="20" Y="24"/></O>)",
+         [](CheckBox* c) {
              EXPECT_TRUE(c->isSelected());
              EXPECT_FALSE(c->isEnabled());
              EXPECT_FALSE(c->isBright());
@@ -291,8 +300,8 @@ TEST_F(ImageReadersTest, CheckBoxTablesApplyStatesAndImages) {
     // A table without the checked state selects the box.
     flatbuffers::FlatBufferBuilder builder;
     builder.Finish(flat::CheckBoxOptionsBuilder(builder).Finish());
-    auto* box = dynamic_cast<CheckBox*>(
-        reader->createNodeWithFlatBuffers(asTable(flatbuffers::GetRoot<flat::CheckBoxOptions>(builder.GetBufferPointer()))));
+    auto* box = dynamic_cast<CheckBox*>(reader->createNodeWithFlatBuffers(
+        asTable(flatbuffers::GetRoot<flat::CheckBoxOptions>(builder.GetBufferPointer()))));
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isSelected());
 }

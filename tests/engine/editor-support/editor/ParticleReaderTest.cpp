@@ -27,7 +27,8 @@ protected:
     }
     engine::Node* fromXml(const char* xml) {
         flatbuffers::FlatBufferBuilder builder;
-        const auto* options = tableFromXml<flat::ParticleOptions>(ParticleReader::getInstance(), xml, &builder);
+        const auto* options =
+            tableFromXml<flat::ParticleOptions>(ParticleReader::getInstance(), xml, &builder);
         return ParticleReader::getInstance()->createNodeWithFlatBuffers(asTable(options));
     }
 };
@@ -38,7 +39,8 @@ TEST_F(ParticleReaderTest, TablesFromProjectFiles) {
         std::function<void(const flat::ParticleOptions*)> check;
     };
     const std::vector<Case> cases = {
-        {"<O/>", [](auto* o) {
+        {"<O/>",
+         [](auto* o) {
              ASSERT_NE(o->blendFunc(), nullptr);
              EXPECT_EQ(o->blendFunc()->src(), 1);
              EXPECT_EQ(o->blendFunc()->dst(), 771);
@@ -95,7 +97,8 @@ TEST_F(ParticleReaderTest, OtherwiseAPlainNodeKeepsTheCommonProperties) {
     // A list named as a sheet's frame (type 1) is no particle list, even
     // when the file exists.
     flatbuffers::FlatBufferBuilder builder;
-    auto file = flat::CreateFileData(builder, builder.CreateString("fx/sparks.plist"), builder.CreateString(""), 1);
+    auto file =
+        flat::CreateFileData(builder, builder.CreateString("fx/sparks.plist"), builder.CreateString(""), 1);
     builder.Finish(flat::CreateParticleOptions(builder, 0, file));
     engine::Node* node = ParticleReader::getInstance()->createNodeWithFlatBuffers(
         asTable(flatbuffers::GetRoot<flat::ParticleOptions>(builder.GetBufferPointer())));

@@ -22,7 +22,8 @@ using SceneXmlSerializerTest = EditorFixture;
 
 // The node record of the document's root element, converted with the
 // serializer's builder set to builder.
-const flat::NodeTree* treeFromXml(const char* xml, const char* classType, flatbuffers::FlatBufferBuilder* builder) {
+const flat::NodeTree* treeFromXml(const char* xml, const char* classType,
+                                  flatbuffers::FlatBufferBuilder* builder) {
     tinyxml2::XMLDocument doc;
     EXPECT_EQ(doc.Parse(xml), tinyxml2::XML_SUCCESS);
     SceneXmlSerializer* serializer = SceneXmlSerializer::getInstance();
@@ -107,9 +108,9 @@ TEST_F(SceneXmlSerializerTest, NodeRecordsFollowTheElements) {
 
 TEST_F(SceneXmlSerializerTest, OlderClassNamesMapExactly) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Panel", "Layout"},         {"TextArea", "Text"},     {"TextButton", "Button"},
-        {"Label", "Text"},           {"LabelAtlas", "TextAtlas"}, {"LabelBMFont", "TextBMFont"},
-        {"panel", "panel"},          {"Button", "Button"},     {"", ""},
+        {"Panel", "Layout"}, {"TextArea", "Text"},        {"TextButton", "Button"},
+        {"Label", "Text"},   {"LabelAtlas", "TextAtlas"}, {"LabelBMFont", "TextBMFont"},
+        {"panel", "panel"},  {"Button", "Button"},        {"", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SceneXmlSerializer::mapLegacyClassName(c.first), c.second) << c.first;
@@ -117,7 +118,8 @@ TEST_F(SceneXmlSerializerTest, OlderClassNamesMapExactly) {
 }
 
 TEST_F(SceneXmlSerializerTest, DocumentsThatAreNoProjectFilesGiveNothing) {
-    for (const char* text : {"", "<GameFile><Content>", "not xml at all", "<GameFile><Content/></GameFile>"}) {
+    for (const char* text :
+         {"", "<GameFile><Content>", "not xml at all", "<GameFile><Content/></GameFile>"}) {
         EXPECT_TRUE(SceneXmlSerializer::convertDocument(text).empty()) << text;
     }
 }
@@ -154,10 +156,11 @@ void describe(engine::Node* node, std::vector<std::string>* out) {
     const engine::Vec2 p = node->getPosition();
     const engine::Size s = node->getContentSize();
     const engine::Color3B c = node->getColor();
-    std::snprintf(line, sizeof line, "%s %s pos %g,%g size %g,%g scale %g,%g skew %g,%g color %d,%d,%d/%d tag %d z %d",
-                  typeid(*node).name(), node->getName().c_str(), p.x, p.y, s.width, s.height, node->getScaleX(),
-                  node->getScaleY(), node->getRotationSkewX(), node->getRotationSkewY(), c.r, c.g, c.b,
-                  node->getOpacity(), node->getTag(), node->getLocalZOrder());
+    std::snprintf(line, sizeof line,
+                  "%s %s pos %g,%g size %g,%g scale %g,%g skew %g,%g color %d,%d,%d/%d tag %d z %d",
+                  typeid(*node).name(), node->getName().c_str(), p.x, p.y, s.width, s.height,
+                  node->getScaleX(), node->getScaleY(), node->getRotationSkewX(), node->getRotationSkewY(),
+                  c.r, c.g, c.b, node->getOpacity(), node->getTag(), node->getLocalZOrder());
     out->push_back(line);
     if (auto* sprite = dynamic_cast<engine::Sprite*>(node)) {
         out->push_back(sprite->getTexture() ? "textured" : "no texture");

@@ -26,7 +26,8 @@ using TabControlReaderTest = EditorFixture;
 // serializer's builder set (tab panels are node records).
 const flat::TabControlOptions* controlTable(const char* xml, flatbuffers::FlatBufferBuilder* builder) {
     SceneXmlSerializer::getInstance()->builder = builder;
-    const auto* options = tableFromXml<flat::TabControlOptions>(TabControlReader::getInstance(), xml, builder);
+    const auto* options =
+        tableFromXml<flat::TabControlOptions>(TabControlReader::getInstance(), xml, builder);
     SceneXmlSerializer::getInstance()->builder = nullptr;
     return options;
 }
@@ -56,7 +57,8 @@ TEST_F(TabControlReaderTest, ControlTablesFromProjectFiles) {
         std::function<void(const flat::TabControlOptions*)> check;
     };
     const std::vector<Case> cases = {
-        {"<O/>", [](auto* o) {
+        {"<O/>",
+         [](auto* o) {
              EXPECT_EQ(o->headerPlace(), 0);
              EXPECT_EQ(o->headerWidth(), 50);
              EXPECT_EQ(o->headerHeight(), 20);
@@ -66,11 +68,13 @@ TEST_F(TabControlReaderTest, ControlTablesFromProjectFiles) {
              ASSERT_NE(o->tabItems(), nullptr);
              EXPECT_EQ(o->tabItems()->size(), 0u);
          }},
-        {R"(<O HeaderPlace="right" IgnoreHeaderTextureSize="true"/>)", [](auto* o) {
+        {R"(<O HeaderPlace="right" IgnoreHeaderTextureSize="true"/>)",
+         [](auto* o) {
              EXPECT_EQ(o->headerPlace(), 0);
              EXPECT_FALSE(o->ignoreHeaderTextureSize());
          }},
-        {R"(<O HeaderPlace="BOTTOM" IgnoreHeaderTextureSize="True" HeaderWidth="3x"/>)", [](auto* o) {
+        {R"(<O HeaderPlace="BOTTOM" IgnoreHeaderTextureSize="True" HeaderWidth="3x"/>)",
+         [](auto* o) {
              EXPECT_EQ(o->headerPlace(), 2);
              EXPECT_TRUE(o->ignoreHeaderTextureSize());
              EXPECT_EQ(o->headerWidth(), 3);
@@ -83,7 +87,8 @@ TEST_F(TabControlReaderTest, ControlTablesFromProjectFiles) {
         {R"(<O><Children><I ctype="TabItemObjectData"/></Children><Children><I ctype="TabItemObjectData"/>
                <I ctype="TabItemObjectData"/></Children></O>)",
          [](auto* o) { EXPECT_EQ(o->tabItems()->size(), 1u); }},
-        {kTwoTabs.c_str(), [](auto* o) {
+        {kTwoTabs.c_str(),
+         [](auto* o) {
              ASSERT_EQ(o->tabItems()->size(), 2u);
              const flat::TabItemOptions* first = o->tabItems()->Get(0);
              EXPECT_EQ(first->header()->titleText()->str(), "One");
@@ -111,7 +116,8 @@ TEST_F(TabControlReaderTest, ControlTablesFromProjectFiles) {
 TEST_F(TabControlReaderTest, ControlsAreBuiltWithTheirTabs) {
     flatbuffers::FlatBufferBuilder builder;
     const auto* options = controlTable(kTwoTabs.c_str(), &builder);
-    auto* control = dynamic_cast<TabControl*>(TabControlReader::getInstance()->createNodeWithFlatBuffers(asTable(options)));
+    auto* control = dynamic_cast<TabControl*>(
+        TabControlReader::getInstance()->createNodeWithFlatBuffers(asTable(options)));
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->getHeaderWidth(), 70);
     EXPECT_EQ(control->getHeaderHeight(), 30);
@@ -134,8 +140,8 @@ TEST_F(TabControlReaderTest, ControlsAreBuiltWithTheirTabs) {
 TEST_F(TabControlReaderTest, DefaultsAndEmptyTablesApply) {
     {
         flatbuffers::FlatBufferBuilder builder;
-        auto* control = dynamic_cast<TabControl*>(
-            TabControlReader::getInstance()->createNodeWithFlatBuffers(asTable(controlTable("<O/>", &builder))));
+        auto* control = dynamic_cast<TabControl*>(TabControlReader::getInstance()->createNodeWithFlatBuffers(
+            asTable(controlTable("<O/>", &builder))));
         ASSERT_NE(control, nullptr);
         EXPECT_TRUE(control->isIgnoreHeadersTextureSize());
         EXPECT_EQ(control->getHeaderWidth(), 50);
@@ -171,23 +177,27 @@ TEST_F(TabControlReaderTest, HeaderImagesNeedTheirFileOrCachedFrame) {
     const auto* options = tableFromXml<flat::TabHeaderOptions>(TabHeaderReader::getInstance(), R"(
         <Header TitleText="t"><NormalBackFileData Path="tab.png" Type="Normal"/>
           <PressedBackFileData Path="framed.png" Type="MarkedSubImage" Plist="sheet.plist"/>
-          <FontResource Path="missing.ttf"/></Header>)", &builder);
+          <FontResource Path="missing.ttf"/></Header>)",
+                                                               &builder);
     EXPECT_EQ(options->fontResource()->path()->str(), "missing.ttf");
-    auto* header = dynamic_cast<TabHeader*>(TabHeaderReader::getInstance()->createNodeWithFlatBuffers(asTable(options)));
+    auto* header =
+        dynamic_cast<TabHeader*>(TabHeaderReader::getInstance()->createNodeWithFlatBuffers(asTable(options)));
     ASSERT_NE(header, nullptr);
     EXPECT_GT(header->getRendererBackground()->getContentSize().width, 0.0f);
     // The sheet's file exists but its frame is not cached: nothing loads.
     EXPECT_EQ(header->getRendererBackgroundSelected()->getContentSize().width, 0.0f);
     engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("sheet.plist");
-    header = dynamic_cast<TabHeader*>(TabHeaderReader::getInstance()->createNodeWithFlatBuffers(asTable(options)));
+    header =
+        dynamic_cast<TabHeader*>(TabHeaderReader::getInstance()->createNodeWithFlatBuffers(asTable(options)));
     EXPECT_GT(header->getRendererBackgroundSelected()->getContentSize().width, 0.0f);
 }
 
 TEST_F(TabControlReaderTest, TabsTravelThroughSceneFiles) {
-    const std::vector<uint8_t> bytes = SceneXmlSerializer::convertDocument(std::string(R"(
+    const std::vector<uint8_t> bytes = SceneXmlSerializer::convertDocument(
+        std::string(R"(
         <GameFile><Content><Content><ObjectData Name="root" ctype="NodeObjectData"><Children>
-        <T Name="tabs" ctype="TabControlObjectData">)") + kTabItems +
-        "</T></Children></ObjectData></Content></Content></GameFile>");
+        <T Name="tabs" ctype="TabControlObjectData">)") +
+        kTabItems + "</T></Children></ObjectData></Content></Content></GameFile>");
     ASSERT_FALSE(bytes.empty());
     tree.writeFile("res/tabs.esb", std::string(bytes.begin(), bytes.end()));
     engine::Node* root = engine::SceneLoader::createNodeFromEsbFile("tabs.esb");
