@@ -7,6 +7,15 @@
 // picture already cached. Verification included. Goal: under 20 ms.
 // BM_VerifyEsb reports the container's verification apart.
 //
+// BM_ConvertEsdToEsb: a project file of 500 object elements (buttons, check
+// boxes, image views, sprites and plain nodes over three levels) is converted
+// by the serializer into a scene file. Goal: under 10 ms.
+//
+// BM_LoadWidgetsEsb: a scene file converted from a project file of 200
+// buttons, 100 check boxes, 100 image views and 10 tab controls of two tabs
+// is loaded from memory; every picture is a loose file already in the
+// texture cache. Goal: under 25 ms.
+//
 // BM_ParseBinaryJson: a binary JSON tree of about 1 MB (data block) is parsed
 // and every node's type, name, value and children read; argument 0 stored,
 // 1 zlib-compressed. Goals: under 2 ms stored, 10 ms compressed.
@@ -14,6 +23,7 @@
 #include "engine/director/Director.h"
 #include "engine/editor-support/editor/BinaryJsonLoader.h"
 #include "engine/editor-support/editor/SceneLoader.h"
+#include "engine/editor-support/editor/SceneXmlSerializer.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/TextureCache.h"
@@ -93,10 +103,14 @@ struct EsbStage {
         const fixtures::Bytes png = fixtures::encodeRgbaPng(8, 8, fixtures::Bytes(8 * 8 * 4, 200));
         tree.writeFile("res/pic.png", std::string(png.begin(), png.end()));
         engine::Texture2D* texture = director->getTextureCache()->addImage("pic.png");
-        engine::ValueMap frame{{"x", engine::Value(0)},           {"y", engine::Value(0)},
-                               {"width", engine::Value(4)},       {"height", engine::Value(4)},
-                               {"offsetX", engine::Value(0.0f)},  {"offsetY", engine::Value(0.0f)},
-                               {"originalWidth", engine::Value(4)}, {"originalHeight", engine::Value(4)}};
+        engine::ValueMap frame{{"x", engine::Value(0)},
+                               {"y", engine::Value(0)},
+                               {"width", engine::Value(4)},
+                               {"height", engine::Value(4)},
+                               {"offsetX", engine::Value(0.0f)},
+                               {"offsetY", engine::Value(0.0f)},
+                               {"originalWidth", engine::Value(4)},
+                               {"originalHeight", engine::Value(4)}};
         engine::ValueMap metadata{{"format", engine::Value(0)}};
         engine::ValueMap sheet{{"frames", engine::Value(engine::ValueMap{{"dot.png", engine::Value(frame)}})},
                                {"metadata", engine::Value(metadata)}};
@@ -157,6 +171,115 @@ void BM_VerifyEsb(benchmark::State& state) {
 }
 BENCHMARK(BM_VerifyEsb)->Unit(benchmark::kMillisecond);
 
+std::string projectFile(const std::string& children) {
+    return "<GameFile><Content><Content><ObjectData Name=\"root\" ctype=\"NodeObjectData\"><Children>" +
+           children + "</Children></ObjectData></Content></Content></GameFile>";
+}
+
+std::string buttonElement(int i) {
+    return "<B Name=\"b" + std::to_string(i) +
+           "\" ButtonText=\"Go\" Scale9Enable=\"True\" Scale9OriginX=\"2\" Scale9OriginY=\"2\" "
+           "Scale9Width=\"4\" "
+           "Scale9Height=\"4\" OutlineEnabled=\"True\" ctype=\"ButtonObjectData\"><Size X=\"60\" Y=\"20\"/>"
+           "<Position X=\"" +
+           std::to_string(i % 64) +
+           "\" Y=\"3\"/><NormalFileData Type=\"Normal\" Path=\"pic.png\"/>"
+           "<PressedFileData Type=\"Normal\" Path=\"pic.png\"/></B>";
+}
+
+std::string checkBoxElement(int i) {
+    return "<C Name=\"c" + std::to_string(i) +
+           "\" CheckedState=\"True\" ctype=\"CheckBoxObjectData\"><Size X=\"16\" Y=\"16\"/>"
+           "<NormalBackFileData Path=\"pic.png\"/><NodeNormalFileData Path=\"pic.png\"/></C>";
+}
+
+std::string imageViewElement(int i) {
+    return "<I Name=\"i" + std::to_string(i) +
+           "\" ctype=\"ImageViewObjectData\"><Size X=\"8\" Y=\"8\"/><FileData Path=\"pic.png\"/></I>";
+}
+
+// 500 elements: 50 groups of a plain node holding a button, a check box, an
+// image view, a sprite and a nested node with four children.
+std::string largeProjectFile() {
+    std::string children;
+    int n = 0;
+    for (int g = 0; g < 50; ++g) {
+        children += "<G Name=\"g" + std::to_string(g) + "\"><Children>" + buttonElement(n++) +
+                    checkBoxElement(n++) + imageViewElement(n++) +
+                    "<S ctype=\"SpriteObjectData\"><FileData Type=\"MarkedSubImage\" Path=\"dot.png\" "
+                    "Plist=\"sheet.plist\"/></S><N><Children>";
+        n += 2;
+        for (int k = 0; k < 4; ++k) {
+            children += "<L Name=\"l" + std::to_string(n++) + "\"><Position X=\"1\" Y=\"2\"/></L>";
+        }
+        children += "</Children></N></Children></G>";
+        ++n;
+    }
+    return projectFile(children);
+}
+
+void BM_ConvertEsdToEsb(benchmark::State& state) {
+    static const std::string document = largeProjectFile();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const std::vector<uint8_t> converted = editor::SceneXmlSerializer::convertDocument(document);
+        if (converted.empty()) {
+            state.SkipWithError("the project file does not convert");
+            return;
+        }
+        bytes = converted.size();
+        benchmark::DoNotOptimize(converted.data());
+    }
+    state.counters["esb_bytes"] = double(bytes);
+}
+BENCHMARK(BM_ConvertEsdToEsb)->Unit(benchmark::kMillisecond);
+
+std::string widgetsProjectFile() {
+    std::string children;
+    for (int i = 0; i < 200; ++i)
+        children += buttonElement(i);
+    for (int i = 0; i < 100; ++i)
+        children += checkBoxElement(i);
+    for (int i = 0; i < 100; ++i)
+        children += imageViewElement(i);
+    for (int i = 0; i < 10; ++i) {
+        children += "<T ctype=\"TabControlObjectData\"><Size X=\"100\" Y=\"60\"/><Children>";
+        for (int t = 0; t < 2; ++t) {
+            children += "<I ctype=\"TabItemObjectData\"><Header TitleText=\"T\"><NormalBackFileData "
+                        "Path=\"pic.png\"/>"
+                        "</Header><Container/></I>";
+        }
+        children += "</Children></T>";
+    }
+    return projectFile(children);
+}
+
+void BM_LoadWidgetsEsb(benchmark::State& state) {
+    EsbStage& stage = esbStage();
+    if (!stage.director) {
+        state.SkipWithError("no off-screen context");
+        return;
+    }
+    const std::vector<uint8_t> bytes = editor::SceneXmlSerializer::convertDocument(widgetsProjectFile());
+    engine::Data data;
+    data.copy(bytes.data(), ssize_t(bytes.size()));
+    ssize_t widgets = 0;
+    for (auto _ : state) {
+        engine::Node* node = engine::SceneLoader::createNodeFromEsbData(data);
+        if (!node) {
+            state.SkipWithError("the scene file does not load");
+            return;
+        }
+        widgets = node->getChildrenCount();
+        state.PauseTiming();
+        engine::PoolManager::getInstance()->getCurrentPool()->clear();
+        state.ResumeTiming();
+    }
+    state.counters["widgets"] = double(widgets);
+    state.counters["file_bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_LoadWidgetsEsb)->Unit(benchmark::kMillisecond);
+
 // About 1 MB of block: 170 objects of 200 members each.
 std::string largeJson() {
     std::string json = "{";
@@ -164,8 +287,9 @@ std::string largeJson() {
         json += (o ? ",\"o" : "\"o") + std::to_string(o) + "\":{";
         for (int m = 0; m < 200; ++m) {
             json += (m ? ",\"k" : "\"k") + std::to_string(m) + "\":";
-            json += m % 3 == 0 ? std::to_string(o * m) : m % 3 == 1 ? "\"value-" + std::to_string(o * 1000 + m) + "\""
-                                                                   : std::string("true");
+            json += m % 3 == 0   ? std::to_string(o * m)
+                    : m % 3 == 1 ? "\"value-" + std::to_string(o * 1000 + m) + "\""
+                                 : std::string("true");
         }
         json += "}";
     }

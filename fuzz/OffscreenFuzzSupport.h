@@ -4,7 +4,9 @@
 // director's renderer on it, made once, on the first input.
 
 #include "engine/director/Director.h"
+#include "engine/foundation/AutoreleasePool.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/renderer/TextureCache.h"
 #include "tests/support/GLContext.h"
 
 namespace fuzzsupport {
@@ -20,6 +22,18 @@ inline bool offscreenDirectorReady() {
         return true;
     }();
     return made;
+}
+
+// Draws a node tree the input gave (when there is one), then lets go of it
+// and of every texture it loaded, ready for the next input.
+inline void drawAndRelease(engine::Node* node) {
+    engine::Director* director = engine::Director::getInstance();
+    if (node) {
+        node->visit(director->getRenderer(), engine::Mat4::IDENTITY, 0);
+        director->getRenderer()->render();
+    }
+    director->getTextureCache()->removeAllTextures();
+    engine::PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
 } // namespace fuzzsupport

@@ -1,10 +1,14 @@
 // Writes the scene-file fuzzer's seeds with the writer kit: plain, sprite,
 // single and project nodes with every common option, layout tables,
-// callbacks and custom class names.
+// callbacks and custom class names; and the project files of
+// fuzz/EditorDocuments.h converted by the serializer, for every other reader.
 
+#include "engine/editor-support/editor/SceneXmlSerializer.h"
+#include "fuzz/EditorDocuments.h"
 #include "fuzz/SeedFolder.h"
 #include "tools/editor_files/EditorFileWriter.h"
 
+#include <cstdio>
 #include <string>
 
 using editor_files::NodeRecord;
@@ -55,5 +59,14 @@ int main(int argc, char** argv) {
     add("tree.esb", editor_files::writeSceneFile({"sheet.plist"}, &root));
     add("sprite.esb", editor_files::writeSceneFile({}, &sprite));
     add("no-tree.esb", editor_files::writeSceneFile({"a.plist", "b.plist"}, nullptr));
+    for (const auto& document : seeds::editorDocuments()) {
+        const std::vector<uint8_t> bytes = editor::SceneXmlSerializer::convertDocument(document.second);
+        if (bytes.empty()) {
+            std::fprintf(stderr, "%s: the project file %s does not convert\n", argv[0],
+                         document.first.c_str());
+            return 1;
+        }
+        add(document.first + ".esb", bytes);
+    }
     return seeds::writeAll(folder, out) ? 0 : 1;
 }

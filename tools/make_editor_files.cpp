@@ -1,8 +1,8 @@
-// Writes the engine demo's editor scene files into the folder it is given:
-// editor/editor-demo.esb, sprites from the demo sheet "demo-f0.plist" and
-// loose pictures under "ui/", tinted, flipped and rotated, around a project
-// node that embeds editor/editor-inner.esb. Names resolve through the demo's
-// asset folder as a search path.
+// Writes the engine demo's editor files into the folder it is given:
+// editor/editor-inner.esb, the file that the editor page's project node
+// embeds (the page itself is converted from assets/editor/editor-demo.esd),
+// and editor/editor-strings.elt, the localisation table the page loads.
+// Names resolve through the demo's asset folder as a search path.
 
 #include "tools/editor_files/EditorFileWriter.h"
 
@@ -38,34 +38,15 @@ int main(int argc, char** argv) {
     // The embedded file: a row of two tiles and a check box picture.
     NodeRecord inner;
     inner.options.name = "inner-root";
-    inner.children = {sprite("tile-1", "f0/tile-1.png", 1, -40, 0), sprite("tile-2", "f0/tile-2.png", 1, 0, 0),
+    inner.children = {sprite("tile-1", "f0/tile-1.png", 1, -40, 0),
+                      sprite("tile-2", "f0/tile-2.png", 1, 0, 0),
                       sprite("check", "ui/checkbox-normal.png", 0, 40, 0)};
-
-    NodeRecord ball = sprite("ball", "f0/ball.png", 1, 80, 220);
-    NodeRecord star = sprite("star", "f0/star.png", 1, 200, 220);
-    star.options.color = {255, 255, 120, 120}; // tinted red
-    star.options.rotationSkew = {30, 30};
-    NodeRecord candy = sprite("candy", "ui/candy.png", 0, 320, 220);
-    candy.options.flipX = true;
-    candy.options.scale = {1.5f, 1.5f};
-    NodeRecord panel = sprite("panel", "ui/panel.png", 0, 400, 220);
-    panel.options.flipY = true;
-    panel.options.alpha = 160;
-    panel.options.color = {160, 120, 200, 255}; // tinted blue, half see-through
-    NodeRecord project;
-    project.className = "ProjectNode";
-    project.options.name = "project";
-    project.options.position = {240, 90};
-    project.projectFile = "editor/editor-inner.esb";
-    project.innerActionSpeed = 1.0f;
-
-    NodeRecord root;
-    root.options.name = "editor-demo";
-    root.children = {ball, star, candy, panel, project};
 
     const bool written =
         editor_files::writeFile(folder + "/editor-inner.esb", editor_files::writeSceneFile({}, &inner)) &&
-        editor_files::writeFile(folder + "/editor-demo.esb", editor_files::writeSceneFile({"demo-f0.plist"}, &root));
+        editor_files::writeFile(
+            folder + "/editor-strings.elt",
+            editor_files::writeLocalizationTable({{std::string("greeting"), std::string("Hello!")}}));
     if (!written) {
         std::fprintf(stderr, "%s: cannot write into %s\n", argv[0], folder.c_str());
         return 1;

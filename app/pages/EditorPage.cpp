@@ -1,13 +1,19 @@
-// The editor page: a scene loaded from an editor scene file that the build
-// writes (tools/make_editor_files.cpp): sprites from a sheet and loose
-// pictures, tinted, flipped and rotated, and below them a project node that
-// embeds a second file.
+// The editor page: a scene loaded from the scene file that the build
+// converts from the project file assets/editor/editor-demo.esd
+// (tools/esd_to_esb.cpp): sprites from a sheet and loose pictures, a project
+// node embedding a second file, nine-sliced buttons (one titled from the
+// localisation table the build writes), check boxes, an image view, a tab
+// control, a particle system, and a sound that the wide button plays through
+// the audio component loaded with the scene.
 #include "app/DemoPages.h"
 
+#include "engine/editor-support/editor/ComAudio.h"
+#include "engine/editor-support/editor/LocalizationManager.h"
 #include "engine/editor-support/editor/SceneLoader.h"
 #include "engine/foundation/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Widget.h"
 
 #include <algorithm>
 #include <string>
@@ -30,6 +36,10 @@ engine::Scene* createEditorPage(const PageContext& context) {
     if (std::find(paths.begin(), paths.end(), folder) == paths.end()) {
         files->addSearchPath(folder);
     }
+    // Titles marked as localised are looked up while the scene loads.
+    if (!editor::BinLocalizationManager::getInstance()->loadTable("editor/editor-strings.elt")) {
+        engine::log("editor page: editor/editor-strings.elt could not be loaded; titles show their keys");
+    }
     engine::Node* loaded = engine::SceneLoader::createNode("editor/editor-demo.esb");
     if (!loaded) {
         engine::log("editor page: editor/editor-demo.esb could not be loaded");
@@ -38,6 +48,14 @@ engine::Scene* createEditorPage(const PageContext& context) {
     engine::Scene* scene = engine::Scene::create();
     if (!scene) {
         return nullptr;
+    }
+    // The wide button plays the sound of the scene's audio node.
+    engine::Node* sound = loaded->getChildByName("click-sound");
+    auto* audio = sound ? dynamic_cast<editor::ComAudio*>(sound->getComponent(editor::kPlayableExtensionName))
+                        : nullptr;
+    auto* button = dynamic_cast<engine::ui::Widget*>(loaded->getChildByName("button-wide"));
+    if (audio && button) {
+        button->addClickEventListener([audio](engine::Ref*) { audio->start(); });
     }
     // The file is laid out for 480 x 320 points: scaled to fit the page and
     // centred on it.

@@ -1,6 +1,7 @@
 #include "tools/editor_files/EditorFileWriter.h"
 
 #include "editor-schemas/EditorScene_generated.h"
+#include "editor-schemas/LocalizationTable_generated.h"
 
 #include <rapidjson/document.h>
 #include <zlib.h>
@@ -24,8 +25,8 @@ fb::Offset<flat::NodeOptions> writeCommon(fb::FlatBufferBuilder& builder, const 
         auto horizontal = builder.CreateString(l.horizontalEdge);
         auto vertical = builder.CreateString(l.verticalEdge);
         layout = flat::CreateLayoutComponentOptions(
-            builder, l.positionXPercentEnabled, l.positionYPercentEnabled, l.positionXPercent, l.positionYPercent,
-            l.sizeXPercentEnabled, l.sizeYPercentEnabled, l.sizeXPercent, l.sizeYPercent,
+            builder, l.positionXPercentEnabled, l.positionYPercentEnabled, l.positionXPercent,
+            l.positionYPercent, l.sizeXPercentEnabled, l.sizeYPercentEnabled, l.sizeXPercent, l.sizeYPercent,
             l.stretchHorizontalEnabled, l.stretchVerticalEnabled, horizontal, vertical, l.leftMargin,
             l.rightMargin, l.topMargin, l.bottomMargin);
     }
@@ -44,10 +45,11 @@ fb::Offset<flat::NodeOptions> writeCommon(fb::FlatBufferBuilder& builder, const 
     flat::FlatColor color(o.color.a, o.color.r, o.color.g, o.color.b);
     flat::FlatSize size(o.size.x, o.size.y);
     const bool s = o.writeStructs;
-    return flat::CreateNodeOptions(builder, name, o.actionTag, s ? &skew : nullptr, o.zOrder, o.visible, o.alpha,
-                                   o.tag, s ? &position : nullptr, s ? &scale : nullptr, s ? &anchor : nullptr,
-                                   s ? &color : nullptr, s ? &size : nullptr, o.flipX, o.flipY, o.ignoreSize,
-                                   o.touchEnabled, frameEvent, customProperty, callBackType, callBackName, layout);
+    return flat::CreateNodeOptions(builder, name, o.actionTag, s ? &skew : nullptr, o.zOrder, o.visible,
+                                   o.alpha, o.tag, s ? &position : nullptr, s ? &scale : nullptr,
+                                   s ? &anchor : nullptr, s ? &color : nullptr, s ? &size : nullptr, o.flipX,
+                                   o.flipY, o.ignoreSize, o.touchEnabled, frameEvent, customProperty,
+                                   callBackType, callBackName, layout);
 }
 
 fb::Offset<flat::NodeTree> writeNode(fb::FlatBufferBuilder& builder, const NodeRecord& record) {
@@ -65,12 +67,14 @@ fb::Offset<flat::NodeTree> writeNode(fb::FlatBufferBuilder& builder, const NodeR
             auto file = flat::CreateFileData(builder, path, plist, record.fileData.resourceType);
             flat::FlatBlendFunc blend(record.blendFunc ? record.blendFunc->first : 1,
                                       record.blendFunc ? record.blendFunc->second : 771);
-            data = flat::CreateSpriteOptions(builder, common, file, record.blendFunc ? &blend : nullptr).Union();
+            data =
+                flat::CreateSpriteOptions(builder, common, file, record.blendFunc ? &blend : nullptr).Union();
         } else if (record.className == "SingleNode") {
             data = flat::CreateSingleNodeOptions(builder, common).Union();
         } else if (record.className == "ProjectNode") {
             auto fileName = builder.CreateString(record.projectFile);
-            data = flat::CreateProjectNodeOptions(builder, common, fileName, record.innerActionSpeed.value_or(0.0f))
+            data = flat::CreateProjectNodeOptions(builder, common, fileName,
+                                                  record.innerActionSpeed.value_or(0.0f))
                        .Union();
         } else {
             data = common.Union();
@@ -85,6 +89,23 @@ fb::Offset<flat::NodeTree> writeNode(fb::FlatBufferBuilder& builder, const NodeR
     }
     return flat::CreateNodeTree(builder, className, childVector, wrapper, custom);
 }
+
+} // namespace
+
+std::vector<uint8_t> writeLocalizationTable(const std::vector<LocalizationEntry>& entries) {
+    fb::FlatBufferBuilder builder;
+    std::vector<fb::Offset<flat::LocalizationEntry>> offsets;
+    for (const LocalizationEntry& entry : entries) {
+        fb::Offset<fb::String> key, text;
+        if (entry.key) key = builder.CreateString(*entry.key);
+        if (entry.text) text = builder.CreateString(*entry.text);
+        offsets.push_back(flat::CreateLocalizationEntry(builder, key, text));
+    }
+    builder.Finish(flat::CreateLocalizationTable(builder, builder.CreateVector(offsets)));
+    return std::vector<uint8_t>(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
+}
+
+namespace {
 
 // --- binary JSON --------------------------------------------------------
 
@@ -161,13 +182,20 @@ private:
 
     static int typeNumber(const rapidjson::Value& v) {
         switch (v.GetType()) {
-        case rapidjson::kNullType: return 0;
-        case rapidjson::kFalseType: return 1;
-        case rapidjson::kTrueType: return 2;
-        case rapidjson::kObjectType: return 3;
-        case rapidjson::kArrayType: return 4;
-        case rapidjson::kStringType: return 5;
-        default: return 6;
+        case rapidjson::kNullType:
+            return 0;
+        case rapidjson::kFalseType:
+            return 1;
+        case rapidjson::kTrueType:
+            return 2;
+        case rapidjson::kObjectType:
+            return 3;
+        case rapidjson::kArrayType:
+            return 4;
+        case rapidjson::kStringType:
+            return 5;
+        default:
+            return 6;
         }
     }
 

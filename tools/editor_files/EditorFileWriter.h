@@ -66,17 +66,28 @@ struct NodeRecord {
     std::string className = "Node";
     std::string customClassName;
     CommonOptions options;
-    Resource fileData;                           // Sprite
+    Resource fileData;                            // Sprite
     std::optional<std::pair<int, int>> blendFunc; // Sprite
-    std::string projectFile;                     // ProjectNode
-    std::optional<float> innerActionSpeed;       // ProjectNode
-    bool writeOptions = true;                    // false: no options wrapper
+    std::string projectFile;                      // ProjectNode
+    std::optional<float> innerActionSpeed;        // ProjectNode
+    bool writeOptions = true;                     // false: no options wrapper
     std::vector<NodeRecord> children;
 };
 
 // A whole scene file: the sprite sheets to load, then the node tree (none
 // when root is null).
 std::vector<uint8_t> writeSceneFile(const std::vector<std::string>& textures, const NodeRecord* root);
+
+// One entry of a localisation table; an absent key or text is left out of
+// the entry's table.
+struct LocalizationEntry {
+    std::optional<std::string> key;
+    std::optional<std::string> text;
+};
+
+// A localisation table file holding the entries in order (an empty list
+// writes an empty entry vector).
+std::vector<uint8_t> writeLocalizationTable(const std::vector<LocalizationEntry>& entries);
 
 // The binary form of a JSON document (empty when the text is not JSON).
 // Every object gets its own object type; compressed bodies are zlib streams.

@@ -1,9 +1,16 @@
 #include "engine/editor-support/editor/SceneLoader.h"
 
+#include "engine/editor-support/editor/ComAudio.h"
+#include "engine/editor-support/editor/readers/ButtonReader.h"
+#include "engine/editor-support/editor/readers/CheckBoxReader.h"
+#include "engine/editor-support/editor/readers/ComAudioReader.h"
+#include "engine/editor-support/editor/readers/ImageViewReader.h"
 #include "engine/editor-support/editor/readers/NodeReader.h"
 #include "engine/editor-support/editor/readers/OptionsTables.h"
+#include "engine/editor-support/editor/readers/ParticleReader.h"
 #include "engine/editor-support/editor/readers/SingleNodeReader.h"
 #include "engine/editor-support/editor/readers/SpriteReader.h"
+#include "engine/editor-support/editor/readers/TabControlReader.h"
 #include "engine/editor-support/editor/readers/WidgetReader.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/ObjectFactory.h"
@@ -35,6 +42,11 @@ SceneLoader::SceneLoader() {
     registerReader("NodeReader", &editor::NodeReader::createInstance);
     registerReader("SingleNodeReader", &editor::SingleNodeReader::createInstance);
     registerReader("SpriteReader", &editor::SpriteReader::createInstance);
+    registerReader("ParticleReader", &editor::ParticleReader::createInstance);
+    registerReader("ButtonReader", &editor::ButtonReader::createInstance);
+    registerReader("CheckBoxReader", &editor::CheckBoxReader::createInstance);
+    registerReader("ImageViewReader", &editor::ImageViewReader::createInstance);
+    registerReader("TabControlReader", &TabControlReader::createInstance);
     // Not among the editor's class names, but a reader of this module all the same.
     registerReader("WidgetReader", &editor::WidgetReader::createInstance);
 }
@@ -148,6 +160,8 @@ Node* SceneLoader::nodeWithFlatBuffers(const flat::NodeTree* tree, const NodeLoa
     Node* node = nullptr;
     if (className == "ProjectNode") {
         node = createProjectNode(tree, callback);
+    } else if (className == "SimpleAudio") {
+        node = createAudioNode(tree);
     } else {
         node = createReaderNode(tree, className);
     }
@@ -181,13 +195,7 @@ Node* SceneLoader::nodeWithFlatBuffers(const flat::NodeTree* tree, const NodeLoa
     return node;
 }
 
-Node* SceneLoader::createReaderNode(const flat::NodeTree* tree, const std::string& recordClassName) {
-    std::string className = recordClassName;
-    const std::string custom = editor::text(tree->customClassName());
-    if (!custom.empty()) {
-        className = custom;
-    }
-    const std::string readerName = getWidgetClassName(className) + "Reader";
+Ref* SceneLoader::createReader(const std::string& readerName) {
     if (!isReaderName(readerName)) {
         // Also the guard against names from files reaching any other class
         // the object factory can create.
@@ -201,7 +209,17 @@ Node* SceneLoader::createReaderNode(const flat::NodeTree* tree, const std::strin
         }
         made = ObjectFactory::getInstance()->createObject(readerName);
     }
-    auto* reader = dynamic_cast<editor::NodeReaderProtocol*>(made);
+    return made;
+}
+
+Node* SceneLoader::createReaderNode(const flat::NodeTree* tree, const std::string& recordClassName) {
+    std::string className = recordClassName;
+    const std::string custom = editor::text(tree->customClassName());
+    if (!custom.empty()) {
+        className = custom;
+    }
+    auto* reader =
+        dynamic_cast<editor::NodeReaderProtocol*>(createReader(getWidgetClassName(className) + "Reader"));
     if (!reader) {
         return nullptr;
     }
@@ -267,8 +285,30 @@ Node* SceneLoader::createProjectNode(const flat::NodeTree* tree, const NodeLoadC
     return node;
 }
 
+Node* SceneLoader::createAudioNode(const flat::NodeTree* tree) {
+    Node* node = Node::create();
+    if (!node) {
+        return nullptr;
+    }
+    const flatbuffers::Table* options = nullptr;
+    if (const auto* wrapper = tree->options()) {
+        options = reinterpret_cast<const flatbuffers::Table*>(wrapper->data());
+    }
+    editor::ComAudioReader* reader = editor::ComAudioReader::getInstance();
+    editor::ComAudio* audio = reader->createAudioComponentWithFlatBuffers(options);
+    if (audio) {
+        // Filed under the name timelines look a playable component up by,
+        // in place of the one the file gave it.
+        audio->setName(editor::kPlayableExtensionName);
+        node->addComponent(audio);
+        reader->setPropsWithFlatBuffers(node, options);
+    }
+    return node;
+}
+
 void SceneLoader::popCallbackHandler(Node* loaded) {
-    if (!loaded || !dynamic_cast<editor::WidgetCallBackHandlerProtocol*>(loaded) || _callbackHandlers.empty()) {
+    if (!loaded || !dynamic_cast<editor::WidgetCallBackHandlerProtocol*>(loaded) ||
+        _callbackHandlers.empty()) {
         return;
     }
     _callbackHandlers.popBack();

@@ -80,6 +80,10 @@ public:
     // factory for: names from files can reach no other class.
     bool isReaderName(const std::string& readerName) const { return _readerNames.count(readerName) != 0; }
 
+    // The reader the object factory makes for readerName, or null when the
+    // name is no editor reader's (also the serializer's way to its readers).
+    Ref* createReader(const std::string& readerName);
+
     // Makes a reader (a class deriving from engine::Ref and
     // editor::NodeReaderProtocol) available to files under name, which ends
     // in "Reader": the way a program offers its own classes to the custom
@@ -92,6 +96,8 @@ private:
     Node* loadEsbFile(const std::string& fileName, const NodeLoadCallback& callback);
     Node* loadEsbBytes(const uint8_t* bytes, size_t size, const NodeLoadCallback& callback);
     Node* createProjectNode(const editor::flat::NodeTree* tree, const NodeLoadCallback& callback);
+    // A bare node carrying the record's audio component.
+    Node* createAudioNode(const editor::flat::NodeTree* tree);
     Node* createReaderNode(const editor::flat::NodeTree* tree, const std::string& className);
     void popCallbackHandler(Node* loaded);
 

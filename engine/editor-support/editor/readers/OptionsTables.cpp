@@ -20,14 +20,6 @@ std::vector<std::pair<const uint8_t*, size_t>>& scopes() {
     return stack;
 }
 
-float xmlFloat(const char* value) {
-    return float(std::atof(value ? value : ""));
-}
-
-int xmlInt(const char* value) {
-    return std::atoi(value ? value : "");
-}
-
 } // namespace
 
 SceneBytesScope::SceneBytesScope(const uint8_t* data, size_t size) {

@@ -6,9 +6,11 @@
 // reader and the widget reader base share.
 
 #include "editor-schemas/EditorScene_generated.h"
+#include "engine/editor-support/editor/readers/ResourceReferences.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -68,7 +70,37 @@ inline bool xmlBool(const char* value) {
     return value && std::string(value) == "True";
 }
 
+// Numbers of project files, read by the C library's rules (a missing text
+// reads as 0).
+inline float xmlFloat(const char* value) {
+    return float(std::atof(value ? value : ""));
+}
+inline int xmlInt(const char* value) {
+    return std::atoi(value ? value : "");
+}
+
 void logRefusedOptions(const char* reader);
+
+// Loads the image of a resource table by the rule, through
+// load(name, resource type): a file by its full path, a frame by its name.
+// A missing table, or a file or frame not found, loads nothing.
+template <class Load> void applyImage(const flat::FileData* file, ImageRule rule, Load load) {
+    if (!file) {
+        return;
+    }
+    const std::string path = text(file->path());
+    const int type = file->resourceType();
+    switch (rule == ImageRule::FileOrFrame ? fileOrFrame(path, type) : fileThenFrame(path, type)) {
+    case ImageSource::File:
+        load(confinedFilePath(path), 0);
+        break;
+    case ImageSource::Frame:
+        load(path, 1);
+        break;
+    case ImageSource::None:
+        break;
+    }
+}
 
 // A reader's one instance, made on first use with a non-throwing allocation
 // (null when that fails; the next call tries again) and kept for the run.

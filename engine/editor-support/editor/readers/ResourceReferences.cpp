@@ -14,26 +14,37 @@ int resourceTypeFromXml(const std::string& type) {
     return type == "Normal" || type == "Default" ? 0 : 1;
 }
 
-uint32_t createResourceWithXml(const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
-    std::string path, plist;
-    int type = 0;
+ResourceElement readResourceElement(const tinyxml2::XMLElement* element) {
+    ResourceElement resource;
     for (const tinyxml2::XMLAttribute* attribute = element ? element->FirstAttribute() : nullptr; attribute;
          attribute = attribute->Next()) {
         const std::string key = attribute->Name();
         if (key == "Path") {
-            path = attribute->Value();
+            resource.path = attribute->Value();
         } else if (key == "Type") {
-            type = resourceTypeFromXml(attribute->Value());
+            resource.type = attribute->Value();
         } else if (key == "Plist") {
-            plist = attribute->Value();
+            resource.plist = attribute->Value();
         }
     }
-    if (type == 1) {
-        SceneXmlSerializer::getInstance()->spriteSheetNames.push_back(builder->CreateString(plist).o);
-    }
+    return resource;
+}
+
+uint32_t writeResource(flatbuffers::FlatBufferBuilder* builder, const std::string& path,
+                       const std::string& plist, int resourceType) {
     auto pathOffset = builder->CreateString(path);
     auto plistOffset = builder->CreateString(plist);
-    return flat::CreateFileData(*builder, pathOffset, plistOffset, type).o;
+    return flat::CreateFileData(*builder, pathOffset, plistOffset, resourceType).o;
+}
+
+uint32_t createResourceWithXml(const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
+    const ResourceElement resource = readResourceElement(element);
+    const int type = resource.type.empty() ? 0 : resourceTypeFromXml(resource.type);
+    if (type == 1) {
+        SceneXmlSerializer::getInstance()->spriteSheetNames.push_back(
+            builder->CreateString(resource.plist).o);
+    }
+    return writeResource(builder, resource.path, resource.plist, type);
 }
 
 std::string confinedFilePath(const std::string& path) {
@@ -41,11 +52,21 @@ std::string confinedFilePath(const std::string& path) {
         return "";
     }
     if (engine::FileUtils::leavesResourceRoot(path)) {
-        engine::log("editor file: resource path \"%s\" leaves the resource folders; not loaded", path.c_str());
+        engine::log("editor file: resource path \"%s\" leaves the resource folders; not loaded",
+                    path.c_str());
         return "";
     }
     // The look-up itself only finds files inside the search paths.
     return engine::FileUtils::getInstance()->fullPathForFilename(path);
+}
+
+std::string confinedFontName(const std::string& name) {
+    if (engine::FileUtils::leavesResourceRoot(name)) {
+        engine::log("editor file: font \"%s\" leaves the resource folders; the default font is used",
+                    name.c_str());
+        return "";
+    }
+    return name;
 }
 
 namespace {

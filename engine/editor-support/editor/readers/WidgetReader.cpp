@@ -3,7 +3,9 @@
 #include "engine/editor-support/editor/BinaryJsonLoader.h"
 #include "engine/editor-support/editor/GUIReader.h"
 #include "engine/editor-support/editor/readers/OptionsTables.h"
+#include "engine/foundation/Log.h"
 #include "engine/foundation/ObjectFactory.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/foundation/Utils.h"
 #include "engine/renderer/EngineServices.h"
 #include "engine/ui/LayoutParameter.h"
@@ -23,6 +25,16 @@ const engine::ObjectFactory::TypeInfo registration("WidgetReader", &WidgetReader
 
 JsonValueHelper& json() {
     return *JsonValueHelper::getInstance();
+}
+
+// Resource paths of the older export come from files: none may lead out of
+// the resource folders.
+bool refusedPath(const char* path) {
+    if (!engine::FileUtils::leavesResourceRoot(path)) {
+        return false;
+    }
+    engine::log("editor file: resource path \"%s\" leaves the resource folders; not loaded", path);
+    return true;
 }
 
 } // namespace
@@ -97,7 +109,8 @@ void WidgetReader::setPropsFromJsonDictionary(engine::ui::Widget* widget, const 
             // A name the export leaves out reads as empty.
             relative->setRelativeName(json().getStringValue(layout, "relativeName", ""));
             relative->setRelativeToWidgetName(json().getStringValue(layout, "relativeToName", ""));
-            relative->setAlign(engine::ui::RelativeLayoutParameter::RelativeAlign(json().getIntValue(layout, "align")));
+            relative->setAlign(
+                engine::ui::RelativeLayoutParameter::RelativeAlign(json().getIntValue(layout, "align")));
         }
         parameter = relative;
         break;
@@ -113,7 +126,8 @@ void WidgetReader::setPropsFromJsonDictionary(engine::ui::Widget* widget, const 
     }
 }
 
-void WidgetReader::setColorPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) {
+void WidgetReader::setColorPropsFromJsonDictionary(engine::ui::Widget* widget,
+                                                   const rapidjson::Value& options) {
     if (!widget) {
         return;
     }
@@ -128,7 +142,8 @@ void WidgetReader::setColorPropsFromJsonDictionary(engine::ui::Widget* widget, c
     widget->setFlippedY(json().getBoolValue(options, "flipY"));
 }
 
-void WidgetReader::setAnchorPointFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) {
+void WidgetReader::setAnchorPointFromJsonDictionary(engine::ui::Widget* widget,
+                                                    const rapidjson::Value& options) {
     const bool hasX = json().hasMember(options, "anchorPointX");
     const bool hasY = json().hasMember(options, "anchorPointY");
     if (!widget || (!hasX && !hasY)) {
@@ -203,12 +218,19 @@ void WidgetReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryJsonLoad
     if (!widget || !loader || !options) {
         return;
     }
-    using engine::ui::Widget;
     startBinaryWidgetProperties(widget);
     const BinaryJsonNode* children = options->getChildren(loader);
     const int count = children ? options->getChildCount() : 0;
     for (int i = 0; i < count; ++i) {
-        const BinaryJsonNode* child = children + i;
+        setCommonPropFromBinaryKey(widget, loader, children + i);
+    }
+    finishBinaryWidgetProperties(widget);
+}
+
+bool WidgetReader::setCommonPropFromBinaryKey(engine::ui::Widget* widget, BinaryJsonLoader* loader,
+                                              const BinaryJsonNode* child) {
+    using engine::ui::Widget;
+    {
         const std::string key = child->getName(loader);
         const char* value = child->getValue(loader);
         if (key == "ignoreSize") {
@@ -270,7 +292,8 @@ void WidgetReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryJsonLoad
                 } else if (field == "relativeToName" && relative) {
                     relative->setRelativeToWidgetName(text);
                 } else if (field == "align" && relative) {
-                    relative->setAlign(engine::ui::RelativeLayoutParameter::RelativeAlign(intFromString(text)));
+                    relative->setAlign(
+                        engine::ui::RelativeLayoutParameter::RelativeAlign(intFromString(text)));
                 } else if (field == "marginLeft") {
                     margin.left = floatFromString(text);
                 } else if (field == "marginTop") {
@@ -288,9 +311,11 @@ void WidgetReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryJsonLoad
             } else if (type == 2 && relative) {
                 widget->setLayoutParameter(relative);
             }
+        } else {
+            return false;
         }
     }
-    finishBinaryWidgetProperties(widget);
+    return true;
 }
 
 uint32_t WidgetReader::createOptionsWithXml(const tinyxml2::XMLElement* element,
@@ -364,7 +389,7 @@ engine::Node* WidgetReader::createNodeWithFlatBuffers(const flatbuffers::Table* 
 std::string WidgetReader::getResourcePathFromJson(const rapidjson::Value& options, const char* key,
                                                   int resourceType) {
     const char* path = json().getStringValue(options, key, nullptr);
-    if (!path) {
+    if (!path || refusedPath(path)) {
         return "";
     }
     if (resourceType == 0) {
@@ -380,13 +405,40 @@ std::string WidgetReader::getResourcePathFromBinary(BinaryJsonLoader* loader, co
         return "";
     }
     const char* path = first->getValue(loader);
-    if (std::strlen(path) < 3) {
+    if (std::strlen(path) < 3 || refusedPath(path)) {
         return "";
     }
     if (resourceType == 0) {
         return GUIReader::getInstance()->getFilePath() + path;
     }
     return resourceType == 1 ? std::string(path) : std::string();
+}
+
+void WidgetReader::walkBinaryKeys(
+    engine::ui::Widget* widget, BinaryJsonLoader* loader, const BinaryJsonNode* options,
+    const std::function<void(const BinaryJsonNode*, const std::string&, const char*)>& other) {
+    const BinaryJsonNode* children = options->getChildren(loader);
+    const int count = children ? options->getChildCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        const BinaryJsonNode* child = children + i;
+        const std::string key = child->getName(loader);
+        const char* value = child->getValue(loader);
+        if (!setColorPropFromBinaryKey(widget, key, value) &&
+            !setCommonPropFromBinaryKey(widget, loader, child)) {
+            other(child, key, value);
+        }
+    }
+}
+
+bool WidgetReader::readBinaryResource(BinaryJsonLoader* loader, const BinaryJsonNode* resource,
+                                      std::string* path, int* resourceType) {
+    const BinaryJsonNode* children = resource ? resource->getChildren(loader) : nullptr;
+    if (!children || resource->getChildCount() < 3) {
+        return false;
+    }
+    *resourceType = intFromString(children[2].getValue(loader));
+    *path = getResourcePathFromBinary(loader, resource, *resourceType);
+    return true;
 }
 
 } // namespace editor

@@ -62,6 +62,17 @@ public:
     // own ("opacity", "colorR", "colorG", "colorB", "flipX", "flipY",
     // "anchorPointX", "anchorPointY"); false for any other key.
     bool setColorPropFromBinaryKey(engine::ui::Widget* widget, const std::string& key, const char* value);
+    // The common keys of the binary pass, one key node at a time (between
+    // the start and finish steps); false for any other key.
+    bool setCommonPropFromBinaryKey(engine::ui::Widget* widget, BinaryJsonLoader* loader,
+                                    const BinaryJsonNode* child);
+    // The key loop of a derived reader's binary pass (between the start and
+    // finish steps): the eight colour keys and the common keys apply to
+    // widget; every other key node goes to other(key node, key, value), in
+    // stored order.
+    void
+    walkBinaryKeys(engine::ui::Widget* widget, BinaryJsonLoader* loader, const BinaryJsonNode* options,
+                   const std::function<void(const BinaryJsonNode*, const std::string&, const char*)>& other);
 
     // A resource path of the JSON export: type 0 prefixed with the export's
     // folder, type 1 unchanged; "" for other types or a missing value.
@@ -70,6 +81,12 @@ public:
     // stored text under three characters gives "".
     std::string getResourcePathFromBinary(BinaryJsonLoader* loader, const BinaryJsonNode* resource,
                                           int resourceType);
+
+    // A binary image reference: its resource type (the third child's value)
+    // and its path. False when it has fewer than three children: such a
+    // reference counts as absent.
+    bool readBinaryResource(BinaryJsonLoader* loader, const BinaryJsonNode* resource, std::string* path,
+                            int* resourceType);
 
     std::function<int(const std::string&)> intFromString;
     std::function<bool(const std::string&)> boolFromString;

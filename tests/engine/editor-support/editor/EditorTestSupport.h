@@ -4,11 +4,14 @@
 // a scratch resource tree (the sprite-sheet fixture), and helpers that build
 // options tables in memory and write scene files into the tree.
 
+#include "engine/editor-support/editor/BinaryJsonLoader.h"
 #include "engine/editor-support/editor/readers/OptionsTables.h"
 
 #include "tests/engine/scene/SpriteSheetTestSupport.h"
 #include "tools/editor_files/EditorFileWriter.h"
 
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
 #include <tinyxml2.h>
 
 #include <memory>
@@ -35,8 +38,8 @@ inline BuiltTable optionsOf(const editor_files::NodeRecord& record) {
 
 // The options table a reader builds from one XML element, finished as the
 // builder's root so that it can be read back.
-template <class T, class Reader> const T* tableFromXml(Reader* reader, const char* xml,
-                                                      flatbuffers::FlatBufferBuilder* builder) {
+template <class T, class Reader>
+const T* tableFromXml(Reader* reader, const char* xml, flatbuffers::FlatBufferBuilder* builder) {
     tinyxml2::XMLDocument doc;
     EXPECT_EQ(doc.Parse(xml), tinyxml2::XML_SUCCESS);
     uint32_t offset = reader->createOptionsWithXml(doc.RootElement(), builder);
@@ -50,14 +53,33 @@ inline engine::ValueMap oneFrameSheet(const std::string& frame, const std::strin
     using engine::Value;
     using engine::sheettest::dict;
     return dict({{"frames", Value(dict({{frame, Value(dict({{"x", Value(x)},
-                                                               {"y", Value(0)},
-                                                               {"width", Value(size)},
-                                                               {"height", Value(size)},
-                                                               {"offsetX", Value(0.0f)},
-                                                               {"offsetY", Value(0.0f)},
-                                                               {"originalWidth", Value(size)},
-                                                               {"originalHeight", Value(size)}}))}}))},
+                                                            {"y", Value(0)},
+                                                            {"width", Value(size)},
+                                                            {"height", Value(size)},
+                                                            {"offsetX", Value(0.0f)},
+                                                            {"offsetY", Value(0.0f)},
+                                                            {"originalWidth", Value(size)},
+                                                            {"originalHeight", Value(size)}}))}}))},
                  {"metadata", Value(dict({{"format", Value(0)}, {"textureFileName", Value(texture)}}))}});
+}
+
+// One options object of the older export in both of its forms: the JSON
+// document and the binary tree the writer kit makes of it.
+struct OlderExport {
+    explicit OlderExport(const std::string& json) : binary(editor_files::binaryJsonFromText(json, true)) {
+        doc.Parse(json.c_str());
+        EXPECT_FALSE(doc.HasParseError()) << json;
+        EXPECT_TRUE(loader.parseBinary(reinterpret_cast<const char*>(binary.data()), binary.size()));
+    }
+    const BinaryJsonNode* root() const { return loader.getRootNode(); }
+    rapidjson::Document doc;
+    std::vector<uint8_t> binary;
+    BinaryJsonLoader loader;
+};
+
+// The table a builder finished, as the reader interfaces take it.
+template <class T> const flatbuffers::Table* asTable(const T* table) {
+    return reinterpret_cast<const flatbuffers::Table*>(table);
 }
 
 class EditorFixture : public engine::sheettest::SheetFixture {

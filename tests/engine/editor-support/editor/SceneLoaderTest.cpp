@@ -6,6 +6,7 @@
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/ui/Widget.h"
 
+#include "tests/engine/editor-support/editor/EditorPixelSupport.h"
 #include "tests/engine/editor-support/editor/EditorTestSupport.h"
 #include "tests/engine/renderer/RenderTestSupport.h"
 
@@ -299,30 +300,7 @@ TEST_F(SceneLoaderTest, CallbacksBindByExactTypeAndKnownName) {
 }
 
 // The sprite scene drawn from a file reads back like the same sprites made in code.
-class SceneLoaderPixelTest : public engine::rendertest::NodeRenderFixture {
-protected:
-    void SetUp() override {
-        NodeRenderFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
-        engine::FileUtils::destroyInstance();
-        engine::FileUtils::setResourceRootPath(tree.resources());
-    }
-    void TearDown() override {
-        NodeRenderFixture::TearDown();
-        engine::FileUtils::destroyInstance();
-        engine::FileUtils::setResourceRootPath("");
-    }
-    std::vector<uint8_t> frame(engine::Node* root) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        render(root);
-        std::vector<uint8_t> pixels(64 * 64 * 4);
-        glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
-    }
-    testsupport::ScratchTree tree;
-};
+using SceneLoaderPixelTest = EditorPixelFixture;
 
 TEST_F(SceneLoaderPixelTest, ALoadedSpriteSceneMatchesOneBuiltInCode) {
     // A 16 x 8 picture: red left half, green right half.

@@ -21,12 +21,8 @@ using WidgetReaderTest = EditorFixture;
 
 // Applies one options object through both older forms: the JSON pass and the
 // binary pass over the same document's binary tree.
-struct BothForms {
-    explicit BothForms(const std::string& json) : binary(editor_files::binaryJsonFromText(json, true)) {
-        doc.Parse(json.c_str());
-        EXPECT_FALSE(doc.HasParseError()) << json;
-        EXPECT_TRUE(loader.parseBinary(reinterpret_cast<const char*>(binary.data()), binary.size()));
-    }
+struct BothForms : OlderExport {
+    explicit BothForms(const std::string& json) : OlderExport(json) {}
     Widget* fromJson() {
         Widget* widget = Widget::create();
         WidgetReader::getInstance()->setPropsFromJsonDictionary(widget, doc);
@@ -37,9 +33,6 @@ struct BothForms {
         WidgetReader::getInstance()->setPropsFromBinary(widget, &loader, loader.getRootNode());
         return widget;
     }
-    rapidjson::Document doc;
-    std::vector<uint8_t> binary;
-    BinaryJsonLoader loader;
 };
 
 TEST_F(WidgetReaderTest, CommonKeysOfTheOlderExportInBothForms) {
@@ -71,24 +64,29 @@ TEST_F(WidgetReaderTest, EachFormKeepsItsOwnRules) {
          }},
         {R"({"width": 100, "height": 20, "adaptScreen": true})",
          [](Widget* j, Widget*) { EXPECT_EQ(j->getContentSize(), engine::services().winSize); }},
-        {R"({"tag": 1})", [](Widget* j, Widget* b) {
+        {R"({"tag": 1})",
+         [](Widget* j, Widget* b) {
              EXPECT_EQ(j->getName(), "default");
              EXPECT_EQ(b->getName(), ""); // the binary form names only what it holds
          }},
-        {R"({"name": ""})", [](Widget* j, Widget* b) {
+        {R"({"name": ""})",
+         [](Widget* j, Widget* b) {
              EXPECT_EQ(j->getName(), "");
              EXPECT_EQ(b->getName(), "default");
          }},
-        {R"({"touchAble": "1"})", [](Widget* j, Widget* b) {
+        {R"({"touchAble": "1"})",
+         [](Widget* j, Widget* b) {
              EXPECT_FALSE(j->isTouchEnabled()); // JSON wants true
              EXPECT_TRUE(b->isTouchEnabled());
          }},
         {R"({"touchAble": "true"})", [](Widget*, Widget* b) { EXPECT_FALSE(b->isTouchEnabled()); }},
-        {R"({"touchAble": true})", [](Widget* j, Widget* b) {
+        {R"({"touchAble": true})",
+         [](Widget* j, Widget* b) {
              EXPECT_TRUE(j->isTouchEnabled());
              EXPECT_TRUE(b->isTouchEnabled());
          }},
-        {R"({"layoutParameter": {"gravity": 2, "marginLeft": 3}})", [](Widget* j, Widget* b) {
+        {R"({"layoutParameter": {"gravity": 2, "marginLeft": 3}})",
+         [](Widget* j, Widget* b) {
              EXPECT_EQ(j->getLayoutParameter(), nullptr);
              EXPECT_EQ(b->getLayoutParameter(), nullptr);
          }},
@@ -132,7 +130,7 @@ TEST_F(WidgetReaderTest, TheBinaryPassStartsFromClearedWorkingValues) {
     WidgetReader::getInstance()->setPropsFromBinary(b, &second.loader, second.loader.getRootNode());
     EXPECT_EQ(b->getContentSize(), engine::Size(0, 0)); // nothing of the first widget
     EXPECT_EQ(b->getSizePercent(), engine::Vec2::ZERO);
-    EXPECT_EQ(b->getPosition(), engine::Vec2(7, 8));    // its own position is kept
+    EXPECT_EQ(b->getPosition(), engine::Vec2(7, 8)); // its own position is kept
     EXPECT_EQ(b->getOpacity(), 90);
     EXPECT_EQ(b->getColor(), engine::Color3B(255, 255, 255));
 }
@@ -144,7 +142,8 @@ public:
         startBinaryWidgetProperties(widget);
         const BinaryJsonNode* children = options->getChildren(loader);
         for (int i = 0; children && i < options->getChildCount(); ++i) {
-            if (!setColorPropFromBinaryKey(widget, children[i].getName(loader), children[i].getValue(loader))) {
+            if (!setColorPropFromBinaryKey(widget, children[i].getName(loader),
+                                           children[i].getValue(loader))) {
                 unknown.push_back(children[i].getName(loader));
             }
         }
@@ -209,17 +208,19 @@ TEST_F(WidgetReaderTest, ProjectFileElementsConvertWithCallbacks) {
         std::function<void(const flat::NodeOptions*)> check;
     };
     const std::vector<Case> cases = {
-        {"<ObjectData/>", [](auto* o) {
-             for (const flatbuffers::String* s : {o->name(), o->customProperty(), o->frameEvent(), o->callBackType(),
-                                                  o->callBackName(), o->layoutComponent()->horizontalEdge(),
-                                                  o->layoutComponent()->verticalEdge()}) {
+        {"<ObjectData/>",
+         [](auto* o) {
+             for (const flatbuffers::String* s :
+                  {o->name(), o->customProperty(), o->frameEvent(), o->callBackType(), o->callBackName(),
+                   o->layoutComponent()->horizontalEdge(), o->layoutComponent()->verticalEdge()}) {
                  ASSERT_NE(s, nullptr);
                  EXPECT_EQ(s->str(), "");
              }
              EXPECT_FALSE(o->ignoreSize());
              EXPECT_EQ(o->scale()->y(), 1.0f);
          }},
-        {R"(<O CallBackType="Click" CallBackName="go" VisibleForFrame="False" FlipX="true"/>)", [](auto* o) {
+        {R"(<O CallBackType="Click" CallBackName="go" VisibleForFrame="False" FlipX="true"/>)",
+         [](auto* o) {
              EXPECT_EQ(o->callBackType()->str(), "Click");
              EXPECT_EQ(o->callBackName()->str(), "go");
              EXPECT_FALSE(o->visible());

@@ -1,0 +1,60 @@
+#pragma once
+
+// Small editor project files that reach every reader the serializer knows
+// (nodes, sprites, project nodes, buttons, check boxes, image views, tab
+// controls, particles, audio objects): the seeds of the project-file fuzzer,
+// and, converted, of the scene-file fuzzer.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace seeds {
+
+inline std::string projectFile(const std::string& children) {
+    return "<?xml version=\"1.0\"?><GameFile><Content ctype=\"GameProjectContent\"><Content>"
+           "<ObjectData Name=\"root\" ctype=\"NodeObjectData\"><Size X=\"480\" Y=\"320\"/><Children>" +
+           children + "</Children></ObjectData></Content></Content></GameFile>";
+}
+
+inline std::vector<std::pair<std::string, std::string>> editorDocuments() {
+    return {
+        {"nodes",
+         projectFile(R"(<A Name="a" Tag="3" ZOrder="2" Alpha="100" CallBackType="Click" CallBackName="go">
+              <Position X="1" Y="2"/><Scale ScaleX="2" ScaleY="1"/><CColor A="10" R="1" G="2" B="3"/></A>
+            <B ctype="SingleNodeObjectData" CustomClassName="Node"/>
+            <C ctype="ProjectNodeObjectData"><FileData Path="other.esd"/></C>
+            <D ctype="SpriteObjectData"><FileData Type="MarkedSubImage" Path="f.png" Plist="s.plist"/>
+              <BlendFunc Src="770" Dst="771"/></D>
+            <E ctype="PanelObjectData"><Children><F ctype="TextButtonObjectData"/></Children></E>)")},
+        {"button",
+         projectFile(R"(<B Name="b" ButtonText="key" IsLocalized="True" FontSize="20" FontName="Sans"
+              Scale9Enable="True" Scale9OriginX="2" Scale9OriginY="2" Scale9Width="4" Scale9Height="4"
+              DisplayState="False" OutlineEnabled="True" OutlineSize="2" ShadowEnabled="True" ShadowOffsetX="1"
+              ShadowOffsetY="-1" ShadowBlurRadius="1" ctype="ButtonObjectData">
+              <Size X="80" Y="30"/><TextColor R="1" G="2" B="3"/><OutlineColor A="255" R="9"/>
+              <ShadowColor A="200" B="9"/><NormalFileData Type="Normal" Path="ui/button.png"/>
+              <PressedFileData Type="MarkedSubImage" Path="p.png" Plist="s.plist"/>
+              <DisabledFileData Type="Default" Path="d.png"/><FontResource Type="Normal" Path="f.ttf"/></B>)")},
+        {"check-image", projectFile(R"(<C CheckedState="True" DisplayState="True" ctype="CheckBoxObjectData">
+              <Size X="32" Y="32"/><NormalBackFileData Path="a.png"/><PressedBackFileData Path="b.png"/>
+              <NodeNormalFileData Type="MarkedSubImage" Path="c.png" Plist="s.plist"/>
+              <DisableBackFileData Path="d.png"/><NodeDisableFileData Path="e.png"/></C>
+            <I Scale9Enable="True" Scale9OriginX="1" Scale9Width="2" ctype="ImageViewObjectData">
+              <Size X="60" Y="20"/><FileData Path="ui/panel.png"/></I>)")},
+        {"tabs", projectFile(R"(<T HeaderPlace="LEFT" HeaderWidth="40" HeaderHeight="20" SelectedTabZoom="0.1"
+              SelectedTabIndex="1" IgnoreHeaderTextureSize="True" ctype="TabControlObjectData"><Size X="200" Y="100"/>
+              <Children>
+                <I ctype="TabItemObjectData"><Header TitleText="One" FontSize="10"><TextColor R="9"/>
+                  <NormalBackFileData Path="t.png"/><FontResource Path="f.ttf"/></Header>
+                  <Container/><Children><B ctype="ButtonObjectData"/></Children></I>
+                <I ctype="TabItemObjectData"><Header/><Children><C ctype="CheckBoxObjectData"/></Children></I>
+              </Children></T>)")},
+        {"particles-audio", projectFile(R"(<P Name="fx" ctype="ParticleObjectData"><FileData Path="fx.plist"/>
+              <BlendFunc Src="770" Dst="1"/></P>
+            <S Name="sound" Loop="True" Volume="0.5" ctype="SimpleAudioObjectData"><FileData Path="pop.wav"/>
+              <Children><A/></Children></S>)")},
+    };
+}
+
+} // namespace seeds
