@@ -129,6 +129,23 @@ struct DebugDrawAdapter : public duDebugDraw {
     NavMeshDebugDraw* draw;
 };
 
+// The crowd's form of an agent's parameters, without user data.
+dtCrowdAgentParams crowdParams(const NavAgentParams& p) {
+    dtCrowdAgentParams params{};
+    params.radius = p.radius;
+    params.height = p.height;
+    params.maxAcceleration = p.maxAcceleration;
+    params.maxSpeed = p.maxSpeed;
+    params.collisionQueryRange = p.collisionQueryRange;
+    params.pathOptimizationRange = p.pathOptimizationRange;
+    params.separationWeight = p.separationWeight;
+    params.updateFlags = p.updateFlags;
+    params.obstacleAvoidanceType = p.obstacleAvoidanceType;
+    params.queryFilterType = p.queryFilterType;
+    params.userData = nullptr;
+    return params;
+}
+
 Vec3 toVec3(const float* v) {
     return Vec3(v[0], v[1], v[2]);
 }
@@ -320,19 +337,7 @@ void NavAgent::pushNodeToAgent() {
     agent->npos[1] = world.m[13];
     agent->npos[2] = world.m[14];
     if (_paramsDirty) {
-        dtCrowdAgentParams params{};
-        params.radius = _agentParams.radius;
-        params.height = _agentParams.height;
-        params.maxAcceleration = _agentParams.maxAcceleration;
-        params.maxSpeed = _agentParams.maxSpeed;
-        params.collisionQueryRange = _agentParams.collisionQueryRange;
-        params.pathOptimizationRange = _agentParams.pathOptimizationRange;
-        params.separationWeight = _agentParams.separationWeight;
-        params.updateFlags = _agentParams.updateFlags;
-        params.obstacleAvoidanceType = _agentParams.obstacleAvoidanceType;
-        params.queryFilterType = _agentParams.queryFilterType;
-        params.userData = nullptr;
-        agent->params = params;
+        agent->params = crowdParams(_agentParams);
         agent->state = _state;
         _paramsDirty = false;
     }
@@ -676,17 +681,7 @@ void NavMesh::addNavAgent(NavAgent* agent) {
         at.set(world.m[12], world.m[13], world.m[14]);
     }
     const float pos[3] = {at.x, at.y, at.z};
-    dtCrowdAgentParams params{};
-    params.radius = agent->_agentParams.radius;
-    params.height = agent->_agentParams.height;
-    params.maxAcceleration = agent->_agentParams.maxAcceleration;
-    params.maxSpeed = agent->_agentParams.maxSpeed;
-    params.collisionQueryRange = agent->_agentParams.collisionQueryRange;
-    params.pathOptimizationRange = agent->_agentParams.pathOptimizationRange;
-    params.separationWeight = agent->_agentParams.separationWeight;
-    params.updateFlags = agent->_agentParams.updateFlags;
-    params.obstacleAvoidanceType = agent->_agentParams.obstacleAvoidanceType;
-    params.queryFilterType = agent->_agentParams.queryFilterType;
+    const dtCrowdAgentParams params = crowdParams(agent->_agentParams);
     const int id = _backEnd->crowd.crowd->addAgent(pos, &params);
     if (id < 0) {
         log("NavMesh: the crowd is full");
