@@ -168,11 +168,11 @@ void Models3dPage::playClip(const std::string& name) {
     _character->runAction(repeat);
     if (old) {
         // The old clip fades out inside its repeat; once faded, the repeat goes.
-        old->retain();
+        _fadingClips.pushBack(old);
         scheduleOnce(
             [this, old](float) {
                 _character->stopAction(old);
-                old->release();
+                _fadingClips.eraseObject(old);
             },
             Animate3D::kTransitionTime * 2.0f, "models3d.dropOldClip." + std::to_string(++_switches));
     }

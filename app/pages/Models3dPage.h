@@ -7,6 +7,8 @@
 // falls onto the floor through the physics world, its debug lines on; and a
 // small agent walks over the navigation mesh to where the floor is clicked.
 
+#include "engine/actions/ActionInterval.h"
+#include "engine/foundation/Vector.h"
 #include "engine/math/Vec2.h"
 #include "engine/math/Vec3.h"
 #include "engine/scene/Scene.h"
@@ -14,7 +16,6 @@
 #include <string>
 
 namespace engine {
-class ActionInterval;
 class Camera;
 class NavAgent;
 class NavMesh;
@@ -65,6 +66,8 @@ private:
     engine::NavAgent* _agent = nullptr;
     engine::NavMesh* _navMesh = nullptr;
     engine::ActionInterval* _clipAction = nullptr;
+    // Clips fading out, kept until they are dropped.
+    engine::Vector<engine::ActionInterval*> _fadingClips;
     int _switches = 0;
 };
 

@@ -87,8 +87,10 @@ void Scene::drawPhysics3DDebug(Renderer* renderer, unsigned int viewCount) {
         services().matrixStack->pushProjection(i);
         services().matrixStack->loadProjection(camera->getViewProjectionMatrix(), i);
     }
+    camera->apply();
     _physics3DWorld->debugDraw(renderer);
     renderer->render();
+    camera->restore();
     for (unsigned int i = 0; i < viewCount; ++i) {
         services().matrixStack->popProjection(i);
     }

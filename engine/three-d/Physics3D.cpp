@@ -145,7 +145,6 @@ private:
         glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
                               reinterpret_cast<GLvoid*>(12));
         glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(_count));
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
         if (_renderer) {
             _renderer->addDrawCalls(1);
             _renderer->addDrawnVertices(_count);
