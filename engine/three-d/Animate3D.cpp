@@ -7,12 +7,54 @@
 #include "engine/three-d/Sprite3D.h"
 
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
 namespace {
 
-using ActionMap = std::unordered_map<Node*, Animate3D*>;
+// Target to action, at most one entry a target. A flat list: a handful of
+// targets animate at once, and entries come and go with every cross-fade,
+// which a list of kept capacity does without allocating.
+class ActionMap {
+public:
+    Animate3D* find(const Node* target) const {
+        for (const auto& entry : _entries) {
+            if (entry.first == target) {
+                return entry.second;
+            }
+        }
+        return nullptr;
+    }
+    void set(Node* target, Animate3D* action) {
+        for (auto& entry : _entries) {
+            if (entry.first == target) {
+                entry.second = action;
+                return;
+            }
+        }
+        _entries.emplace_back(target, action);
+    }
+    void erase(const Node* target) {
+        for (size_t i = 0; i < _entries.size(); ++i) {
+            if (_entries[i].first == target) {
+                _entries[i] = _entries.back();
+                _entries.pop_back();
+                return;
+            }
+        }
+    }
+    // Removes the target's entry only when it names the action.
+    void eraseIfMapsTo(const Node* target, const Animate3D* action) {
+        if (find(target) == action) {
+            erase(target);
+        }
+    }
+
+private:
+    std::vector<std::pair<Node*, Animate3D*>> _entries;
+};
 
 // Neither side retained: every action removes its own entries when it stops
 // or dies.
@@ -27,18 +69,6 @@ ActionMap& fadeOutMap() {
 ActionMap& runningMap() {
     static ActionMap map;
     return map;
-}
-
-Animate3D* lookUp(const ActionMap& map, Node* target) {
-    auto found = map.find(target);
-    return found == map.end() ? nullptr : found->second;
-}
-
-void eraseIfMapsTo(ActionMap& map, Node* target, const Animate3D* action) {
-    auto found = map.find(target);
-    if (found != map.end() && found->second == action) {
-        map.erase(found);
-    }
 }
 
 } // namespace
@@ -135,40 +165,40 @@ void Animate3D::startWithTarget(Node* target) {
         }
     }
 
-    Animate3D* running = lookUp(runningMap(), target);
+    Animate3D* running = runningMap().find(target);
     if (running == this) {
         return;
     }
     if (running) {
-        fadeOutMap()[target] = running;
+        fadeOutMap().set(target, running);
         running->_state = Animate3DState::FadeOut;
         running->_weight = 1.0f;
         running->_accTransTime = 0.0f;
         running->_lastTime = 0.0f;
         runningMap().erase(target);
-        fadeInMap()[target] = this;
+        fadeInMap().set(target, this);
         _state = Animate3DState::FadeIn;
         _weight = 0.0f;
         _accTransTime = 0.0f;
         _lastTime = 0.0f;
     } else {
         fadeInMap().erase(target);
-        runningMap()[target] = this;
+        runningMap().set(target, this);
         _state = Animate3DState::Running;
         _weight = 1.0f;
     }
 }
 
 Animate3D* Animate3D::getFadeInAction(Node* target) {
-    return lookUp(fadeInMap(), target);
+    return fadeInMap().find(target);
 }
 
 Animate3D* Animate3D::getFadeOutAction(Node* target) {
-    return lookUp(fadeOutMap(), target);
+    return fadeOutMap().find(target);
 }
 
 Animate3D* Animate3D::getRunningAction(Node* target) {
-    return lookUp(runningMap(), target);
+    return runningMap().find(target);
 }
 
 void Animate3D::stop() {
@@ -184,9 +214,9 @@ void Animate3D::removeFromMap() {
     if (!_target) {
         return;
     }
-    eraseIfMapsTo(fadeInMap(), _target, this);
-    eraseIfMapsTo(fadeOutMap(), _target, this);
-    eraseIfMapsTo(runningMap(), _target, this);
+    fadeInMap().eraseIfMapsTo(_target, this);
+    fadeOutMap().eraseIfMapsTo(_target, this);
+    runningMap().eraseIfMapsTo(_target, this);
 }
 
 void Animate3D::update(float t) {
@@ -201,7 +231,7 @@ void Animate3D::update(float t) {
             _weight = 1.0f;
             _state = Animate3DState::Running;
             fadeInMap().erase(_target);
-            runningMap()[_target] = this;
+            runningMap().set(_target, this);
         }
     } else if (_state == Animate3DState::FadeOut && _lastTime > 0.0f) {
         _accTransTime += (t - _lastTime) * getDuration();
@@ -210,12 +240,12 @@ void Animate3D::update(float t) {
             _accTransTime = kTransitionTime;
             _weight = 0.0f;
             fadeOutMap().erase(_target);
-            // The action manager may hold the last reference: keep this
-            // action alive until the frame's pool drains, past the callers
-            // still inside this update.
+            // The target's action manager may hold the last reference: the
+            // action stays alive through its own stop, and this update
+            // touches nothing of it after letting go.
             retain();
-            autorelease();
             _target->stopAction(this);
+            release();
             return;
         }
     }

@@ -29,6 +29,65 @@ namespace {
 
 constexpr uint32_t kRender3DFlag = 8;
 
+// Uniform names made once: names this long would be built on the heap at
+// every draw.
+const std::string& ambientLightSourceColorUniform() {
+    static const std::string name("u_AmbientLightSourceColor");
+    return name;
+}
+const std::string& dirLightSourceColorUniform() {
+    static const std::string name("u_DirLightSourceColor");
+    return name;
+}
+const std::string& dirLightSourceDirectionUniform() {
+    static const std::string name("u_DirLightSourceDirection");
+    return name;
+}
+const std::string& pointLightSourceColorUniform() {
+    static const std::string name("u_PointLightSourceColor");
+    return name;
+}
+const std::string& pointLightSourcePositionUniform() {
+    static const std::string name("u_PointLightSourcePosition");
+    return name;
+}
+const std::string& pointLightSourceRangeInverseUniform() {
+    static const std::string name("u_PointLightSourceRangeInverse");
+    return name;
+}
+const std::string& spotLightSourceColorUniform() {
+    static const std::string name("u_SpotLightSourceColor");
+    return name;
+}
+const std::string& spotLightSourceDirectionUniform() {
+    static const std::string name("u_SpotLightSourceDirection");
+    return name;
+}
+const std::string& spotLightSourceInnerAngleCosUniform() {
+    static const std::string name("u_SpotLightSourceInnerAngleCos");
+    return name;
+}
+const std::string& spotLightSourceOuterAngleCosUniform() {
+    static const std::string name("u_SpotLightSourceOuterAngleCos");
+    return name;
+}
+const std::string& spotLightSourcePositionUniform() {
+    static const std::string name("u_SpotLightSourcePosition");
+    return name;
+}
+const std::string& spotLightSourceRangeInverseUniform() {
+    static const std::string name("u_SpotLightSourceRangeInverse");
+    return name;
+}
+const std::string& colorUniform() {
+    static const std::string name("u_color");
+    return name;
+}
+const std::string& matrixPaletteUniform() {
+    static const std::string name("u_matrixPalette");
+    return name;
+}
+
 // A light's colour as the programs take it: 0-1 per channel times its intensity.
 Vec3 lightColor(const BaseLight* light) {
     const Color3B& c = light->getDisplayedColor();
@@ -253,9 +312,9 @@ void Mesh::draw(Renderer* renderer, float globalZ, const Mat4& transform, uint32
             if (!state) {
                 continue;
             }
-            state->setUniformVec4("u_color", color);
+            state->setUniformVec4(colorUniform(), color);
             if (_skin) {
-                state->setUniformVec4v("u_matrixPalette", _skin->getMatrixPaletteSize(), _skin->getMatrixPalette());
+                state->setUniformVec4v(matrixPaletteUniform(), _skin->getMatrixPaletteSize(), _skin->getMatrixPalette());
             }
             if (lit) {
                 setLightUniforms(pass, scene, color, lightMask);
@@ -298,7 +357,7 @@ void Mesh::setLightUniforms(Pass* pass, Scene* scene, const Vec4& color, uint32_
             }
         }
         if (hasAmbient) {
-            state->setUniformVec4("u_color", Vec4(color.x * ambient.x, color.y * ambient.y, color.z * ambient.z, color.w));
+            state->setUniformVec4(colorUniform(), Vec4(color.x * ambient.x, color.y * ambient.y, color.z * ambient.z, color.w));
         }
         return;
     }
@@ -352,27 +411,27 @@ void Mesh::setLightUniforms(Pass* pass, Scene* scene, const Vec4& color, uint32_
         }
     }
     if (!_dirLightUniformColorValues.empty()) {
-        state->setUniformVec3v("u_DirLightSourceColor", static_cast<ssize_t>(_dirLightUniformColorValues.size()),
+        state->setUniformVec3v(dirLightSourceColorUniform(), static_cast<ssize_t>(_dirLightUniformColorValues.size()),
                                _dirLightUniformColorValues.data());
-        state->setUniformVec3v("u_DirLightSourceDirection", static_cast<ssize_t>(_dirLightUniformDirValues.size()),
+        state->setUniformVec3v(dirLightSourceDirectionUniform(), static_cast<ssize_t>(_dirLightUniformDirValues.size()),
                                _dirLightUniformDirValues.data());
     }
     if (!_pointLightUniformColorValues.empty()) {
         const auto count = static_cast<ssize_t>(_pointLightUniformColorValues.size());
-        state->setUniformVec3v("u_PointLightSourceColor", count, _pointLightUniformColorValues.data());
-        state->setUniformVec3v("u_PointLightSourcePosition", count, _pointLightUniformPositionValues.data());
-        state->setUniformFloatv("u_PointLightSourceRangeInverse", count, _pointLightUniformRangeInverseValues.data());
+        state->setUniformVec3v(pointLightSourceColorUniform(), count, _pointLightUniformColorValues.data());
+        state->setUniformVec3v(pointLightSourcePositionUniform(), count, _pointLightUniformPositionValues.data());
+        state->setUniformFloatv(pointLightSourceRangeInverseUniform(), count, _pointLightUniformRangeInverseValues.data());
     }
     if (!_spotLightUniformColorValues.empty()) {
         const auto count = static_cast<ssize_t>(_spotLightUniformColorValues.size());
-        state->setUniformVec3v("u_SpotLightSourceColor", count, _spotLightUniformColorValues.data());
-        state->setUniformVec3v("u_SpotLightSourcePosition", count, _spotLightUniformPositionValues.data());
-        state->setUniformVec3v("u_SpotLightSourceDirection", count, _spotLightUniformDirValues.data());
-        state->setUniformFloatv("u_SpotLightSourceInnerAngleCos", count, _spotLightUniformInnerAngleCosValues.data());
-        state->setUniformFloatv("u_SpotLightSourceOuterAngleCos", count, _spotLightUniformOuterAngleCosValues.data());
-        state->setUniformFloatv("u_SpotLightSourceRangeInverse", count, _spotLightUniformRangeInverseValues.data());
+        state->setUniformVec3v(spotLightSourceColorUniform(), count, _spotLightUniformColorValues.data());
+        state->setUniformVec3v(spotLightSourcePositionUniform(), count, _spotLightUniformPositionValues.data());
+        state->setUniformVec3v(spotLightSourceDirectionUniform(), count, _spotLightUniformDirValues.data());
+        state->setUniformFloatv(spotLightSourceInnerAngleCosUniform(), count, _spotLightUniformInnerAngleCosValues.data());
+        state->setUniformFloatv(spotLightSourceOuterAngleCosUniform(), count, _spotLightUniformOuterAngleCosValues.data());
+        state->setUniformFloatv(spotLightSourceRangeInverseUniform(), count, _spotLightUniformRangeInverseValues.data());
     }
-    state->setUniformVec3("u_AmbientLightSourceColor", ambient);
+    state->setUniformVec3(ambientLightSourceColorUniform(), ambient);
 }
 
 } // namespace engine

@@ -197,19 +197,32 @@ TEST_F(Animate3DTest, ASecondClipCrossFadesWithTheFirstOverATenthOfASecond) {
 
 TEST_F(Animate3DTest, AFadingOutActionThatStopsItselfOutlivesItsOwnUpdate) {
     // Only the action manager holds the fading action: its self-stop must not
-    // free it while its update is still running (ASan would report it).
-    SkeletonSprite* sprite = kept(SkeletonSprite::create(bones.skeleton));
-    run(sprite, high(Animate3D::create(CodeClip::create(sliding({"A"})))));
-    manager->update(0.0f);
-    manager->update(0.1f);
-    Animate3D* second = high(Animate3D::create(CodeClip::create(sliding({"A"}))));
-    run(sprite, second);
-    for (int frame = 0; frame < 10; ++frame) {
-        manager->update(0.05f);
-        endFrame();
+    // free it while its update is still running (ASan would report it),
+    // whether the manager steps it or its update is called from outside.
+    struct Case {
+        const char* name;
+        bool byManager;
+    };
+    for (const Case& c : std::vector<Case>{{"stepped by the manager", true}, {"updated directly", false}}) {
+        SkeletonSprite* sprite = kept(SkeletonSprite::create(bones.skeleton));
+        run(sprite, high(Animate3D::create(CodeClip::create(sliding({"A"})))));
+        manager->update(0.0f);
+        manager->update(0.1f);
+        run(sprite, high(Animate3D::create(CodeClip::create(sliding({"A"})))));
+        if (c.byManager) {
+            for (int frame = 0; frame < 10; ++frame) {
+                manager->update(0.05f);
+                endFrame();
+            }
+        } else {
+            Animate3D* fading = Animate3D::getFadeOutAction(sprite);
+            ASSERT_NE(fading, nullptr) << c.name;
+            fading->update(0.2f);
+            fading->update(0.5f);
+        }
+        EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(sprite), 1) << c.name;
+        EXPECT_EQ(Animate3D::getFadeOutAction(sprite), nullptr) << c.name;
     }
-    EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(sprite), 1);
-    EXPECT_EQ(Animate3D::getFadeOutAction(sprite), nullptr);
 }
 
 TEST_F(Animate3DTest, StartingTheRunningActionAgainKeepsItsStateAndWeight) {
