@@ -414,6 +414,41 @@ TEST_F(Sprite3DTest, FurtherNodesBecomeChildSpritesAndPlainNodes) {
     EXPECT_EQ(marker->getPosition3D(), Vec3(0, 3, 0));
 }
 
+// A sprite built straight from records.
+class RecordSprite : public Sprite3D {
+public:
+    static RecordSprite* build(const NodeDatas& nodes, const MeshSourceDatas& meshes,
+                               const MaterialSourceDatas& materials) {
+        auto* sprite = new RecordSprite();
+        sprite->init();
+        sprite->initFrom(nodes, meshes, materials);
+        sprite->autorelease();
+        return sprite;
+    }
+};
+
+TEST_F(Sprite3DTest, ANodeRecordThatFailedToReadIsLeftOut) {
+    MeshSourceDatas meshes;
+    meshes.meshDatas.push_back(new MeshSourceData(twoPartRecord()));
+    MaterialSourceDatas materials;
+    NodeDatas nodes;
+    for (const char* id : {"a", "b"}) {
+        auto* node = new NodeData();
+        node->id = id;
+        node->children.push_back(nullptr);
+        auto* child = new NodeData();
+        child->id = std::string(id) + "-child";
+        node->children.push_back(child);
+        nodes.nodes.push_back(node);
+    }
+    nodes.nodes.push_back(nullptr);
+    RecordSprite* sprite = RecordSprite::build(nodes, meshes, materials);
+    ASSERT_EQ(sprite->getChildrenCount(), 2);
+    EXPECT_EQ(sprite->getChildren().at(0)->getName(), "a");
+    ASSERT_EQ(sprite->getChildren().at(0)->getChildrenCount(), 1);
+    EXPECT_EQ(sprite->getChildren().at(0)->getChildren().at(0)->getName(), "a-child");
+}
+
 TEST_F(Sprite3DTest, AttachNodesFollowTheirBones) {
     Sprite3D* sprite = Sprite3D::create(writeModel(mw::jointedCharacter().model, "character.m3b"));
     ASSERT_NE(sprite, nullptr);
