@@ -556,6 +556,54 @@ TEST_F(Sprite3DTest, TheFaceTowardADirectionLightIsBrighterByItsShare) {
     EXPECT_TRUE(colourNear(26, 32, Color4B(255, 255, 255, 255), 2));
 }
 
+TEST_F(Sprite3DTest, WithoutNormalsOnlyAmbientLightsTintTheColour) {
+    project(-1, 1, -1, 1);
+    // A square of positions and texture coordinates only, facing the viewer.
+    mw::ModelDescription model;
+    MeshSourceData mesh;
+    mesh.attributes = {{3, GL_FLOAT, 0, 12}, {2, GL_FLOAT, 2, 8}};
+    mesh.vertices = {-0.5f, -0.5f, 0, 0, 1, 0.5f, -0.5f, 0, 1, 1, 0.5f, 0.5f, 0, 1, 0, -0.5f, 0.5f, 0, 0, 0};
+    mesh.partIndices = {{0, 1, 2, 0, 2, 3}};
+    mesh.partIds = {"square"};
+    model.meshes.push_back(mesh);
+    MaterialSourceData material;
+    material.id = "paint";
+    TextureSourceData texture;
+    texture.filename = "white.png";
+    texture.usage = TextureUsage::Diffuse;
+    material.textures.push_back(texture);
+    model.materials.push_back(material);
+    mw::WriterNode node;
+    node.id = "square";
+    ModelData part;
+    part.meshPartId = "square";
+    part.materialId = "paint";
+    node.parts.push_back(part);
+    model.nodes.push_back(node);
+
+    Scene* scene = runScene();
+    AmbientLight* ambient = AmbientLight::create(Color3B(255, 128, 0));
+    ambient->setLightFlag(LightFlag::LIGHT1);
+    scene->addChild(ambient);
+    // A direction light has no effect without normals.
+    scene->addChild(DirectionLight::create(Vec3(0, 0, -1), Color3B(255, 255, 255)));
+    Sprite3D* square = Sprite3D::create(writeModel(model, "square.m3b", whitePng()));
+    ASSERT_NE(square, nullptr);
+    struct Case {
+        unsigned int lightMask;
+        Color4B colour;
+    };
+    const std::vector<Case> cases = {
+        {0xffffffffu, Color4B(255, 128, 0, 255)},
+        {static_cast<unsigned int>(LightFlag::LIGHT0), Color4B(255, 255, 255, 255)},
+    };
+    for (const Case& c : cases) {
+        square->setLightMask(c.lightMask);
+        drawScene(square);
+        EXPECT_TRUE(colourNear(32, 32, c.colour, 2)) << "mask " << c.lightMask;
+    }
+}
+
 TEST_F(Sprite3DTest, TheSkinnedStripBendsWithItsClip) {
     // 16 pixels a unit; row 32 is y = 1.5, inside the strip's upper bone.
     project(-2, 2, -0.5f, 3.5f);
