@@ -6,6 +6,7 @@ namespace demo {
 engine::Scene* createMainPage(const PageContext& context);
 engine::Scene* createDrawingPage(const PageContext& context);
 engine::Scene* createNodes3dPage(const PageContext& context);
+engine::Scene* createModels3dPage(const PageContext& context);
 engine::Scene* createAudioPage(const PageContext& context);
 engine::Scene* createTilesPage(const PageContext& context);
 engine::Scene* createSkeletonsPage(const PageContext& context);
@@ -27,6 +28,8 @@ const std::vector<Page>& pages() {
          "shapes, particle effects and a clipped galaxy; drag to draw a swipe trail, click for an explosion"},
         {"nodes3d", createNodes3dPage,
          "a lit cube turning under a circling light, beside a node drawing its protected children"},
+        {"models3d", createModels3dPage,
+         "lit 3-D models: press a key to change the character's clip, click the floor to send the agent"},
         {"audio", createAudioPage, "music loops; click to play an effect"},
         {"tiles", createTilesPage, "a tile map scrolling before a parallax sky; drag to move it"},
         {"skeletons", createSkeletonsPage,

@@ -15,15 +15,22 @@ Material* Material::createWithGLProgramState(GLProgramState* programState) {
     if (!material) {
         return nullptr;
     }
-    Technique* technique = Technique::createWithGLProgramState(material, programState);
-    if (!technique) {
+    if (!material->initWithGLProgramState(programState)) {
         delete material;
         return nullptr;
     }
-    material->addTechnique(technique);
-    material->_currentTechnique = technique;
     material->autorelease();
     return material;
+}
+
+bool Material::initWithGLProgramState(GLProgramState* programState) {
+    Technique* technique = Technique::createWithGLProgramState(this, programState);
+    if (!technique) {
+        return false;
+    }
+    addTechnique(technique);
+    _currentTechnique = technique;
+    return true;
 }
 
 void Material::addTechnique(Technique* technique) {
@@ -46,9 +53,15 @@ Material* Material::clone() const {
     if (!material) {
         return nullptr;
     }
-    cloneInto(material);
+    copyContentsInto(material);
     // The name belongs to the source.
     material->_name.clear();
+    material->autorelease();
+    return material;
+}
+
+void Material::copyContentsInto(Material* material) const {
+    cloneInto(material);
     for (Technique* technique : _techniques) {
         Technique* copy = technique->clone();
         if (copy) {
@@ -59,8 +72,6 @@ Material* Material::clone() const {
     if (_currentTechnique) {
         material->_currentTechnique = material->getTechniqueByName(_currentTechnique->getName());
     }
-    material->autorelease();
-    return material;
 }
 
 namespace {

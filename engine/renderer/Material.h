@@ -20,6 +20,9 @@ public:
     static Material* createWithGLProgramState(GLProgramState* programState);
 
     ~Material() override;
+    // One technique of one pass of the state, made current; false when it
+    // cannot be built.
+    bool initWithGLProgramState(GLProgramState* programState);
 
     // Appends and retains.
     void addTechnique(Technique* technique);
@@ -44,6 +47,9 @@ public:
 
 protected:
     Material();
+    // The render state, then a deep copy of every technique with the current
+    // one chosen by name: what every kind of material's clone shares.
+    void copyContentsInto(Material* material) const;
 
     Vector<Technique*> _techniques;
     Technique* _currentTechnique = nullptr;

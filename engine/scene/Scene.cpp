@@ -1,4 +1,5 @@
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneSimulation.h"
 
 #include "engine/renderer/EngineServices.h"
 #include "engine/renderer/MatrixStack.h"
@@ -55,6 +56,45 @@ Scene::~Scene() {
         _event->release();
         _event = nullptr;
     }
+    setPhysics3DWorld(nullptr);
+    setNavMesh(nullptr);
+}
+
+void Scene::setPhysics3DWorld(ScenePhysics3DWorld* world) {
+    replaceRetained(_physics3DWorld, world);
+}
+
+void Scene::setNavMesh(SceneNavMesh* navMesh) {
+    replaceRetained(_navMesh, navMesh);
+}
+
+void Scene::stepPhysicsAndNavigation(float deltaTime) {
+    if (_physics3DWorld) {
+        _physics3DWorld->stepSimulate(deltaTime);
+    }
+    if (_navMesh) {
+        _navMesh->update(deltaTime);
+    }
+}
+
+void Scene::drawPhysics3DDebug(Renderer* renderer, unsigned int viewCount) {
+    Camera* camera = _physics3DDebugCamera ? _physics3DDebugCamera : _defaultCamera;
+    if (!renderer || !camera) {
+        return;
+    }
+    Camera::setVisitingCamera(camera);
+    for (unsigned int i = 0; i < viewCount; ++i) {
+        services().matrixStack->pushProjection(i);
+        services().matrixStack->loadProjection(camera->getViewProjectionMatrix(), i);
+    }
+    camera->apply();
+    _physics3DWorld->debugDraw(renderer);
+    renderer->render();
+    camera->restore();
+    for (unsigned int i = 0; i < viewCount; ++i) {
+        services().matrixStack->popProjection(i);
+    }
+    Camera::setVisitingCamera(nullptr);
 }
 
 bool Scene::init() {
@@ -134,6 +174,9 @@ void Scene::render(Renderer* renderer, const Mat4* eyeTransforms, const Mat4* ey
         camera->clearBackground();
 
         visit(renderer, transform, 0);
+        if (_navMesh && camera == _navMeshDebugCamera) {
+            _navMesh->debugDraw(renderer);
+        }
         if (renderer) {
             renderer->render();
         }
@@ -145,6 +188,9 @@ void Scene::render(Renderer* renderer, const Mat4* eyeTransforms, const Mat4* ey
         }
     }
     Camera::setVisitingCamera(nullptr);
+    if (_physics3DWorld && _physics3DWorld->isDebugDrawEnabled()) {
+        drawPhysics3DDebug(renderer, viewCount);
+    }
     for (Camera* camera : cameras) {
         camera->release();
     }

@@ -12,6 +12,8 @@ class Camera;
 class EventCustom;
 class EventListenerCustom;
 class Renderer;
+class SceneNavMesh;
+class ScenePhysics3DWorld;
 
 // The root node of one screen. It keeps the cameras that look at it (each
 // registers itself when it enters the scene and leaves the list when it
@@ -42,8 +44,19 @@ public:
     Camera* getDefaultCamera() const { return _defaultCamera; }
     const std::vector<BaseLight*>& getLights() const { return _lights; }
 
-    // No physics world or navigation mesh is ever attached to a scene.
-    void stepPhysicsAndNavigation(float deltaTime) { (void)deltaTime; }
+    // A 3-D physics world and a navigation mesh (retained; null removes):
+    // none unless the embedding sets them. Each frame the scene steps the
+    // world, then the mesh, when present.
+    void setPhysics3DWorld(ScenePhysics3DWorld* world);
+    ScenePhysics3DWorld* getPhysics3DWorld() const { return _physics3DWorld; }
+    void setNavMesh(SceneNavMesh* navMesh);
+    SceneNavMesh* getNavMesh() const { return _navMesh; }
+    // The camera the world's debug lines are drawn with after all cameras
+    // (null: the default camera), and the one whose pass draws the mesh's
+    // debug picture (null: none). Not retained.
+    void setPhysics3DDebugCamera(Camera* camera) { _physics3DDebugCamera = camera; }
+    void setNavMeshDebugCamera(Camera* camera) { _navMeshDebugCamera = camera; }
+    void stepPhysicsAndNavigation(float deltaTime);
 
     // Refits the default camera to the director's projection and window size.
     void onProjectionChanged(EventCustom* event);
@@ -60,8 +73,15 @@ protected:
     bool _cameraOrderDirty = true;
     EventListenerCustom* _event = nullptr;
     std::vector<BaseLight*> _lights;
+    ScenePhysics3DWorld* _physics3DWorld = nullptr;
+    SceneNavMesh* _navMesh = nullptr;
+    Camera* _physics3DDebugCamera = nullptr;
+    Camera* _navMeshDebugCamera = nullptr;
 
 private:
+    // The world's debug lines, once per frame with its debug camera current.
+    void drawPhysics3DDebug(Renderer* renderer, unsigned int viewCount);
+
     // Storage for the copy of the camera list that render walks.
     std::vector<Camera*> _camerasToRender;
 };

@@ -39,6 +39,7 @@ public:
 
     // Null when the bone has no entry.
     BoneCurves* getBoneCurves(const std::string& name) const;
+    const std::unordered_map<std::string, BoneCurves*>& getAllBoneCurves() const { return _boneCurves; }
     float getDuration() const { return _duration; }
 
     ~Animation3D() override;

@@ -3,6 +3,8 @@
 #include "engine/foundation/Log.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/VertexIndexBuffer.h"
+#include "engine/renderer/VertexIndexData.h"
+#include "engine/three-d/Bundle3D.h"
 
 #include <cstdint>
 #include <new>
@@ -49,11 +51,93 @@ MeshVertexData* MeshVertexData::create(VertexBuffer* vertexBuffer,
     return data;
 }
 
+MeshVertexData* MeshVertexData::create(const MeshSourceData& meshData) {
+    auto* data = new (std::nothrow) MeshVertexData();
+    if (!data) {
+        return nullptr;
+    }
+    const int32_t sizePerVertex = meshData.getVertexByteSize();
+    const int32_t floatsPerVertex = sizePerVertex / 4;
+    const int vertexCount =
+        floatsPerVertex > 0 ? static_cast<int>(meshData.vertices.size() / static_cast<size_t>(floatsPerVertex)) : 0;
+    data->_vertexBuffer = VertexBuffer::create(sizePerVertex, vertexCount, GL_STATIC_DRAW);
+    data->_vertexData = VertexData::create();
+    if (data->_vertexBuffer) {
+        data->_vertexBuffer->retain();
+    }
+    if (data->_vertexData) {
+        data->_vertexData->retain();
+    }
+    int offset = 0;
+    for (const MeshAttribute& attribute : meshData.attributes) {
+        // An attribute the renderer has no slot for keeps its bytes in the
+        // vertex but is not streamed: no program could read it.
+        const bool known = attribute.attribIndex >= 0 && attribute.attribIndex < GLProgram::VERTEX_ATTRIB_MAX;
+        if (known && data->_vertexData && data->_vertexBuffer) {
+            data->_vertexData->setStream(data->_vertexBuffer,
+                                         VertexStreamAttribute(offset, attribute.attribIndex,
+                                                               static_cast<GLenum>(attribute.glType),
+                                                               attribute.componentCount));
+        }
+        data->_layout.push_back({attribute.componentCount, static_cast<GLenum>(attribute.glType),
+                                 attribute.attribIndex, attribute.byteSize});
+        offset += attribute.byteSize;
+    }
+    data->_attributes = meshData.attributes;
+    if (data->_vertexBuffer && !meshData.vertices.empty()) {
+        const size_t bytes = meshData.vertices.size() * sizeof(float);
+        data->_vertexBuffer->updateVertices(
+            meshData.vertices.data(),
+            static_cast<int>(bytes / static_cast<size_t>(data->_vertexBuffer->getSizePerVertex())), 0);
+    }
+    const bool storedBoxes = meshData.partBoxes.size() == meshData.partIndices.size();
+    for (size_t i = 0; i < meshData.partIndices.size(); ++i) {
+        const std::vector<uint16_t>& indices = meshData.partIndices[i];
+        IndexBuffer* indexBuffer = IndexBuffer::create(IndexBuffer::IndexType::SHORT_16,
+                                                       static_cast<int>(indices.size()), GL_STATIC_DRAW);
+        if (!indexBuffer) {
+            log("MeshVertexData::create: no index buffer for part %zu", i);
+            delete data;
+            return nullptr;
+        }
+        indexBuffer->updateIndices(indices.data(), static_cast<int>(indices.size()), 0);
+        const std::string id = i < meshData.partIds.size() ? meshData.partIds[i] : std::string();
+        const AABB box = storedBoxes ? meshData.partBoxes[i]
+                                     : Bundle3D::computeAABB(meshData.vertices, sizePerVertex, indices);
+        data->_indices.pushBack(MeshIndexData::create(id, data, indexBuffer, box));
+    }
+    data->autorelease();
+    return data;
+}
+
 MeshVertexData::~MeshVertexData() {
+    _indices.clear();
+    if (_vertexData) {
+        _vertexData->release();
+        _vertexData = nullptr;
+    }
     if (_vertexBuffer) {
         _vertexBuffer->release();
         _vertexBuffer = nullptr;
     }
+}
+
+MeshIndexData* MeshVertexData::getMeshIndexDataById(const std::string& id) const {
+    for (MeshIndexData* part : _indices) {
+        if (part->getId() == id) {
+            return part;
+        }
+    }
+    return nullptr;
+}
+
+bool MeshVertexData::hasVertexAttrib(int attrib) const {
+    for (const MeshAttribute& attribute : _attributes) {
+        if (attribute.attribIndex == attrib) {
+            return true;
+        }
+    }
+    return false;
 }
 
 int MeshVertexData::getSizePerVertex() const {
@@ -62,6 +146,16 @@ int MeshVertexData::getSizePerVertex() const {
 
 MeshIndexData* MeshIndexData::create(const std::string& id, MeshVertexData* vertexData,
                                      IndexBuffer* indexBuffer) {
+    MeshIndexData* data = create(id, vertexData, indexBuffer, AABB());
+    if (data) {
+        vertexData->retain();
+        data->_retainsVertexData = true;
+    }
+    return data;
+}
+
+MeshIndexData* MeshIndexData::create(const std::string& id, MeshVertexData* vertexData, IndexBuffer* indexBuffer,
+                                     const AABB& box) {
     if (!vertexData || !indexBuffer) {
         return nullptr;
     }
@@ -70,10 +164,10 @@ MeshIndexData* MeshIndexData::create(const std::string& id, MeshVertexData* vert
         return nullptr;
     }
     data->_id = id;
-    vertexData->retain();
     data->_vertexData = vertexData;
     indexBuffer->retain();
     data->_indexBuffer = indexBuffer;
+    data->_aabb = box;
     data->autorelease();
     return data;
 }
@@ -83,10 +177,10 @@ MeshIndexData::~MeshIndexData() {
         _indexBuffer->release();
         _indexBuffer = nullptr;
     }
-    if (_vertexData) {
+    if (_vertexData && _retainsVertexData) {
         _vertexData->release();
-        _vertexData = nullptr;
     }
+    _vertexData = nullptr;
 }
 
 VertexBuffer* MeshIndexData::getVertexBuffer() const {

@@ -180,6 +180,34 @@ void rotationKeys(WriterClip& clip, const std::string& bone, const Vec3& axis, s
     }
 }
 
+// A bone a clip turns or scales without moving still needs its rest offset
+// as a key: the player sets a bone wholly from the curves the clip has, and a
+// bone without translation keys would sit at its parent's joint.
+void holdRestOffsets(const ModelDescription& model, WriterClip& clip) {
+    auto offsetOf = [&model](const std::string& bone) {
+        Mat4 transform = model.skin.rootTransform;
+        for (const WriterSkinLink& link : model.skin.links) {
+            if (link.bone == bone) {
+                transform = link.transform;
+            }
+        }
+        return Vec3(transform.m[12], transform.m[13], transform.m[14]);
+    };
+    std::vector<std::string> animated;
+    for (const auto& entry : clip.keys.rotationKeys) {
+        animated.push_back(entry.first);
+    }
+    for (const auto& entry : clip.keys.scaleKeys) {
+        animated.push_back(entry.first);
+    }
+    for (const std::string& bone : animated) {
+        if (clip.keys.translationKeys.count(bone) == 0) {
+            const Vec3 offset = offsetOf(bone);
+            clip.keys.translationKeys[bone] = {{0.0f, offset}, {1.0f, offset}};
+        }
+    }
+}
+
 } // namespace
 
 DemoModel crateCube() {
@@ -214,6 +242,7 @@ DemoModel bendingStrip() {
     walk.keys.totalTime = 1.0f;
     rotationKeys(walk, "tip", Vec3(0, 0, 1), {0, 30, 0, -30, 0});
     walk.keys.translationKeys["base"] = {{0.0f, Vec3(0, 0, 0)}, {0.5f, Vec3(0, 0.1f, 0)}, {1.0f, Vec3(0, 0, 0)}};
+    holdRestOffsets(demo.model, walk);
     demo.model.clips.push_back(walk);
     return demo;
 }
@@ -248,6 +277,8 @@ DemoModel jointedCharacter() {
     wave.keys.totalTime = 2.0f;
     rotationKeys(wave, "arm_r", Vec3(0, 0, 1), {0, 150, 120, 150, 120, 0});
     wave.keys.scaleKeys["head"] = {{0.0f, Vec3(1, 1, 1)}, {0.5f, Vec3(1.1f, 1.1f, 1.1f)}, {1.0f, Vec3(1, 1, 1)}};
+    holdRestOffsets(demo.model, walk);
+    holdRestOffsets(demo.model, wave);
     demo.model.clips = {walk, wave};
     return demo;
 }
