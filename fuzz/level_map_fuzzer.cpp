@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (Player* player = PlayerBuilder::create(board)->build(map)) level->addChild(player, 20);
             if (FinishLine* finish = FinishLineBuilder::create(board)->build(map)) level->addChild(finish);
             each<Connector>(ConnectorBuilder::create(board)->build(map), [level](Connector* connector) {
-                connector->addToLevel(level, 2);
+                connector->addToLevel(level);
                 connector->activatePhysics();
             });
             each<UserInputObject>(UserInputObjectBuilder::create(board)->build(map), [level](UserInputObject* input) {
