@@ -350,17 +350,18 @@ float Block::onRayCast(const engine::Vec2& point, const engine::Vec2&, const eng
         if (parent) parent->addChild(piece, 40);
         const engine::Vec2 start = starts[i];
         const bool left = i == 0;
-        piece->retain();
+        // Held until the call has run, or until the action goes unrun with
+        // the level.
+        const auto held = holdReference(piece);
         piece->runAction(engine::Sequence::createWithTwoActions(
-            engine::DelayTime::create(0.01f), engine::CallFunc::create([piece, start, r, left] {
-                piece->activatePhysics();
-                piece->setPositionAndRotation(start, std::fabs(r));
+            engine::DelayTime::create(0.01f), engine::CallFunc::create([held, start, r, left] {
+                held->activatePhysics();
+                held->setPositionAndRotation(start, std::fabs(r));
                 if (left) {
-                    piece->bounceLeft();
+                    held->bounceLeft();
                 } else {
-                    piece->bounceRight();
+                    held->bounceRight();
                 }
-                piece->release();
             })));
     }
     engine::__NotificationCenter::getInstance()->postNotification(kBlockSliced);

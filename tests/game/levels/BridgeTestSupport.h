@@ -97,6 +97,19 @@ protected:
         }
     }
 
+    // The map as level 1, pushed and loaded; the seed is made once.
+    BaseLevel* play(const Map& map) {
+        writeLevelMap("play.tmx", map);
+        if (!student) seed({{1, "BRIDGE", "play.tmx"}});
+        BaseLevel* level = pushLevel(1);
+        if (level) load();
+        return level;
+    }
+    void leave() {
+        director->popScene();
+        frame();
+    }
+
     b2World* world(BaseLevel* level) { return level->getGameBoard()->getLevelConfiguration()->getWorld(); }
     Player* player(BaseLevel* level) { return dynamic_cast<Player*>(level->getChildByTag(kTagPlayer)); }
     std::vector<Block*> blocks(BaseLevel* level, int tag = kTagUserInputObject) {
