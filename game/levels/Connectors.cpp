@@ -133,8 +133,15 @@ void Connector::showLightning(LevelObject*) {
         node->setRotation(-getGapAngle());
         addChild(node, getLocalZOrder());
         lightning->playSingleAnimation("strike", false);
+        _strikes.push_back(holdReference(lightning));
     }
     ZorvantaUtil::getInstance()->playEffectWithSettings(kLightningSound, 0.5f, 1.0f, 0.0f);
+}
+
+void Connector::onExit() {
+    LevelObject::onExit();
+    for (const std::shared_ptr<Lightning>& strike : _strikes) strike->releaseSkeletonListeners();
+    _strikes.clear();
 }
 
 // --- the simple gap ----------------------------------------------------------------

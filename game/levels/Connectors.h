@@ -14,6 +14,7 @@
 #include "game/levels/LevelObject.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ class Node;
 class Sprite;
 } // namespace engine
 
+class Lightning;
 class UserInputObject;
 
 // Connector types as the kinds set them.
@@ -70,6 +72,9 @@ public:
     void activatePhysics() override;
     void onConsume(LevelObject* object) override;
     std::string getClassName() override { return "Connector"; }
+    // Lets go of strikes still playing: a strike and its node hold each
+    // other until it has played, which a level left early never lets happen.
+    void onExit() override;
 
     bool isOccupied() const { return _occupied; }
     engine::Vec2 getLeftPost() const { return _leftPost; }
@@ -96,6 +101,9 @@ protected:
     engine::Vec2 _rightPost;
     int _connectorType = kConnectorNone;
     float _gapLength = 0.0f;
+
+private:
+    std::vector<std::shared_ptr<Lightning>> _strikes;
 };
 
 // The plain gap of a bridge: one object of the required value, or of any
