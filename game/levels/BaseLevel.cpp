@@ -203,7 +203,7 @@ void BaseLevel::onBridgeBuilt(engine::EventCustom*) {
 }
 
 void BaseLevel::playerReachedFinishLine(engine::Ref*) {
-    if (auto* player = dynamic_cast<Player*>(getChildByTag(kTagPlayer))) player->setState(Player::kStopped);
+    if (auto* player = dynamic_cast<Player*>(getChildByTag(kTagPlayer))) player->stopPlayer();
     stopUpdates();
 }
 
