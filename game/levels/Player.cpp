@@ -217,6 +217,14 @@ void Player::onUpdate(engine::Ref*) {
 
 void Player::stopPlayer() {
     if (!_body || _state == kStopped) return;
+    b2World* world = _body->GetWorld();
+    if (!isWorldFree(world)) {
+        // Asked from a contact (the finish line's) inside the step: the
+        // bodies stop when the step is over.
+        const auto self = holdReference(this);
+        whenWorldIsFree(world, nullptr, [self] { self->stopPlayer(); });
+        return;
+    }
     gameLog("Stopping the player!");
     if (_character && _character->getNode()) {
         _character->resetToSetupPose();

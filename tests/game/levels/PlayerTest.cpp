@@ -9,6 +9,8 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 
 namespace {
@@ -216,6 +218,70 @@ TEST_F(BridgeEndToEndTest, ADraggedBlockBridgesTheGapAndThePlayerWalksToTheFinis
     ASSERT_FALSE(first.positions.empty());
     EXPECT_EQ(std::memcmp(first.positions.data(), second.positions.data(), first.positions.size() * sizeof(float)),
               0);
+}
+
+} // namespace
+
+namespace {
+
+// The game's sandbox level as the build draws it: blocks of 3, 5 and 3, a gap
+// of four. A swipe cuts the 5 into 4 and 1, the 4 is dragged onto the gap and
+// the player walks on to the finish.
+class SandboxTest : public BridgeEndToEndTest {
+protected:
+    BaseLevel* sandbox() {
+        const std::string folder = std::string(GAME_BUNDLE_DIR) + "/Game-Assets/image/zorvanta/levels/";
+        for (const char* name : {"bridge-001.tmx", "bridge-tiles.png"}) {
+            std::ifstream file(folder + name, std::ios::binary);
+            if (!file) return nullptr;
+            writeResource(std::string(LevelBuilder::kLevelsFolder) + name,
+                          std::string(std::istreambuf_iterator<char>(file), {}));
+        }
+        seed({{1, "BRIDGE", "bridge-001.tmx"}});
+        BaseLevel* level = pushLevel(1);
+        if (level) load();
+        return level;
+    }
+};
+
+TEST_F(SandboxTest, ACutAndADragBridgeTheSandboxGap) {
+    BaseLevel* level = sandbox();
+    if (!level) GTEST_SKIP() << "the sandbox map is not built";
+    SimpleConnector* opening = gap(level);
+    ASSERT_NE(opening, nullptr);
+    EXPECT_EQ(opening->getRequiredValue(), 4);
+    // The player walks up to the gap and stops.
+    for (int i = 0; i < 600 && player(level)->getState() != Player::kStopped; ++i) frame();
+    ASSERT_EQ(player(level)->getState(), Player::kStopped);
+    frames(30);
+    Block* five = blockOf(level, 5);
+    ASSERT_NE(five, nullptr);
+    const float unit = Block::getUnitSize(level->getGameBoard()).width;
+    const engine::Vec2 at = five->getPosition();
+    const float x = at.x + 1.5f * unit;
+    // A swipe from above the block to below it, one and a half units from its middle.
+    touch(Phase::Begin, onScreen(level, {x, at.y + 3 * unit}));
+    touch(Phase::Move, onScreen(level, {x, at.y - 0.9f * unit}));
+    touch(Phase::End, onScreen(level, {x, at.y - 1.0f * unit}));
+    Block* four = blockOf(level, 4);
+    ASSERT_NE(four, nullptr);
+    EXPECT_NE(blockOf(level, 1), nullptr);
+    frames(60);
+    // Dragged onto the gap: it snaps.
+    const engine::Vec2 target = opening->getSnapPosition(four);
+    const auto held = holdReference(four);
+    touch(Phase::Begin, onScreen(level, four->getPosition()));
+    for (int i = 1; i <= 10; ++i) {
+        touch(Phase::Move, onScreen(level, four->getPosition() + (target - four->getPosition()) * 0.5f));
+        frame();
+    }
+    touch(Phase::Move, onScreen(level, target));
+    frame();
+    touch(Phase::End, onScreen(level, target));
+    EXPECT_EQ(four->getTag(), kTagHeldUserInputObject);
+    EXPECT_TRUE(opening->isOccupied());
+    for (int i = 0; i < 1800 && level->getGameBoard()->getEndReason() != kLevelEndWin; ++i) frame();
+    EXPECT_EQ(level->getGameBoard()->getEndReason(), kLevelEndWin);
 }
 
 } // namespace
