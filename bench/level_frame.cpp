@@ -1,8 +1,9 @@
 // A level's frames and its loading.
 //
-// BM_LevelBusyFrame: one director frame of a bridge level whose world holds
-// 200 movable blocks, with the view following the walking player (the
-// player is moved ahead between frames, outside the timing). "engine_ms" is
+// BM_LevelBusyFrame: one director frame of a bridge level with 40 blocks and
+// 10 gaps, each with its bat, weights making 200 bodies in all, with the view
+// following the walking player (the player is moved ahead between frames,
+// outside the timing). "engine_ms" is
 // the frame's CPU time without the driver's share (the world step, the
 // notifications, the scroll and the drawing of the map); "allocs_per_frame"
 // counts operator new calls after warm-up: the level itself makes none, the
@@ -32,11 +33,13 @@
 #include "game/data/StudentLevelModel.h"
 #include "game/data/StudentModel.h"
 #include "game/levels/BaseLevel.h"
+#include "game/levels/LevelConfiguration.h"
 #include "game/levels/LevelPieces.h"
 #include "game/levels/LevelSceneFactory.h"
 #include "tests/support/TestGLView.h"
 #include "tools/tilemap/TileMapWriter.h"
 
+#include <box2d/box2d.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -57,6 +60,27 @@ Object at(const std::string& type, int x, int y, const std::string& value) {
     return placedObject("", type, x, y, 64, 64, {{"value", value}});
 }
 
+// A small bat skeleton: one box that flaps (the bats of blocks and gaps).
+void writeBat(testsupport::ScratchTree& tree) {
+    std::string animations;
+    for (int i = 0; i <= 11; ++i) {
+        for (const char* name : {"up_down_", "fast_flapping_"}) {
+            if (!animations.empty()) animations += ",";
+            animations += "\"" + std::string(name) + std::to_string(i) +
+                          "\": {\"bones\": {\"body\": {\"rotate\": [{\"time\": 0, \"value\": 0}, "
+                          "{\"time\": 0.5, \"value\": 10}]}}}";
+        }
+    }
+    tree.writeFile("res/bat/bat.json",
+                   "{\"version\": 1, \"bones\": [{\"name\": \"root\"}, {\"name\": \"body\", \"parent\": \"root\"}],"
+                   "\"slots\": [{\"name\": \"body\", \"bone\": \"body\", \"attachment\": \"body\"}],"
+                   "\"skins\": {\"default\": {\"body\": {\"body\": {\"type\": \"region\", \"path\": \"px\","
+                   " \"width\": 40, \"height\": 30}}}}, \"animations\": {" + animations + "}}");
+    tree.writeFile("res/bat/bat.atlas",
+                   "skeleton-atlas 1\npage px.png\n  size 4 4\n  filter 1 1\n  wrap 1 1\nregion px\n  at 0 0\n  size 4 4\n");
+    benchsupport::writeScratchPng("bat/px.png", 4, 4);
+}
+
 // Level 1 "busy.tmx" (200 blocks in stacks) and level 2 "load.tmx" (60 tiles
 // wide, 100 objects), a learner with a record of each.
 StudentModel* prepare() {
@@ -66,6 +90,10 @@ StudentModel* prepare() {
         tree.makeDir("res/Game-Assets/image/zorvanta/levels");
         tree.makeDir("res/Game-Assets/image/zorvanta/levelObjects");
         benchsupport::writeScratchPng("Game-Assets/image/zorvanta/levelObjects/TransparentButton.png", 8, 8);
+        for (const char* name : {"Log_1.png", "Log.png", "OrangeBar.png"}) {
+            benchsupport::writeScratchPng(std::string("Game-Assets/image/zorvanta/levelObjects/") + name, 8, 8);
+        }
+        writeBat(tree);
         const std::string folder = tree.path("res/Game-Assets/image/zorvanta/levels/");
         for (int level = 1; level <= 2; ++level) {
             const bool busy = level == 1;
@@ -73,10 +101,26 @@ StudentModel* prepare() {
                                    busy ? "busy.png" : "load.png");
             if (busy) {
                 for (ObjectGroup& group : map.groups) {
-                    if (group.name != "userInputObjects") continue;
-                    group.objects.clear();
-                    for (int i = 0; i < 200; ++i) {
-                        group.objects.push_back(at("block", 64 * (4 + (i % 40)), 64 * (i / 40), std::to_string(1 + i % 9)));
+                    if (group.name == "userInputObjects") {
+                        // 40 blocks and, with the other bodies, weights to 200.
+                        group.objects.clear();
+                        for (int i = 0; i < 40; ++i) {
+                            group.objects.push_back(
+                                at("block", 64 * (4 + (i % 20) * 2), 64 * (i / 20), std::to_string(1 + i % 3)));
+                        }
+                        for (int i = 0; i < 140; ++i) {
+                            group.objects.push_back(
+                                at("weight", 64 * (4 + (i % 35) * 1), 64 * (2 + i / 35), std::to_string(1 + i % 5)));
+                        }
+                    } else if (group.name == "connectors") {
+                        // Ten gaps of two tiles on the ground line.
+                        group.objects.clear();
+                        for (int i = 0; i < 10; ++i) {
+                            Object gap = placedObject("", "", 64 * (10 + 5 * i), 64 * 9, 0, 0,
+                                                      {{"ctype", "SIMPLE"}, {"distance", "2"}});
+                            gap.polyline = "0,0 128,0";
+                            group.objects.push_back(gap);
+                        }
                     }
                 }
             }
@@ -154,14 +198,23 @@ void BM_LevelBusyFrame(benchmark::State& state) {
     s.director->mainLoop(2.0f); // the name banner is over
     player->setState(Player::kMoving);
     engine::PoolManager::getInstance()->getCurrentPool()->clear();
-    int bodies = 0;
-    for (engine::Node* child : level->getChildren()) bodies += child->getTag() == kTagUserInputObject;
-    state.counters["blocks"] = bodies;
+    int blocks = 0;
+    int gaps = 0;
+    for (engine::Node* child : level->getChildren()) {
+        blocks += dynamic_cast<Block*>(child) != nullptr;
+        gaps += dynamic_cast<SimpleConnector*>(child) != nullptr;
+    }
+    state.counters["blocks"] = blocks;
+    state.counters["gaps"] = gaps;
+    state.counters["bodies"] = level->getGameBoard()->getLevelConfiguration()->getWorld()->GetBodyCount();
     FrameSteps steps;
     float x = player->getPositionX();
+    const float y = player->getPositionY();
     steps.untimed = [&] {
+        // Walking on past the open gaps it would stop at.
         x = x > 3000 ? 100 : x + 6;
-        player->setPositionX(x);
+        player->setPositionAndRotation(engine::Vec2(x, y), 0.0f);
+        player->setState(Player::kMoving);
     };
     steps.frame = [&s] { s.director->mainLoop(1.0f / 60); };
     timeFrames(state, s.renderer, steps, 60);

@@ -1,8 +1,9 @@
 // Reads arbitrary bytes as a level's tile-map XML, has a level's board read
 // its settings, builds every object group of it into the level's physics
 // world as the level builder does (background, boundaries, static bodies,
-// player, finish line, gaps, movable objects, power-ups, every kind of
-// factory, the water indicator) and runs 30 frames of the level's update.
+// player, finish line, gaps of every kind, movable objects and the short
+// object texts, power-ups, every kind of factory, the water indicator) and
+// runs 30 frames of the level's update.
 // Drawn off-screen on a headless view of the phone profile.
 
 #include "engine/director/Director.h"
@@ -11,6 +12,7 @@
 #include "engine/shell/linux/DeviceProfile.h"
 #include "engine/shell/linux/GLViewImpl.h"
 #include "engine/shell/GLView.h"
+#include "engine/tilemap/TMXObjectGroup.h"
 #include "engine/tilemap/TMXTiledMap.h"
 #include "game/app/base/GameLog.h"
 #include "game/levels/Boundaries.h"
@@ -81,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (Player* player = PlayerBuilder::create(board)->build(map)) level->addChild(player, 20);
             if (FinishLine* finish = FinishLineBuilder::create(board)->build(map)) level->addChild(finish);
             each<Connector>(ConnectorBuilder::create(board)->build(map), [level](Connector* connector) {
-                connector->addToLevel(level, 2);
+                connector->addToLevel(level);
                 connector->activatePhysics();
             });
             each<UserInputObject>(UserInputObjectBuilder::create(board)->build(map), [level](UserInputObject* input) {
@@ -89,6 +91,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 level->addChild(input, 1);
                 input->stopBody();
             });
+            // The short object texts of balances and lock screens, as the
+            // movable objects' "text" properties give them.
+            if (engine::TMXObjectGroup* group = map->getObjectGroup("userInputObjects")) {
+                UserInputObjectBuilder* texts = UserInputObjectBuilder::create(board);
+                for (const engine::Value& entry : group->getObjects()) {
+                    if (entry.getType() != engine::Value::Type::MAP) continue;
+                    auto found = entry.asValueMap().find("text");
+                    if (found == entry.asValueMap().end()) continue;
+                    LevelObject* made = texts->createUserInputObject(
+                        engine::Vec2(200, 100), engine::__String::create(found->second.asString()));
+                    if (made) level->addChild(made, 1);
+                }
+            }
             each<BasePowerUp>(PowerUpBuilder::create(board)->build(map),
                               [level](BasePowerUp* powerUp) { level->addChild(powerUp, 30); });
             for (int kind = 0; kind < 3; ++kind) {

@@ -39,6 +39,43 @@ Map smallLevel(const Attributes& settings) {
     return map;
 }
 
+Object gap(int x, const std::string& points, const Attributes& properties) {
+    Object line = at("", x, 150, 0, 0, properties);
+    line.polyline = points;
+    return line;
+}
+
+// A small level with a gap of every connector type and objects written as
+// the short texts the balance and the lock screens use.
+Map gapsLevel() {
+    Map map = smallLevel({{"blockSize", "2,3"}, {"slicePower", "1"}});
+    for (ObjectGroup& group : map.groups) {
+        if (group.name == "connectors") {
+            group.objects = {
+                gap(10, "0,0 64,0", {{"ctype", "SIMPLE"}, {"distance", "2"}}),
+                gap(90, "0,0 64,40", {{"ctype", "SIMPLE"}, {"distance", "0"}}),
+                gap(170, "0,0 64,-90", {{"ctype", "simple"}, {"distance", "x"}}),
+                gap(250, "0,0 64,0", {{"ctype", "MOVING_TRIANGLE"}, {"distance", "12"}, {"left_distance", "5"}}),
+                gap(330, "0,0 96,0", {{"ctype", "FIRE"}, {"intensity", "7"}}),
+                gap(10, "0,0 96,0", {{"ctype", "MULTIPLE_FIRE"}, {"intensity", "2,,x,99999999999"}}),
+                gap(90, "0,0 96,0", {{"ctype", "HORIZONTAL_MOVING_FIRE"}, {"intensity", "3,4,5"}}),
+                gap(170, "0,0 96,0", {{"ctype", "HORIZONTAL_ADDITION_MOVING_FIRE"}, {"intensity", "2+3,4,+,1++"}}),
+                gap(250, "0,0 96,0",
+                    {{"ctype", "BEAM_BALANCE"}, {"right_weight", "3,#2,-4,b5,#b120,garbage"},
+                     {"test_weight", "-,#,b,0"}, {"question", "3+2"}, {"answer", "5"}, {"prompt", "a,b"}}),
+                gap(330, "0,0", {{"ctype", "SIMPLE"}, {"distance", "1"}}),
+                gap(330, "0,0 0,0", {{"ctype", "SIMPLE"}, {"distance", "-3"}}),
+            };
+        }
+        if (group.name == "userInputObjects") {
+            for (const char* text : {"#", "b", "-", "7", "#b3", "b150", "-2", "b-", "garbage", "99999999999", "#b0"}) {
+                group.objects.push_back(at("block", 60, 60, 32, 32, {{"value", text}, {"text", text}}));
+            }
+        }
+    }
+    return map;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -57,6 +94,7 @@ int main(int argc, char** argv) {
     put(smallLevel({{"scale", "0"}, {"blockSize", ",,"}, {"maxBlockSize", "-4"}}));
     put(smallLevel({{"scale", "-2.5"}, {"cellVsBlockScale", "nan"}, {"disableText", "true"}}));
     put(smallLevel({{"scale", "1e30"}, {"blockSize", "99999999999"}, {"maximumFactoryCapacity", "0"}}));
+    put(gapsLevel());
     Map flat = smallLevel({});
     flat.tileHeight = 0;
     put(flat);

@@ -203,7 +203,7 @@ void BaseLevel::onBridgeBuilt(engine::EventCustom*) {
 }
 
 void BaseLevel::playerReachedFinishLine(engine::Ref*) {
-    if (auto* player = dynamic_cast<Player*>(getChildByTag(kTagPlayer))) player->setState(Player::kStopped);
+    if (auto* player = dynamic_cast<Player*>(getChildByTag(kTagPlayer))) player->stopPlayer();
     stopUpdates();
 }
 
@@ -228,7 +228,10 @@ void BaseLevel::stopUpdates() {
 
 void BaseLevel::update(float dt) {
     ZorvantaLayerBase::update(dt);
-    if (b2World* world = worldOf(getGameBoard())) world->Step(kWorldStep, 8, 3);
+    if (b2World* world = worldOf(getGameBoard())) {
+        world->Step(kWorldStep, 8, 3);
+        applyPendingWorldChanges(world);
+    }
     // Made once: a name longer than the string's inline buffer would be a
     // heap allocation every frame.
     static const std::string afterPhysicsUpdate(LevelObject::kAfterPhysicsUpdate);
@@ -367,6 +370,8 @@ void BaseLevel::onSwipeEnded(engine::Touch* touch, engine::Event*) {
         _rayEnd = end / kPixelsPerMetre;
         if (b2World* world = worldOf(getGameBoard())) {
             RayCallback callback(this);
+            // Objects cut by the ray change their bodies when it has returned.
+            WorldQueryScope scope(world);
             world->RayCast(&callback, b2Vec2(_rayStart.x, _rayStart.y), b2Vec2(_rayEnd.x, _rayEnd.y));
         }
     } else {

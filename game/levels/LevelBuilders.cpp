@@ -238,7 +238,7 @@ engine::__Array* UserInputObjectBuilder::build(engine::TMXTiledMap* map) {
                                    FlyingWeight::create(board, value, configuration->isTextEnabled(), false))
                              : Weight::create(board, value, configuration->isTextEnabled(), false);
         } else if (type == "block") {
-            made = Block::create(board, value, false);
+            made = BlockFactory::createBlock(board, value, false);
         }
         if (!made) return;
         made->setPosition(position);
@@ -265,8 +265,7 @@ LevelObject* UserInputObjectBuilder::createUserInputObject(const engine::Vec2& s
                                FlyingWeight::create(board, value, configuration->isTextEnabled(), frozen))
                          : Weight::create(board, value, configuration->isTextEnabled(), frozen);
     } else {
-        made = value > 100 ? static_cast<LevelObject*>(BigBlock::create(board, value))
-                           : Block::create(board, value, frozen);
+        made = BlockFactory::createBlock(board, value, frozen);
     }
     if (!made) return nullptr;
     made->activatePhysics();
@@ -376,7 +375,120 @@ LevelBackgroundLayer* BackgroundBuilder::build() {
     return BridgingTheme::createForGameBoard(getGameBoard());
 }
 
-engine::__Array* ConnectorBuilder::build(engine::TMXTiledMap*) { return engine::__Array::create(); }
+engine::__Array* ConnectorBuilder::build(engine::TMXTiledMap* map) {
+    engine::__Array* connectors = engine::__Array::create();
+    engine::TMXObjectGroup* group = map ? map->getObjectGroup("connectors") : nullptr;
+    if (!group || !getGameBoard()) return connectors;
+    const engine::Vec2 scale = mapScale(map);
+    const float lowered = Block::getSnappingUnitSize(getGameBoard()).height;
+    const float c = engine::services().contentScale;
+    forEachObject(group, [&](const engine::ValueMap& object) {
+        const std::vector<engine::Vec2> points = pointsOf(object, "polylinePoints");
+        if (points.size() < 2) {
+            gameLog("A gap needs two points; this one has %d", static_cast<int>(points.size()));
+            return;
+        }
+        const engine::Vec2 origin(scale.x * number(object, "x"), scale.y * number(object, "y"));
+        auto post = [&](const engine::Vec2& p) {
+            return engine::Vec2(origin.x + scale.x * p.x / c, origin.y - scale.y * p.y / c - lowered);
+        };
+        if (Connector* made = createConnector(post(points[0]), post(points[1]), object)) {
+            connectors->addObject(made);
+        }
+    });
+    return connectors;
+}
+
+namespace {
+
+int wholeNumber(const engine::ValueMap& object, const char* key) {
+    const engine::Value* value = find(object, key);
+    return value ? value->asInt() : 0;
+}
+
+} // namespace
+
+Connector* ConnectorBuilder::createConnector(const engine::Vec2& leftPost, const engine::Vec2& rightPost,
+                                             const engine::ValueMap& object) {
+    GameBoard* board = getGameBoard();
+    LevelConfiguration* configuration = board ? board->getLevelConfiguration() : nullptr;
+    if (!configuration) return nullptr;
+    const std::string type = text(object, "ctype");
+    if (type == "SIMPLE") return SimpleConnector::create(board, leftPost, rightPost, wholeNumber(object, "distance"));
+    if (type == "MOVING_TRIANGLE") {
+        configuration->setHasMovingTriangleConnector(true);
+        return MovingTriangleConnector::create(board, leftPost, rightPost, wholeNumber(object, "left_distance"),
+                                               wholeNumber(object, "distance"));
+    }
+    if (type == "FIRE") return FireConnector::create(board, leftPost, rightPost, wholeNumber(object, "intensity"));
+    if (type == "MULTIPLE_FIRE") {
+        return MultipleFireConnector::create(board, leftPost, rightPost,
+                                             ZorvantaUtil::splitString(text(object, "intensity")));
+    }
+    if (type == "HORIZONTAL_MOVING_FIRE") return createMovingFires(leftPost, rightPost, object, false);
+    if (type == "HORIZONTAL_ADDITION_MOVING_FIRE") return createMovingFires(leftPost, rightPost, object, true);
+    if (type == "BEAM_BALANCE") return createBeamBalance(leftPost, rightPost, object);
+    return nullptr;
+}
+
+Connector* ConnectorBuilder::createMovingFires(const engine::Vec2& leftPost, const engine::Vec2& rightPost,
+                                               const engine::ValueMap& object, bool addition) {
+    GameBoard* board = getGameBoard();
+    const float t = board->getLevelConfiguration()->getTileSize().width / engine::services().contentScale;
+    const float step = 5.0f * t;
+    const float width = (addition ? 5.0f : 3.0f) * t;
+    engine::__Array* entries = ZorvantaUtil::splitString(text(object, "intensity"));
+    const int count = static_cast<int>(entries->count());
+    engine::__Array* fires = engine::__Array::create();
+    for (int i = 0; i < count; ++i) {
+        auto* entry = dynamic_cast<engine::__String*>(entries->getObjectAtIndex(i));
+        if (!entry) break;
+        const float y = leftPost.y + step * static_cast<float>(i - count / 2);
+        const engine::Vec2 left(leftPost.x, y);
+        const engine::Vec2 right(leftPost.x + width, y);
+        Connector* fire = nullptr;
+        if (!addition) {
+            fire = FireConnector::create(board, left, right, ZorvantaUtil::parseInteger(entry->getCString()));
+        } else {
+            std::string sum = entry->getCString();
+            std::replace(sum.begin(), sum.end(), '+', ',');
+            engine::__Array* parts = ZorvantaUtil::splitString(sum);
+            if (parts->count() >= 2) {
+                fire = MultipleFireConnector::create(board, left, right, parts);
+            } else if (auto* part = dynamic_cast<engine::__String*>(parts->getObjectAtIndex(0))) {
+                fire = FireConnector::create(board, left, right, ZorvantaUtil::parseInteger(part->getCString()));
+            }
+        }
+        if (fire) fires->addObject(fire);
+    }
+    return HorizontalMovingFireConnector::create(board, leftPost, rightPost, fires);
+}
+
+Connector* ConnectorBuilder::createBeamBalance(const engine::Vec2& leftPost, const engine::Vec2& rightPost,
+                                               const engine::ValueMap& object) {
+    GameBoard* board = getGameBoard();
+    engine::__Array* weights = engine::__Array::create();
+    engine::__Array* chains = engine::__Array::create();
+    const engine::Vec2 middle = (leftPost + rightPost) / 2.0f;
+    const float span = leftPost.distance(rightPost);
+    int found = 0;
+    for (const char* key : {"left_weight", "right_weight", "test_weight"}) {
+        if (!find(object, key)) continue;
+        weights->addObject(ZorvantaUtil::splitString(text(object, key)));
+        if (found < 2) {
+            const float direction = found == 0 ? -1.0f : 1.0f;
+            const engine::Vec2 position = middle + engine::Vec2(direction * span * 0.5f, 0.0f);
+            if (Chain* chain = Chain::create(board, position, nullptr, 2, 10, 1.0f)) chains->addObject(chain);
+        }
+        ++found;
+    }
+    BeamBalanceConnector* balance = BeamBalanceConnector::create(board, leftPost, rightPost, weights, chains);
+    if (!balance) return nullptr;
+    if (find(object, "question")) balance->setQuestion(text(object, "question"), wholeNumber(object, "answer"));
+    if (find(object, "prompt")) balance->setPrompt(text(object, "prompt"));
+    board->getLevelConfiguration()->setHasBeamBalanceConnector(true);
+    return balance;
+}
 
 // --- the level builder -------------------------------------------------------------------
 
@@ -506,7 +618,7 @@ LevelBuilder* LevelBuilder::addConnectors(BaseLevel* level) {
     if (_failed) return this;
     ConnectorBuilder* builder = ConnectorBuilder::create(getGameBoard());
     walk<Connector>(builder ? builder->build(getMap(level)) : nullptr, [level](Connector* connector) {
-        connector->addToLevel(level, 2);
+        connector->addToLevel(level);
         connector->activatePhysics();
     });
     return this;

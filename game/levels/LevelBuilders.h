@@ -7,6 +7,7 @@
 
 #include "engine/foundation/Ref.h"
 #include "engine/foundation/__Array.h"
+#include "engine/foundation/Value.h"
 #include "engine/foundation/__String.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/Vec2.h"
@@ -24,6 +25,7 @@ class TMXTiledMap;
 } // namespace engine
 
 class BaseLevel;
+class Connector;
 class FinishLine;
 class LevelBackgroundLayer;
 class LevelObject;
@@ -122,10 +124,24 @@ class BackgroundBuilder : public BaseLevelObjectBuilder {
     LevelBackgroundLayer* build();
 };
 
-// The gaps of "connectors"; this form builds none.
+// The gaps of "connectors": two-point polylines whose ends are the posts,
+// lowered by one snapping unit so that a snapped block lies on the gap. Its
+// "ctype" names the kind; the configuration's flags for the moving triangle
+// and the beam balance are raised on the way.
 class ConnectorBuilder : public BaseLevelObjectBuilder {
     LEVEL_BUILDER_CREATE(ConnectorBuilder)
+    // In map order; a polyline of fewer than two points or of no known kind
+    // is skipped.
     engine::__Array* build(engine::TMXTiledMap* map);
+    // Null when "ctype" names none of the kinds (exact text).
+    Connector* createConnector(const engine::Vec2& leftPost, const engine::Vec2& rightPost,
+                               const engine::ValueMap& object);
+
+private:
+    Connector* createMovingFires(const engine::Vec2& leftPost, const engine::Vec2& rightPost,
+                                 const engine::ValueMap& object, bool addition);
+    Connector* createBeamBalance(const engine::Vec2& leftPost, const engine::Vec2& rightPost,
+                                 const engine::ValueMap& object);
 };
 
 // Loads the level's map into the level and adds, step by step, what each

@@ -9,6 +9,7 @@
 #include "game/app/base/FrameInstance.h"
 #include "game/app/base/GameLog.h"
 #include "game/app/base/ProductVariant.h"
+#include "game/levels/PhysicsQueries.h"
 
 #include <box2d/box2d.h>
 
@@ -21,6 +22,7 @@ LevelConfiguration::LevelConfiguration() : _windowSize(engine::services().winSiz
 
 LevelConfiguration::~LevelConfiguration() {
     if (_blockSizes) _blockSizes->release();
+    dropPendingWorldChanges(_world);
     delete _world;
 }
 

@@ -86,7 +86,7 @@ bool BridgeLevel::hasRunOutOfPower() {
     Connector* gap = getNextFreeConnectorAhead(world);
     const float left = -getPositionX();
     const float right = getVisibleSize().width - getPositionX();
-    std::list<UserInputObject*> candidates;
+    std::vector<UserInputObject*> candidates;
     for (UserInputObject* object : getAllUserInputObjects(world)) {
         const float x = object->getPositionX();
         if (x > left && x < right && !object->isStatic()) candidates.push_back(object);

@@ -9,6 +9,7 @@
 #include "game/app/ZorvantaUtil.h"
 #include "game/app/base/GameLog.h"
 #include "game/levels/LevelConfiguration.h"
+#include "game/levels/PhysicsQueries.h"
 
 #include <box2d/box2d.h>
 
@@ -78,7 +79,9 @@ void LevelObject::deletePhysics() {
     if (!_body) return;
     gameLog("Deleting physics: %s", getClassName().c_str());
     _body->GetUserData().pointer = 0;
-    if (b2World* world = getWorld()) world->DestroyBody(_body);
+    // Inside the step or a ray cast the body only lets go of this object
+    // now; it leaves the world once the world is free.
+    if (b2World* world = getWorld()) destroyBodyWhenFree(world, _body);
     _body = nullptr;
 }
 

@@ -25,6 +25,21 @@ class EventListenerTouchOneByOne;
 class Touch;
 } // namespace engine
 
+// Node tags shared inside a level.
+constexpr int kTagUserInputObject = 1;
+constexpr int kTagFactory = 6;
+constexpr int kTagPlayer = 7;
+constexpr int kTagPowerUp = 8;
+constexpr int kTagFinishLine = 9;
+constexpr int kTagHeldUserInputObject = 10;
+constexpr int kTagTileMap = 11;
+constexpr int kTagBackground = 22;
+constexpr int kTagBoundaries = 23;
+constexpr int kTagRestingFloor = 24;
+constexpr int kTagWaterFactory = 26;
+constexpr int kTagWaterNozzle = 370;
+constexpr int kTagWaterIndicator = 371;
+
 // Pixels per metre of the level's physics world.
 constexpr float kPixelsPerMetre = 32.0f;
 constexpr float kDegreesToRadians = 0.017453292f;

@@ -7,6 +7,7 @@
 // on whom, and the switches between solid, sensor and filtered fixtures. A
 // body's user data is its level object, or nothing for the map's shapes.
 
+#include <functional>
 #include <list>
 
 class b2Body;
@@ -16,6 +17,7 @@ class b2World;
 namespace engine {
 class __Array;
 class Node;
+class Ref;
 } // namespace engine
 
 class BeamBalanceConnector;
@@ -75,3 +77,29 @@ std::list<UserInputObject*> getAllUserInputObjects(b2World* world);
 Player* findPlayer(b2World* world);
 Connector* getNextFreeConnectorAhead(b2World* world);
 float computeDensity(UserInputObject* object);
+
+// Bodies change only while the world is free: not inside its step (Box2D
+// locks it) and not inside a ray cast, which walks the broad-phase tree a
+// destroyed body would change. A change asked for meanwhile waits in a list
+// per world, the holder kept alive, and runs when the level calls
+// applyPendingWorldChanges after the step or when the ray cast's scope ends.
+bool isWorldFree(b2World* world);
+void whenWorldIsFree(b2World* world, engine::Ref* holder, std::function<void()> change);
+void applyPendingWorldChanges(b2World* world);
+// The world is going away: its waiting changes are dropped unrun.
+void dropPendingWorldChanges(b2World* world);
+// The body stops pointing at its object at once and leaves the world as
+// soon as the world is free.
+void destroyBodyWhenFree(b2World* world, b2Body* body);
+
+// Marks a ray cast (or any query) of the world as running.
+class WorldQueryScope {
+public:
+    explicit WorldQueryScope(b2World* world);
+    ~WorldQueryScope();
+    WorldQueryScope(const WorldQueryScope&) = delete;
+    WorldQueryScope& operator=(const WorldQueryScope&) = delete;
+
+private:
+    b2World* _world;
+};

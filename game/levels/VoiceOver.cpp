@@ -31,3 +31,18 @@ void VoiceOverFactory::setCurrentVoiceOver(VoiceOver* voiceOver) {
 }
 
 VoiceCounter* VoiceCounter::create() { return createAutoreleased<VoiceCounter>(); }
+
+void VoiceCounter::playFrozenObjectCannotBeMoved(engine::Ref*) {
+    ++_frozenRequests;
+    gameLog("Voice line asked for: a frozen object cannot be moved");
+}
+
+void VoiceCounter::playNoGlueLeft() {
+    ++_noGlueRequests;
+    gameLog("Voice line asked for: no glue left");
+}
+
+void VoiceCounter::playOutOfScissors() {
+    ++_outOfScissorsRequests;
+    gameLog("Voice line asked for: out of scissors");
+}

@@ -39,6 +39,8 @@ public:
     // A new voice-over of the keys, in order, made current; not started.
     VoiceOver* createVoiceOver(const std::vector<std::string>& keys);
     VoiceOver* getCurrentVoiceOver() const { return _current; }
+    // Whether a voice-over is being heard: clips are not timed yet, so none.
+    bool isPlaying() const { return false; }
     void setCurrentVoiceOver(VoiceOver* voiceOver);
 
 private:
@@ -52,7 +54,21 @@ public:
     static VoiceCounter* create();
     virtual bool init() { return true; }
 
+    // The warning lines the level's objects ask for; here each request is
+    // logged and counted, the rationing comes with the voice-over proper.
+    virtual void playFrozenObjectCannotBeMoved(engine::Ref* object);
+    virtual void playNoGlueLeft();
+    virtual void playOutOfScissors();
+    int getFrozenRequests() const { return _frozenRequests; }
+    int getNoGlueRequests() const { return _noGlueRequests; }
+    int getOutOfScissorsRequests() const { return _outOfScissorsRequests; }
+
 protected:
     VoiceCounter() = default;
     template <class T> friend T* createAutoreleased();
+
+private:
+    int _frozenRequests = 0;
+    int _noGlueRequests = 0;
+    int _outOfScissorsRequests = 0;
 };

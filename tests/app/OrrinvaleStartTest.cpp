@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -190,16 +191,18 @@ TEST_F(OrrinvaleStartTest, TheDeveloperLevelOptionOpensTheSandboxAtItsScale) {
     EXPECT_NE(output.find("About to begin BridgeLevel with file Name: bridge-001.tmx"), std::string::npos) << output;
     const float tilePixels = 1.25f * static_cast<float>(last.height) / 12.0f;
     const int row = last.height - 3;
-    auto colour = [](uint32_t rgba) {
-        return engine::Color4B(static_cast<uint8_t>(rgba >> 24), static_cast<uint8_t>(rgba >> 16),
-                               static_cast<uint8_t>(rgba >> 8), 255);
-    };
-    const engine::Color4B first = colour(tilemapwriter::tileColour(0));
-    const engine::Color4B second = colour(tilemapwriter::tileColour(1));
-    EXPECT_LT(distance(pixel(last, 3, row), first), 30);
-    EXPECT_LT(distance(pixel(last, static_cast<int>(tilePixels) - 3, row), first), 30);
-    EXPECT_LT(distance(pixel(last, static_cast<int>(tilePixels) + 3, row), second), 30);
-    EXPECT_LT(distance(pixel(last, static_cast<int>(2 * tilePixels) - 3, row), second), 30);
+    // By now the player walks and the view follows it, so the tiles stand
+    // wherever the scroll put them: the bottom row changes colour at every
+    // tile's edge, a tile apart.
+    std::vector<int> edges;
+    for (int x = 1; x < last.width; ++x) {
+        if (distance(pixel(last, x, row), pixel(last, x - 1, row)) > 30) edges.push_back(x);
+    }
+    int tileApart = 0;
+    for (size_t i = 1; i < edges.size(); ++i) {
+        tileApart += std::abs(static_cast<float>(edges[i] - edges[i - 1]) - tilePixels) <= 2.0f;
+    }
+    EXPECT_GE(tileApart, 3) << edges.size() << " edges";
 
     // Refused: no id, or one that is no positive number.
     for (const char* bad : {"--level", "--level=0", "--level=x1"}) {

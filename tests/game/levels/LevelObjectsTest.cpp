@@ -440,9 +440,13 @@ TEST_F(LevelObjectsTest, TheLevelBuilderPlacesTheMapAndItsObjects) {
     for (engine::Node* child : level->getParent()->getChildren()) factories += child->getTag() == kTagFactory;
     EXPECT_EQ(factories, 2);
     EXPECT_NE(level->getParent()->getChildByTag(9999), nullptr);
-    // The player stands where the map's start area puts it: (x, y - height / 2).
-    // The start area: x 100, its bottom 100 above the map's bottom, 200 high.
-    EXPECT_EQ(level->getChildByTag(kTagPlayer)->getPosition(), engine::Vec2(100, 100 - 200 * 0.5f));
+    // The player's lower left corner is where the map's start area puts it:
+    // (x, y - height / 2). The start area: x 100, its bottom 100 above the
+    // map's bottom, 200 high.
+    engine::Node* player = level->getChildByTag(kTagPlayer);
+    const engine::Size size = player->getContentSize();
+    EXPECT_NEAR(player->getPositionX() - size.width / 2, 100.0f, 0.5f);
+    EXPECT_NEAR(player->getPositionY() - size.height, 100 - 200 * 0.5f, 0.5f);
 }
 
 } // namespace

@@ -78,8 +78,8 @@ TEST_F(LevelPlayTest, TheWorldStepsAFixedStepPerFrameOnlyAfterTheLoad) {
     for (float dt : {1.0f / 30, 1.0f / 120}) {
         SCOPED_TRACE(dt);
         leveltest::Map map = leveltest::playMap(20, {{"slicePower", "1"}});
-        // A block in the air, far from the ground.
-        leveltest::addGroup(map, "userInputObjects", {object("block", 1200, 0, 100, 100, {{"value", "3"}})});
+        // A weight in the air, far from the ground (level blocks float).
+        leveltest::addGroup(map, "userInputObjects", {object("weight", 1200, 0, 100, 100, {{"value", "3"}})});
         writeLevelMap("play.tmx", map);
         if (!student) seed({{1, "BRIDGE", "play.tmx"}});
         PostCounter steps(LevelObject::kAfterPhysicsUpdate);
@@ -122,15 +122,25 @@ TEST_F(LevelPlayTest, TheViewFollowsAWalkingPlayerAndTheWallsFollowTheView) {
     };
     // Near the start the level stays; in the middle the player stays a fifth
     // of the width from the left; near the end the view stops at the map's edge.
+    // The walker is moved with its body, held still for the frame's step and
+    // touching nothing (the walls, the finish) where it is put.
+    auto moveTo = [walker](float x) {
+        for (b2Fixture* fixture = walker->getBody()->GetFixtureList(); fixture; fixture = fixture->GetNext()) {
+            setCollisionFilter(fixture, collision::kSwitchedOff);
+        }
+        walker->getBody()->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
+        walker->getBody()->SetGravityScale(0.0f);
+        walker->setPositionAndRotation(engine::Vec2(x, walker->getPositionY()), 0.0f);
+    };
     for (const Case& c : {Case{m / 2, 0.0f}, Case{w / 2, m - w / 2}, Case{w - m / 2, 5 * m - w}}) {
         walker->setState(Player::kMoving);
-        walker->setPositionX(c.playerX);
+        moveTo(c.playerX);
         frame();
         EXPECT_FLOAT_EQ(level->getPositionX(), c.levelX) << c.playerX;
     }
     // A standing player leaves the view where it is.
     walker->setState(Player::kIdle);
-    walker->setPositionX(m);
+    moveTo(m);
     frame();
     EXPECT_FLOAT_EQ(level->getPositionX(), 5 * m - w);
 
@@ -179,10 +189,10 @@ TEST_F(LevelPlayTest, ALevelWithoutMaterialEndsAtTheThirdCheckInARow) {
     ASSERT_NE(level, nullptr);
     // A gap ahead of the player that needs a 5 cut from something.
     GameBoard* board = level->getGameBoard();
-    Connector* gap = Connector::create(board, engine::Vec2(900, 100));
-    gap->setRequirements(true, false);
-    gap->setRequiredValue(5);
-    gap->addToLevel(level, 2);
+    // (No block size given: the first size is 2, so a 5 needs a cut.) The
+    // gap lies in the player's sensors: it never walks.
+    Connector* gap = SimpleConnector::create(board, engine::Vec2(350, 100), engine::Vec2(450, 100), 5);
+    gap->addToLevel(level);
     gap->activatePhysics();
     PostCounter ends(BaseLevel::kPlayerReachedExit);
     auto check = [this] { frames(120); };
@@ -190,11 +200,14 @@ TEST_F(LevelPlayTest, ALevelWithoutMaterialEndsAtTheThirdCheckInARow) {
     check();
     check();
     EXPECT_EQ(level->getRanOutCount(), 2);
-    // A walking player starts the count again.
+    // A walking player starts the count again (walking on the spot: a
+    // static body neither moves nor meets the gap's sensor).
+    player(level)->getBody()->SetType(b2_staticBody);
     player(level)->setState(Player::kMoving);
     check();
     EXPECT_EQ(level->getRanOutCount(), 0);
     player(level)->setState(Player::kIdle);
+    player(level)->getBody()->SetType(b2_dynamicBody);
     check();
     check();
     EXPECT_EQ(ends.count, 0);
@@ -217,10 +230,9 @@ TEST_F(LevelPlayTest, AMatchingBlockOnScreenKeepsTheLevelGoing) {
     leveltest::addGroup(map, "userInputObjects", {object("block", 250, 200, 100, 100, {{"value", "5"}})});
     BaseLevel* level = playLevel(map);
     ASSERT_NE(level, nullptr);
-    Connector* gap = Connector::create(level->getGameBoard(), engine::Vec2(900, 100));
-    gap->setRequirements(true, false);
-    gap->setRequiredValue(5);
-    gap->addToLevel(level, 2);
+    Connector* gap =
+        SimpleConnector::create(level->getGameBoard(), engine::Vec2(350, 100), engine::Vec2(450, 100), 5);
+    gap->addToLevel(level);
     gap->activatePhysics();
     frames(120 * 4);
     EXPECT_EQ(level->getRanOutCount(), 0);
@@ -262,11 +274,12 @@ TEST_F(LevelPlayTest, ASwipeCastsARayOnlyWhenLongerThanATileAndAHalfTwentieth) {
     };
     // The finger's points go through the view's pixels and back, so a swipe
     // of exactly 105 may come back a hair longer: 104.99 stands for it.
+    // Right of the player, which claims the touches on it.
     const Case cases[] = {
-        {{100, 200}, {204.99f, 200}, false},
-        {{100, 200}, {206, 200}, true},
-        {{100, 200}, {100, 306}, true},
-        {{150, 150}, {150, 150}, false}, // a tap
+        {{250, 200}, {354.99f, 200}, false},
+        {{250, 200}, {356, 200}, true},
+        {{250, 10}, {250, 116}, true},
+        {{350, 150}, {350, 150}, false}, // a tap
     };
     for (const Case& c : cases) {
         log.clear();
@@ -275,35 +288,35 @@ TEST_F(LevelPlayTest, ASwipeCastsARayOnlyWhenLongerThanATileAndAHalfTwentieth) {
         EXPECT_EQ(loggedStart("Looks like minimum distance not reached"), !c.casts);
     }
     log.clear();
-    swipe({100, 200}, {204.99f, 200});
+    swipe({250, 200}, {354.99f, 200});
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[2].rfind("Looks like minimum distance not reached dist:104.99", 0), 0u) << log[2];
     EXPECT_NE(log[2].find(" minDist:105.000000\n"), std::string::npos) << log[2];
     // The last ray, in metres.
-    swipe({100, 200}, {420, 264});
-    EXPECT_NEAR(level->getRayStart().x, 100.0f / 32, 1e-4f);
+    swipe({250, 200}, {570, 264});
+    EXPECT_NEAR(level->getRayStart().x, 250.0f / 32, 1e-4f);
     EXPECT_NEAR(level->getRayStart().y, 200.0f / 32, 1e-4f);
-    EXPECT_NEAR(level->getRayEnd().x, 420.0f / 32, 1e-4f);
+    EXPECT_NEAR(level->getRayEnd().x, 570.0f / 32, 1e-4f);
     EXPECT_NEAR(level->getRayEnd().y, 264.0f / 32, 1e-4f);
 }
 
 TEST_F(LevelPlayTest, TheTrailFollowsTheFingerWhileSlicePowerLasts) {
     BaseLevel* level = playLevel(leveltest::playMap(20, {{"slicePower", "1"}}));
     ASSERT_NE(level, nullptr);
-    touch(Phase::Begin, {100, 200});
-    touch(Phase::Move, {150, 220});
+    touch(Phase::Begin, {250, 200});
+    touch(Phase::Move, {300, 220});
     auto* streak = dynamic_cast<engine::MotionStreak*>(level->getChildByTag(BaseLevel::kStreakTag));
     ASSERT_NE(streak, nullptr);
     EXPECT_EQ(level->getSwipePoints().size(), 2u);
-    EXPECT_NEAR(streak->getPosition().x, 150.0f, 1e-3f);
+    EXPECT_NEAR(streak->getPosition().x, 300.0f, 1e-3f);
     EXPECT_NEAR(streak->getPosition().y, 220.0f, 1e-3f);
-    touch(Phase::End, {300, 220});
+    touch(Phase::End, {450, 220});
     EXPECT_EQ(level->getSwipePoints().size(), 3u);
 
     // A walking player: the trail still follows, but nothing is cast.
     player(level)->setState(Player::kMoving);
     log.clear();
-    swipe({100, 200}, {400, 200});
+    swipe({250, 200}, {550, 200});
     EXPECT_EQ(level->getSwipePoints().size(), 3u);
     EXPECT_FALSE(loggedStart("cast a ray x:"));
     EXPECT_FALSE(loggedStart("Looks like minimum distance not reached"));
@@ -312,7 +325,7 @@ TEST_F(LevelPlayTest, TheTrailFollowsTheFingerWhileSlicePowerLasts) {
     // Without slice power: no trail points, the trail stays, a ray all the same.
     level->getGameBoard()->getPowerUpManager()->setSliceCount(0);
     log.clear();
-    swipe({100, 200}, {400, 200});
+    swipe({250, 200}, {550, 200});
     streak = dynamic_cast<engine::MotionStreak*>(level->getChildByTag(BaseLevel::kStreakTag));
     ASSERT_NE(streak, nullptr);
     EXPECT_TRUE(level->getSwipePoints().empty());
@@ -323,7 +336,8 @@ TEST_F(LevelPlayTest, TheTrailFollowsTheFingerWhileSlicePowerLasts) {
 TEST_F(LevelPlayTest, TheRayAsksObjectsOnlyAwayFromItsEnds) {
     BaseLevel* level = playLevel(leveltest::playMap(20, {{"slicePower", "1"}}));
     ASSERT_NE(level, nullptr);
-    RecordingBlock* block = RecordingBlock::create(level->getGameBoard(), 4);
+    // One unit: a block one tile long.
+    RecordingBlock* block = RecordingBlock::create(level->getGameBoard(), 1);
     block->setPosition(500, 200);
     block->activatePhysics();
     level->addChild(block, 1);

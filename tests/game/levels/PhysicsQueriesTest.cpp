@@ -44,8 +44,8 @@ protected:
         return made;
     }
     Block* block(float x, float y, int value = 3) { return place(Block::create(board, value, false), x, y); }
-    Connector* connector(float x, float y, bool occupied = false) {
-        Connector* made = place(Connector::create(board, {x, y}), x, y);
+    SimpleConnector* connector(float x, float y, bool occupied = false) {
+        SimpleConnector* made = place(SimpleConnector::create(board, {x - 50, y}, {x + 50, y}, 0), x, y);
         made->setOccupied(occupied);
         return made;
     }
@@ -122,7 +122,7 @@ TEST_F(PhysicsQueriesTest, TouchingObjectsAreFoundThroughTheirContacts) {
     Block* a = block(100, 100);
     Block* b = block(130, 100);
     Block* away = block(600, 100);
-    Connector* gap = connector(110, 100);
+    SimpleConnector* gap = connector(110, 100);
     collide();
     EXPECT_EQ(getTouchingUserInputObject(a), b);
     EXPECT_EQ(getTouchingUserInputObject(away), nullptr);
@@ -188,7 +188,8 @@ TEST_F(PhysicsQueriesTest, TheNextFreeGapLiesStrictlyAheadOfThePlayer) {
 }
 
 TEST_F(PhysicsQueriesTest, TheBeamBalanceIsFoundOverTheJointGraph) {
-    BeamBalanceConnector* balance = place(BeamBalanceConnector::create(board, {0, 400}), 0, 400);
+    BeamBalanceConnector* balance =
+        place(BeamBalanceConnector::create(board, {-50, 400}, {50, 400}, nullptr, nullptr), 0, 400);
     Block* link = block(0, 300);
     Block* weight = block(0, 200);
     auto join = [this](LevelObject* a, LevelObject* b) {
@@ -355,6 +356,8 @@ TEST_F(PhysicsQueriesTest, AMapTileIsDrawnWhereTheScaleAndTheScrollPutIt) {
     BaseLevel* level = playLevel(leveltest::playMap(20, {}));
     ASSERT_NE(level, nullptr);
     frames(90); // the name banner is gone
+    // The banner started the player: standing, it leaves the view alone.
+    dynamic_cast<Player*>(level->getChildByTag(kTagPlayer))->setState(Player::kIdle);
     level->setPositionX(-300.0f);
     frame();
     readFrame();
