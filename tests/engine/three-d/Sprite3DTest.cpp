@@ -1,6 +1,7 @@
 // Mesh data, meshes, skins, built-in materials and 3-D sprites on the
 // off-screen context: what loading builds, and pixels read back.
 
+#include "engine/foundation/Configuration.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/Material.h"
@@ -646,6 +647,107 @@ TEST_F(Sprite3DTest, ATransparentMeshBlendsOverTheBackground) {
     renderer->render();
     EXPECT_TRUE(colourNear(32, 32, Color4B(128, 128, 255, 255), 3));
     EXPECT_TRUE(colourNear(4, 4, Color4B(0, 0, 255, 255), 0));
+}
+
+
+// --- light slots and masks ------------------------------------------------------
+
+struct LightSpec {
+    LightType type;
+    GLubyte grey;
+    LightFlag flag;
+    bool enabled;
+};
+
+LightSpec lit(LightType type, GLubyte grey) {
+    return {type, grey, LightFlag::LIGHT0, true};
+}
+
+LightSpec outsideMask(LightType type, GLubyte grey) {
+    return {type, grey, LightFlag::LIGHT1, true};
+}
+
+LightSpec disabled(LightType type, GLubyte grey) {
+    return {type, grey, LightFlag::LIGHT0, false};
+}
+
+// Every kind placed to light the face toward the viewer (+z) straight on;
+// the point and spot lights reach so far that they barely fade.
+BaseLight* makeLight(const LightSpec& spec) {
+    const Color3B colour(spec.grey, spec.grey, spec.grey);
+    const Vec3 front(0, 0, 5.5f);
+    BaseLight* light = nullptr;
+    switch (spec.type) {
+    case LightType::DIRECTIONAL:
+        light = DirectionLight::create(Vec3(0, 0, -1), colour);
+        break;
+    case LightType::POINT:
+        light = PointLight::create(front, colour, 1000.0f);
+        break;
+    case LightType::SPOT:
+        light = SpotLight::create(Vec3(0, 0, -1), front, colour, 0.3f, 0.6f, 1000.0f);
+        break;
+    case LightType::AMBIENT:
+        light = AmbientLight::create(colour);
+        break;
+    }
+    light->setLightFlag(spec.flag);
+    light->setEnabled(spec.enabled);
+    return light;
+}
+
+TEST_F(Sprite3DTest, EachLightKindFillsItsOwnSlotsAndTheMaskChoosesWhichLightsCount) {
+    const Configuration* configuration = Configuration::getInstance();
+    ASSERT_EQ(configuration->getMaxDirectionalLightNum(), 1) << "the cases expect one slot of each kind";
+    ASSERT_EQ(configuration->getMaxPointLightNum(), 1);
+    ASSERT_EQ(configuration->getMaxSpotLightNum(), 1);
+
+    project(-1, 1, -1, 1);
+    Scene* scene = runScene();
+    Sprite3D* cube = Sprite3D::create(writeModel(mw::crateCube().model, "slots.m3b", whitePng()));
+    ASSERT_NE(cube, nullptr);
+    cube->setLightMask(static_cast<unsigned int>(LightFlag::LIGHT0));
+
+    using T = LightType;
+    struct Case {
+        const char* what;
+        std::vector<LightSpec> lights; // in the scene's order
+        int grey;                      // of the face toward the viewer
+    };
+    // The ambient cases come after the others: each draw must start from
+    // empty slots, not from the lights of the draw before.
+    const std::vector<Case> cases = {
+        {"one of each kind", {lit(T::DIRECTIONAL, 48), lit(T::POINT, 48), lit(T::SPOT, 48), lit(T::AMBIENT, 48)}, 192},
+        {"a second direction light finds no slot", {lit(T::DIRECTIONAL, 96), lit(T::DIRECTIONAL, 160)}, 96},
+        {"a second point light finds no slot", {lit(T::POINT, 96), lit(T::POINT, 160)}, 96},
+        {"a second spot light finds no slot", {lit(T::SPOT, 96), lit(T::SPOT, 160)}, 96},
+        {"other kinds do not use up the direction slot",
+         {lit(T::POINT, 32), lit(T::SPOT, 32), lit(T::DIRECTIONAL, 64), lit(T::DIRECTIONAL, 160)},
+         128},
+        {"a direction light outside the mask takes no slot",
+         {outsideMask(T::DIRECTIONAL, 96), lit(T::DIRECTIONAL, 160)},
+         160},
+        {"a point light outside the mask takes no slot", {outsideMask(T::POINT, 96), lit(T::POINT, 160)}, 160},
+        {"a spot light outside the mask takes no slot", {outsideMask(T::SPOT, 96), lit(T::SPOT, 160)}, 160},
+        {"a disabled light takes no slot", {disabled(T::DIRECTIONAL, 96), lit(T::DIRECTIONAL, 160)}, 160},
+        {"ambient lights only: they add up", {lit(T::AMBIENT, 64), lit(T::AMBIENT, 32)}, 96},
+        {"an ambient light outside the mask adds nothing", {outsideMask(T::AMBIENT, 64), lit(T::AMBIENT, 32)}, 32},
+    };
+    for (const Case& c : cases) {
+        std::vector<BaseLight*> added;
+        for (const LightSpec& spec : c.lights) {
+            added.push_back(makeLight(spec));
+            scene->addChild(added.back());
+        }
+        drawScene(cube);
+        EXPECT_EQ(static_cast<Sprite3DMaterial*>(cube->getMeshByIndex(0)->getMaterial())->getMaterialType(),
+                  MaterialType::Diffuse)
+            << c.what;
+        EXPECT_TRUE(colourNear(32, 32, Color4B(c.grey, c.grey, c.grey, 255), 3)) << c.what;
+        for (BaseLight* light : added) {
+            scene->removeChild(light);
+        }
+    }
 }
 
 } // namespace
