@@ -750,5 +750,46 @@ TEST_F(Sprite3DTest, EachLightKindFillsItsOwnSlotsAndTheMaskChoosesWhichLightsCo
     }
 }
 
+// --- culling and visiting order -----------------------------------------------
+
+TEST_F(Sprite3DTest, OnlyASpriteWithoutChildrenIsCulledByTheCamerasFrustum) {
+    const std::string path = writeModel(mw::crateCube().model, "culled.m3b", whitePng());
+    // At z = 0 the camera sees x within about 5.8 of the centre.
+    Camera* camera = Camera::createPerspective(60, 1, 1, 100);
+    camera->setPosition3D(Vec3(0, 0, 10));
+    camera->lookAt(Vec3(0, 0, 0));
+    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, camera->getViewProjectionMatrix());
+
+    struct Case {
+        const char* what;
+        float x;
+        bool withChildAtCentre;
+        size_t drawCalls;
+        bool centreShows;
+    };
+    const std::vector<Case> cases = {
+        {"in view, no children", 0, false, 1, true},
+        {"out of view, no children: nothing queued", 8, false, 0, false},
+        {"out of view with a child in view: both drawn", 8, true, 2, true},
+    };
+    for (const Case& c : cases) {
+        Sprite3D* sprite = Sprite3D::create(path);
+        ASSERT_NE(sprite, nullptr);
+        sprite->setPosition3D(Vec3(c.x, 0, 0));
+        if (c.withChildAtCentre) {
+            Sprite3D* child = Sprite3D::create(path);
+            child->setPosition3D(Vec3(-c.x, 0, 0));
+            sprite->addChild(child);
+        }
+        renderer->resetDrawStats();
+        Camera::setVisitingCamera(camera);
+        drawScene(sprite);
+        Camera::setVisitingCamera(nullptr);
+        EXPECT_EQ(renderer->getDrawCalls(), c.drawCalls) << c.what;
+        EXPECT_TRUE(colourNear(32, 32, c.centreShows ? Color4B(255, 255, 255, 255) : Color4B(0, 0, 0, 255), 2))
+            << c.what;
+    }
+}
+
 } // namespace
 } // namespace engine
