@@ -791,5 +791,73 @@ TEST_F(Sprite3DTest, OnlyASpriteWithoutChildrenIsCulledByTheCamerasFrustum) {
     }
 }
 
+// A sprite that notes its name when it draws.
+class LoggingSprite : public Sprite3D {
+public:
+    static LoggingSprite* create(const std::string& path, const std::string& name, std::vector<std::string>* log) {
+        auto* sprite = new LoggingSprite();
+        sprite->_log = log;
+        if (!sprite->initWithFile(path)) {
+            delete sprite;
+            return nullptr;
+        }
+        // Loading names the sprite after the model's node.
+        sprite->setName(name);
+        sprite->autorelease();
+        return sprite;
+    }
+
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override {
+        _log->push_back(getName());
+        Sprite3D::draw(renderer, transform, flags);
+    }
+
+private:
+    std::vector<std::string>* _log = nullptr;
+};
+
+TEST_F(Sprite3DTest, ChildrenBelowZeroDrawBeforeTheSpriteAndTheOthersAfter) {
+    const std::string path = writeModel(mw::crateCube().model, "order.m3b", whitePng());
+    std::vector<std::string> log;
+    LoggingSprite* parent = LoggingSprite::create(path, "parent", &log);
+    ASSERT_NE(parent, nullptr);
+    // Added out of order: the visit sorts them by local z first.
+    const std::vector<std::pair<std::string, int>> children = {{"plus1", 1}, {"minus1", -1}, {"zero", 0},
+                                                                {"minus2", -2}};
+    for (const auto& child : children) {
+        parent->addChild(LoggingSprite::create(path, child.first, &log), child.second);
+    }
+    renderer->resetDrawStats();
+    drawScene(parent);
+    EXPECT_EQ(log, (std::vector<std::string>{"minus2", "minus1", "parent", "zero", "plus1"}));
+    EXPECT_EQ(renderer->getDrawCalls(), 5u);
+}
+
+TEST_F(Sprite3DTest, TheLaterDrawnOfASpriteAndItsChildCoversTheOther) {
+    project(-1, 1, -1, 1);
+    const std::string path = writeModel(mw::crateCube().model, "cover.m3b", whitePng());
+    // Without depth testing the cube drawn last shows where the two overlap.
+    auto withoutDepthTest = [](Sprite3D* sprite) {
+        sprite->getMeshByIndex(0)->getMaterial()->getStateBlock()->setDepthTest(false);
+        return sprite;
+    };
+    struct Case {
+        int childZ;
+        Color4B centre;
+    };
+    const Color4B red(255, 0, 0, 255);
+    const Color4B green(0, 255, 0, 255);
+    for (const Case& c : {Case{-1, red}, Case{0, green}, Case{1, green}}) {
+        Sprite3D* parent = withoutDepthTest(Sprite3D::create(path));
+        ASSERT_NE(parent, nullptr);
+        parent->setColor(Color3B(255, 0, 0));
+        Sprite3D* child = withoutDepthTest(Sprite3D::create(path));
+        child->setColor(Color3B(0, 255, 0));
+        parent->addChild(child, c.childZ);
+        drawScene(parent);
+        EXPECT_TRUE(colourNear(32, 32, c.centre, 2)) << "child z " << c.childZ;
+    }
+}
+
 } // namespace
 } // namespace engine
