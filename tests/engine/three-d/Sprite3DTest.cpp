@@ -1,6 +1,7 @@
 // Mesh data, meshes, skins, built-in materials and 3-D sprites on the
 // off-screen context: what loading builds, and pixels read back.
 
+#include "engine/foundation/Configuration.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/Material.h"
@@ -646,6 +647,216 @@ TEST_F(Sprite3DTest, ATransparentMeshBlendsOverTheBackground) {
     renderer->render();
     EXPECT_TRUE(colourNear(32, 32, Color4B(128, 128, 255, 255), 3));
     EXPECT_TRUE(colourNear(4, 4, Color4B(0, 0, 255, 255), 0));
+}
+
+
+// --- light slots and masks ------------------------------------------------------
+
+struct LightSpec {
+    LightType type;
+    GLubyte grey;
+    LightFlag flag;
+    bool enabled;
+};
+
+LightSpec lit(LightType type, GLubyte grey) {
+    return {type, grey, LightFlag::LIGHT0, true};
+}
+
+LightSpec outsideMask(LightType type, GLubyte grey) {
+    return {type, grey, LightFlag::LIGHT1, true};
+}
+
+LightSpec disabled(LightType type, GLubyte grey) {
+    return {type, grey, LightFlag::LIGHT0, false};
+}
+
+// Every kind placed to light the face toward the viewer (+z) straight on;
+// the point and spot lights reach so far that they barely fade.
+BaseLight* makeLight(const LightSpec& spec) {
+    const Color3B colour(spec.grey, spec.grey, spec.grey);
+    const Vec3 front(0, 0, 5.5f);
+    BaseLight* light = nullptr;
+    switch (spec.type) {
+    case LightType::DIRECTIONAL:
+        light = DirectionLight::create(Vec3(0, 0, -1), colour);
+        break;
+    case LightType::POINT:
+        light = PointLight::create(front, colour, 1000.0f);
+        break;
+    case LightType::SPOT:
+        light = SpotLight::create(Vec3(0, 0, -1), front, colour, 0.3f, 0.6f, 1000.0f);
+        break;
+    case LightType::AMBIENT:
+        light = AmbientLight::create(colour);
+        break;
+    }
+    light->setLightFlag(spec.flag);
+    light->setEnabled(spec.enabled);
+    return light;
+}
+
+TEST_F(Sprite3DTest, EachLightKindFillsItsOwnSlotsAndTheMaskChoosesWhichLightsCount) {
+    const Configuration* configuration = Configuration::getInstance();
+    ASSERT_EQ(configuration->getMaxDirectionalLightNum(), 1) << "the cases expect one slot of each kind";
+    ASSERT_EQ(configuration->getMaxPointLightNum(), 1);
+    ASSERT_EQ(configuration->getMaxSpotLightNum(), 1);
+
+    project(-1, 1, -1, 1);
+    Scene* scene = runScene();
+    Sprite3D* cube = Sprite3D::create(writeModel(mw::crateCube().model, "slots.m3b", whitePng()));
+    ASSERT_NE(cube, nullptr);
+    cube->setLightMask(static_cast<unsigned int>(LightFlag::LIGHT0));
+
+    using T = LightType;
+    struct Case {
+        const char* what;
+        std::vector<LightSpec> lights; // in the scene's order
+        int grey;                      // of the face toward the viewer
+    };
+    // The ambient cases come after the others: each draw must start from
+    // empty slots, not from the lights of the draw before.
+    const std::vector<Case> cases = {
+        {"one of each kind", {lit(T::DIRECTIONAL, 48), lit(T::POINT, 48), lit(T::SPOT, 48), lit(T::AMBIENT, 48)}, 192},
+        {"a second direction light finds no slot", {lit(T::DIRECTIONAL, 96), lit(T::DIRECTIONAL, 160)}, 96},
+        {"a second point light finds no slot", {lit(T::POINT, 96), lit(T::POINT, 160)}, 96},
+        {"a second spot light finds no slot", {lit(T::SPOT, 96), lit(T::SPOT, 160)}, 96},
+        {"other kinds do not use up the direction slot",
+         {lit(T::POINT, 32), lit(T::SPOT, 32), lit(T::DIRECTIONAL, 64), lit(T::DIRECTIONAL, 160)},
+         128},
+        {"a direction light outside the mask takes no slot",
+         {outsideMask(T::DIRECTIONAL, 96), lit(T::DIRECTIONAL, 160)},
+         160},
+        {"a point light outside the mask takes no slot", {outsideMask(T::POINT, 96), lit(T::POINT, 160)}, 160},
+        {"a spot light outside the mask takes no slot", {outsideMask(T::SPOT, 96), lit(T::SPOT, 160)}, 160},
+        {"a disabled light takes no slot", {disabled(T::DIRECTIONAL, 96), lit(T::DIRECTIONAL, 160)}, 160},
+        {"ambient lights only: they add up", {lit(T::AMBIENT, 64), lit(T::AMBIENT, 32)}, 96},
+        {"an ambient light outside the mask adds nothing", {outsideMask(T::AMBIENT, 64), lit(T::AMBIENT, 32)}, 32},
+    };
+    for (const Case& c : cases) {
+        std::vector<BaseLight*> added;
+        for (const LightSpec& spec : c.lights) {
+            added.push_back(makeLight(spec));
+            scene->addChild(added.back());
+        }
+        drawScene(cube);
+        EXPECT_EQ(static_cast<Sprite3DMaterial*>(cube->getMeshByIndex(0)->getMaterial())->getMaterialType(),
+                  MaterialType::Diffuse)
+            << c.what;
+        EXPECT_TRUE(colourNear(32, 32, Color4B(c.grey, c.grey, c.grey, 255), 3)) << c.what;
+        for (BaseLight* light : added) {
+            scene->removeChild(light);
+        }
+    }
+}
+
+// --- culling and visiting order -----------------------------------------------
+
+TEST_F(Sprite3DTest, OnlyASpriteWithoutChildrenIsCulledByTheCamerasFrustum) {
+    const std::string path = writeModel(mw::crateCube().model, "culled.m3b", whitePng());
+    // At z = 0 the camera sees x within about 5.8 of the centre.
+    Camera* camera = Camera::createPerspective(60, 1, 1, 100);
+    camera->setPosition3D(Vec3(0, 0, 10));
+    camera->lookAt(Vec3(0, 0, 0));
+    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, camera->getViewProjectionMatrix());
+
+    struct Case {
+        const char* what;
+        float x;
+        bool withChildAtCentre;
+        size_t drawCalls;
+        bool centreShows;
+    };
+    const std::vector<Case> cases = {
+        {"in view, no children", 0, false, 1, true},
+        {"out of view, no children: nothing queued", 8, false, 0, false},
+        {"out of view with a child in view: both drawn", 8, true, 2, true},
+    };
+    for (const Case& c : cases) {
+        Sprite3D* sprite = Sprite3D::create(path);
+        ASSERT_NE(sprite, nullptr);
+        sprite->setPosition3D(Vec3(c.x, 0, 0));
+        if (c.withChildAtCentre) {
+            Sprite3D* child = Sprite3D::create(path);
+            child->setPosition3D(Vec3(-c.x, 0, 0));
+            sprite->addChild(child);
+        }
+        renderer->resetDrawStats();
+        Camera::setVisitingCamera(camera);
+        drawScene(sprite);
+        Camera::setVisitingCamera(nullptr);
+        EXPECT_EQ(renderer->getDrawCalls(), c.drawCalls) << c.what;
+        EXPECT_TRUE(colourNear(32, 32, c.centreShows ? Color4B(255, 255, 255, 255) : Color4B(0, 0, 0, 255), 2))
+            << c.what;
+    }
+}
+
+// A sprite that notes its name when it draws.
+class LoggingSprite : public Sprite3D {
+public:
+    static LoggingSprite* create(const std::string& path, const std::string& name, std::vector<std::string>* log) {
+        auto* sprite = new LoggingSprite();
+        sprite->_log = log;
+        if (!sprite->initWithFile(path)) {
+            delete sprite;
+            return nullptr;
+        }
+        // Loading names the sprite after the model's node.
+        sprite->setName(name);
+        sprite->autorelease();
+        return sprite;
+    }
+
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override {
+        _log->push_back(getName());
+        Sprite3D::draw(renderer, transform, flags);
+    }
+
+private:
+    std::vector<std::string>* _log = nullptr;
+};
+
+TEST_F(Sprite3DTest, ChildrenBelowZeroDrawBeforeTheSpriteAndTheOthersAfter) {
+    const std::string path = writeModel(mw::crateCube().model, "order.m3b", whitePng());
+    std::vector<std::string> log;
+    LoggingSprite* parent = LoggingSprite::create(path, "parent", &log);
+    ASSERT_NE(parent, nullptr);
+    // Added out of order: the visit sorts them by local z first.
+    const std::vector<std::pair<std::string, int>> children = {{"plus1", 1}, {"minus1", -1}, {"zero", 0},
+                                                                {"minus2", -2}};
+    for (const auto& child : children) {
+        parent->addChild(LoggingSprite::create(path, child.first, &log), child.second);
+    }
+    renderer->resetDrawStats();
+    drawScene(parent);
+    EXPECT_EQ(log, (std::vector<std::string>{"minus2", "minus1", "parent", "zero", "plus1"}));
+    EXPECT_EQ(renderer->getDrawCalls(), 5u);
+}
+
+TEST_F(Sprite3DTest, TheLaterDrawnOfASpriteAndItsChildCoversTheOther) {
+    project(-1, 1, -1, 1);
+    const std::string path = writeModel(mw::crateCube().model, "cover.m3b", whitePng());
+    // Without depth testing the cube drawn last shows where the two overlap.
+    auto withoutDepthTest = [](Sprite3D* sprite) {
+        sprite->getMeshByIndex(0)->getMaterial()->getStateBlock()->setDepthTest(false);
+        return sprite;
+    };
+    struct Case {
+        int childZ;
+        Color4B centre;
+    };
+    const Color4B red(255, 0, 0, 255);
+    const Color4B green(0, 255, 0, 255);
+    for (const Case& c : {Case{-1, red}, Case{0, green}, Case{1, green}}) {
+        Sprite3D* parent = withoutDepthTest(Sprite3D::create(path));
+        ASSERT_NE(parent, nullptr);
+        parent->setColor(Color3B(255, 0, 0));
+        Sprite3D* child = withoutDepthTest(Sprite3D::create(path));
+        child->setColor(Color3B(0, 255, 0));
+        parent->addChild(child, c.childZ);
+        drawScene(parent);
+        EXPECT_TRUE(colourNear(32, 32, c.centre, 2)) << "child z " << c.childZ;
+    }
 }
 
 } // namespace
