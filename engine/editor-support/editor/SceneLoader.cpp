@@ -1,5 +1,7 @@
 #include "engine/editor-support/editor/SceneLoader.h"
 
+#include "engine/editor-support/editor/readers/ArmatureNodeReader.h"
+#include "engine/editor-support/editor/readers/GameMapReader.h"
 #include "engine/editor-support/editor/readers/NodeReader.h"
 #include "engine/editor-support/editor/readers/OptionsTables.h"
 #include "engine/editor-support/editor/readers/SingleNodeReader.h"
@@ -35,6 +37,8 @@ SceneLoader::SceneLoader() {
     registerReader("NodeReader", &editor::NodeReader::createInstance);
     registerReader("SingleNodeReader", &editor::SingleNodeReader::createInstance);
     registerReader("SpriteReader", &editor::SpriteReader::createInstance);
+    registerReader("GameMapReader", &editor::GameMapReader::createInstance);
+    registerReader("ArmatureNodeReader", &editor::ArmatureNodeReader::createInstance);
     // Not among the editor's class names, but a reader of this module all the same.
     registerReader("WidgetReader", &editor::WidgetReader::createInstance);
 }

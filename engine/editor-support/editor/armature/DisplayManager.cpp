@@ -5,7 +5,6 @@
 #include "engine/editor-support/editor/armature/Bone.h"
 #include "engine/editor-support/editor/armature/BoneDisplayFactory.h"
 #include "engine/editor-support/editor/armature/ColliderDetector.h"
-#include "engine/foundation/Log.h"
 #include "engine/particles/ParticleSystemQuad.h"
 #include "engine/scene/Node.h"
 
@@ -86,7 +85,6 @@ void DisplayManager::changeDisplayWithIndex(int index, bool force) {
     }
     if (index >= int(_decoDisplayList.size())) {
         // A key frame naming a display the bone does not have changes nothing.
-        engine::log("DisplayManager: bone '%s' has no display %d", _bone ? _bone->getName().c_str() : "", index);
         return;
     }
     _displayIndex = index;
