@@ -16,6 +16,7 @@ engine::Scene* createControlsPage(const PageContext& context);
 engine::Scene* createScrollingPage(const PageContext& context);
 engine::Scene* createTextEntryPage(const PageContext& context);
 engine::Scene* createEditorPage(const PageContext& context);
+engine::Scene* createArmaturePage(const PageContext& context);
 
 const std::vector<Page>& pages() {
     // One row per page, in the order Tab shows them.
@@ -42,6 +43,8 @@ const std::vector<Page>& pages() {
          "click a box and type, Enter to finish; the button opens a web page panel"},
         {"editor", createEditorPage,
          "a scene loaded from an editor file: tinted, flipped and turned sprites over an embedded file"},
+        {"armature", createArmaturePage,
+         "Pip walks; type w to wave, i for idle, a to walk, + and - for speed; beside it a lantern and an editor file"},
     };
     return table;
 }

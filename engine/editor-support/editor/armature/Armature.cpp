@@ -67,6 +67,7 @@ Armature::Armature() = default;
 
 Armature::~Armature() {
     clearBones();
+    setArmatureData(nullptr);
     if (_animation) {
         _animation->release();
         _animation = nullptr;
@@ -124,7 +125,7 @@ bool Armature::init(const std::string& name) {
 
     if (!name.empty()) {
         _animation->setAnimationData(animationData);
-        _armatureData = armatureData;
+        setArmatureData(armatureData);
         MovementData* movement = animationData->getMovement(animationData->movementNames.front());
         // A std::map copy keeps the walk independent of bones added under it.
         std::vector<std::string> boneNames;
@@ -164,7 +165,7 @@ bool Armature::init(const std::string& name) {
         newAnimationData->autorelease();
         manager->addArmatureData(kNewArmatureName, newArmatureData);
         manager->addAnimationData(kNewArmatureName, newAnimationData);
-        _armatureData = newArmatureData;
+        setArmatureData(newArmatureData);
         _animation->setAnimationData(newAnimationData);
     }
 
@@ -173,6 +174,10 @@ bool Armature::init(const std::string& name) {
     setCascadeOpacityEnabled(true);
     setCascadeColorEnabled(true);
     return true;
+}
+
+void Armature::setArmatureData(ArmatureData* armatureData) {
+    engine::replaceRetained(_armatureData, armatureData);
 }
 
 Bone* Armature::createBone(const std::string& boneName) {

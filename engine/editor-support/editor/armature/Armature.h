@@ -62,7 +62,9 @@ public:
     virtual bool getArmatureTransformDirty() const { return _armatureTransformDirty; }
     // Outlines every shown collider body.
     virtual void drawContour();
-    virtual void setArmatureData(ArmatureData* armatureData) { _armatureData = armatureData; }
+    // Retained: reloading a data file replaces the manager's record while
+    // armatures built from the old one still read it.
+    virtual void setArmatureData(ArmatureData* armatureData);
     virtual ArmatureData* getArmatureData() const { return _armatureData; }
     virtual void setParentBone(Bone* parentBone);
     virtual Bone* getParentBone() const { return _parentBone; }

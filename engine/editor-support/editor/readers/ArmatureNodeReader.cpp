@@ -105,7 +105,9 @@ void ArmatureNodeReader::setPropsWithFlatBuffers(engine::Node* node, const flatb
         engine::log("ArmatureNodeReader: the folder of \"%s\" is outside the resource folders; not searched",
                     path.c_str());
     }
-    ArmatureDataManager::getInstance()->addArmatureFileInfo(fullPath);
+    // Loaded by its name inside the resource folders, so that the sprite
+    // sheets it lists next to it pass the same confinement.
+    ArmatureDataManager::getInstance()->addArmatureFileInfo(path);
     if (!armature->init(armatureNameFromPath(path))) {
         return;
     }
