@@ -1,6 +1,6 @@
 // Writes the scene-file fuzzer's seeds with the writer kit: plain, sprite,
 // single and project nodes with every common option, layout tables,
-// callbacks and custom class names.
+// callbacks and custom class names, armature nodes and tile maps.
 
 #include "fuzz/SeedFolder.h"
 #include "tools/editor_files/EditorFileWriter.h"
@@ -44,8 +44,20 @@ int main(int argc, char** argv) {
     bare.options.writeStructs = false;
     NodeRecord noOptions;
     noOptions.writeOptions = false;
+    NodeRecord armature;
+    armature.className = "ArmatureNode";
+    armature.fileData.path = "armature/Pip.json";
+    armature.currentAnimationName = "walk";
+    NodeRecord heldArmature = armature;
+    heldArmature.isLoop = false;
+    heldArmature.isAutoPlay = false;
+    NodeRecord map;
+    map.className = "GameMap";
+    map.fileData = {"maps/level.tmx", "", 0};
+    NodeRecord frameMap = map;
+    frameMap.fileData.resourceType = 1;
     NodeRecord root;
-    root.children = {full, sprite, single, project, custom, bare, noOptions};
+    root.children = {full, sprite, single, project, custom, bare, noOptions, armature, heldArmature, map, frameMap};
     root.children[0].children = {sprite};
 
     seeds::Seeds out;
@@ -54,6 +66,8 @@ int main(int argc, char** argv) {
     };
     add("tree.esb", editor_files::writeSceneFile({"sheet.plist"}, &root));
     add("sprite.esb", editor_files::writeSceneFile({}, &sprite));
+    add("armature.esb", editor_files::writeSceneFile({}, &heldArmature));
+    add("map.esb", editor_files::writeSceneFile({}, &map));
     add("no-tree.esb", editor_files::writeSceneFile({"a.plist", "b.plist"}, nullptr));
     return seeds::writeAll(folder, out) ? 0 : 1;
 }
