@@ -6,6 +6,7 @@
 // no tileset.
 #include "app/DemoPages.h"
 #include "app/pages/ArmaturePage.h"
+#include "app/pages/TypedKeys.h"
 
 #include "engine/editor-support/editor/SceneLoader.h"
 #include "engine/editor-support/editor/armature/Armature.h"
@@ -13,7 +14,6 @@
 #include "engine/editor-support/editor/armature/ArmatureDataManager.h"
 #include "engine/editor-support/editor/armature/ArmatureDatas.h"
 #include "engine/editor-support/editor/armature/Bone.h"
-#include "engine/events/IMEDelegate.h"
 #include "engine/foundation/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Scene.h"
@@ -30,42 +30,6 @@ namespace {
 
 const char* const kCharacter = "Pip";
 const char* const kLantern = "lantern";
-
-// Typed keys: w wave, i idle, a walk, + faster, - slower.
-class ArmatureKeys : public engine::Node, public engine::IMEDelegate {
-public:
-    static ArmatureKeys* create(editor::Armature* armature) {
-        auto* node = new (std::nothrow) ArmatureKeys(armature);
-        if (node && node->init()) {
-            node->autorelease();
-            return node;
-        }
-        delete node;
-        return nullptr;
-    }
-
-    void onEnter() override {
-        engine::Node::onEnter();
-        attachWithIME();
-    }
-    void onExit() override {
-        detachWithIME();
-        engine::Node::onExit();
-    }
-    bool canAttachWithIME() override { return true; }
-    bool canDetachWithIME() override { return true; }
-    void insertText(const char* text, size_t len) override {
-        if (len > 0) {
-            armaturePageKey(_armature, text[0]);
-        }
-    }
-
-private:
-    // The scene owns both this node and the armature.
-    explicit ArmatureKeys(editor::Armature* armature) : _armature(armature) {}
-
-    editor::Armature* _armature;
-};
 
 engine::Label* textLine(engine::Node* parent, const std::string& name, float x, float y) {
     engine::Label* label = engine::Label::createWithSystemFont("", "sans", 14);
@@ -241,7 +205,9 @@ engine::Scene* createArmaturePage(const PageContext& context) {
         }
     });
     animation->play("walk");
-    if (ArmatureKeys* keys = ArmatureKeys::create(pip)) {
+    // Typed keys: w wave, i idle, a walk, + faster, - slower. The scene
+    // owns both the keys node and Pip.
+    if (TypedKeys* keys = TypedKeys::create([pip](const char* text, size_t) { armaturePageKey(pip, text[0]); })) {
         scene->addChild(keys);
     }
 
