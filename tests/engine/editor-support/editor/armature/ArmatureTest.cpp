@@ -290,6 +290,17 @@ TEST_F(ArmatureRuntimeTest, ColourCascadesToEveryBoneAndTintsWithTheKeyFrame) {
     }
 }
 
+TEST_F(ArmatureRuntimeTest, ArmatureOutlivesTheReplacementOfItsDataRecord) {
+    Armature* armature = build(chainRig("reloaded"));
+    armature->getAnimation()->play("idle");
+    // Loading the same names again replaces (and releases) the manager's records.
+    chainRig("reloaded").registerWith(manager());
+    ASSERT_NE(armature->getArmatureData(), manager()->getArmatureData("reloaded"));
+    armature->getAnimation()->play("idle");
+    step(armature, 3);
+    EXPECT_FLOAT_EQ(armature->getArmatureData()->dataVersion, 0.3f);
+}
+
 TEST_F(ArmatureRuntimeTest, LocalZOrderFromKeyFramesReordersOnlyOnChange) {
     Rig rig;
     rig.name = "layers";
