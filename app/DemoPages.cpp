@@ -18,6 +18,7 @@ engine::Scene* createScrollingPage(const PageContext& context);
 engine::Scene* createTextEntryPage(const PageContext& context);
 engine::Scene* createEditorPage(const PageContext& context);
 engine::Scene* createScriptedParticlesPage(const PageContext& context);
+engine::Scene* createArmaturePage(const PageContext& context);
 
 const std::vector<Page>& pages() {
     // One row per page, in the order Tab shows them.
@@ -49,6 +50,8 @@ const std::vector<Page>& pages() {
         {"scripted-particles", createScriptedParticlesPage,
          "a fountain, a ring, sparks, bursts and a spray, and billboards of every type; "
          "s starts, x stops, p pauses, r resumes"},
+        {"armature", createArmaturePage,
+         "Pip walks; type w to wave, i for idle, a to walk, + and - for speed; beside it a lantern and an editor file"},
     };
     return table;
 }

@@ -1,14 +1,21 @@
 // Reads arbitrary bytes as armature data: the first byte chooses the form
 // (XML, json or the binary tree), the rest goes through that decoder into the
 // data manager, and then every movement's key frames are walked as the
-// armature runtime would. The records are unloaded after each input.
+// armature runtime would. Every armature that loaded is then built, plays
+// its first movement and is updated for 60 frames, with a director on an
+// off-screen context. The records are unloaded after each input.
 
+#include "engine/editor-support/editor/armature/Armature.h"
+#include "engine/editor-support/editor/armature/ArmatureAnimation.h"
 #include "engine/editor-support/editor/armature/ArmatureDataManager.h"
 #include "engine/editor-support/editor/armature/DataReaderHelper.h"
+#include "engine/foundation/AutoreleasePool.h"
+#include "fuzz/OffscreenFuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,6 +68,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     sink = total;
+
+    if (fuzzsupport::offscreenDirectorReady()) {
+        std::vector<std::string> names;
+        for (const auto& armature : manager->getArmatureDatas()) {
+            names.push_back(armature.first);
+        }
+        for (const std::string& name : names) {
+            editor::Armature* armature = editor::Armature::create(name);
+            if (!armature) {
+                continue;
+            }
+            editor::ArmatureAnimation* animation = armature->getAnimation();
+            const editor::AnimationData* data = animation->getAnimationData();
+            if (data && !data->movementNames.empty()) {
+                animation->play(data->movementNames.front());
+            }
+            for (int frame = 0; frame < 60; ++frame) {
+                armature->update(1.0f / 60.0f);
+            }
+        }
+        engine::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
     manager->removeArmatureFileInfo(kFile);
     return 0;
 }

@@ -1,7 +1,8 @@
 // Writes the scene-file fuzzer's seeds with the writer kit: plain, sprite,
 // single and project nodes with every common option, layout tables,
-// callbacks and custom class names; and the project files of
-// fuzz/EditorDocuments.h converted by the serializer, for every other reader.
+// callbacks and custom class names, armature nodes and tile maps; and the
+// project files of fuzz/EditorDocuments.h converted by the serializer, for
+// every other reader.
 
 #include "engine/editor-support/editor/SceneXmlSerializer.h"
 #include "fuzz/EditorDocuments.h"
@@ -48,8 +49,20 @@ int main(int argc, char** argv) {
     bare.options.writeStructs = false;
     NodeRecord noOptions;
     noOptions.writeOptions = false;
+    NodeRecord armature;
+    armature.className = "ArmatureNode";
+    armature.fileData.path = "armature/Pip.json";
+    armature.currentAnimationName = "walk";
+    NodeRecord heldArmature = armature;
+    heldArmature.isLoop = false;
+    heldArmature.isAutoPlay = false;
+    NodeRecord map;
+    map.className = "GameMap";
+    map.fileData = {"maps/level.tmx", "", 0};
+    NodeRecord frameMap = map;
+    frameMap.fileData.resourceType = 1;
     NodeRecord root;
-    root.children = {full, sprite, single, project, custom, bare, noOptions};
+    root.children = {full, sprite, single, project, custom, bare, noOptions, armature, heldArmature, map, frameMap};
     root.children[0].children = {sprite};
 
     seeds::Seeds out;
@@ -58,6 +71,8 @@ int main(int argc, char** argv) {
     };
     add("tree.esb", editor_files::writeSceneFile({"sheet.plist"}, &root));
     add("sprite.esb", editor_files::writeSceneFile({}, &sprite));
+    add("armature.esb", editor_files::writeSceneFile({}, &heldArmature));
+    add("map.esb", editor_files::writeSceneFile({}, &map));
     add("no-tree.esb", editor_files::writeSceneFile({"a.plist", "b.plist"}, nullptr));
     for (const auto& document : seeds::editorDocuments()) {
         const std::vector<uint8_t> bytes = editor::SceneXmlSerializer::convertDocument(document.second);

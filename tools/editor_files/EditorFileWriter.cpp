@@ -76,6 +76,30 @@ fb::Offset<flat::NodeTree> writeNode(fb::FlatBufferBuilder& builder, const NodeR
             data = flat::CreateProjectNodeOptions(builder, common, fileName,
                                                   record.innerActionSpeed.value_or(0.0f))
                        .Union();
+        } else if (record.className == "ArmatureNode") {
+            auto path = builder.CreateString(record.fileData.path);
+            auto file = flat::CreateArmatureFileData(builder, 0, path);
+            auto movement = builder.CreateString(record.currentAnimationName);
+            flat::ArmatureNodeOptionsBuilder armature(builder);
+            armature.add_currentAnimationName(movement);
+            armature.add_fileData(file);
+            armature.add_nodeOptions(common);
+            // A present flag is written whatever its value (a default of its
+            // negation forces it out), an absent one not at all.
+            if (record.isAutoPlay) {
+                armature.fbb_.AddElement<uint8_t>(flat::ArmatureNodeOptions::VT_ISAUTOPLAY, *record.isAutoPlay,
+                                                  !*record.isAutoPlay);
+            }
+            if (record.isLoop) {
+                armature.fbb_.AddElement<uint8_t>(flat::ArmatureNodeOptions::VT_ISLOOP, *record.isLoop,
+                                                  !*record.isLoop);
+            }
+            data = armature.Finish().Union();
+        } else if (record.className == "GameMap") {
+            auto path = builder.CreateString(record.fileData.path);
+            auto plist = builder.CreateString(record.fileData.plistFile);
+            auto file = flat::CreateFileData(builder, path, plist, record.fileData.resourceType);
+            data = flat::CreateGameMapOptions(builder, common, file).Union();
         } else {
             data = common.Union();
         }

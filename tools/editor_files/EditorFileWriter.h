@@ -61,16 +61,19 @@ struct Resource {
 
 // One node record. Which options table is written follows the class name:
 // "Sprite" SpriteOptions, "SingleNode" SingleNodeOptions, "ProjectNode"
-// ProjectNodeOptions, any other name the common options alone.
+// ProjectNodeOptions, "ArmatureNode" ArmatureNodeOptions, "GameMap"
+// GameMapOptions, any other name the common options alone.
 struct NodeRecord {
     std::string className = "Node";
     std::string customClassName;
     CommonOptions options;
-    Resource fileData;                            // Sprite
+    Resource fileData;                           // Sprite, ArmatureNode (path), GameMap
     std::optional<std::pair<int, int>> blendFunc; // Sprite
-    std::string projectFile;                      // ProjectNode
-    std::optional<float> innerActionSpeed;        // ProjectNode
-    bool writeOptions = true;                     // false: no options wrapper
+    std::string projectFile;                     // ProjectNode
+    std::optional<float> innerActionSpeed;       // ProjectNode
+    std::optional<bool> isLoop, isAutoPlay;      // ArmatureNode: absent leaves them out
+    std::string currentAnimationName;            // ArmatureNode
+    bool writeOptions = true;                    // false: no options wrapper
     std::vector<NodeRecord> children;
 };
 

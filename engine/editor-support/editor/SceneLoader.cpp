@@ -5,6 +5,8 @@
 #include "engine/editor-support/editor/readers/CheckBoxReader.h"
 #include "engine/editor-support/editor/readers/ComAudioReader.h"
 #include "engine/editor-support/editor/readers/ImageViewReader.h"
+#include "engine/editor-support/editor/readers/ArmatureNodeReader.h"
+#include "engine/editor-support/editor/readers/GameMapReader.h"
 #include "engine/editor-support/editor/readers/NodeReader.h"
 #include "engine/editor-support/editor/readers/OptionsTables.h"
 #include "engine/editor-support/editor/readers/ParticleReader.h"
@@ -47,6 +49,8 @@ SceneLoader::SceneLoader() {
     registerReader("CheckBoxReader", &editor::CheckBoxReader::createInstance);
     registerReader("ImageViewReader", &editor::ImageViewReader::createInstance);
     registerReader("TabControlReader", &TabControlReader::createInstance);
+    registerReader("GameMapReader", &editor::GameMapReader::createInstance);
+    registerReader("ArmatureNodeReader", &editor::ArmatureNodeReader::createInstance);
     // Not among the editor's class names, but a reader of this module all the same.
     registerReader("WidgetReader", &editor::WidgetReader::createInstance);
 }
