@@ -58,7 +58,8 @@ b2Fixture* addCircle(b2Body* body, float radius, float friction, float restituti
 } // namespace
 
 Player::Player(GameBoard* board, const engine::Vec2& position)
-    : LevelObject(board, position), _speed(isFireWater() ? 4.0f : 4.8f) {
+    : LevelObject(board, position), _fireWater(isFireWater()), _mainEdition(isMain()),
+      _speed(_fireWater ? 4.0f : 4.8f) {
     // Touches on the player are claimed and do nothing.
     auto* listener = engine::EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
@@ -99,7 +100,7 @@ bool Player::init() {
     setCharacter(quill);
     engine::Node* node = quill && quill->loadCharacter() ? quill->getNode() : nullptr;
     if (node && node->getContentSize().height > 0.0f) {
-        const float tiles = isFireWater() ? 4.5f : 3.0f;
+        const float tiles = _fireWater ? 4.5f : 3.0f;
         node->setScale(tile.height * tiles / node->getContentSize().height / contentScale());
         addChild(node, 10);
         setContentSize(engine::Size(node->getContentSize().width * node->getScaleX(),
@@ -148,7 +149,7 @@ void Player::activatePhysics() {
     b2Body* body = world->CreateBody(&main);
     setBody(body);
     addCircle(body, radius, 0.0f, 0.2f, 1.0f, false, collision::kPlayer);
-    if (!isFireWater()) {
+    if (!_fireWater) {
         b2BodyDef support = main;
         support.type = b2_kinematicBody;
         support.position.Set(at.x, at.y - h / kPixelsPerMetre);
@@ -156,12 +157,12 @@ void Player::activatePhysics() {
         addCircle(_supportBody, radius, 0.0f, 0.2f, 1.0f, false, collision::kSwitchedOff);
         addCircle(_supportBody, 1.6f * h / kPixelsPerMetre, 0.0f, 0.2f, 1.0f, true, collision::kPlayerSensor);
     }
-    const float sensor = isMain() ? 1.1f : (isFireWater() ? 1.7f : 1.6f);
+    const float sensor = _mainEdition ? 1.1f : (_fireWater ? 1.7f : 1.6f);
     addCircle(body, sensor * h / kPixelsPerMetre, 0.2f, 0.0f, 0.0f, true, collision::kPlayerSensor);
     gameLog("Player: Activate physics is complete");
 }
 
-b2Body* Player::getSupportBody() const { return isFireWater() ? _body : _supportBody; }
+b2Body* Player::getSupportBody() const { return _fireWater ? _body : _supportBody; }
 
 void Player::startMovingPlayer() {
     auto* centre = engine::__NotificationCenter::getInstance();
@@ -176,7 +177,7 @@ void Player::actualStartMovingPlayer(engine::Ref*) {
     if (_character && _character->getNode()) {
         _character->resetToSetupPose();
         _character->setExpression(1);
-        _character->playSingleAnimation(isMain() ? "run_cycle_e4" : "running2", true);
+        _character->playSingleAnimation(_mainEdition ? "run_cycle_e4" : "running2", true);
     }
     unschedule(ENG_SCHEDULE_SELECTOR(Player::playWalkingSound));
     schedule(ENG_SCHEDULE_SELECTOR(Player::playWalkingSound), kWalkingSoundInterval, 100, 0.01f);
@@ -193,7 +194,7 @@ void Player::playWalkingSound(float) { _walkingSoundId = ZorvantaUtil::getInstan
 void Player::applyWalkingVelocity() {
     if (!_body) return;
     const b2Vec2 velocity(_speed, _body->GetLinearVelocity().y);
-    for (b2Body* body : {_body, isFireWater() ? nullptr : _supportBody}) {
+    for (b2Body* body : {_body, _fireWater ? nullptr : _supportBody}) {
         if (!body) continue;
         if (body->GetType() != b2_staticBody) {
             body->SetLinearVelocity(velocity);
@@ -235,7 +236,7 @@ void Player::stopPlayer() {
     unschedule(ENG_SCHEDULE_SELECTOR(Player::playWalkingSound));
     _state = kStopped;
     stopBodyWithFriction(_body);
-    if (!isFireWater()) stopBodyWithFriction(_supportBody);
+    if (!_fireWater) stopBodyWithFriction(_supportBody);
     updatePlayerRotationByPolylineAngle();
     engine::__NotificationCenter::getInstance()->postNotification(kStoppedMoving);
     gameLog("Finished stopping the player!");
@@ -282,7 +283,7 @@ void Player::removeBridgeListener() {
 void Player::deactivatePhysicsAfterUpdate() {
     LevelObject::deactivatePhysicsAfterUpdate();
     removeBridgeListener();
-    if (!isFireWater() && _supportBody) {
+    if (!_fireWater && _supportBody) {
         setBodySensor(_supportBody, true);
         for (b2Fixture* fixture = _supportBody->GetFixtureList(); fixture; fixture = fixture->GetNext()) {
             setCollisionFilter(fixture, collision::kSwitchedOff);
@@ -293,7 +294,7 @@ void Player::deactivatePhysicsAfterUpdate() {
 void Player::deletePhysics() {
     LevelObject::deletePhysics();
     removeBridgeListener();
-    if (!isFireWater() && _supportBody) {
+    if (!_fireWater && _supportBody) {
         gameLog("Destroying physics body1!");
         destroyBodyWhenFree(getWorld(), _supportBody);
         _supportBody = nullptr;

@@ -70,6 +70,10 @@ protected:
 private:
     b2Body* _supportBody = nullptr;
     unsigned int _walkingSoundId = 0;
+    // The edition, read once: asking for it copies the bundle's identifier,
+    // and the frame's body and sensor choices need it every step.
+    const bool _fireWater;
+    const bool _mainEdition;
     float _speed;
     Quill* _character = nullptr;
     int _state = kIdle;
