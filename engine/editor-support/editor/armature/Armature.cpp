@@ -184,31 +184,43 @@ Bone* Armature::createBone(const std::string& boneName) {
     if (Bone* existing = getBone(boneName)) {
         return existing;
     }
-    BoneData* boneData = _armatureData ? _armatureData->getBoneData(boneName) : nullptr;
-    const std::string parentName = boneData ? boneData->parentName : std::string();
+    // Walk up the parent names first and make the missing bones from the top
+    // down. Files are outside input: a parent chain that comes back on itself
+    // is cut where it closes (that bone becomes a top bone), and a long chain
+    // costs no stack.
+    std::vector<std::string> missing;
+    std::string attachTo;
+    for (std::string name = boneName;;) {
+        missing.push_back(name);
+        BoneData* data = _armatureData ? _armatureData->getBoneData(name) : nullptr;
+        const std::string parent = data ? data->parentName : std::string();
+        if (parent.empty() ||
+            std::find(missing.begin(), missing.end(), parent) != missing.end()) {
+            break;
+        }
+        if (getBone(parent)) {
+            attachTo = parent;
+            break;
+        }
+        name = parent;
+    }
 
-    Bone* bone = nullptr;
-    if (!parentName.empty() && parentName != boneName) {
-        createBone(parentName);
-        bone = Bone::create(boneName);
-        if (bone) {
-            addBone(bone, parentName);
+    Bone* made = nullptr;
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        Bone* bone = Bone::create(*it);
+        if (!bone) {
+            return nullptr;
         }
-    } else {
-        bone = Bone::create(boneName);
-        if (bone) {
-            addBone(bone, "");
+        addBone(bone, attachTo);
+        // A bone the data lacks keeps the default record it was made with.
+        if (BoneData* data = _armatureData ? _armatureData->getBoneData(*it) : nullptr) {
+            bone->setBoneData(data);
         }
+        bone->getDisplayManager()->changeDisplayWithIndex(-1, false);
+        attachTo = *it;
+        made = bone;
     }
-    if (!bone) {
-        return nullptr;
-    }
-    // A bone the data lacks keeps the default record it was made with.
-    if (boneData) {
-        bone->setBoneData(boneData);
-    }
-    bone->getDisplayManager()->changeDisplayWithIndex(-1, false);
-    return bone;
+    return made;
 }
 
 void Armature::addBone(Bone* bone, const std::string& parentName) {

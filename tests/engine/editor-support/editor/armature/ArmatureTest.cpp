@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace editor {
@@ -49,6 +50,39 @@ TEST_F(ArmatureRuntimeTest, BonesAreCreatedAfterTheirParentsWhateverTheOrder) {
     }
     EXPECT_EQ(armature->getTopBoneList().size(), 2);
     EXPECT_EQ(armature->getChildrenCount(), 4);
+}
+
+// Parent names come from files: a chain that loops back is cut where it
+// closes instead of recursing without end.
+TEST_F(ArmatureRuntimeTest, ParentLoopsStillBuildATree) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> bones;  // name, parent
+    };
+    const Case cases[] = {
+        {"self", {{"a", "a"}}},
+        {"pair", {{"a", "b"}, {"b", "a"}}},
+        {"triangle", {{"a", "b"}, {"b", "c"}, {"c", "a"}, {"d", "c"}}},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.name = c.name;
+        for (const auto& bone : c.bones) {
+            rig.bones.push_back(boneRecord(bone.first, bone.second));
+        }
+        rig.movements = {movementRecord("idle", 10, 0, true, {track("a", {keyFrame(0, 0.0f)})})};
+        Armature* armature = build(rig);
+        ASSERT_NE(armature, nullptr) << c.name;
+        EXPECT_EQ(armature->getTopBoneList().size(), 1) << c.name;
+        for (const auto& bone : c.bones) {
+            Bone* made = armature->getBone(bone.first);
+            ASSERT_NE(made, nullptr) << c.name << " " << bone.first;
+            int depth = 0;
+            for (Bone* up = made->getParentBone(); up; up = up->getParentBone()) {
+                ASSERT_LT(++depth, static_cast<int>(c.bones.size())) << c.name << " " << bone.first;
+            }
+        }
+    }
 }
 
 TEST_F(ArmatureRuntimeTest, EmptyArmatureIsRegisteredAsNewArmature) {
