@@ -23,8 +23,7 @@ bool isSeparatorByte(char c) {
 
 } // namespace
 
-void PSScriptLexer::tokenize(const std::string& text, const std::string& source,
-                             PSScriptTokenList& tokens) {
+void PSScriptLexer::tokenize(const std::string& text, const std::string& source, PSScriptTokenList& tokens) {
     LexState state = LexState::Ready;
     uint32_t line = 1;
     std::string lexeme;

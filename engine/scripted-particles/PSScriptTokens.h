@@ -444,6 +444,11 @@ enum PSToken : size_t {
     TOKEN_SCENE_NODE_POSITION = 422,
 };
 
+// Whether text is the keyword at index, byte for byte.
+inline bool isKeyword(const std::string& text, size_t index) {
+    return text == PSScriptTokens[index];
+}
+
 enum PSMaterialToken : size_t {
     MAT_TOKEN_TECHNIQUE = 0,
     MAT_TOKEN_PASS = 1,

@@ -71,22 +71,21 @@ TEST(ScriptCompilerTest, CommentsOnlyAndTooDeepScriptsCompileToNothing) {
 
 TEST(ScriptCompilerTest, ObjectsPropertiesAndAtomsFollowTheStatementShapes) {
     pstest::ScriptFolder folder;
-    const std::string file = folder.write("shapes.pss",
-                                          "system fire {\n"
-                                          "  technique {\n"
-                                          "    emitter Box flame extra {\n"
-                                          "      velocity 1 2 3\n"
-                                          "      lonely\n"
-                                          "      base a : b c\n"
-                                          "    }\n"
-                                          "  }\n"
-                                          "  emitter Point : parent {\n"
-                                          "  }\n"
-                                          "  renderer \"quoted\" {\n"
-                                          "  }\n"
-                                          "}\n"
-                                          "set $v 2\n"
-                                          "import \"x\" from \"y\"\n");
+    const std::string file = folder.write("shapes.pss", "system fire {\n"
+                                                        "  technique {\n"
+                                                        "    emitter Box flame extra {\n"
+                                                        "      velocity 1 2 3\n"
+                                                        "      lonely\n"
+                                                        "      base a : b c\n"
+                                                        "    }\n"
+                                                        "  }\n"
+                                                        "  emitter Point : parent {\n"
+                                                        "  }\n"
+                                                        "  renderer \"quoted\" {\n"
+                                                        "  }\n"
+                                                        "}\n"
+                                                        "set $v 2\n"
+                                                        "import \"x\" from \"y\"\n");
     bool first = false;
     const PSAbstractNodeList* nodes = PSScriptCompiler::getInstance()->compile(file, first);
     ASSERT_NE(nodes, nullptr);

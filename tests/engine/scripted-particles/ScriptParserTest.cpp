@@ -9,14 +9,22 @@ namespace {
 
 const char* kindName(PSConcreteNodeType type) {
     switch (type) {
-    case PSConcreteNodeType::VARIABLE: return "VAR";
-    case PSConcreteNodeType::VARIABLE_ASSIGN: return "SET";
-    case PSConcreteNodeType::WORD: return "W";
-    case PSConcreteNodeType::IMPORT: return "IMPORT";
-    case PSConcreteNodeType::QUOTE: return "Q";
-    case PSConcreteNodeType::LBRACE: return "{";
-    case PSConcreteNodeType::RBRACE: return "}";
-    case PSConcreteNodeType::COLON: return ":";
+    case PSConcreteNodeType::VARIABLE:
+        return "VAR";
+    case PSConcreteNodeType::VARIABLE_ASSIGN:
+        return "SET";
+    case PSConcreteNodeType::WORD:
+        return "W";
+    case PSConcreteNodeType::IMPORT:
+        return "IMPORT";
+    case PSConcreteNodeType::QUOTE:
+        return "Q";
+    case PSConcreteNodeType::LBRACE:
+        return "{";
+    case PSConcreteNodeType::RBRACE:
+        return "}";
+    case PSConcreteNodeType::COLON:
+        return ":";
     }
     return "?";
 }
@@ -75,8 +83,7 @@ TEST(ScriptParserTest, ScriptsGiveTheirTreeShapes) {
         {"the brace on its own line", "system a\n{\nrate 5\n}\n", systemTree},
         {"the closing brace after the last statement", "system a {\nrate 5 }\n", systemTree},
         {"a base after a colon", "emitter Box : base {\n}", "W(emitter)[W(Box) :[W(base)] { }]"},
-        {"nested objects",
-         "system s {\ntechnique t {\nemitter Point {\n}\n}\n}",
+        {"nested objects", "system s {\ntechnique t {\nemitter Point {\n}\n}\n}",
          "W(system)[W(s) {[W(technique)[W(t) {[W(emitter)[W(Point) { }]] }]] }]"},
         {"import with quotes", "import \"a b\" from \"c.pss\"", "IMPORT(import)[Q(a b) Q(c.pss)]"},
         {"set a variable", "set $speed 20", "SET(set)[VAR($speed) W(20)]"},
@@ -103,13 +110,15 @@ TEST(ScriptParserTest, MalformedStatementsPrintTheirMessages) {
         std::string printed;
     };
     const Case cases[] = {
-        {"import as the last token", "import", "", "Except,expected import target at line :1,ScriptParser::parse"},
+        {"import as the last token", "import", "",
+         "Except,expected import target at line :1,ScriptParser::parse"},
         {"import cut off before its source", "import a from", "",
          "expected import source at line :1,ScriptParser::parse"},
         {"import of a brace", "import { x y", "IMPORT(import)[Q() W(y)]",
          "Except,expected import target at line :1,ScriptParser::parse"},
         {"set without a variable", "set x 1", "SET(set)[VAR(x) W(1)]", "Exception"},
-        {"set cut off before its value", "set $v", "", "expected variable value at line 1 ScriptParser::parse\n"},
+        {"set cut off before its value", "set $v", "",
+         "expected variable value at line 1 ScriptParser::parse\n"},
         {"a colon with nothing after it", "a b :", "W(a)[W(b) :]",
          "expected object identifier at line 1 ScriptParser::parse\n"},
     };
@@ -144,10 +153,12 @@ TEST(ScriptParserTest, BracesNestedTooDeepStopTheParse) {
     EXPECT_FALSE(parser.nestingExceeded()) << "exactly the limit is still read";
 
     for (auto* list : {&nodes, &shallow}) {
-        for (PSConcreteNode* node : *list) delete node;
+        for (PSConcreteNode* node : *list)
+            delete node;
     }
     for (auto* list : {&tokens, &fewer}) {
-        for (PSScriptToken* token : *list) delete token;
+        for (PSScriptToken* token : *list)
+            delete token;
     }
 }
 

@@ -4,6 +4,8 @@
 // writer for files inside it. The script compiler caches by path for the
 // life of the process, so every folder name is new.
 
+#include "engine/scripted-particles/PSScriptCompiler.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,8 +27,10 @@ public:
         path = folderTemplate;
     }
     ~ScriptFolder() {
-        ::nftw(path.c_str(), [](const char* entry, const struct stat*, int, struct FTW*) { return std::remove(entry); },
-               16, FTW_DEPTH | FTW_PHYS);
+        ::nftw(
+            path.c_str(),
+            [](const char* entry, const struct stat*, int, struct FTW*) { return std::remove(entry); }, 16,
+            FTW_DEPTH | FTW_PHYS);
     }
     ScriptFolder(const ScriptFolder&) = delete;
     ScriptFolder& operator=(const ScriptFolder&) = delete;
@@ -40,6 +44,14 @@ public:
         }
         std::ofstream(full, std::ios::binary) << text;
         return full;
+    }
+
+    // The compiled tree of text written to name.
+    const PSAbstractNodeList* compile(const std::string& name, const std::string& text) const {
+        bool first = false;
+        const PSAbstractNodeList* nodes = PSScriptCompiler::getInstance()->compile(write(name, text), first);
+        EXPECT_NE(nodes, nullptr) << name;
+        return nodes;
     }
 
     std::string path;
