@@ -140,7 +140,7 @@ const PSPropertyAbstractNode* asProperty(const PSAbstractNode* node) {
 
 } // namespace
 
-PSScriptTranslator* PSEmitterTranslator::getKindTranslator(const std::string& type) {
+PSScriptTranslator* PSEmitterRegistry::getTranslator(const std::string& type) const {
     static PSBoxEmitterTranslator box;
     static PSCircleEmitterTranslator circle;
     static PSLineEmitterTranslator line;
@@ -172,7 +172,7 @@ void PSEmitterTranslator::translate(PSScriptCompiler* compiler, PSAbstractNode* 
     }
     auto* object = static_cast<PSObjectAbstractNode*>(node);
     const std::string type = object->name;
-    PSScriptTranslator* kind = getKindTranslator(type);
+    PSScriptTranslator* kind = PSEmitterRegistry::getInstance()->getTranslator(type);
     if (kind == nullptr) {
         return;
     }

@@ -16,9 +16,6 @@ class PSEmitterTranslator : public PSScriptTranslator {
 public:
     void translate(PSScriptCompiler* compiler, PSAbstractNode* node) override;
 
-    // The translator of an emitter type name, or null ("Vertex" included).
-    static PSScriptTranslator* getKindTranslator(const std::string& type);
-
     // The emitter built by the latest translate.
     PSEmitter* emitter = nullptr;
 };

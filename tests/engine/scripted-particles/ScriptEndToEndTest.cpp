@@ -170,6 +170,8 @@ TEST_F(ScriptEndToEndTest, AScriptThatIsMissingOrEmptyLeavesTheSystemEmpty) {
     PSParticleSystem3D* missing = PSParticleSystem3D::create();
     EXPECT_FALSE(missing->initWithFilePath("scripts/none.pss"));
     EXPECT_EQ(missing->getChildrenCount(), 0);
+    EXPECT_NE(PSMaterialLibrary::getInstance()->getMaterial("dot_" + suffix), nullptr)
+        << "a path too short for a sibling folder reads the resource folder's materials";
     folder.write("scripts/blank.pss", "\n\n// nothing\n");
     PSParticleSystem3D* blank = PSParticleSystem3D::create();
     EXPECT_FALSE(blank->initWithFilePath("scripts/blank.pss"));
