@@ -11,6 +11,7 @@ namespace engine {
 class PSAffector;
 class PSEmitter;
 class PSObserver;
+class PSScriptTranslator;
 
 class PSEmitterRegistry {
 public:
@@ -18,6 +19,9 @@ public:
     // A new autoreleased emitter of the type ("Box", "Circle", "Line",
     // "Point", "SphereSurface") with its defaults, or null for another name.
     PSEmitter* createEmitter(const std::string& type) const;
+    // The script translator of the type's own keywords, or null for another
+    // name ("Vertex" included). Defined with the emitter translators.
+    PSScriptTranslator* getTranslator(const std::string& type) const;
 };
 
 class PSAffectorRegistry {

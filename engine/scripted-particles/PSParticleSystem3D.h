@@ -6,7 +6,8 @@
 // technique or an emitter can itself be emitted as a particle by another
 // technique, which then advances and draws the clone the particle carries.
 // Depends on: the 3-D particle base, PSParticle3D, PSEmitter, PSAffector,
-// PSObserver, the component registries (cloning).
+// PSObserver, the component registries (cloning); the script compiler and
+// translate manager (loading from a script).
 
 #include "engine/scripted-particles/PSParticle3D.h"
 #include "engine/three-d/ParticleSystem3D.h"
@@ -31,6 +32,13 @@ public:
     static PSParticleSystem3D* create();
 
     ~PSParticleSystem3D() override;
+
+    // Loads the materials of the "materials" folder beside the script's
+    // folder (once per folder for the process), then initSystem. False when
+    // the script gives no object; the system then stays empty and usable.
+    bool initWithFilePath(const std::string& path);
+    // Compiles the script (cached per file) and translates it into this system.
+    bool initSystem(const std::string& fullPath);
 
     void update(float delta) override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
