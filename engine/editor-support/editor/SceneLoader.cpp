@@ -6,6 +6,7 @@
 #include "engine/editor-support/editor/readers/ComAudioReader.h"
 #include "engine/editor-support/editor/readers/ImageViewReader.h"
 #include "engine/editor-support/editor/readers/ArmatureNodeReader.h"
+#include "engine/editor-support/editor/readers/BoneNodeReader.h"
 #include "engine/editor-support/editor/readers/GameMapReader.h"
 #include "engine/editor-support/editor/readers/NodeReader.h"
 #include "engine/editor-support/editor/readers/OptionsTables.h"
@@ -52,6 +53,8 @@ SceneLoader::SceneLoader() {
     registerReader("TabControlReader", &TabControlReader::createInstance);
     registerReader("GameMapReader", &editor::GameMapReader::createInstance);
     registerReader("ArmatureNodeReader", &editor::ArmatureNodeReader::createInstance);
+    registerReader("BoneNodeReader", &editor::BoneNodeReader::createInstance);
+    registerReader("SkeletonNodeReader", &editor::SkeletonNodeReader::createInstance);
     // Not among the editor's class names, but a reader of this module all the same.
     registerReader("WidgetReader", &editor::WidgetReader::createInstance);
 }
