@@ -19,6 +19,7 @@ engine::Scene* createTextEntryPage(const PageContext& context);
 engine::Scene* createEditorPage(const PageContext& context);
 engine::Scene* createScriptedParticlesPage(const PageContext& context);
 engine::Scene* createArmaturePage(const PageContext& context);
+engine::Scene* createTimelinePage(const PageContext& context);
 
 const std::vector<Page>& pages() {
     // One row per page, in the order Tab shows them.
@@ -52,6 +53,9 @@ const std::vector<Page>& pages() {
          "s starts, x stops, p pauses, r resumes"},
         {"armature", createArmaturePage,
          "Pip walks; type w to wave, i for idle, a to walk, + and - for speed; beside it a lantern and an editor file"},
+        {"timeline", createTimelinePage,
+         "an editor file playing its timeline; type 0 for all, 1 and 2 for clips, p to pause, + and - for speed, "
+         "r for the skeleton's racks"},
     };
     return table;
 }
