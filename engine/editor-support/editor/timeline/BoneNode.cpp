@@ -361,7 +361,10 @@ void BoneNode::draw(engine::Renderer* renderer, const engine::Mat4& transform, u
     _rackTransform = transform;
     _rackFlags = flags;
     renderer->addCommand(&_rackCommand);
-    transformCorners(_rackVertices, _rackScreenVertices, 4);
+    const engine::Vec2* corners = nullptr;
+    engine::Vec3* screen = nullptr;
+    const int count = rackCorners(&corners, &screen);
+    transformCorners(corners, screen, count);
 }
 
 void BoneNode::drawClientVertices(const engine::Mat4& transform, const engine::Vec3* vertices,
@@ -473,35 +476,37 @@ bool isZeroRect(const engine::Rect& r) {
 
 } // namespace
 
-engine::Rect BoneNode::getVisibleSkinsBox() const {
-    engine::Rect result = engine::Rect::ZERO;
-    bool bounded = false;
-    float minX = 0, minY = 0, maxX = 0, maxY = 0;
-    if (_rackShown && _rootSkeleton && _rootSkeleton->_rackShown) {
-        bounded = true;
-        maxX = float(_rackLength);
-        maxY = float(_rackWidth);
+void BoneNode::Bounds::add(float x0, float y0, float x1, float y1) {
+    if (empty) {
+        empty = false;
+        minX = x0;
+        minY = y0;
+        maxX = x1;
+        maxY = y1;
+        return;
     }
+    minX = std::min(minX, x0);
+    minY = std::min(minY, y0);
+    maxX = std::max(maxX, x1);
+    maxY = std::max(maxY, y1);
+}
+
+engine::Rect BoneNode::getVisibleSkinsBox() const {
+    Bounds bounds;
+    if (_rackShown && _rootSkeleton && _rootSkeleton->_rackShown) {
+        bounds.add(0.0f, 0.0f, float(_rackLength), float(_rackWidth));
+    }
+    // Without a counted skin the box stays zero, whatever the rack.
+    bool counted = false;
     for (engine::Node* skin : _skins) {
         const engine::Rect box = skin->getBoundingBox();
         if (!skin->isVisible() || isZeroRect(box)) {
             continue;
         }
-        if (!bounded) {
-            bounded = true;
-            minX = box.getMinX();
-            minY = box.getMinY();
-            maxX = box.getMaxX();
-            maxY = box.getMaxY();
-        } else {
-            minX = std::min(minX, box.getMinX());
-            minY = std::min(minY, box.getMinY());
-            maxX = std::max(maxX, box.getMaxX());
-            maxY = std::max(maxY, box.getMaxY());
-        }
-        result = engine::Rect(minX, minY, maxX - minX, maxY - minY);
+        bounds.add(box);
+        counted = true;
     }
-    return result;
+    return counted ? bounds.rect() : engine::Rect::ZERO;
 }
 
 engine::Rect BoneNode::getBoundingBox() const {

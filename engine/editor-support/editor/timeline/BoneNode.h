@@ -128,6 +128,13 @@ protected:
 
     // The corners under the node's model-view transform (divided by w).
     void transformCorners(const engine::Vec2* corners, engine::Vec3* out, int count) const;
+    // The rack's corners in the node's space and where draw() puts them
+    // transformed: the bone's kite has four, the skeleton's figure eight.
+    virtual int rackCorners(const engine::Vec2** corners, engine::Vec3** screen) {
+        *corners = _rackVertices;
+        *screen = _rackScreenVertices;
+        return 4;
+    }
     // Draws client-memory vertices as triangle fans or strips of four, and
     // counts one call and the vertices in the renderer's statistics.
     void drawClientVertices(const engine::Mat4& transform, const engine::Vec3* vertices,
@@ -138,6 +145,17 @@ protected:
     bool isSkin(engine::Node* node) const;
     static int64_t zKey(engine::Node* node);
     static void setRootSkeletonOf(BoneNode* bone, BoneNode* root) { bone->_rootSkeleton = root; }
+
+    // A running union of boxes; empty until the first box is added.
+    struct Bounds {
+        bool empty = true;
+        float minX = 0, minY = 0, maxX = 0, maxY = 0;
+        void add(float x0, float y0, float x1, float y1);
+        void add(const engine::Rect& box) { add(box.getMinX(), box.getMinY(), box.getMaxX(), box.getMaxY()); }
+        engine::Rect rect() const {
+            return empty ? engine::Rect::ZERO : engine::Rect(minX, minY, maxX - minX, maxY - minY);
+        }
+    };
 
     engine::CustomCommand _rackCommand;
     engine::BlendFunc _blendFunc{0x0302, 0x0303};

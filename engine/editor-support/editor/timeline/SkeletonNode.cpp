@@ -146,14 +146,6 @@ void SkeletonNode::rebuildRackVertices() {
     markTransformDirty();
 }
 
-void SkeletonNode::draw(engine::Renderer* renderer, const engine::Mat4& transform, uint32_t flags) {
-    _rackCommand.init(_globalZOrder, transform, flags);
-    _rackTransform = transform;
-    _rackFlags = flags;
-    renderer->addCommand(&_rackCommand);
-    transformCorners(_skeletonRackVertices, _skeletonRackScreenVertices, 8);
-}
-
 void SkeletonNode::drawRack(const engine::Mat4& transform, uint32_t) {
     drawClientVertices(transform, _skeletonRackScreenVertices, _skeletonRackColors, 8, GL_TRIANGLE_STRIP, 4);
 }
@@ -209,36 +201,20 @@ void SkeletonNode::visit(engine::Renderer* renderer, const engine::Mat4& parentT
 // --- bounds ------------------------------------------------------------------
 
 engine::Rect SkeletonNode::getBoundingBox() const {
-    bool bounded = false;
-    float minX = 0, minY = 0, maxX = 0, maxY = 0;
-    auto include = [&](const engine::Rect& box) {
-        if (box.equals(engine::Rect::ZERO)) {
-            return;
-        }
-        if (!bounded) {
-            bounded = true;
-            minX = box.getMinX();
-            minY = box.getMinY();
-            maxX = box.getMaxX();
-            maxY = box.getMaxY();
-            return;
-        }
-        minX = std::min(minX, box.getMinX());
-        minY = std::min(minY, box.getMinY());
-        maxX = std::max(maxX, box.getMaxX());
-        maxY = std::max(maxY, box.getMaxY());
-    };
-    include(getVisibleSkinsBox());
+    Bounds bounds;
+    const engine::Rect own = getVisibleSkinsBox();
+    if (!own.equals(engine::Rect::ZERO)) {
+        bounds.add(own);
+    }
     for (BoneNode* bone : collectSubBones(const_cast<SkeletonNode*>(this))) {
         // A bone without a box is skipped before its transform could move it.
         const engine::Rect box = bone->getVisibleSkinsBox();
         if (!box.equals(engine::Rect::ZERO)) {
-            include(engine::RectApplyAffineTransform(
+            bounds.add(engine::RectApplyAffineTransform(
                 box, bone->getNodeToParentAffineTransformFromAncestor(bone->getRootSkeleton())));
         }
     }
-    const engine::Rect bounds = bounded ? engine::Rect(minX, minY, maxX - minX, maxY - minY) : engine::Rect::ZERO;
-    return engine::RectApplyAffineTransform(bounds, getNodeToParentAffineTransform());
+    return engine::RectApplyAffineTransform(bounds.rect(), getNodeToParentAffineTransform());
 }
 
 } // namespace timeline

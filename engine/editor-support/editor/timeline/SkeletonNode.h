@@ -24,7 +24,6 @@ public:
     static SkeletonNode* create();
     ~SkeletonNode() override;
 
-    void draw(engine::Renderer* renderer, const engine::Mat4& transform, uint32_t flags) override;
     void visit(engine::Renderer* renderer, const engine::Mat4& parentTransform, uint32_t parentFlags) override;
     engine::Rect getBoundingBox() const override;
     bool init() override;
@@ -54,6 +53,11 @@ protected:
     void updateColor() override;
     void rebuildRackVertices() override;
     void drawRack(const engine::Mat4& transform, uint32_t flags) override;
+    int rackCorners(const engine::Vec2** corners, engine::Vec3** screen) override {
+        *corners = _skeletonRackVertices;
+        *screen = _skeletonRackScreenVertices;
+        return 8;
+    }
 
     BoneNode* filedBone(const std::string& name) const override;
     void fileBone(const std::string& name, BoneNode* bone) override;

@@ -7,22 +7,16 @@
 // does not parse or has members of the wrong type gives no action; both say
 // why in a log line. Main thread only.
 // Depends on the timeline action, its tracks and key frames, and the file
-// utilities of the platform row.
+// utilities of the platform row; JSON values are RapidJSON's, declared by the
+// JSON accessors' header so that this one stays free of the library.
 
+#include "engine/editor-support/editor/JsonValueHelper.h"
 #include "engine/editor-support/editor/timeline/ActionTimeline.h"
 #include "engine/foundation/Data.h"
 
 #include <functional>
 #include <string>
 #include <unordered_map>
-
-namespace rapidjson {
-class CrtAllocator;
-template <typename BaseAllocator> class MemoryPoolAllocator;
-template <typename CharType> struct UTF8;
-template <typename Encoding, typename Allocator> class GenericValue;
-typedef GenericValue<UTF8<char>, MemoryPoolAllocator<CrtAllocator>> Value;
-} // namespace rapidjson
 
 namespace editor {
 namespace timeline {
