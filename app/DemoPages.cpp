@@ -20,6 +20,7 @@ engine::Scene* createEditorPage(const PageContext& context);
 engine::Scene* createScriptedParticlesPage(const PageContext& context);
 engine::Scene* createArmaturePage(const PageContext& context);
 engine::Scene* createParticleScriptsPage(const PageContext& context);
+engine::Scene* createTimelinePage(const PageContext& context);
 
 const std::vector<Page>& pages() {
     // One row per page, in the order Tab shows them.
@@ -56,6 +57,9 @@ const std::vector<Page>& pages() {
         {"particle-scripts", createParticleScriptsPage,
          "a fountain, a flame and a ring of sparks compiled from their scripts, shown beside them; "
          "n steps through them"},
+        {"timeline", createTimelinePage,
+         "an editor file playing its timeline; type 0 for all, 1 and 2 for clips, p to pause, + and - for speed, "
+         "r for the skeleton's racks"},
     };
     return table;
 }

@@ -100,6 +100,18 @@ fb::Offset<flat::NodeTree> writeNode(fb::FlatBufferBuilder& builder, const NodeR
             auto plist = builder.CreateString(record.fileData.plistFile);
             auto file = flat::CreateFileData(builder, path, plist, record.fileData.resourceType);
             data = flat::CreateGameMapOptions(builder, common, file).Union();
+        } else if (record.className == "BoneNode" || record.className == "SkeletonNode") {
+            flat::FlatBlendFunc blend(record.blendFunc ? record.blendFunc->first : 1,
+                                      record.blendFunc ? record.blendFunc->second : 771);
+            flat::BoneOptionsBuilder bone(builder);
+            bone.add_nodeOptions(common);
+            if (record.boneLength) {
+                bone.fbb_.AddElement<float>(flat::BoneOptions::VT_LENGTH, *record.boneLength, -1.0f);
+            }
+            if (record.blendFunc) {
+                bone.add_blendFunc(&blend);
+            }
+            data = bone.Finish().Union();
         } else {
             data = common.Union();
         }
@@ -308,6 +320,156 @@ std::vector<uint8_t> writeSceneFile(const std::vector<std::string>& textures, co
     }
     auto textureVector = builder.CreateVectorOfStrings(textures);
     builder.Finish(flat::CreateSceneRoot(builder, textureVector, tree));
+    return std::vector<uint8_t>(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
+}
+
+namespace {
+
+fb::Offset<flat::EasingRecord> writeEasing(fb::FlatBufferBuilder& builder, const KeyFrame& frame) {
+    if (!frame.easing) {
+        return 0;
+    }
+    fb::Offset<fb::Vector<const flat::FlatPosition*>> points;
+    if (frame.easing->points) {
+        std::vector<flat::FlatPosition> structs;
+        for (const Pair& p : *frame.easing->points) {
+            structs.emplace_back(p.x, p.y);
+        }
+        points = builder.CreateVectorOfStructs(structs);
+    }
+    flat::EasingRecordBuilder easing(builder);
+    if (frame.easing->type) {
+        easing.fbb_.AddElement<int32_t>(flat::EasingRecord::VT_TYPE, *frame.easing->type, -2);
+    }
+    if (!points.IsNull()) {
+        easing.add_points(points);
+    }
+    return easing.Finish();
+}
+
+fb::Offset<flat::KeyFrameRecord> writeKeyFrame(fb::FlatBufferBuilder& builder, const std::string& property,
+                                               const KeyFrame& f) {
+    auto easing = writeEasing(builder, f);
+    const bool v = f.writeValue;
+    if (property == "CColor") {
+        flat::FlatColor color(f.color.a, f.color.r, f.color.g, f.color.b);
+        auto record = flat::CreateColorFrameRecord(builder, f.frameIndex, f.tween, v ? &color : nullptr, easing);
+        flat::KeyFrameRecordBuilder out(builder);
+        out.add_colorFrame(record);
+        return out.Finish();
+    }
+    if (property == "FileData") {
+        fb::Offset<flat::FileData> file;
+        if (v) {
+            auto path = builder.CreateString(f.texture.path);
+            auto plist = builder.CreateString(f.texture.plistFile);
+            file = flat::CreateFileData(builder, path, plist, f.texture.resourceType);
+        }
+        auto record = flat::CreateTextureFrameRecord(builder, f.frameIndex, f.tween, file, easing);
+        flat::KeyFrameRecordBuilder out(builder);
+        out.add_textureFrame(record);
+        return out.Finish();
+    }
+    if (property == "FrameEvent") {
+        fb::Offset<fb::String> value;
+        if (v) value = builder.CreateString(f.text);
+        auto record = flat::CreateEventFrameRecord(builder, f.frameIndex, f.tween, value, easing);
+        flat::KeyFrameRecordBuilder out(builder);
+        out.add_eventFrame(record);
+        return out.Finish();
+    }
+    if (property == "Alpha" || property == "ZOrder") {
+        if (!v) return flat::KeyFrameRecordBuilder(builder).Finish();
+        auto record = flat::CreateIntFrameRecord(builder, f.frameIndex, f.tween, f.number, easing);
+        flat::KeyFrameRecordBuilder out(builder);
+        out.add_intFrame(record);
+        return out.Finish();
+    }
+    if (property == "VisibleForFrame") {
+        if (!v) return flat::KeyFrameRecordBuilder(builder).Finish();
+        auto record = flat::CreateBoolFrameRecord(builder, f.frameIndex, f.tween, f.flag, easing);
+        flat::KeyFrameRecordBuilder out(builder);
+        out.add_boolFrame(record);
+        return out.Finish();
+    }
+    if (property == "ActionValue") {
+        fb::Offset<fb::String> name;
+        if (v) name = builder.CreateString(f.text);
+        auto record = flat::CreateInnerActionFrameRecord(builder, f.frameIndex, f.tween, f.number, name,
+                                                         f.singleFrame, easing);
+        flat::KeyFrameRecordBuilder out(builder);
+        out.add_innerActionFrame(record);
+        return out.Finish();
+    }
+    if (property == "BlendFunc") {
+        if (!v) return flat::KeyFrameRecordBuilder(builder).Finish();
+        flat::FlatBlendFunc blend(f.blend ? f.blend->first : 1, f.blend ? f.blend->second : 771);
+        auto record = flat::CreateBlendFrameRecord(builder, f.frameIndex, f.tween, f.blend ? &blend : nullptr);
+        flat::KeyFrameRecordBuilder out(builder);
+        out.add_blendFrame(record);
+        return out.Finish();
+    }
+    flat::FlatPosition position(f.pair.x, f.pair.y);
+    flat::FlatScale scale(f.pair.x, f.pair.y);
+    if (property == "Scale" || property == "RotationSkew" || property == "AnchorPoint") {
+        auto record = flat::CreateScaleFrameRecord(builder, f.frameIndex, f.tween, v ? &scale : nullptr, easing);
+        flat::KeyFrameRecordBuilder out(builder);
+        out.add_scaleFrame(record);
+        return out.Finish();
+    }
+    auto record = flat::CreatePointFrameRecord(builder, f.frameIndex, f.tween, v ? &position : nullptr, easing);
+    flat::KeyFrameRecordBuilder out(builder);
+    out.add_pointFrame(record);
+    return out.Finish();
+}
+
+fb::Offset<flat::TimelineActionRecord> writeAction(fb::FlatBufferBuilder& builder, const TimelineAction& action) {
+    std::vector<fb::Offset<flat::TimelineRecord>> tracks;
+    for (const Track& track : action.tracks) {
+        std::vector<fb::Offset<flat::KeyFrameRecord>> frames;
+        for (const KeyFrame& frame : track.frames) {
+            frames.push_back(writeKeyFrame(builder, track.property, frame));
+        }
+        auto property = builder.CreateString(track.property);
+        fb::Offset<fb::Vector<fb::Offset<flat::KeyFrameRecord>>> frameVector;
+        if (track.writeFrames) frameVector = builder.CreateVector(frames);
+        tracks.push_back(flat::CreateTimelineRecord(builder, property, track.actionTag, frameVector));
+    }
+    fb::Offset<fb::Vector<fb::Offset<flat::TimelineRecord>>> trackVector;
+    if (action.writeTracks) trackVector = builder.CreateVector(tracks);
+    flat::TimelineActionRecordBuilder out(builder);
+    out.add_duration(action.duration);
+    if (action.speed) {
+        out.fbb_.AddElement<float>(flat::TimelineActionRecord::VT_SPEED, *action.speed, -1.0f);
+    }
+    if (!trackVector.IsNull()) out.add_timelines(trackVector);
+    return out.Finish();
+}
+
+} // namespace
+
+std::vector<uint8_t> writeSceneFile(const std::vector<std::string>& textures, const NodeRecord* root,
+                                    const TimelineAction* action) {
+    fb::FlatBufferBuilder builder;
+    fb::Offset<flat::NodeTree> tree;
+    if (root) {
+        tree = writeNode(builder, *root);
+    }
+    auto textureVector = builder.CreateVectorOfStrings(textures);
+    fb::Offset<flat::TimelineActionRecord> actionTable;
+    fb::Offset<fb::Vector<fb::Offset<flat::AnimationClipRecord>>> clipVector;
+    if (action) {
+        actionTable = writeAction(builder, *action);
+    }
+    if (!action || action->writeClips) {
+        std::vector<fb::Offset<flat::AnimationClipRecord>> clips;
+        for (const Clip& clip : action ? action->clips : std::vector<Clip>{}) {
+            auto name = builder.CreateString(clip.name);
+            clips.push_back(flat::CreateAnimationClipRecord(builder, name, clip.startIndex, clip.endIndex));
+        }
+        clipVector = builder.CreateVector(clips);
+    }
+    builder.Finish(flat::CreateSceneRoot(builder, textureVector, tree, actionTable, clipVector));
     return std::vector<uint8_t>(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
 }
 

@@ -62,7 +62,8 @@ struct Resource {
 // One node record. Which options table is written follows the class name:
 // "Sprite" SpriteOptions, "SingleNode" SingleNodeOptions, "ProjectNode"
 // ProjectNodeOptions, "ArmatureNode" ArmatureNodeOptions, "GameMap"
-// GameMapOptions, any other name the common options alone.
+// GameMapOptions, "BoneNode" and "SkeletonNode" BoneOptions, any other name
+// the common options alone.
 struct NodeRecord {
     std::string className = "Node";
     std::string customClassName;
@@ -73,6 +74,7 @@ struct NodeRecord {
     std::optional<float> innerActionSpeed;       // ProjectNode
     std::optional<bool> isLoop, isAutoPlay;      // ArmatureNode: absent leaves them out
     std::string currentAnimationName;            // ArmatureNode
+    std::optional<float> boneLength;             // BoneNode, SkeletonNode: absent leaves it out
     bool writeOptions = true;                    // false: no options wrapper
     std::vector<NodeRecord> children;
 };
@@ -80,6 +82,63 @@ struct NodeRecord {
 // A whole scene file: the sprite sheets to load, then the node tree (none
 // when root is null).
 std::vector<uint8_t> writeSceneFile(const std::vector<std::string>& textures, const NodeRecord* root);
+
+// --- timelines ------------------------------------------------------------
+
+struct Easing {
+    std::optional<int> type;                // absent: left out (the custom curve)
+    std::optional<std::vector<Pair>> points; // absent: no point list
+};
+
+// One key frame; the track's property chooses the table and which of the
+// values below it holds ("Position" pair; "Scale", "RotationSkew",
+// "AnchorPoint" pair; "CColor" color; "FileData" texture; "FrameEvent" text;
+// "Alpha", "ZOrder" number; "VisibleForFrame" flag; "ActionValue" number
+// (the type), text (the animation name) and singleFrame; "BlendFunc"
+// blend). Any other property writes the pair table.
+struct KeyFrame {
+    int frameIndex = 0;
+    bool tween = true;
+    Pair pair;
+    Rgba color;
+    Resource texture;
+    std::string text;
+    int number = 0;
+    bool flag = true;
+    int singleFrame = 0;
+    std::optional<std::pair<int, int>> blend;
+    std::optional<Easing> easing;
+    // False leaves out the value the property needs (its table, or the
+    // struct, string or resource inside it), as damaged files may.
+    bool writeValue = true;
+};
+
+struct Track {
+    std::string property;
+    int actionTag = 0;
+    std::vector<KeyFrame> frames;
+    bool writeFrames = true;
+};
+
+struct Clip {
+    std::string name;
+    int startIndex = 0;
+    int endIndex = 0;
+};
+
+struct TimelineAction {
+    int duration = 0;
+    std::optional<float> speed; // absent: left out (speed 0)
+    std::vector<Track> tracks;
+    std::vector<Clip> clips;
+    bool writeTracks = true;
+    bool writeClips = true;
+};
+
+// A scene file with a timeline action beside its node tree (action null: no
+// action table, but an empty clip list).
+std::vector<uint8_t> writeSceneFile(const std::vector<std::string>& textures, const NodeRecord* root,
+                                    const TimelineAction* action);
 
 // One entry of a localisation table; an absent key or text is left out of
 // the entry's table.

@@ -6,6 +6,7 @@
 #include "engine/editor-support/editor/readers/ComAudioReader.h"
 #include "engine/editor-support/editor/readers/ImageViewReader.h"
 #include "engine/editor-support/editor/readers/ArmatureNodeReader.h"
+#include "engine/editor-support/editor/readers/BoneNodeReader.h"
 #include "engine/editor-support/editor/readers/GameMapReader.h"
 #include "engine/editor-support/editor/readers/NodeReader.h"
 #include "engine/editor-support/editor/readers/OptionsTables.h"
@@ -14,6 +15,7 @@
 #include "engine/editor-support/editor/readers/SpriteReader.h"
 #include "engine/editor-support/editor/readers/TabControlReader.h"
 #include "engine/editor-support/editor/readers/WidgetReader.h"
+#include "engine/editor-support/editor/timeline/TimelineActionCache.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/ObjectFactory.h"
 #include "engine/platform/FileUtils.h"
@@ -51,6 +53,8 @@ SceneLoader::SceneLoader() {
     registerReader("TabControlReader", &TabControlReader::createInstance);
     registerReader("GameMapReader", &editor::GameMapReader::createInstance);
     registerReader("ArmatureNodeReader", &editor::ArmatureNodeReader::createInstance);
+    registerReader("BoneNodeReader", &editor::BoneNodeReader::createInstance);
+    registerReader("SkeletonNodeReader", &editor::SkeletonNodeReader::createInstance);
     // Not among the editor's class names, but a reader of this module all the same.
     registerReader("WidgetReader", &editor::WidgetReader::createInstance);
 }
@@ -80,6 +84,20 @@ Node* SceneLoader::createNode(const std::string& fileName) {
     getInstance();
     if (suffixOf(fileName) == "esb") {
         return createNodeFromEsbFile(fileName);
+    }
+    return nullptr;
+}
+
+editor::timeline::ActionTimeline* SceneLoader::createTimeline(const Data& data, const std::string& fileName) {
+    const std::string suffix = suffixOf(fileName);
+    auto* cache = editor::timeline::TimelineActionCache::getInstance();
+    if (suffix == "esb") {
+        return cache->createActionWithFlatBuffersFile(data, fileName);
+    }
+    if (suffix == "json" || suffix == "ExportJson") {
+        const auto* bytes = reinterpret_cast<const char*>(data.getBytes());
+        const std::string content = bytes ? std::string(bytes, size_t(data.getSize())) : std::string();
+        return cache->createAction(fileName, content);
     }
     return nullptr;
 }
@@ -254,6 +272,7 @@ Node* SceneLoader::createProjectNode(const flat::NodeTree* tree, const NodeLoadC
     const auto* options = editor::verifiedOptions<flat::ProjectNodeOptions>(table, "ProjectNodeReader");
     const std::string fileName = options ? editor::text(options->fileName()) : std::string();
     Node* node = nullptr;
+    editor::timeline::ActionTimeline* action = nullptr;
     if (!fileName.empty() && !FileUtils::leavesResourceRoot(fileName)) {
         const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(fileName);
         if (!fullPath.empty()) {
@@ -269,6 +288,9 @@ Node* SceneLoader::createProjectNode(const flat::NodeTree* tree, const NodeLoadC
                     node = loadEsbBytes(data.getBytes(), size_t(data.getSize()), callback);
                     _loading.pop_back();
                     popCallbackHandler(node);
+                    if (node) {
+                        action = createTimeline(data, fileName);
+                    }
                 }
             }
         }
@@ -285,6 +307,14 @@ Node* SceneLoader::createProjectNode(const flat::NodeTree* tree, const NodeLoadC
     }
     if (reader) {
         reader->setPropsWithFlatBuffers(node, table);
+    }
+    if (action) {
+        // The embedded animation stands still at frame 0 (starting takes the
+        // node's tag) until an inner-action key frame of the outer timeline
+        // plays it.
+        action->setTimeSpeed(options ? options->innerActionSpeed() : 0.0f);
+        node->runAction(action);
+        action->pauseAtFrame(0);
     }
     return node;
 }

@@ -25,6 +25,9 @@ namespace editor {
 namespace flat {
 struct NodeTree;
 }
+namespace timeline {
+class ActionTimeline;
+}
 
 // Implemented by a program's own node class to supply widget callbacks by
 // name; an empty function means it has no callback of that name.
@@ -59,6 +62,12 @@ public:
     static Node* createNodeFromEsbFile(const std::string& fileName);
     static Node* createNodeFromEsbFile(const std::string& fileName, const NodeLoadCallback& callback);
     static Node* createNodeFromEsbData(const Data& data, const NodeLoadCallback& callback = nullptr);
+
+    // The timeline action of a file, by the text after the last ".": a fresh
+    // clone of the action cached under fileName, read from data (the whole
+    // file) when none is; "esb" reads a scene file, "json" and "ExportJson"
+    // JSON text. Null for other suffixes and for files without an action.
+    static editor::timeline::ActionTimeline* createTimeline(const Data& data, const std::string& fileName);
 
     // The node of one record of the file being loaded, with its children.
     Node* nodeWithFlatBuffers(const editor::flat::NodeTree* tree, const NodeLoadCallback& callback);
