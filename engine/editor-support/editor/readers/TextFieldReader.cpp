@@ -98,7 +98,13 @@ void TextFieldReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuff
     }
     field->setString(shown);
     field->setFontSize(options->fontSize());
-    field->setFontName(confinedFontName(text(options->fontName())));
+    // A font file that exists overrides the name below; the name is then not
+    // set first (a system font would render the placeholder once for nothing).
+    const std::string fontPath =
+        options->fontResource() ? confinedFilePath(text(options->fontResource()->path())) : std::string();
+    if (fontPath.empty()) {
+        field->setFontName(confinedFontName(text(options->fontName())));
+    }
     field->setMaxLengthEnabled(options->maxLengthEnabled());
     if (options->maxLengthEnabled()) {
         field->setMaxLength(options->maxLength());
@@ -107,11 +113,8 @@ void TextFieldReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuff
     if (options->passwordEnabled()) {
         field->setPasswordStyleText(text(options->passwordStyleText()));
     }
-    if (const auto* font = options->fontResource()) {
-        const std::string fontPath = confinedFilePath(text(font->path()));
-        if (!fontPath.empty()) {
-            field->setFontName(fontPath);
-        }
+    if (!fontPath.empty()) {
+        field->setFontName(fontPath);
     }
     const flat::NodeOptions* common = options->nodeOptions();
     WidgetReader::getInstance()->setPropsWithFlatBuffers(field, reinterpret_cast<const flatbuffers::Table*>(common));
