@@ -16,6 +16,18 @@
 // is loaded from memory; every picture is a loose file already in the
 // texture cache. Goal: under 25 ms.
 //
+// BM_LoadTextWidgetsEsb: a scene file converted from a project file of 300
+// texts (a third each in the bundle's TrueType font, half of them outlined
+// and shadowed, in a bitmap font and from a character map), 50 text fields,
+// 50 sliders and 50 loading bars is loaded from memory; every font, glyph
+// and picture is already in its atlas or cache (one load before timing).
+// Goal: under 25 ms.
+//
+// BM_LoadOlderActionList: an older-format action list (JSON) of 200 action
+// nodes of 10 key frames each is read by the action manager onto a widget
+// tree of 200 tagged widgets: parse, checks, frames and the built actions.
+// Goal: under 5 ms.
+//
 // BM_ParseBinaryJson: a binary JSON tree of about 1 MB (data block) is parsed
 // and every node's type, name, value and children read; argument 0 stored,
 // 1 zlib-compressed. Goals: under 2 ms stored, 10 ms compressed.
@@ -24,13 +36,17 @@
 #include "engine/editor-support/editor/BinaryJsonLoader.h"
 #include "engine/editor-support/editor/SceneLoader.h"
 #include "engine/editor-support/editor/SceneXmlSerializer.h"
+#include "engine/editor-support/editor/actions/ActionManagerEx.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/Text.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/foundation/Value.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "editor-schemas/EditorScene_generated.h"
 #include "tests/engine/platform/FileTestSupport.h"
+#include "tests/support/FixedBitmapFont.h"
 #include "tests/support/GLContext.h"
 #include "tests/support/ImageFixtures.h"
 #include "tools/editor_files/EditorFileWriter.h"
@@ -38,6 +54,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -329,5 +346,127 @@ void BM_ParseBinaryJson(benchmark::State& state) {
     state.counters["nodes"] = double(visited);
 }
 BENCHMARK(BM_ParseBinaryJson)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// 300 texts of three kinds, 50 text fields, 50 sliders, 50 loading bars.
+std::string textWidgetsProjectFile() {
+    std::string children;
+    for (int i = 0; i < 100; ++i) {
+        const std::string at = "<Position X=\"" + std::to_string(i % 60) + "\" Y=\"" + std::to_string(i / 60) + "\"/>";
+        children += "<T Name=\"t" + std::to_string(i) + "\" LabelText=\"7 + " + std::to_string(i % 10) +
+                    "\" FontSize=\"16\"" +
+                    (i % 2 ? " OutlineEnabled=\"True\" ShadowEnabled=\"True\"" : "") +
+                    " ctype=\"TextObjectData\">" + at +
+                    "<FontResource Path=\"text.ttf\"/><OutlineColor A=\"255\" B=\"200\"/></T>";
+        children += "<B LabelText=\"ab ab\" ctype=\"TextBMFontObjectData\">" + at +
+                    "<LabelBMFontFile_CNB Path=\"fixed.fnt\"/></B>";
+        children += "<A LabelText=\"" + std::to_string(1000 + i) +
+                    "\" CharWidth=\"16\" CharHeight=\"24\" StartChar=\"0\" ctype=\"TextAtlasObjectData\">" + at +
+                    "<LabelAtlasFileImage_CNB Path=\"digits.png\"/></A>";
+    }
+    for (int i = 0; i < 50; ++i) {
+        children += "<F PlaceHolderText=\"Answer\" MaxLengthEnable=\"True\" MaxLengthText=\"6\" "
+                    "ctype=\"TextFieldObjectData\"><Size X=\"80\" Y=\"20\"/><FontResource Path=\"text.ttf\"/></F>";
+        children += "<S PercentInfo=\"" + std::to_string(i * 2) +
+                    "\" ctype=\"SliderObjectData\"><Size X=\"60\" Y=\"8\"/><BackGroundData Path=\"pic.png\"/>"
+                    "<BallNormalData Path=\"pic.png\"/><ProgressBarData Path=\"pic.png\"/></S>";
+        children += "<L ProgressInfo=\"" + std::to_string(i * 2) +
+                    "\" ctype=\"LoadingBarObjectData\"><Size X=\"60\" Y=\"8\"/><ImageFileData Path=\"pic.png\"/></L>";
+    }
+    return projectFile(children);
+}
+
+void BM_LoadTextWidgetsEsb(benchmark::State& state) {
+    EsbStage& stage = esbStage();
+    if (!stage.director) {
+        state.SkipWithError("no off-screen context");
+        return;
+    }
+    std::error_code error;
+    std::filesystem::copy_file(std::string(GAME_BUNDLE_DIR) + "/Lato-Regular.ttf", stage.tree.resources() + "text.ttf",
+                               std::filesystem::copy_options::overwrite_existing, error);
+    testsupport::writeFixedFont(stage.tree.resources());
+    const fixtures::Bytes digits = fixtures::encodeRgbaPng(160, 24, fixtures::Bytes(160 * 24 * 4, 220));
+    stage.tree.writeFile("res/digits.png", std::string(digits.begin(), digits.end()));
+    const std::vector<uint8_t> bytes = editor::SceneXmlSerializer::convertDocument(textWidgetsProjectFile());
+    engine::Data data;
+    data.copy(bytes.data(), ssize_t(bytes.size()));
+    // Fonts, glyphs and pictures go into their atlases and caches once.
+    if (!engine::SceneLoader::createNodeFromEsbData(data)) {
+        state.SkipWithError("the scene file does not load");
+        return;
+    }
+    engine::PoolManager::getInstance()->getCurrentPool()->clear();
+    ssize_t widgets = 0;
+    for (auto _ : state) {
+        engine::Node* node = engine::SceneLoader::createNodeFromEsbData(data);
+        benchmark::DoNotOptimize(node);
+        widgets = node ? node->getChildrenCount() : 0;
+        state.PauseTiming();
+        engine::PoolManager::getInstance()->getCurrentPool()->clear();
+        state.ResumeTiming();
+    }
+    state.counters["widgets"] = double(widgets);
+    state.counters["file_bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_LoadTextWidgetsEsb)->Unit(benchmark::kMillisecond);
+
+// 200 action nodes of 10 frames each (moves, fades, tints, scales and
+// rotations in turn, with easing), tags 1 to 200.
+std::string olderActionList() {
+    std::string nodes;
+    for (int n = 0; n < 200; ++n) {
+        std::string frames;
+        for (int f = 0; f < 10; ++f) {
+            const std::string id = std::to_string(f * 5);
+            const std::string v = std::to_string((n + f) % 200);
+            std::string value;
+            switch (n % 5) {
+            case 0: value = "\"positionx\": " + v + ", \"positiony\": " + id; break;
+            case 1: value = "\"opacity\": " + v; break;
+            case 2: value = "\"colorr\": " + v + ", \"colorg\": 9, \"colorb\": " + id; break;
+            case 3: value = "\"scalex\": 1." + std::to_string(f) + ", \"scaley\": 1"; break;
+            default: value = "\"rotation\": " + v; break;
+            }
+            frames += std::string(f ? "," : "") + "{\"frameid\": " + id + ", \"tweenType\": " +
+                      std::to_string(f % 31) + ", " + value + "}";
+        }
+        nodes += std::string(n ? "," : "") + "{\"ActionTag\": " + std::to_string(n + 1) +
+                 ", \"actionframelist\": [" + frames + "]}";
+    }
+    return "{\"actionlist\": [{\"name\": \"all\", \"unittime\": 0.1, \"actionnodelist\": [" + nodes + "]}]}";
+}
+
+void BM_LoadOlderActionList(benchmark::State& state) {
+    EsbStage& stage = esbStage();
+    if (!stage.director) {
+        state.SkipWithError("no off-screen context");
+        return;
+    }
+    engine::ui::Layout* root = engine::ui::Layout::create();
+    root->retain();
+    for (int tag = 1; tag <= 200; ++tag) {
+        engine::ui::Widget* widget = engine::ui::Widget::create();
+        widget->setActionTag(tag);
+        root->addChild(widget);
+    }
+    const std::string text = olderActionList();
+    editor::ActionManagerEx* manager = editor::ActionManagerEx::getInstance();
+    size_t nodes = 0;
+    for (auto _ : state) {
+        if (!manager->loadJsonActionList("bench.json", text, root)) {
+            state.SkipWithError("the action list does not load");
+            break;
+        }
+        state.PauseTiming();
+        nodes = size_t(manager->getActionByName("bench.json", "all")->getActionNodes().size());
+        manager->releaseActions();
+        engine::PoolManager::getInstance()->getCurrentPool()->clear();
+        state.ResumeTiming();
+    }
+    root->release();
+    state.counters["nodes"] = double(nodes);
+    state.counters["text_bytes"] = double(text.size());
+}
+BENCHMARK(BM_LoadOlderActionList)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,7 +2,8 @@
 
 // Small editor project files that reach every reader the serializer knows
 // (nodes, sprites, project nodes, buttons, check boxes, image views, tab
-// controls, particles, audio objects): the seeds of the project-file fuzzer,
+// controls, particles, audio objects, texts, text fields, char maps,
+// bitmap-font texts, loading bars, sliders): the seeds of the project-file fuzzer,
 // and, converted, of the scene-file fuzzer.
 
 #include <string>
@@ -54,6 +55,19 @@ inline std::vector<std::pair<std::string, std::string>> editorDocuments() {
               <BlendFunc Src="770" Dst="1"/></P>
             <S Name="sound" Loop="True" Volume="0.5" ctype="SimpleAudioObjectData"><FileData Path="pop.wav"/>
               <Children><A/></Children></S>)")},
+        {"texts", projectFile(R"(<T LabelText="key" IsLocalized="True" FontSize="14" AreaWidth="40" AreaHeight="20"
+              HorizontalAlignmentType="HT_Right" VerticalAlignmentType="VT_Center" IsCustomSize="True"
+              OutlineEnabled="True" OutlineSize="2" ShadowEnabled="True" ShadowBlurRadius="1" ctype="TextObjectData">
+              <Size X="40" Y="20"/><FontResource Path="f.ttf"/><OutlineColor A="255" R="9"/><ShadowColor B="9"/></T>
+            <F PlaceHolderText="type" LabelText="key" IsLocalized="True" MaxLengthEnable="True" MaxLengthText="4"
+              PasswordEnable="True" PasswordStyleText="#" ctype="TextFieldObjectData"><Size X="60" Y="20"/></F>
+            <A LabelText="12" CharWidth="8" CharHeight="12" StartChar="0" ctype="TextAtlasObjectData">
+              <LabelAtlasFileImage_CNB Path="digits.png"/></A>
+            <B LabelText="9" ctype="TextBMFontObjectData"><LabelBMFontFile_CNB Path="f.fnt"/></B>
+            <L ProgressInfo="55" ProgressType="Right_To_Left" ctype="LoadingBarObjectData">
+              <ImageFileData Type="MarkedSubImage" Path="bar.png" Plist="s.plist"/></L>
+            <S PercentInfo="30" DisplayState="False" ctype="SliderObjectData"><BackGroundData Path="bar.png"/>
+              <BallNormalData Path="ball.png"/><ProgressBarData Path="bar.png"/></S>)")},
     };
 }
 

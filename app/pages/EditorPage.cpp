@@ -4,15 +4,21 @@
 // node embedding a second file, nine-sliced buttons (one titled from the
 // localisation table the build writes), check boxes, an image view, a tab
 // control, a particle system, and a sound that the wide button plays through
-// the audio component loaded with the scene.
+// the audio component loaded with the scene. Texts (TrueType, localised,
+// bitmap font, character map), a text field, a loading bar and a slider are
+// moved onto a stage widget, on which typing p plays the older-format action
+// list editor/editor-actions.json.
 #include "app/DemoPages.h"
+#include "app/pages/TypedKeys.h"
 
 #include "engine/editor-support/editor/ComAudio.h"
 #include "engine/editor-support/editor/LocalizationManager.h"
 #include "engine/editor-support/editor/SceneLoader.h"
+#include "engine/editor-support/editor/actions/ActionManagerEx.h"
 #include "engine/foundation/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/Widget.h"
 
 #include <algorithm>
@@ -23,6 +29,45 @@ namespace demo {
 namespace {
 constexpr float kDesignWidth = 480.0f;
 constexpr float kDesignHeight = 320.0f;
+// The action list's file and its one animation.
+constexpr const char* kActionFile = "editor/editor-actions.json";
+constexpr const char* kAnimation = "wave";
+
+// The widgets the action list animates (by action tag), moved from the
+// loaded root onto a stage widget at the same place, since an action list
+// finds its widgets in a widget tree.
+engine::ui::Layout* buildActionStage(engine::Node* loaded) {
+    engine::ui::Layout* stage = engine::ui::Layout::create();
+    if (!stage) {
+        return nullptr;
+    }
+    stage->setName("action-stage");
+    stage->setContentSize(engine::Size(kDesignWidth, kDesignHeight));
+    for (const char* name :
+         {"text-outlined", "text-localised", "text-bitmap", "text-digits", "answer-field", "progress", "slider"}) {
+        engine::Node* widget = loaded->getChildByName(name);
+        if (!widget) {
+            continue;
+        }
+        widget->retain();
+        widget->removeFromParentAndCleanup(false);
+        stage->addChild(widget);
+        widget->release();
+    }
+    loaded->addChild(stage);
+    const std::string text = engine::FileUtils::getInstance()->getStringFromFile(kActionFile);
+    if (!editor::ActionManagerEx::getInstance()->loadJsonActionList(kActionFile, text, stage)) {
+        engine::log("editor page: %s could not be loaded; typing p plays nothing", kActionFile);
+    }
+    return stage;
+}
+
+void playActions() {
+    editor::ActionManagerEx* manager = editor::ActionManagerEx::getInstance();
+    if (editor::ActionObject* action = manager->getActionByName(kActionFile, kAnimation)) {
+        action->play();
+    }
+}
 } // namespace
 
 engine::Scene* createEditorPage(const PageContext& context) {
@@ -63,6 +108,16 @@ engine::Scene* createEditorPage(const PageContext& context) {
     const float scale = std::min(size.width / kDesignWidth, size.height / kDesignHeight);
     loaded->setScale(scale);
     loaded->setPosition((size.width - kDesignWidth * scale) / 2, (size.height - kDesignHeight * scale) / 2);
+    buildActionStage(loaded);
+    // The action list holds the page's widgets: it goes with the page.
+    scene->setOnExitCallback([]() { editor::ActionManagerEx::getInstance()->releaseActions(); });
+    if (TypedKeys* keys = TypedKeys::create([](const char* text, size_t) {
+            if (text[0] == 'p') {
+                playActions();
+            }
+        })) {
+        scene->addChild(keys);
+    }
     scene->addChild(loaded);
     return scene;
 }

@@ -514,11 +514,13 @@ void Node::welcomeChild(Node* child) {
         }
     }
 
+    // Only the newcomer's displayed colour and opacity can change: refreshing
+    // every sibling made loading a node of n children quadratic.
     if (_cascadeColorEnabled) {
-        updateCascadeColor();
+        child->updateDisplayedColor(_displayedColor);
     }
     if (_cascadeOpacityEnabled) {
-        updateCascadeOpacity();
+        child->updateDisplayedOpacity(_displayedOpacity);
     }
 }
 

@@ -5,6 +5,8 @@
 #include "app/DemoPages.h"
 
 #include "engine/editor-support/editor/ComAudio.h"
+#include "engine/editor-support/editor/actions/ActionManagerEx.h"
+#include "engine/events/IMEDispatcher.h"
 #include "engine/particles/ParticleSystemQuad.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -12,7 +14,13 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CheckBox.h"
 #include "engine/ui/ImageView.h"
+#include "engine/ui/LoadingBar.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/TabControl.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextAtlas.h"
+#include "engine/ui/TextBMFont.h"
+#include "engine/ui/UITextField.h"
 #include "tests/app/HeadlessDemoTest.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +46,7 @@ TEST_F(EditorPageTest, TheSceneFileBuildsItsSpritesAndTheEmbeddedFile) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"ball", "star", "candy", "panel", "project", "button-narrow",
                                                "button-localised", "button-wide", "check-off", "check-on",
-                                               "image", "tabs", "fire", "click-sound"}));
+                                               "image", "tabs", "fire", "click-sound", "action-stage"}));
 
     struct Case {
         const char* name;
@@ -156,6 +164,89 @@ TEST_F(EditorPageTest, TheProjectFileBuildsItsWidgetsParticlesAndSound) {
     view->handleTouchesBegin(1, &id, &x, &y);
     view->handleTouchesEnd(1, &id, &x, &y);
     EXPECT_NE(audio->getSoundId(), 0u);
+}
+
+class EditorPageWidgetsTest : public demotest::HeadlessDemoTest {
+protected:
+    void TearDown() override {
+        // The page's action list holds its widgets: let go before the director.
+        editor::ActionManagerEx::getInstance()->releaseActions();
+        demotest::HeadlessDemoTest::TearDown();
+    }
+};
+
+TEST_F(EditorPageWidgetsTest, TextsAFieldBarsAndAnOlderActionList) {
+    Scene* page = showPage("editor", ENGINE_DEMO_ASSET_DIR);
+    ASSERT_NE(page, nullptr);
+    Node* stage = page->getChildByName("editor-demo")->getChildByName("action-stage");
+    ASSERT_NE(stage, nullptr);
+    std::vector<std::string> names;
+    for (Node* child : stage->getChildren()) {
+        names.push_back(child->getName());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"text-outlined", "text-localised", "text-bitmap", "text-digits",
+                                               "answer-field", "progress", "slider"}));
+    const Color4B background = pixelAt(Vec2(2, 2));
+    // Some of each widget's box is drawn over the page's background (the
+    // empty field shows only its placeholder).
+    for (Node* child : stage->getChildren()) {
+        const Vec2 low = child->convertToWorldSpace(Vec2::ZERO);
+        const Vec2 high = child->convertToWorldSpace(Vec2(child->getContentSize()));
+        int drawn = 0;
+        for (float x = low.x + 1; x < high.x - 1; x += 2) {
+            for (float y = low.y + 1; y < high.y - 1; y += 2) {
+                drawn += colourDistance(pixelAt(Vec2(x, y)), background) > 60 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(drawn, 5) << child->getName();
+    }
+
+    auto* outlined = dynamic_cast<ui::Text*>(stage->getChildByName("text-outlined"));
+    ASSERT_NE(outlined, nullptr);
+    EXPECT_EQ(outlined->getType(), ui::Text::Type::TTF);
+    EXPECT_EQ(outlined->getLabelRenderer()->getOutlineSize(), 2.0f);
+    EXPECT_TRUE(outlined->getLabelRenderer()->isShadowEnabled());
+    EXPECT_EQ(outlined->getTextColor(), Color4B(255, 220, 60, 255));
+    auto* localised = dynamic_cast<ui::Text*>(stage->getChildByName("text-localised"));
+    ASSERT_NE(localised, nullptr);
+    EXPECT_EQ(localised->getString(), "Hello!");
+    auto* bitmap = dynamic_cast<ui::TextBMFont*>(stage->getChildByName("text-bitmap"));
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_NE(bitmap->getFntFile(), "");
+    auto* digits = dynamic_cast<ui::TextAtlas*>(stage->getChildByName("text-digits"));
+    ASSERT_NE(digits, nullptr);
+    EXPECT_EQ(digits->getContentSize(), Size(4 * 16, 24));
+    auto* bar = dynamic_cast<ui::LoadingBar*>(stage->getChildByName("progress"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->getPercent(), 80.0f);
+    // The bar's last fifth is empty.
+    EXPECT_LT(colourDistance(pixelAt(bar->convertToWorldSpace(Vec2(190, 12))), background), 10);
+    auto* slider = dynamic_cast<ui::Slider*>(stage->getChildByName("slider"));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->getPercent(), 40);
+
+    // Typing p plays the list: the outlined text moves and fades, the digits
+    // fade, and everything is back in place once it is over.
+    const Vec2 start = outlined->getPosition();
+    IMEDispatcher::getInstance()->dispatchInsertText("p", 1);
+    runFrames(30);
+    EXPECT_NE(outlined->getPosition(), start);
+    EXPECT_LT(int(outlined->getOpacity()), 255);
+    EXPECT_LT(int(digits->getOpacity()), 255);
+    runFrames(120);
+    EXPECT_EQ(outlined->getPosition(), start);
+    EXPECT_EQ(int(outlined->getOpacity()), 255);
+    EXPECT_EQ(int(digits->getOpacity()), 255);
+
+    // The field shows its placeholder and takes typed text up to its limit.
+    auto* field = dynamic_cast<ui::TextField*>(stage->getChildByName("answer-field"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->getPlaceHolder(), "Answer");
+    EXPECT_TRUE(field->isMaxLengthEnabled());
+    EXPECT_EQ(field->getMaxLength(), 6);
+    field->attachWithIME();
+    IMEDispatcher::getInstance()->dispatchInsertText("12345678", 8);
+    EXPECT_EQ(field->getString(), "123456");
 }
 
 } // namespace

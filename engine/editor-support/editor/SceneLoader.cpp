@@ -5,6 +5,12 @@
 #include "engine/editor-support/editor/readers/CheckBoxReader.h"
 #include "engine/editor-support/editor/readers/ComAudioReader.h"
 #include "engine/editor-support/editor/readers/ImageViewReader.h"
+#include "engine/editor-support/editor/readers/LoadingBarReader.h"
+#include "engine/editor-support/editor/readers/SliderReader.h"
+#include "engine/editor-support/editor/readers/TextAtlasReader.h"
+#include "engine/editor-support/editor/readers/TextBMFontReader.h"
+#include "engine/editor-support/editor/readers/TextFieldReader.h"
+#include "engine/editor-support/editor/readers/TextReader.h"
 #include "engine/editor-support/editor/readers/ArmatureNodeReader.h"
 #include "engine/editor-support/editor/readers/BoneNodeReader.h"
 #include "engine/editor-support/editor/readers/GameMapReader.h"
@@ -50,6 +56,12 @@ SceneLoader::SceneLoader() {
     registerReader("ButtonReader", &editor::ButtonReader::createInstance);
     registerReader("CheckBoxReader", &editor::CheckBoxReader::createInstance);
     registerReader("ImageViewReader", &editor::ImageViewReader::createInstance);
+    registerReader("TextReader", &editor::TextReader::createInstance);
+    registerReader("TextFieldReader", &editor::TextFieldReader::createInstance);
+    registerReader("TextAtlasReader", &editor::TextAtlasReader::createInstance);
+    registerReader("TextBMFontReader", &editor::TextBMFontReader::createInstance);
+    registerReader("LoadingBarReader", &editor::LoadingBarReader::createInstance);
+    registerReader("SliderReader", &editor::SliderReader::createInstance);
     registerReader("TabControlReader", &TabControlReader::createInstance);
     registerReader("GameMapReader", &editor::GameMapReader::createInstance);
     registerReader("ArmatureNodeReader", &editor::ArmatureNodeReader::createInstance);

@@ -25,29 +25,6 @@ JsonValueHelper& json() {
     return *JsonValueHelper::getInstance();
 }
 
-// The colour attributes of one element over start; missing ones keep theirs.
-flat::FlatColor xmlColor(const tinyxml2::XMLElement* element, flat::FlatColor start, bool readsAlpha) {
-    for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute;
-         attribute = attribute->Next()) {
-        const std::string key = attribute->Name();
-        const auto value = uint8_t(std::atoi(attribute->Value()));
-        if (key == "A" && readsAlpha) {
-            start.mutate_a(value);
-        } else if (key == "R") {
-            start.mutate_r(value);
-        } else if (key == "G") {
-            start.mutate_g(value);
-        } else if (key == "B") {
-            start.mutate_b(value);
-        }
-    }
-    return start;
-}
-
-engine::Color4B colorOf(const flat::FlatColor* color) {
-    return engine::Color4B(color->r(), color->g(), color->b(), color->a());
-}
-
 } // namespace
 
 ButtonReader* ButtonReader::getInstance() {

@@ -1,6 +1,7 @@
 #include "engine/editor-support/editor/readers/OptionsTables.h"
 
 #include "engine/editor-support/editor/ComExtensionData.h"
+#include "engine/editor-support/editor/LocalizationManager.h"
 #include "engine/foundation/Log.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/LayoutComponent.h"
@@ -37,6 +38,28 @@ bool currentSceneBytes(const uint8_t** data, size_t* size) {
     *data = scopes().back().first;
     *size = scopes().back().second;
     return true;
+}
+
+flat::FlatColor xmlColor(const tinyxml2::XMLElement* element, flat::FlatColor start, bool readsAlpha) {
+    for (const tinyxml2::XMLAttribute* attribute = element ? element->FirstAttribute() : nullptr; attribute;
+         attribute = attribute->Next()) {
+        const std::string key = attribute->Name();
+        const auto value = uint8_t(std::atoi(attribute->Value()));
+        if (key == "A" && readsAlpha) {
+            start.mutate_a(value);
+        } else if (key == "R") {
+            start.mutate_r(value);
+        } else if (key == "G") {
+            start.mutate_g(value);
+        } else if (key == "B") {
+            start.mutate_b(value);
+        }
+    }
+    return start;
+}
+
+std::string localizedText(const std::string& text, bool localized) {
+    return localized ? LocalizationSelector::getCurrentManager()->getText(text) : text;
 }
 
 void logRefusedOptions(const char* reader) {

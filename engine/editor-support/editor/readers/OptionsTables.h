@@ -7,6 +7,7 @@
 
 #include "editor-schemas/EditorScene_generated.h"
 #include "engine/editor-support/editor/readers/ResourceReferences.h"
+#include "engine/foundation/Types.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -77,6 +78,34 @@ inline float xmlFloat(const char* value) {
 }
 inline int xmlInt(const char* value) {
     return std::atoi(value ? value : "");
+}
+
+// The "A", "R", "G", "B" attributes of one element over start (only the
+// low 8 bits of each); missing ones keep theirs. readsAlpha false skips "A".
+flat::FlatColor xmlColor(const tinyxml2::XMLElement* element, flat::FlatColor start, bool readsAlpha = true);
+
+// A stored colour as the engine's (red, green, blue, alpha).
+inline engine::Color4B colorOf(const flat::FlatColor* color) {
+    return engine::Color4B(color->r(), color->g(), color->b(), color->a());
+}
+
+// The text a reader shows: for a localised one, what the current
+// localisation table holds for the key (the key itself when it has none).
+std::string localizedText(const std::string& text, bool localized);
+
+// A number of the older binary export cut toward zero, held inside int's
+// range (NaN reads as 0).
+inline int truncatedInt(float value) {
+    if (!(value == value)) {
+        return 0;
+    }
+    if (value >= 2147483520.0f) {
+        return 2147483520;
+    }
+    if (value <= -2147483648.0f) {
+        return -2147483647 - 1;
+    }
+    return int(value);
 }
 
 void logRefusedOptions(const char* reader);

@@ -69,6 +69,15 @@ std::string confinedFontName(const std::string& name) {
     return name;
 }
 
+std::string exportFontName(const std::string& folder, const std::string& name) {
+    const std::string candidate = folder + name;
+    if (!name.empty() && !engine::FileUtils::leavesResourceRoot(candidate) &&
+        engine::FileUtils::getInstance()->isFileExist(candidate)) {
+        return candidate;
+    }
+    return confinedFontName(name);
+}
+
 namespace {
 
 bool cachedFrame(const std::string& name) {

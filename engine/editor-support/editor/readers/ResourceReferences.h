@@ -61,4 +61,8 @@ std::string confinedFilePath(const std::string& path);
 // that could leave the resource folders.
 std::string confinedFontName(const std::string& name);
 
+// A font named by the older export: folder + name when that file exists
+// inside the resource folders, otherwise the bare name as a font name.
+std::string exportFontName(const std::string& folder, const std::string& name);
+
 } // namespace editor

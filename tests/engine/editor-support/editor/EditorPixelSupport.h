@@ -4,6 +4,8 @@
 // scratch tree, drawing a node tree into the 64 x 64 target and reading it
 // back.
 
+#include "engine/editor-support/editor/SceneLoader.h"
+#include "engine/editor-support/editor/SceneXmlSerializer.h"
 #include "engine/platform/FileUtils.h"
 
 #include "tests/engine/platform/FileTestSupport.h"
@@ -11,6 +13,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <string>
 #include <vector>
 
 namespace editor {
@@ -40,6 +43,18 @@ protected:
         std::vector<uint8_t> pixels(64 * 64 * 4);
         glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         return pixels;
+    }
+    // The node a project file of one element under a plain root gives once
+    // converted into a scene file (written as res/widget.esb) and loaded.
+    engine::Node* loaded(const std::string& element) {
+        const std::vector<uint8_t> bytes = SceneXmlSerializer::convertDocument(
+            "<GameFile><Content><Content><ObjectData Name=\"root\" ctype=\"NodeObjectData\"><Children>" +
+            element + "</Children></ObjectData></Content></Content></GameFile>");
+        EXPECT_FALSE(bytes.empty());
+        tree.writeFile("res/widget.esb", std::string(bytes.begin(), bytes.end()));
+        engine::Node* root = engine::SceneLoader::createNodeFromEsbFile("widget.esb");
+        EXPECT_NE(root, nullptr);
+        return root;
     }
     testsupport::ScratchTree tree;
 };

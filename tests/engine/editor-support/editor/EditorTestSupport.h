@@ -77,6 +77,20 @@ struct OlderExport {
     BinaryJsonLoader loader;
 };
 
+// The JSON pass and the binary pass of one options object through a
+// widget reader, onto a new widget or the one given.
+template <class Widget, class Reader> struct OlderWidget : OlderExport {
+    explicit OlderWidget(const std::string& json) : OlderExport(json) {}
+    Widget* fromJson(Widget* widget = Widget::create()) {
+        Reader::getInstance()->setPropsFromJsonDictionary(widget, doc);
+        return widget;
+    }
+    Widget* fromBinary(Widget* widget = Widget::create()) {
+        Reader::getInstance()->setPropsFromBinary(widget, &loader, root());
+        return widget;
+    }
+};
+
 // The table a builder finished, as the reader interfaces take it.
 template <class T> const flatbuffers::Table* asTable(const T* table) {
     return reinterpret_cast<const flatbuffers::Table*>(table);

@@ -45,17 +45,6 @@ protected:
         ASSERT_TRUE(engine::writePNG(tree.resources() + name, rgba.data(), rgba.size(), width, height));
     }
     std::string path(const char* name) { return engine::FileUtils::getInstance()->fullPathForFilename(name); }
-    // The node a one-element project file gives once converted and loaded.
-    engine::Node* loaded(const std::string& element) {
-        const std::vector<uint8_t> bytes = SceneXmlSerializer::convertDocument(
-            "<GameFile><Content><Content><ObjectData Name=\"root\" ctype=\"NodeObjectData\"><Children>" +
-            element + "</Children></ObjectData></Content></Content></GameFile>");
-        EXPECT_FALSE(bytes.empty());
-        tree.writeFile("res/widget.esb", std::string(bytes.begin(), bytes.end()));
-        engine::Node* root = engine::SceneLoader::createNodeFromEsbFile("widget.esb");
-        EXPECT_NE(root, nullptr);
-        return root;
-    }
 };
 
 TEST_F(EditorWidgetPixelTest, ANineSlicedTitledButton) {
