@@ -123,6 +123,9 @@ void VoiceOverFactory::reloadDurations() {
     try {
         _durations = json::parse(text.data(), text.data() + text.size());
     } catch (const json::exception&) {
+        _durations = json::value();
+    }
+    if (_durations.type != json::kind::object) {
         // A broken table silences no clip: each plays with no wait after it.
         gameLog("The voice-over duration table cannot be read: every clip counts as 0 s");
     }
