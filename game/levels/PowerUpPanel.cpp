@@ -68,9 +68,11 @@ engine::Vec2 PowerUpPanel::getIconPosition(int i, int n) {
 bool PowerUpPanel::init() {
     if (!engine::Node::init()) return false;
     const engine::Size window = engine::Director::getInstance()->getWinSize();
-    setPosition(engine::Vec2::ZERO);
+    // Centred on the window: with its anchor in its middle, a panel at (0, 0)
+    // would put every icon half a window down and to the left, off screen.
     setContentSize(window);
     setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    setPosition(engine::Vec2(window.width / 2, window.height / 2));
     setTag(kPanelTag);
     engine::__NotificationCenter::getInstance()->addObserver(
         this, ENG_CALLFUNCO_SELECTOR(PowerUpPanel::onPowerUpCountUpdated), kCountUpdatedNotification, nullptr);

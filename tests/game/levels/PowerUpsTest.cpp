@@ -127,6 +127,11 @@ TEST_F(PowerUpsTest, ThePanelShowsTheKindsTheLevelUsesAndPulsesThemAll) {
     EXPECT_FLOAT_EQ(shown->getIconPosition(2, 2).x, w / 2 + 1.5f * th);
     EXPECT_FLOAT_EQ(scissors->getIconSprite()->getPositionX(), w / 2 - 1.5f * th);
     EXPECT_FLOAT_EQ(balloon->getIconSprite()->getPositionX(), w / 2 + 1.5f * th);
+    // On the screen where they stand in the panel.
+    const engine::Vec2 onScreen =
+        scissors->getIconSprite()->getParent()->convertToWorldSpace(scissors->getIconSprite()->getPosition());
+    EXPECT_NEAR(onScreen.x, w / 2 - 1.5f * th, 0.01f);
+    EXPECT_NEAR(onScreen.y, scissors->getIconSprite()->getPositionY(), 0.01f);
     EXPECT_EQ(count(shown, PowerUpPanel::kSliceTag), "2");
     EXPECT_EQ(count(shown, PowerUpPanel::kBalloonTag), "0");
     frames(120);
