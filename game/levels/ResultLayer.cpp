@@ -380,15 +380,15 @@ void DefaultResultLayer::addResultTexts() {
     VoiceOverFactory::getInstance()->playVoiceOver({_voiceClipKey, "Pause"});
     if (!isWin()) ZorvantaUtil::getInstance()->playEffect(kNoScoreSound);
     gameLog("Steps performed: %d", _board.get() ? _board.get()->getStepCount() : 0);
-    if (points) {
-        performSelectorAfterDelay(ENG_CALLFUNCO_SELECTOR(DefaultResultLayer::tickPoints), points, 0.1f);
-    }
+    // Counted even when the label could not be made (a missing font): the
+    // stars and the next screen hang on the count.
+    if (!points) gameLog("The points label cannot be shown: counting without it");
+    performSelectorAfterDelay(ENG_CALLFUNCO_SELECTOR(DefaultResultLayer::tickPoints), points, 0.1f);
 }
 
 void DefaultResultLayer::tickPoints(engine::Ref* object) {
     auto* label = dynamic_cast<engine::Label*>(object);
-    if (!label) return;
-    label->setString("Points Earned = " + std::to_string(_pointsShown));
+    if (label) label->setString("Points Earned = " + std::to_string(_pointsShown));
     if (isWin()) ZorvantaUtil::getInstance()->playClickSound();
     if (_pointsShown == 0) {
         performSelectorAfterDelay(static_cast<SEL_CallFunc>(&DefaultResultLayer::showStars),
