@@ -3,7 +3,11 @@
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
+#include "engine/events/EventCustom.h"
+#include "engine/events/EventListenerCustom.h"
 #include "engine/foundation/NotificationCenter.h"
+#include "engine/foundation/__Integer.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/renderer/EngineServices.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Sprite.h"
@@ -220,8 +224,26 @@ WaterIndicator* WaterIndicator::create(GameBoard* board, const engine::Vec2& pos
 
 bool WaterIndicator::init() {
     if (!initSized(this, getTileSize())) return false;
+    gameLog("Max water to be produced: %d", _capacity);
+    _eventDispatcher->removeCustomEventListeners(kWaterProduced);
+    _waterListener = _eventDispatcher->addCustomEventListener(kWaterProduced, [this](engine::EventCustom* event) {
+        auto* amount = static_cast<engine::__Integer*>(event->getUserData());
+        if (amount) _producedWater += amount->getValue();
+        gameLog("Total Units produced So far: %d", _producedWater);
+    });
     setTag(kTagWaterIndicator);
     return true;
+}
+
+void WaterIndicator::cleanUp(engine::Ref*) {
+    unschedule("WATER_COLOR_CHANGE");
+    // Its own listener only: a later level's indicator may listen already.
+    if (_waterListener) _eventDispatcher->removeEventListener(_waterListener);
+    _waterListener = nullptr;
+}
+
+WaterIndicator::~WaterIndicator() {
+    if (_waterListener) _eventDispatcher->removeEventListener(_waterListener);
 }
 
 FactoryNozzle* FactoryNozzle::create(GameBoard* board) { return createLevelObject<FactoryNozzle>(board); }

@@ -16,6 +16,7 @@
 
 namespace engine {
 class Node;
+class EventListenerCustom;
 }
 
 class Weight : public UserInputObject {
@@ -181,12 +182,24 @@ protected:
     template <class T, class... Args> friend T* createLevelObject(Args&&...);
 };
 
+// Counts the water a level's factory produces against the level's maximum
+// (the custom event "waterProduced" carries each amount). The column that
+// shows the water left comes with the indicator proper.
 class WaterIndicator : public LevelObject {
 public:
     static WaterIndicator* create(GameBoard* board, const engine::Vec2& position, int capacity);
     std::string getClassName() override { return "WaterIndicator"; }
     int getCapacity() const { return _capacity; }
-    bool hasWaterLeft() const { return _capacity > 0; }
+    int getProducedWater() const { return _producedWater; }
+    // Produced water below the maximum.
+    bool canProduceWater() const { return _producedWater < _capacity; }
+    bool hasWaterLeft() const { return canProduceWater(); }
+    ~WaterIndicator() override;
+    // Stops counting.
+    void cleanUp(engine::Ref* sender) override;
+
+    // Kept word for word: the water factory dispatches it.
+    static constexpr const char* kWaterProduced = "waterProduced";
 
 protected:
     WaterIndicator(GameBoard* board, const engine::Vec2& position, int capacity)
@@ -196,6 +209,8 @@ protected:
 
 private:
     int _capacity;
+    int _producedWater = 0;
+    engine::EventListenerCustom* _waterListener = nullptr;
 };
 
 class FactoryNozzle : public LevelObject {

@@ -1,4 +1,5 @@
 #include "engine/foundation/NotificationCenter.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/foundation/Utils.h"
 #include "engine/foundation/__Dictionary.h"
@@ -281,6 +282,33 @@ TEST_F(LevelEndTest, ABalancingLevelAnnouncesItsLoadTwiceAndOpensTheBalancePuzzl
     EXPECT_NE(lock->getGameBoard(), made->getGameBoard());
     EXPECT_EQ(lock->getGameBoard()->getLevelConfiguration()->getBackgroundTheme(), "winter");
     EXPECT_EQ(lock->getGameBoard()->getStudentLevel(), made->getGameBoard()->getStudentLevel());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LevelEndTest, TheWaterIndicatorCountsWhatTheFactoryProduces) {
+    BaseLevel* made = level({});
+    ASSERT_NE(made, nullptr);
+    WaterIndicator* indicator = WaterIndicator::create(made->getGameBoard(), engine::Vec2(0, 100), 10);
+    ASSERT_NE(indicator, nullptr);
+    made->addChild(indicator);
+    auto pump = [this](int amount) {
+        director->getEventDispatcher()->dispatchCustomEvent(WaterIndicator::kWaterProduced,
+                                                            engine::__Integer::create(amount));
+    };
+    for (int amount : {3, 3, 3}) {
+        pump(amount);
+        EXPECT_TRUE(indicator->canProduceWater()) << indicator->getProducedWater();
+    }
+    pump(1);
+    EXPECT_EQ(indicator->getProducedWater(), 10);
+    EXPECT_FALSE(indicator->canProduceWater());
+    EXPECT_TRUE(logged("Total Units produced So far: 10"));
+    indicator->cleanUp(nullptr);
+    pump(5);
+    EXPECT_EQ(indicator->getProducedWater(), 10);
 }
 
 } // namespace
