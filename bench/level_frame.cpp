@@ -247,17 +247,25 @@ void BM_LevelBusyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelBusyFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_FinishToResult(benchmark::State& state) {
-    if (!usePad(state)) return;
-    OffscreenStage& s = stage();
-    Retained<StudentLevelModel> record;
+// The pad, level 2's record (kept across the frames, which empty the
+// autorelease pool) and an empty scene to push levels over; false (the
+// benchmark skipped) when one is missing.
+bool startOverEmptyScene(benchmark::State& state, Retained<StudentLevelModel>& record) {
+    if (!usePad(state)) return false;
     record.set(recordOf(2));
     if (!record.get()) {
         state.SkipWithError("no level record");
-        return;
+        return false;
     }
-    s.show(engine::Scene::create());
-    s.director->mainLoop(1.0f / 60);
+    stage().show(engine::Scene::create());
+    stage().director->mainLoop(1.0f / 60);
+    return true;
+}
+
+void BM_FinishToResult(benchmark::State& state) {
+    Retained<StudentLevelModel> record;
+    if (!startOverEmptyScene(state, record)) return;
+    OffscreenStage& s = stage();
     double plain = 0;
     int plainFrames = 0;
     for (auto _ : state) {
@@ -300,17 +308,9 @@ void BM_FinishToResult(benchmark::State& state) {
 BENCHMARK(BM_FinishToResult)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_LevelLoad(benchmark::State& state) {
-    if (!usePad(state)) return;
-    OffscreenStage& s = stage();
-    // Kept across the frames, which empty the autorelease pool.
     Retained<StudentLevelModel> record;
-    record.set(recordOf(2));
-    if (!record.get()) {
-        state.SkipWithError("no level record");
-        return;
-    }
-    s.show(engine::Scene::create());
-    s.director->mainLoop(1.0f / 60);
+    if (!startOverEmptyScene(state, record)) return;
+    OffscreenStage& s = stage();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         engine::Scene* scene = buildLevelScene(record.get());
