@@ -26,7 +26,9 @@
 #include "game/data/StudentLevelModel.h"
 #include "game/data/StudentModel.h"
 #include "game/levels/LevelBuilders.h"
+#include "game/levels/BaseLevel.h"
 #include "game/levels/LevelSceneFactory.h"
+#include "game/tips/TipsBuilder.h"
 #include "game/data/SQLite.h"
 #include "game/screens/ConvertWebpToPng.h"
 #include "game/screens/Home.h"
@@ -62,6 +64,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     static NativeAlertLayerPresenter alerts;
     engine::NativeAlertPresenter::set(&alerts);
     ZorvantaLayerBase::setLevelSceneBuilder(&buildLevelScene);
+    BaseLevel::setTipsStarter(&startLevelTips);
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0f / 60);
 

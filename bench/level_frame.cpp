@@ -1,7 +1,8 @@
 // A level's frames and its loading.
 //
 // BM_LevelBusyFrame: one director frame of a bridge level with 40 blocks and
-// 10 gaps, each with its bat, weights making 200 bodies in all, with the view
+// 10 gaps, each with its bat, weights making 200 bodies in all, its themed
+// landscape and power-up panel and a voice-over playing, with the view
 // following the walking player (the player is moved ahead between frames,
 // outside the timing). "engine_ms" is
 // the frame's CPU time without the driver's share (the world step, the
@@ -9,6 +10,13 @@
 // counts operator new calls after warm-up: the level itself makes none, the
 // notification centre copies its observer list for each of the frame's two
 // posts. Goal: under 4 ms of engine time.
+//
+// BM_FinishToResult: from the finish contact ("player_reached_exit") to the
+// end of the frame that draws the result screen, the attempt stored in the
+// learner database on the way; wall time of the frame as the engine spends
+// it, without waiting for the driver to finish drawing (glFinish), like the
+// busy frame's engine_ms. "plain_frame_ms" is a frame of the same level just
+// before, for comparison. Goal: under 30 ms.
 //
 // BM_LevelLoad: a 60-tile map with 100 objects, from buildLevelScene to the
 // end of the first frame after the deferred load: the scene pushed, its first
@@ -36,6 +44,9 @@
 #include "game/levels/LevelConfiguration.h"
 #include "game/levels/LevelPieces.h"
 #include "game/levels/LevelSceneFactory.h"
+#include "game/levels/ResultLayer.h"
+#include "game/levels/VoiceOver.h"
+#include "engine/foundation/NotificationCenter.h"
 #include "tests/support/TestGLView.h"
 #include "tools/tilemap/TileMapWriter.h"
 
@@ -94,6 +105,15 @@ StudentModel* prepare() {
             benchsupport::writeScratchPng(std::string("Game-Assets/image/zorvanta/levelObjects/") + name, 8, 8);
         }
         writeBat(tree);
+        // The landscape of theme "0" and the panel's icons.
+        for (const char* file : {"background.png", "mountains.png", "clouds.png", "sun.png"}) {
+            benchsupport::writeScratchPng(std::string("Game-Assets/image/zorvanta/background/0/") + file, 64, 48);
+        }
+        for (const char* icon : {"scissors", "glue", "balloon"}) {
+            benchsupport::writeScratchPng(std::string("Assets/image/zorvanta/powerUpPanel/") + icon + ".png", 16, 16);
+        }
+        // A voice clip that lasts the whole run.
+        tree.writeFile("res/Assets/audio/sounds/duration.json", "{\"./voiceOver/Long.aac\": 100000}");
         const std::string folder = tree.path("res/Game-Assets/image/zorvanta/levels/");
         for (int level = 1; level <= 2; ++level) {
             const bool busy = level == 1;
@@ -197,6 +217,10 @@ void BM_LevelBusyFrame(benchmark::State& state) {
     }
     s.director->mainLoop(2.0f); // the name banner is over
     player->setState(Player::kMoving);
+    VoiceOverFactory::getInstance()->reloadDurations();
+    VoiceOver* voice = VoiceOverFactory::getInstance()->createVoiceOver({"Long"});
+    if (voice) voice->play();
+    s.director->mainLoop(0.2f); // past the lead-in: the clip is on
     engine::PoolManager::getInstance()->getCurrentPool()->clear();
     int blocks = 0;
     int gaps = 0;
@@ -207,6 +231,8 @@ void BM_LevelBusyFrame(benchmark::State& state) {
     state.counters["blocks"] = blocks;
     state.counters["gaps"] = gaps;
     state.counters["bodies"] = level->getGameBoard()->getLevelConfiguration()->getWorld()->GetBodyCount();
+    state.counters["voice_playing"] = VoiceOverFactory::getInstance()->isPlaying();
+    state.counters["landscape"] = level->getChildByTag(kTagBackground) != nullptr;
     FrameSteps steps;
     float x = player->getPositionX();
     const float y = player->getPositionY();
@@ -221,18 +247,70 @@ void BM_LevelBusyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelBusyFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_LevelLoad(benchmark::State& state) {
-    if (!usePad(state)) return;
-    OffscreenStage& s = stage();
-    // Kept across the frames, which empty the autorelease pool.
-    Retained<StudentLevelModel> record;
+// The pad, level 2's record (kept across the frames, which empty the
+// autorelease pool) and an empty scene to push levels over; false (the
+// benchmark skipped) when one is missing.
+bool startOverEmptyScene(benchmark::State& state, Retained<StudentLevelModel>& record) {
+    if (!usePad(state)) return false;
     record.set(recordOf(2));
     if (!record.get()) {
         state.SkipWithError("no level record");
-        return;
+        return false;
     }
-    s.show(engine::Scene::create());
-    s.director->mainLoop(1.0f / 60);
+    stage().show(engine::Scene::create());
+    stage().director->mainLoop(1.0f / 60);
+    return true;
+}
+
+void BM_FinishToResult(benchmark::State& state) {
+    Retained<StudentLevelModel> record;
+    if (!startOverEmptyScene(state, record)) return;
+    OffscreenStage& s = stage();
+    double plain = 0;
+    int plainFrames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        engine::Scene* scene = buildLevelScene(record.get());
+        auto* level = dynamic_cast<BaseLevel*>(scene->getChildByTag(ZorvantaLayerBase::kLevelTag));
+        s.director->pushScene(scene);
+        s.director->mainLoop(1.0f / 60);
+        for (int i = 0; i < 4 && level && !level->isLoaded(); ++i) s.director->mainLoop(BaseLevel::kLoadDelay);
+        if (!level || !level->isLoaded()) {
+            state.SkipWithError("the level did not load");
+            break;
+        }
+        level->getGameBoard()->setEndReason(kLevelEndWin);
+        glFinish();
+        // A frame of the level as it plays, for comparison.
+        const auto plainStart = std::chrono::steady_clock::now();
+        s.director->mainLoop(1.0f / 60);
+        plain += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - plainStart).count();
+        ++plainFrames;
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        engine::__NotificationCenter::getInstance()->postNotification(BaseLevel::kPlayerReachedExit);
+        s.director->mainLoop(1.0f / 60);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        bool shown = false;
+        for (engine::Node* child : scene->getChildren()) shown = shown || dynamic_cast<DefaultResultLayer*>(child);
+        if (!shown) {
+            state.SkipWithError("no result screen in the frame after the finish");
+            break;
+        }
+        s.director->popScene();
+        s.director->mainLoop(1.0f / 60);
+        engine::PoolManager::getInstance()->getCurrentPool()->clear();
+        state.ResumeTiming();
+    }
+    if (plainFrames > 0) state.counters["plain_frame_ms"] = plain / plainFrames;
+}
+BENCHMARK(BM_FinishToResult)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LevelLoad(benchmark::State& state) {
+    Retained<StudentLevelModel> record;
+    if (!startOverEmptyScene(state, record)) return;
+    OffscreenStage& s = stage();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         engine::Scene* scene = buildLevelScene(record.get());

@@ -17,7 +17,9 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Touch.h"
 #include "engine/text/Label.h"
+#include "engine/foundation/__Dictionary.h"
 #include "game/analytics/EventTracker.h"
+#include "game/analytics/Listener.h"
 #include "game/app/LocalizationSystem.h"
 #include "game/app/base/GameLog.h"
 #include "game/app/base/ProductVariant.h"
@@ -27,6 +29,8 @@
 #include "game/levels/LevelConfiguration.h"
 #include "game/levels/LevelPieces.h"
 #include "game/levels/LevelSceneFactory.h"
+#include "game/levels/LockScreens.h"
+#include "game/levels/ResultLayer.h"
 #include "game/levels/PhysicsQueries.h"
 #include "game/levels/PowerUpManager.h"
 #include "game/levels/VoiceOver.h"
@@ -59,7 +63,28 @@ constexpr float kMaximumFraction = 0.95f;
 constexpr double kSwipeFactor = 1.05;
 constexpr const char* kTrailTexture = "Assets/image/zorvanta/background/line.png";
 
+BaseLevel::TipsStarter tipsStarter = nullptr;
+
 } // namespace
+
+std::string getLevelEndReasonText(int endReason) {
+    // Kept word for word: analytics reports group by these texts.
+    switch (endReason) {
+    case kLevelEndAborted: return "Aborted";
+    case kLevelEndWin: return "Win";
+    case kLevelEndTimeOver: return "TimeOver";
+    case kLevelEndWaterExhausted: return "WaterExhausted";
+    case kLevelEndPowerExhausted: return "PowerExhausted";
+    case kLevelEndLockScreenFailed: return "FailedLockScreen";
+    default: return "Unknown";
+    }
+}
+
+void BaseLevel::setTipsStarter(TipsStarter starter) { tipsStarter = starter; }
+
+void BaseLevel::startTips() {
+    if (tipsStarter) tipsStarter(getGameBoard());
+}
 
 BaseLevel::BaseLevel() = default;
 
@@ -83,7 +108,7 @@ engine::Scene* BaseLevel::createLevelScene() {
 
 void BaseLevel::onEnter() {
     ZorvantaLayerBase::onEnter();
-    _startTime = engine::utils::getTimeInMilliseconds() / 1000;
+    _startTimeMs = engine::utils::getTimeInMilliseconds();
     runAction(engine::Sequence::createWithTwoActions(engine::DelayTime::create(kLoadDelay),
                                                      engine::CallFunc::create([this] { deferredLoad(); })));
     const std::string name = getGameBoard() ? getGameBoard()->getLevelName() : std::string();
@@ -119,8 +144,27 @@ void BaseLevel::failLoad() {
 
 void BaseLevel::onExit() {
     ZorvantaLayerBase::onExit();
+    VoiceOverFactory* voices = VoiceOverFactory::getInstance();
+    voices->setCurrentVoiceOver(nullptr);
+    EventTracker* tracker = EventTracker::getInstance();
+    tracker->trackEvent(engine::__String::create("Game"), engine::__String::create("End"), nullptr);
+    const std::string text = getLevelEndReasonText(getGameBoard() ? getGameBoard()->getEndReason() : 0);
+    tracker->trackEvent(engine::__String::create(getName()), engine::__String::create("End"),
+                        engine::__String::create(text));
+    auto* centre = engine::__NotificationCenter::getInstance();
+    centre->postNotification("RaiseEvent", createLevelPlayedEvent(text));
+    if (_contactListener) {
+        if (b2World* world = worldOf(getGameBoard())) world->SetContactListener(nullptr);
+        _contactListener.reset();
+    }
     stopUpdates();
-    engine::__NotificationCenter::getInstance()->removeAllObservers(this);
+    unscheduleAllCallbacks();
+    centre->removeAllObservers(this);
+    centre->postNotification("exit_level");
+    voices->stopCurrentVoiceOver(false);
+    // Only the level's own queued work: the engine queue also carries the
+    // HTTP client's answers and the back key's pop.
+    _queueToken = std::make_shared<int>(0);
     if (_bridgeListener) {
         _eventDispatcher->removeEventListener(_bridgeListener);
         _bridgeListener->release();
@@ -131,11 +175,25 @@ void BaseLevel::onExit() {
         _swipeListener->release();
         _swipeListener = nullptr;
     }
-    if (_contactListener) {
-        if (b2World* world = worldOf(getGameBoard())) world->SetContactListener(nullptr);
-        _contactListener.reset();
-    }
-    if (engine::Scheduler* scheduler = getScheduler()) scheduler->removeAllFunctionsToBePerformed();
+    gameLog("Level finished");
+}
+
+engine::__Dictionary* BaseLevel::createLevelPlayedEvent(const std::string& endReasonText) {
+    engine::__Dictionary* event = zorvanta::analytics::Listener::getInstance()->createEvent("Level Played");
+    const long long seconds = (engine::utils::getTimeInMilliseconds() - _startTimeMs) / 1000;
+    event->setObject(engine::__String::create(getName()), "Name");
+    event->setObject(engine::__String::create(std::to_string(static_cast<int>(seconds))), "Duration");
+    event->setObject(engine::__String::create(endReasonText), "End Reason");
+    return event;
+}
+
+void BaseLevel::performInEngineThread(std::function<void()> function) {
+    engine::Scheduler* scheduler = getScheduler();
+    if (!scheduler || !function) return;
+    std::weak_ptr<int> alive = _queueToken;
+    scheduler->performFunctionInEngineThread([alive, function = std::move(function)] {
+        if (alive.lock()) function();
+    });
 }
 
 void BaseLevel::addControlsLayer() {
@@ -203,14 +261,92 @@ void BaseLevel::onBridgeBuilt(engine::EventCustom*) {
 }
 
 void BaseLevel::playerReachedFinishLine(engine::Ref*) {
-    if (auto* player = dynamic_cast<Player*>(getChildByTag(kTagPlayer))) player->stopPlayer();
-    stopUpdates();
+    if (_finished) return;
+    _finished = true;
+    // Out of the physics step and the contact callback that posted it.
+    performInEngineThread([this] {
+        gameLog("Player reached exit!!!!!!!!");
+        stopUpdates();
+        stopPlayer();
+        setTouchEnabled(false);
+    });
+}
+
+void BaseLevel::stopPlayer() {
+    if (auto* player = dynamic_cast<Player*>(getChildByTag(kTagPlayer))) {
+        player->stopPlayer();
+        player->deactivatePhysicsAfterUpdate();
+    }
+}
+
+void BaseLevel::stopFactories() {
+    engine::Node* scene = getParent();
+    if (!scene) return;
+    if (auto* factory = dynamic_cast<LevelObject*>(scene->getChildByTag(kTagFactory))) {
+        factory->setTouchEnabled(false);
+    }
+}
+
+void BaseLevel::openLockScreenOrOutro(bool hasConnectorKind, BaseLockScreen* lockScreen) {
+    GameBoard* board = getGameBoard();
+    const bool open = board && board->getEndReason() == kLevelEndWin && hasConnectorKind && lockScreen &&
+                      !board->getLevelConfiguration()->shouldHideLockScreen();
+    engine::Scene* scene = dynamic_cast<engine::Scene*>(getParent());
+    if (!open || !scene) {
+        engine::__NotificationCenter::getInstance()->postNotification(kShowOutroScreen);
+        return;
+    }
+    lockScreen->retain();
+    // The lock screen rides with the action: cleaning the scene up releases it.
+    std::shared_ptr<BaseLockScreen> held(lockScreen, [](BaseLockScreen* screen) { screen->release(); });
+    scene->runAction(engine::Sequence::createWithTwoActions(
+        engine::DelayTime::create(0.5f), engine::CallFunc::create([scene, held] {
+            if (engine::Director::getInstance()->getRunningScene() != scene) return;
+            scene->addChild(held.get(), 801);
+        })));
+}
+
+void BaseLevel::freezeUserInputObjects() {
+    for (engine::Node* child : getChildren()) {
+        if (child->getTag() != kTagUserInputObject) continue;
+        if (auto* object = dynamic_cast<UserInputObject*>(child)) object->setTouchEnabledCascading(false);
+    }
+}
+
+void BaseLevel::removePlayerAndNozzle() {
+    GameBoard* board = getGameBoard();
+    if (!board || board->getEndReason() != kLevelEndWin) return;
+    if (engine::Node* child = getChildByTag(kTagPlayer)) {
+        auto* player = dynamic_cast<Player*>(child);
+        if (!player) return;
+        gameLog("removing player from the level");
+        player->unscheduleAllCallbacks();
+        player->setVisible(false);
+    }
+    if (auto* nozzle = dynamic_cast<FactoryNozzle*>(getChildByTag(kTagWaterNozzle))) {
+        gameLog("removing nozzle from the level");
+        nozzle->unscheduleAllCallbacks();
+        nozzle->setVisible(false);
+    }
 }
 
 void BaseLevel::showOutroScreen(engine::Ref* sender) {
-    if (auto* reason = dynamic_cast<engine::__Integer*>(sender)) {
-        if (getGameBoard()) getGameBoard()->setEndReason(reason->getValue());
-    }
+    if (_outroShown) return;
+    _outroShown = true;
+    freezeUserInputObjects();
+    if (sender) sender->retain();
+    std::shared_ptr<engine::Ref> object(sender, [](engine::Ref* held) {
+        if (held) held->release();
+    });
+    performInEngineThread([this, object] {
+        GameBoard* board = getGameBoard();
+        if (auto* reason = dynamic_cast<engine::__Integer*>(object.get())) {
+            if (board) board->setEndReason(reason->getValue());
+            gameLog("Showing the outrow screen now: %d, %d", reason->getValue(), board ? board->getEndReason() : 0);
+        }
+        removePlayerAndNozzle();
+        DefaultResultLayer::show(getParent(), board);
+    });
 }
 
 // --- frame update --------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "game/data/BaseModel.h"
 #include "game/levels/GameBoard.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ class Touch;
 } // namespace engine
 
 class ContactListener;
+class BaseLockScreen;
+
+// The analytics text of an end reason ("Win", "PowerExhausted", ...).
+std::string getLevelEndReasonText(int endReason);
 
 // The layer that is a level. Its frame loop steps the level's world a fixed
 // 0.02 s per frame (whatever the frame time), tells the objects the step is
@@ -71,6 +76,28 @@ public:
     void update(float dt) override;
     engine::Scene* createLevelScene() override;
 
+    // The level's end (the first "player_reached_exit" only):
+    //   playing  --player_reached_exit--> finished: updates, player and the
+    //            screen base's touches stop (deferred to the engine queue);
+    //            the kind opens its lock screen or posts "show_outrow_screen"
+    //   finished --show_outrow_screen--> result: objects frozen, the result
+    //            layer shown (once)
+    bool hasFinished() const { return _finished; }
+    void freezeUserInputObjects();
+    void stopPlayer();
+    void removePlayerAndNozzle();
+    // The "Level Played" event for the analytics listener.
+    engine::__Dictionary* createLevelPlayedEvent(const std::string& endReasonText);
+    // Queues the function on the engine thread; it is dropped unrun when the
+    // level leaves the stage first. The level's objects queue through it too.
+    void performInEngineThread(std::function<void()> function);
+
+    // The level's tips live in a higher layer: the launch registers how to
+    // build and start them for a board.
+    using TipsStarter = void (*)(GameBoard* board);
+    static void setTipsStarter(TipsStarter starter);
+    void startTips();
+
     void scheduleUpdate();
     void stopUpdates();
     bool isPlayerMoving();
@@ -105,6 +132,12 @@ public:
 
 protected:
     BaseLevel();
+    // After a win with the connector kind and the lock screen not hidden, the
+    // lock screen joins the level's own scene 0.5 s later (and is dropped if
+    // that scene no longer runs by then); otherwise "show_outrow_screen".
+    void openLockScreenOrOutro(bool hasConnectorKind, BaseLockScreen* lockScreen);
+    // The factories of the scene stop taking touches.
+    void stopFactories();
 
 private:
     void deferredLoad();
@@ -117,7 +150,11 @@ private:
     engine::Vec2 _rayEnd;
     std::vector<engine::Vec2> _swipePoints;
     std::unique_ptr<ContactListener> _contactListener;
-    long long _startTime = 0;
+    long long _startTimeMs = 0;
+    // Expires when the level leaves: queued work of the level then stays unrun.
+    std::shared_ptr<int> _queueToken = std::make_shared<int>(0);
+    bool _finished = false;
+    bool _outroShown = false;
     Retained<GameBoard> _gameBoard;
     engine::EventListenerTouchOneByOne* _swipeListener = nullptr;
     engine::EventListenerCustom* _bridgeListener = nullptr;

@@ -8,6 +8,8 @@
 #include "game/levels/LevelBuilders.h"
 #include "game/levels/LevelConfiguration.h"
 #include "game/levels/LevelPieces.h"
+#include "game/levels/LockScreens.h"
+#include "engine/ui/Button.h"
 #include "game/levels/PhysicsQueries.h"
 #include "game/levels/PowerUpManager.h"
 
@@ -20,6 +22,7 @@ template <class Steps> bool buildLevel(BaseLevel* level, GameBoard* board, const
     gameLog("About to begin %s with file Name: %s", kind, board->getLevelFileName().c_str());
     steps(builder->withLevel(level));
     if (builder->hasFailed()) return false;
+    level->startTips();
     engine::__NotificationCenter::getInstance()->postNotification(BaseLevel::kLevelLoaded);
     return true;
 }
@@ -121,4 +124,46 @@ bool FireWaterLevel::hasRunOutOfPower() {
     }
     board->setEndReason(kLevelEndPowerExhausted);
     return true;
+}
+
+void BridgeLevel::playerReachedFinishLine(engine::Ref* sender) {
+    if (hasFinished()) return;
+    BaseLevel::playerReachedFinishLine(sender);
+    stopFactories();
+    GameBoard* board = getGameBoard();
+    openLockScreenOrOutro(board->getLevelConfiguration()->hasMovingTriangleConnector(),
+                          BridgingLockScene::create(board));
+}
+
+void BalancingLevel::playerReachedFinishLine(engine::Ref* sender) {
+    if (hasFinished()) return;
+    BaseLevel::playerReachedFinishLine(sender);
+    stopFactories();
+    GameBoard* board = getGameBoard();
+    // The puzzle plays on a board of its own, in the level's landscape.
+    GameBoard* puzzleBoard = GameBoard::create(board->getStudentLevel());
+    if (puzzleBoard) {
+        puzzleBoard->getLevelConfiguration()->setBackgroundTheme(
+            board->getLevelConfiguration()->getBackgroundTheme());
+    }
+    openLockScreenOrOutro(board->getLevelConfiguration()->hasBeamBalanceConnector(),
+                          puzzleBoard ? BeamBalanceLockScreen::create(puzzleBoard) : nullptr);
+}
+
+void BalancingLevel::onEnter() {
+    BaseLevel::onEnter();
+    startTips();
+    engine::__NotificationCenter::getInstance()->postNotification(kLevelLoaded);
+}
+
+void FireWaterLevel::playerReachedFinishLine(engine::Ref* sender) {
+    if (hasFinished()) return;
+    BaseLevel::playerReachedFinishLine(sender);
+    if (engine::Node* scene = getParent()) {
+        for (engine::Node* child : scene->getChildren()) {
+            if (auto* factory = dynamic_cast<BaseFactory*>(child)) factory->setTouchEnabled(false);
+            if (auto* button = dynamic_cast<engine::ui::Button*>(child)) button->setEnabled(false);
+        }
+    }
+    engine::__NotificationCenter::getInstance()->postNotification(kShowOutroScreen);
 }

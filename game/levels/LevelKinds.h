@@ -12,6 +12,7 @@ public:
     static BridgeLevel* create();
     bool loadLevel(GameBoard* board) override;
     bool hasRunOutOfPower() override;
+    void playerReachedFinishLine(engine::Ref* sender) override;
     std::string getClassName() override { return "BridgeLevel"; }
 
 protected:
@@ -24,6 +25,10 @@ class BalancingLevel : public BaseLevel {
 public:
     static BalancingLevel* create();
     bool loadLevel(GameBoard* board) override;
+    void playerReachedFinishLine(engine::Ref* sender) override;
+    // Starts the tips and posts "level_loaded" on entry too, before the
+    // deferred load does both again.
+    void onEnter() override;
     std::string getClassName() override { return "BalancingLevel"; }
 
 protected:
@@ -38,6 +43,7 @@ public:
     ~FireWaterLevel() override;
     bool loadLevel(GameBoard* board) override;
     bool hasRunOutOfPower() override;
+    void playerReachedFinishLine(engine::Ref* sender) override;
     std::string getClassName() override { return "FireWaterLevel"; }
     void onCountdownTimerFinished(engine::EventCustom*) { _countdownFinished = true; }
 

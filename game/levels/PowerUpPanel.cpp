@@ -1,5 +1,7 @@
 #include "game/levels/PowerUpPanel.h"
 
+#include "engine/actions/ActionComposite.h"
+#include "engine/actions/ActionInterval.h"
 #include "engine/director/Director.h"
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/scene/Sprite.h"
@@ -7,8 +9,12 @@
 #include "game/app/IconWithText.h"
 #include "game/app/LocalizationSystem.h"
 #include "game/app/base/FrameInstance.h"
+#include "game/levels/LevelConfiguration.h"
+#include "game/levels/PowerUpManager.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -31,28 +37,57 @@ std::string countText(int count) {
 
 PowerUpPanel* PowerUpPanel::create(GameBoard* board) {
     PowerUpPanel* panel = createAutoreleased<PowerUpPanel>();
-    if (panel) panel->_board.set(board);
+    if (!panel) return nullptr;
+    panel->_board.set(board);
+    panel->addIcons();
     return panel;
+}
+
+namespace {
+
+// The counts of the board's manager by kind, in panel order; -1 (no icon)
+// for every kind without a manager.
+std::vector<int> countsOf(GameBoard* board) {
+    PowerUpManager* manager = board ? board->getPowerUpManager() : nullptr;
+    if (!manager) return {0, 0, 0};
+    return {manager->getSliceCount(), manager->getJoinCount(), manager->getBalloonCount()};
+}
+
+} // namespace
+
+engine::Vec2 PowerUpPanel::getIconPosition(int i, int n) {
+    const engine::Size window = engine::Director::getInstance()->getWinSize();
+    LevelConfiguration* configuration = _board.get() ? _board.get()->getLevelConfiguration() : nullptr;
+    // Without a configured level the icons keep a tenth of the window apart.
+    const float th = configuration && configuration->getTileSize().height > 0
+                         ? configuration->getTileSize().height / engine::Director::getInstance()->getContentScaleFactor()
+                         : window.height / 10;
+    return engine::Vec2(window.width / 2 + 1.5f * th * static_cast<float>(2 * i - n - 1), window.height / 2);
 }
 
 bool PowerUpPanel::init() {
     if (!engine::Node::init()) return false;
     const engine::Size window = engine::Director::getInstance()->getWinSize();
-    setPosition(engine::Vec2::ZERO);
+    // Centred on the window: with its anchor in its middle, a panel at (0, 0)
+    // would put every icon half a window down and to the left, off screen.
     setContentSize(window);
     setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    setPosition(engine::Vec2(window.width / 2, window.height / 2));
     setTag(kPanelTag);
     engine::__NotificationCenter::getInstance()->addObserver(
         this, ENG_CALLFUNCO_SELECTOR(PowerUpPanel::onPowerUpCountUpdated), kCountUpdatedNotification, nullptr);
-    // Icons three icon heights' worth apart, centred on the panel; the
-    // board's tile height takes this place once levels configure it.
-    const float step = window.height / 10 * 1.5f;
-    const int n = static_cast<int>(sizeof(kKinds) / sizeof(kKinds[0]));
-    for (int i = 1; i <= n; ++i) {
-        addIcon(kKinds[i - 1].tag, kKinds[i - 1].icon, 0,
-                engine::Vec2(window.width / 2 + step * static_cast<float>(2 * i - n - 1), window.height / 2));
-    }
     return true;
+}
+
+void PowerUpPanel::addIcons() {
+    const std::vector<int> counts = countsOf(_board.get());
+    const int n = static_cast<int>(std::count_if(counts.begin(), counts.end(), [](int c) { return c >= 0; }));
+    int i = 1;
+    for (size_t k = 0; k < counts.size(); ++k) {
+        if (counts[k] < 0) continue;
+        addIcon(kKinds[k].tag, kKinds[k].icon, counts[k], getIconPosition(i, n));
+        ++i;
+    }
 }
 
 void PowerUpPanel::onExit() {
@@ -91,7 +126,25 @@ void PowerUpPanel::alignIconsToY(const engine::Vec2& point) {
 }
 
 void PowerUpPanel::onPowerUpCountUpdated(engine::Ref*) {
-    // No power-up manager counts yet: the panel shows itself and keeps the
-    // counts it was built with.
-    setVisible(true);
+    LevelConfiguration* configuration = _board.get() ? _board.get()->getLevelConfiguration() : nullptr;
+    setVisible(!(configuration && configuration->isPowerUpPanelNotShown()));
+    const std::vector<int> counts = countsOf(_board.get());
+    for (size_t k = 0; k < counts.size(); ++k) updateIconCount(kKinds[k].tag, counts[k]);
+}
+
+void PowerUpPanel::updateIconCount(int tag, int count) {
+    auto* icon = dynamic_cast<IconWithText*>(getChildByTag(tag));
+    if (!icon) return;
+    engine::Label* label = icon->getLabel();
+    if (label) label->setString(countText(count));
+    icon->setOpacities(120 / 255.0f, 120 / 255.0f);
+    auto pulse = [](engine::Node* part) {
+        const float scale = part->getScale();
+        part->runAction(engine::Spawn::createWithTwoActions(
+            engine::Sequence::createWithTwoActions(engine::ScaleTo::create(0.3f, scale * 1.08f),
+                                                   engine::ScaleTo::create(0.3f, scale)),
+            engine::Sequence::createWithTwoActions(engine::FadeTo::create(0.3f, 240), engine::FadeTo::create(1.0f, 120))));
+    };
+    if (engine::Sprite* picture = icon->getIconSprite()) pulse(picture);
+    if (label) pulse(label);
 }

@@ -15,9 +15,9 @@ class IconWithText;
 
 // The level's power-up counters: one icon with its count for slicing (tag
 // 16, "scissors"), joining (17, "glue") and balloons (25, "balloon"), in a
-// row centred on the window. This form shows every kind with a count of 0;
-// the power-up manager of level play feeds the real counts and leaves out
-// the kinds a level does not use.
+// row centred on the window, 3 tile heights apart. A kind whose count is
+// below 0 is not used by the level and gets no icon. Every count change
+// rewrites all the counts and pulses every icon.
 class PowerUpPanel : public engine::Node {
 public:
     // A panel over the window (anchor in its middle), tag 18, autoreleased;
@@ -29,8 +29,13 @@ public:
 
     // Each icon's picture and count on the line through the point's y.
     virtual void alignIconsToY(const engine::Vec2& point);
-    // Shows the panel (and, with the power-up manager, rewrites the counts).
+    // Shown unless the level hides the panel; the counts rewritten.
     virtual void onPowerUpCountUpdated(engine::Ref* sender);
+    // The icon's count becomes count; the icon and its count pulse and settle
+    // at opacity 120. Nothing without that icon.
+    virtual void updateIconCount(int tag, int count);
+    // (W / 2 + 1.5 th (2i - n - 1), H / 2) for the i-th of n icons.
+    engine::Vec2 getIconPosition(int i, int n);
     virtual std::string getClassName() { return "PowerUpPanel"; }
 
     GameBoard* getGameBoard() const { return _board.get(); }
@@ -48,6 +53,7 @@ protected:
     template <class T> friend T* createAutoreleased();
 
 private:
+    void addIcons();
     IconWithText* addIcon(int tag, const char* name, int count, const engine::Vec2& position);
 
     Retained<GameBoard> _board;

@@ -204,6 +204,18 @@ TEST_F(OrrinvaleStartTest, TheDeveloperLevelOptionOpensTheSandboxAtItsScale) {
     }
     EXPECT_GE(tileApart, 3) << edges.size() << " edges";
 
+    // Behind it the themed landscape's sky, and in the controls bar, level
+    // with the pause button, the power-up panel's icons (glue in the middle).
+    EXPECT_NE(output.find("BridgingTheme"), std::string::npos);
+    const int bar = last.height * 24 / 320;
+    const engine::Color4B sky = pixel(last, last.width * 6 / 10, bar);
+    EXPECT_GT(sky.b, sky.r + 40) << "sky " << int(sky.r) << "," << int(sky.g) << "," << int(sky.b);
+    int iconPixels = 0;
+    for (int x = last.width / 2 - last.width / 40; x <= last.width / 2 + last.width / 40; ++x) {
+        iconPixels += distance(pixel(last, x, bar), sky) > 40;
+    }
+    EXPECT_GT(iconPixels, 2);
+
     // Refused: no id, or one that is no positive number.
     for (const char* bad : {"--level", "--level=0", "--level=x1"}) {
         EXPECT_EQ(run({bad}, &output), 2) << bad;

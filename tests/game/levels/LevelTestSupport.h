@@ -97,6 +97,10 @@ protected:
                      engine::Color4B(0, 0, 0, 0));
         writePicture("Assets/image/zorvanta/layermask.png", 8, 8, engine::Color4B(0, 0, 0, 128));
         writePicture("Assets/image/zorvanta/background/line.png", 8, 8, engine::Color4B(255, 255, 255, 255));
+        for (const char* power : {"scissors", "glue", "water_balloon"}) {
+            writePicture(std::string("Game-Assets/image/zorvanta/levelObjects/") + power + ".png", 20, 20,
+                         engine::Color4B(90, 160, 220, 255));
+        }
         std::ifstream font(std::string(GAME_BUNDLE_DIR) + "/FontdinerSwanky.ttf", std::ios::binary);
         writeResource("FontdinerSwanky.ttf", std::string(std::istreambuf_iterator<char>(font), {}));
         startView(profile());
