@@ -5,24 +5,35 @@
 // serves the run; no vertical sync. Every benchmark is skipped, with the
 // reason, when no X server can be started.
 //
-// BM_BareQuads/N: the floor. BM_EngineSprites/N/batched: N sprites of one
-// texture (the renderer merges them). BM_EngineSprites/N/unbatched: two
-// textures taking turns, so that each sprite is a draw call of its own.
+// BM_BareQuads/N/batched: the floor, one draw call. BM_BareQuads/N/unbatched:
+// the bare program drawing the way the engine's unbatched frame must, two
+// textures taking turns and a draw call a quad: what the driver alone costs
+// for that many calls. BM_EngineSprites/N/batched: N sprites of one texture
+// (the renderer merges them). BM_EngineSprites/N/unbatched: two textures
+// taking turns, so that each sprite is a draw call of its own.
 //
 // The benchmark's time is wall time per frame, driver included: a frame
 // counts once its swap has returned. Counters, per frame:
 //   "cpu_ms"           CPU time of the main thread (engine and driver; the
 //                      rasteriser's own threads apart);
+//   "all_cpu_ms"       CPU time of the whole process, the rasteriser's threads
+//                      included: the work a frame costs, which unlike the
+//                      frame's time hardly depends on what else the machine runs;
 //   "faults_per_frame" the process's minor page faults (goal: 0 after warm-up);
-//   "vs_bare"          the frame's time over the bare program's for the same N,
-//                      measured earlier in the same run (goal: 1.3 batched,
-//                      1.6 unbatched).
+//   "vs_bare"          the frame's time over the bare program's one call for
+//                      the same N, measured earlier in the same run (goal: 1.3
+//                      batched, 1.6 unbatched);
+//   "vs_bare_same_draws" (unbatched) the frame's time over the bare program's
+//                      for the same N and the same draw calls;
+//   "draws_per_frame"  the engine's draw calls;
+//   "allocs_per_frame" operator new calls on the engine's frames (goal: 0).
 // Every benchmark program keeps the C library's heap between frames, as the
 // game does (bench/support/KeepHeap.cpp); ENGINE_KEEP_HEAP=0 in the
 // environment runs it with the C library's defaults, for comparison.
 
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -40,8 +51,10 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/support/CountingAllocator.h"
 #include "bench/support/WindowBench.h"
 
 using namespace engine;
@@ -55,9 +68,9 @@ constexpr int kWarmUpFrames = 30;
 
 using benchsupport::wallSeconds;
 
-double threadCpuSeconds() {
+double cpuSeconds(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
@@ -110,28 +123,34 @@ struct Motion {
 struct FrameTimes {
     double wall = 0.0;
     double cpu = 0.0;
+    double processCpu = 0.0;
     long faults = 0;
 
     void start() {
         wall = wallSeconds();
-        cpu = threadCpuSeconds();
+        cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        processCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         faults = minorFaults();
     }
     void stop() {
         wall = wallSeconds() - wall;
-        cpu = threadCpuSeconds() - cpu;
+        cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu;
+        processCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpu;
         faults = minorFaults() - faults;
     }
 };
 
-// The bare program's milliseconds per frame, by quad count.
-std::map<int64_t, double> gBareMs;
+// The bare program's milliseconds per frame, by quad count and whether it
+// drew in one call (true) or in a call a quad.
+std::map<std::pair<int64_t, bool>, double> gBareMs;
 
-// Warms up, then times the benchmark's frames.
-template <class Frame> FrameTimes timeFrames(benchmark::State& state, Frame frame) {
+// Warms up, then times the benchmark's frames (warmedUp runs in between).
+template <class Frame, class WarmedUp = void (*)()>
+FrameTimes timeFrames(benchmark::State& state, Frame frame, WarmedUp warmedUp = [] {}) {
     for (int i = 0; i < kWarmUpFrames; ++i) {
         frame();
     }
+    warmedUp();
     FrameTimes times;
     times.start();
     for (auto _ : state) {
@@ -141,14 +160,21 @@ template <class Frame> FrameTimes timeFrames(benchmark::State& state, Frame fram
     return times;
 }
 
-void report(benchmark::State& state, const FrameTimes& times) {
+void report(benchmark::State& state, const FrameTimes& times, bool batched) {
     const double frames = static_cast<double>(state.iterations());
     const double frameMs = times.wall * 1e3 / frames;
     state.counters["cpu_ms"] = times.cpu * 1e3 / frames;
+    state.counters["all_cpu_ms"] = times.processCpu * 1e3 / frames;
     state.counters["faults_per_frame"] = static_cast<double>(times.faults) / frames;
-    const auto bare = gBareMs.find(state.range(0));
-    if (bare != gBareMs.end() && bare->second > 0.0) {
-        state.counters["vs_bare"] = frameMs / bare->second;
+    const auto ratio = [&](const char* name, bool oneCall) {
+        const auto bare = gBareMs.find({state.range(0), oneCall});
+        if (bare != gBareMs.end() && bare->second > 0.0) {
+            state.counters[name] = frameMs / bare->second;
+        }
+    };
+    ratio("vs_bare", true);
+    if (!batched) {
+        ratio("vs_bare_same_draws", false);
     }
 }
 
@@ -159,7 +185,7 @@ GLuint compile(GLenum kind, const char* source) {
     return shader;
 }
 
-void BM_BareQuads(benchmark::State& state) {
+void BM_BareQuads(benchmark::State& state, bool batched) {
     if (!displayProblem().empty()) {
         state.SkipWithError(displayProblem().c_str());
         return;
@@ -197,13 +223,17 @@ void BM_BareQuads(benchmark::State& state) {
     glUniform2f(glGetUniformLocation(program, "u_scale"), 2.0f / kWidth, 2.0f / kHeight);
     glUniform1i(glGetUniformLocation(program, "u_texture"), 0);
 
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    const std::vector<unsigned char> pixels = texturePixels(0xFF);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kTextureSize, kTextureSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GLuint textures[2] = {0, 0};
+    glGenTextures(2, textures);
+    for (int t = 0; t < 2; ++t) {
+        glBindTexture(GL_TEXTURE_2D, textures[t]);
+        const std::vector<unsigned char> pixels = texturePixels(t == 0 ? 0xFF : 0x7F);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kTextureSize, kTextureSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
+    glBindTexture(GL_TEXTURE_2D, textures[0]);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
@@ -231,14 +261,21 @@ void BM_BareQuads(benchmark::State& state) {
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), vertices.data());
         glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), vertices.data() + 2);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count * 6));
+        if (batched) {
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count * 6));
+        } else {
+            for (size_t i = 0; i < count; ++i) {
+                glBindTexture(GL_TEXTURE_2D, textures[i % 2]);
+                glDrawArrays(GL_TRIANGLES, static_cast<GLint>(i * 6), 6);
+            }
+        }
         glfwSwapBuffers(window);
         glfwPollEvents();
     };
     const FrameTimes times = timeFrames(state, frame);
-    gBareMs[state.range(0)] = times.wall * 1e3 / static_cast<double>(state.iterations());
-    report(state, times);
-    glDeleteTextures(1, &texture);
+    gBareMs[{state.range(0), batched}] = times.wall * 1e3 / static_cast<double>(state.iterations());
+    report(state, times, batched);
+    glDeleteTextures(2, textures);
     glDeleteProgram(program);
     glfwMakeContextCurrent(nullptr);
     glfwDestroyWindow(window);
@@ -280,15 +317,28 @@ void BM_EngineSprites(benchmark::State& state, bool batched) {
         scene->addChild(sprite);
         sprites.push_back(sprite);
     }
+    Renderer* renderer = director->getRenderer();
+    size_t draws = 0;
+    unsigned long long news = 0;
     auto frame = [&] {
+        const unsigned long long newsBefore = gNewCalls.load();
         motion.step();
         for (size_t i = 0; i < count; ++i) {
             sprites[i]->setPosition(Vec2(motion.x[i], motion.y[i]));
         }
         director->mainLoop(1.0f / 60);
+        draws += renderer->getDrawCalls();
+        news += gNewCalls.load() - newsBefore;
     };
-    const FrameTimes times = timeFrames(state, frame);
-    report(state, times);
+    // The warm-up's allocations and draws are left out.
+    const FrameTimes times = timeFrames(state, frame, [&] {
+        draws = 0;
+        news = 0;
+    });
+    const double frames = static_cast<double>(state.iterations());
+    report(state, times, batched);
+    state.counters["draws_per_frame"] = static_cast<double>(draws) / frames;
+    state.counters["allocs_per_frame"] = static_cast<double>(news) / frames;
     for (Texture2D* texture : textures) {
         texture->release();
     }
@@ -301,7 +351,16 @@ void BM_EngineSprites(benchmark::State& state, bool batched) {
 
 // The floor for each count runs before the engine's frames, which are
 // reported against it.
-BENCHMARK(BM_BareQuads)->Arg(10000)->Arg(50000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BareQuads, batched, true)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BareQuads, unbatched, false)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_EngineSprites, batched, true)
     ->Arg(10000)
     ->Arg(50000)
