@@ -1,5 +1,9 @@
 #include "app/DemoPages.h"
 
+#include "engine/platform/FileUtils.h"
+
+#include <algorithm>
+
 namespace demo {
 
 // Each page is a function in its own file, app/pages/<Name>Page.cpp.
@@ -21,6 +25,19 @@ engine::Scene* createScriptedParticlesPage(const PageContext& context);
 engine::Scene* createArmaturePage(const PageContext& context);
 engine::Scene* createParticleScriptsPage(const PageContext& context);
 engine::Scene* createTimelinePage(const PageContext& context);
+
+std::string addAssetSearchPath(const PageContext& context) {
+    std::string folder = context.assetDir;
+    if (!folder.empty() && folder.back() != '/') {
+        folder += '/';
+    }
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    const std::vector<std::string>& paths = files->getSearchPaths();
+    if (std::find(paths.begin(), paths.end(), folder) == paths.end()) {
+        files->addSearchPath(folder);
+    }
+    return folder;
+}
 
 const std::vector<Page>& pages() {
     // One row per page, in the order Tab shows them.

@@ -16,6 +16,10 @@ struct PageContext {
     std::string assetDir;
 };
 
+// Adds the demo's asset folder to the file search paths once, so files that
+// name others relative to it find them; answers the folder with its slash.
+std::string addAssetSearchPath(const PageContext& context);
+
 // Builds a page: an autoreleased scene, or null when it cannot be made.
 using PageFactory = engine::Scene* (*)(const PageContext& context);
 

@@ -162,15 +162,7 @@ void armaturePageKey(editor::Armature* armature, char key) {
 }
 
 engine::Scene* createArmaturePage(const PageContext& context) {
-    engine::FileUtils* files = engine::FileUtils::getInstance();
-    std::string folder = context.assetDir;
-    if (!folder.empty() && folder.back() != '/') {
-        folder += '/';
-    }
-    const std::vector<std::string>& paths = files->getSearchPaths();
-    if (std::find(paths.begin(), paths.end(), folder) == paths.end()) {
-        files->addSearchPath(folder);
-    }
+    const std::string folder = addAssetSearchPath(context);
     // By its name through the search path: the sheet it lists next to it
     // is then found the same way.
     editor::ArmatureDataManager::getInstance()->addArmatureFileInfo("armature/pip.json");

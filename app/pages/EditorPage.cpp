@@ -72,15 +72,7 @@ void playActions() {
 
 engine::Scene* createEditorPage(const PageContext& context) {
     // The file names its sheet and pictures relative to the demo's assets.
-    engine::FileUtils* files = engine::FileUtils::getInstance();
-    const std::vector<std::string>& paths = files->getSearchPaths();
-    std::string folder = context.assetDir;
-    if (!folder.empty() && folder.back() != '/') {
-        folder += '/';
-    }
-    if (std::find(paths.begin(), paths.end(), folder) == paths.end()) {
-        files->addSearchPath(folder);
-    }
+    addAssetSearchPath(context);
     // Titles marked as localised are looked up while the scene loads.
     if (!editor::BinLocalizationManager::getInstance()->loadTable("editor/editor-strings.elt")) {
         engine::log("editor page: editor/editor-strings.elt could not be loaded; titles show their keys");

@@ -87,14 +87,7 @@ void timelinePageKey(editor::timeline::ActionTimeline* action, editor::timeline:
 
 engine::Scene* createTimelinePage(const PageContext& context) {
     engine::FileUtils* files = engine::FileUtils::getInstance();
-    std::string folder = context.assetDir;
-    if (!folder.empty() && folder.back() != '/') {
-        folder += '/';
-    }
-    const std::vector<std::string>& paths = files->getSearchPaths();
-    if (std::find(paths.begin(), paths.end(), folder) == paths.end()) {
-        files->addSearchPath(folder);
-    }
+    addAssetSearchPath(context);
     engine::Node* loaded = engine::SceneLoader::createNode(kSceneFile);
     const engine::Data data = files->getDataFromFile(files->fullPathForFilename(kSceneFile));
     editor::timeline::ActionTimeline* action =
