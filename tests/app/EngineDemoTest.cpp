@@ -64,13 +64,6 @@ using apptest::loadPicture;
 using apptest::Picture;
 using apptest::TempFolder;
 
-// The audio page, here and in the program runs, plays on OpenAL Soft's null
-// output: set before OpenAL first starts, and inherited by the programs.
-const bool kNullAudioOutput = [] {
-    ::setenv("ALSOFT_DRIVERS", "null", 0);
-    return true;
-}();
-
 // The fill of the star drawing (assets/demo/sprites/star.svg).
 constexpr Color4B kStarFill(255, 210, 31, 255);
 

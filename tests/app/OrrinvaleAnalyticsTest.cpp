@@ -17,11 +17,6 @@
 
 namespace {
 
-const bool kNullAudioOutput = [] {
-    ::setenv("ALSOFT_DRIVERS", "null", 0);
-    return true;
-}();
-
 // The names of the events the product-analytics client logged, in order.
 std::vector<std::string> loggedEvents(const std::string& path) {
     std::vector<std::string> names;

@@ -24,12 +24,6 @@ namespace {
 
 using apptest::Picture;
 
-// The game and its sounds run on OpenAL Soft's null output.
-const bool kNullAudioOutput = [] {
-    ::setenv("ALSOFT_DRIVERS", "null", 0);
-    return true;
-}();
-
 engine::Color4B pixel(const Picture& picture, int x, int yFromTop) {
     const size_t at = (static_cast<size_t>(yFromTop) * picture.width + x) * 4;
     return engine::Color4B(picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2], 255);

@@ -23,6 +23,14 @@ extern char** environ;
 
 namespace apptest {
 
+// The programs the tests run, and the pages they drive in-process, play on
+// OpenAL Soft's null output: set before OpenAL first starts, and inherited by
+// the programs started from here.
+inline const bool kNullAudioOutput = [] {
+    ::setenv("ALSOFT_DRIVERS", "null", 0);
+    return true;
+}();
+
 // A new folder, removed with everything in it at the end of the test.
 class TempFolder {
 public:

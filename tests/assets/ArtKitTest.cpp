@@ -41,7 +41,6 @@ namespace {
 
 using engine::FileUtils;
 
-const std::string kBundle = GAME_BUNDLE_DIR;
 const std::string kSources = ASSETS_SOURCE_DIR;
 
 // Width and height of a picture file.
@@ -75,7 +74,7 @@ TEST_F(BundleFiles, EveryImageResolvesWithEachDeviceProfileAndThePadHdFindsItsDo
             const std::string found = FileUtils::getInstance()->fullPathForFilename(image.fields[0]);
             EXPECT_FALSE(found.empty()) << image.fields[0] << " with the profile " << profile;
             if (padHd) {
-                EXPECT_EQ(found, kBundle + "/" + doubleOf(image.fields[0]));
+                EXPECT_EQ(found, kit::kBundle + "/" + doubleOf(image.fields[0]));
             }
         }
     }
@@ -92,8 +91,8 @@ TEST_F(BundleFiles, EachDoubleImageIsTwiceTheSizeOfItsSingle) {
         // A sheet's texture is packed anew at each scale; its frames are checked below.
         if (endsWith(path, ".plist") || sheets.count(path.substr(0, path.size() - 4))) continue;
         uint32_t w1 = 0, h1 = 0, w2 = 0, h2 = 0;
-        ASSERT_TRUE(pictureSize(kBundle + "/" + path, &w1, &h1)) << path;
-        ASSERT_TRUE(pictureSize(kBundle + "/" + doubleOf(path), &w2, &h2)) << path;
+        ASSERT_TRUE(pictureSize(kit::kBundle + "/" + path, &w1, &h1)) << path;
+        ASSERT_TRUE(pictureSize(kit::kBundle + "/" + doubleOf(path), &w2, &h2)) << path;
         EXPECT_EQ(w2, 2 * w1) << path;
         EXPECT_EQ(h2, 2 * h1) << path;
     }
@@ -107,7 +106,7 @@ protected:
         NodeRenderFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         director->getEventDispatcher()->setEnabled(true);
-        FileUtils::setResourceRootPath(kBundle);
+        FileUtils::setResourceRootPath(kit::kBundle);
         engine::setLogSink(this, [](void* target, const char* line) {
             static_cast<BundleOnScreen*>(target)->logged.push_back(line);
         });
@@ -525,7 +524,7 @@ protected:
     FT_Face face(const std::string& name) {
         if (!faces.count(name)) {
             FT_Face opened = nullptr;
-            EXPECT_EQ(FT_New_Face(library, (kBundle + "/" + name).c_str(), 0, &opened), 0) << name;
+            EXPECT_EQ(FT_New_Face(library, (kit::kBundle + "/" + name).c_str(), 0, &opened), 0) << name;
             faces[name] = opened;
         }
         return faces[name];
@@ -551,7 +550,7 @@ protected:
     // Every text of a language's localisation file, one after another; empty
     // when the file is not in the bundle.
     static std::string texts(const std::string& code) {
-        const std::string json = kit::readFile(kBundle + "/localizations/" + code + ".lproj/Localizable.json");
+        const std::string json = kit::readFile(kit::kBundle + "/localizations/" + code + ".lproj/Localizable.json");
         if (json.empty()) return "";
         rapidjson::Document document;
         document.Parse(json.c_str());

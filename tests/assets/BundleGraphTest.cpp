@@ -15,13 +15,12 @@
 
 namespace {
 
-const std::string kBundle = GAME_BUNDLE_DIR;
 
 // The build tree: the bundle is made in its "assets/game" folder.
 std::string buildTree() {
     const std::string folder = "/assets/game";
-    return kBundle.size() > folder.size() && kBundle.compare(kBundle.size() - folder.size(), folder.size(), folder) == 0
-               ? kBundle.substr(0, kBundle.size() - folder.size())
+    return kit::kBundle.size() > folder.size() && kit::kBundle.compare(kit::kBundle.size() - folder.size(), folder.size(), folder) == 0
+               ? kit::kBundle.substr(0, kit::kBundle.size() - folder.size())
                : std::string();
 }
 
@@ -80,10 +79,10 @@ std::vector<std::string> filesTheManifestsList() {
 
 TEST(BundleGraphTest, TheGameIsBuiltWithEveryFileTheManifestsList) {
     const std::string tree = buildTree();
-    ASSERT_FALSE(tree.empty()) << kBundle;
+    ASSERT_FALSE(tree.empty()) << kit::kBundle;
     const std::set<std::string> files = filesTheProgramIsBuiltWith(tree);
     ASSERT_FALSE(files.empty()) << "ninja could not list the build graph of " << tree;
     for (const std::string& path : filesTheManifestsList()) {
-        EXPECT_TRUE(files.count("assets/game/" + path) || files.count(kBundle + "/" + path)) << path;
+        EXPECT_TRUE(files.count("assets/game/" + path) || files.count(kit::kBundle + "/" + path)) << path;
     }
 }

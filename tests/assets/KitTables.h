@@ -21,6 +21,9 @@
 
 namespace kit {
 
+// Where the build put the game's bundle.
+inline const std::string kBundle = GAME_BUNDLE_DIR;
+
 inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;

@@ -26,7 +26,6 @@
 
 namespace {
 
-const std::string kBundle = GAME_BUNDLE_DIR;
 
 struct Decoded {
     bool ok = false;
@@ -42,7 +41,7 @@ Decoded decode(const std::string& path) {
     uint32_t size = 0;
     int format = 0, rate = 0;
     std::unique_ptr<unsigned char, decltype(&std::free)> data(
-        engine::CDLoadAudioFileData(kBundle + "/" + path, &size, &format, &rate), &std::free);
+        engine::CDLoadAudioFileData(kit::kBundle + "/" + path, &size, &format, &rate), &std::free);
     Decoded decoded;
     if (!data || rate <= 0) return decoded;
     const int channels = format == AL_FORMAT_STEREO8 || format == AL_FORMAT_STEREO16 ? 2 : 1;
@@ -81,7 +80,7 @@ double loudnessDb(const Decoded& clip) {
 
 rapidjson::Document parseJson(const std::string& path) {
     rapidjson::Document document;
-    document.Parse(kit::readFile(kBundle + "/" + path).c_str());
+    document.Parse(kit::readFile(kit::kBundle + "/" + path).c_str());
     return document;
 }
 
@@ -100,7 +99,7 @@ TEST_F(SoundKitTest, EverySoundVoiceClipAndTextFileIsFoundOnEveryDeviceProfile) 
         files->setSearchPaths(searchPaths);
         for (const std::string& path : paths) {
             const std::string found = files->fullPathForFilename(path);
-            EXPECT_EQ(found, kBundle + "/" + path) << profile << ": " << path;
+            EXPECT_EQ(found, kit::kBundle + "/" + path) << profile << ": " << path;
         }
     }
 }
@@ -113,7 +112,7 @@ TEST_F(SoundKitTest, EveryEffectAndTuneDecodesAsItsNameSays) {
         const std::string extension = path.substr(path.rfind('.'));
         if (extension == ".json") continue;
         SCOPED_TRACE(path);
-        const std::string bytes = kit::readFile(kBundle + "/" + path);
+        const std::string bytes = kit::readFile(kit::kBundle + "/" + path);
         ASSERT_GT(bytes.size(), 8u);
         const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
         bool asNamed = false;
@@ -200,7 +199,7 @@ TEST_F(SoundKitTest, TheDurationTableNamesOnlyClipsOfTheBundle) {
         ASSERT_TRUE(member.rfind("./voiceOver/", 0) == 0 || member.rfind("./numbers/", 0) == 0);
         ASSERT_TRUE(it->value.IsNumber());
         EXPECT_GT(it->value.GetDouble(), 0.0);
-        EXPECT_TRUE(std::ifstream(kBundle + "/Assets/audio/sounds/" + member.substr(2)).good());
+        EXPECT_TRUE(std::ifstream(kit::kBundle + "/Assets/audio/sounds/" + member.substr(2)).good());
     }
 }
 

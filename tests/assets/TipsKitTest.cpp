@@ -17,7 +17,6 @@
 
 namespace {
 
-const std::string kBundle = GAME_BUNDLE_DIR;
 const std::string kTipsFolder = "Game-Assets/json/gameSceneTips/";
 
 json::value readJson(const std::string& text) {
@@ -84,7 +83,7 @@ TEST_F(TipsFiles, EveryTipsFileIsFoundAndReadsAsAChainOfKnownTips) {
     for (const auto& [profile, searchPaths] : kit::searchPathsOfEveryProfile()) {
         engine::FileUtils::getInstance()->setSearchPaths(searchPaths);
         for (const kit::ManifestEntry& file : files) {
-            EXPECT_EQ(engine::FileUtils::getInstance()->fullPathForFilename(file.name()), kBundle + "/" + file.name())
+            EXPECT_EQ(engine::FileUtils::getInstance()->fullPathForFilename(file.name()), kit::kBundle + "/" + file.name())
                 << profile;
         }
     }
@@ -110,7 +109,7 @@ TEST_F(TipsFiles, TheManifestListsEveryTipsFileAndEverySourceIsBuilt) {
         listed.push_back(path.substr(kTipsFolder.size(), path.size() - kTipsFolder.size() - 5));
     }
     std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(filesIn(kBundle + "/" + kTipsFolder, ".json"), listed);
+    EXPECT_EQ(filesIn(kit::kBundle + "/" + kTipsFolder, ".json"), listed);
     EXPECT_EQ(filesIn(std::string(PROJECT_SOURCE_DIR) + "/assets/tips", ".tips"), listed);
 }
 

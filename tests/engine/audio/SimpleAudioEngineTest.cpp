@@ -13,7 +13,9 @@
 
 using engine::AudioSession;
 using engine::CDAudioManager;
-using sound::SimpleAudioEngine;
+// The game-facing sound service; spelled out because the engine has a
+// platform class of the same name.
+using GameAudio = sound::SimpleAudioEngine;
 
 namespace {
 
@@ -26,7 +28,7 @@ protected:
         engine::FileUtils::setResourceRootPath(tree.resources());
         for (const char* name : {"mono8.wav", "stereo.mp3", "stereo.aac", "noise.wav"})
             clips::writeFile(tree.resources() + name, clips.bytes(name));
-        audio = SimpleAudioEngine::getInstance();
+        audio = GameAudio::getInstance();
         ASSERT_NE(audio, nullptr);
     }
     void TearDown() override {
@@ -36,7 +38,7 @@ protected:
 
     testsupport::ScratchTree tree;
     audiotest::Clips clips{tree};
-    SimpleAudioEngine* audio = nullptr;
+    GameAudio* audio = nullptr;
 };
 
 } // namespace
@@ -48,7 +50,7 @@ TEST_F(SimpleAudioEngineTest, CallsBeforeAnySoundCreateNothing) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            SimpleAudioEngine* fresh = SimpleAudioEngine::getInstance();
+            GameAudio* fresh = GameAudio::getInstance();
             fresh->stopBackgroundMusic(true);
             fresh->pauseBackgroundMusic();
             fresh->resumeBackgroundMusic();
@@ -68,7 +70,7 @@ TEST_F(SimpleAudioEngineTest, CallsBeforeAnySoundCreateNothing) {
                              !fresh->isBackgroundMusicPlaying() && !fresh->willPlayBackgroundMusic();
             if (!untouched) std::fprintf(stderr, "audio was set up before any sound was asked for\n");
             // The first effect, even a missing one, sets everything up.
-            const bool muted = fresh->playEffect("missing.wav") == SimpleAudioEngine::kSoundIdMuted;
+            const bool muted = fresh->playEffect("missing.wav") == GameAudio::kSoundIdMuted;
             const bool started = CDAudioManager::sharedManagerState() == CDAudioManager::CDManagerStateInitialised &&
                                  fresh->getEffectsVolume() == 1.0f && fresh->getBackgroundMusicVolume() == 1.0f;
             if (!muted || !started) std::fprintf(stderr, "the first effect did not set audio up\n");
@@ -94,7 +96,7 @@ TEST_F(SimpleAudioEngineTest, VolumesAreClamped) {
 TEST_F(SimpleAudioEngineTest, EffectsThatCannotLoadAreMuted) {
     for (const char* name : {"missing.wav", "noise.wav", "", "../outside.wav"}) {
         EXPECT_EQ(audio->playEffect(name), 267312043u) << name;
-        EXPECT_EQ(audio->playEffect(name, true, 1.5f, -1.0f, 0.5f), SimpleAudioEngine::kSoundIdMuted) << name;
+        EXPECT_EQ(audio->playEffect(name, true, 1.5f, -1.0f, 0.5f), GameAudio::kSoundIdMuted) << name;
     }
 }
 
@@ -116,8 +118,8 @@ TEST_F(SimpleAudioEngineTest, EachEffectFileLoadsOnce) {
 TEST_F(SimpleAudioEngineTest, EffectIdsPauseResumeAndStop) {
     const unsigned int id = audio->playEffect("mono8.wav", true);
     const unsigned int other = audio->playEffect("stereo.mp3", true, 0.8f, 0.5f, 0.7f);
-    ASSERT_NE(id, SimpleAudioEngine::kSoundIdMuted);
-    ASSERT_NE(other, SimpleAudioEngine::kSoundIdMuted);
+    ASSERT_NE(id, GameAudio::kSoundIdMuted);
+    ASSERT_NE(other, GameAudio::kSoundIdMuted);
     EXPECT_EQ(sourceState(id), AL_PLAYING);
     audio->pauseEffect(id);
     EXPECT_EQ(sourceState(id), AL_PAUSED);
@@ -130,7 +132,7 @@ TEST_F(SimpleAudioEngineTest, EffectIdsPauseResumeAndStop) {
     EXPECT_EQ(sourceState(other), AL_PLAYING);
     audio->stopEffect(id);
     EXPECT_EQ(sourceState(id), AL_STOPPED);
-    for (unsigned int code : {SimpleAudioEngine::kSoundIdMuted, SimpleAudioEngine::kSoundIdNoSource}) {
+    for (unsigned int code : {GameAudio::kSoundIdMuted, GameAudio::kSoundIdNoSource}) {
         audio->stopEffect(code);
         audio->pauseEffect(code);
         audio->resumeEffect(code);
@@ -141,7 +143,7 @@ TEST_F(SimpleAudioEngineTest, EffectIdsPauseResumeAndStop) {
     // An unloaded effect loads again on its next play.
     audio->unloadEffect("stereo.mp3");
     audio->unloadEffect("never-loaded.wav");
-    EXPECT_NE(audio->playEffect("stereo.mp3"), SimpleAudioEngine::kSoundIdMuted);
+    EXPECT_NE(audio->playEffect("stereo.mp3"), GameAudio::kSoundIdMuted);
 }
 
 TEST_F(SimpleAudioEngineTest, BackgroundMusicPlaysPausesAndStops) {

@@ -10,30 +10,30 @@
 namespace {
 
 // Counts its own destruction so that tests can see the last release.
-class Tracked : public engine::Ref {
+class MapTracked : public engine::Ref {
 public:
-    explicit Tracked(int* destroyed) : _destroyed(destroyed) {}
-    ~Tracked() override { ++*_destroyed; }
+    explicit MapTracked(int* destroyed) : _destroyed(destroyed) {}
+    ~MapTracked() override { ++*_destroyed; }
 
 private:
     int* _destroyed;
 };
 
-using StringMap = engine::Map<std::string, Tracked*>;
+using StringMap = engine::Map<std::string, MapTracked*>;
 
 // Each test owns its objects through one reference taken at creation and
 // dropped with drop(); the map's references are what remains.
 class MapTest : public ::testing::Test {
 protected:
-    Tracked* make() { return new Tracked(&destroyed); }
-    static void drop(Tracked* object) { object->release(); }
+    MapTracked* make() { return new MapTracked(&destroyed); }
+    static void drop(MapTracked* object) { object->release(); }
 
     int destroyed = 0;
 };
 
 TEST_F(MapTest, InsertRetainsAndReplacingReleasesTheOldValue) {
-    Tracked* a = make();
-    Tracked* b = make();
+    MapTracked* a = make();
+    MapTracked* b = make();
     {
         StringMap map;
         map.insert("k", a);
@@ -52,7 +52,7 @@ TEST_F(MapTest, InsertRetainsAndReplacingReleasesTheOldValue) {
 }
 
 TEST_F(MapTest, ReinsertingTheSameValueUnderItsKeyKeepsItAlive) {
-    Tracked* a = make();
+    MapTracked* a = make();
     StringMap map;
     map.insert("k", a);
     drop(a); // the map holds the only reference now
@@ -71,8 +71,8 @@ TEST_F(MapTest, NullIsNotStored) {
 }
 
 TEST_F(MapTest, EraseReleasesAndReportsWhatWent) {
-    Tracked* a = make();
-    Tracked* b = make();
+    MapTracked* a = make();
+    MapTracked* b = make();
     StringMap map;
     map.insert("a", a);
     map.insert("b", b);
@@ -95,11 +95,11 @@ TEST_F(MapTest, ClearAndDestructionReleaseEveryValue) {
     {
         StringMap map;
         for (const char* key : {"a", "b", "c"}) {
-            Tracked* t = make();
+            MapTracked* t = make();
             map.insert(key, t);
             drop(t);
         }
-        Tracked* kept = make();
+        MapTracked* kept = make();
         map.insert("kept", kept);
         outer.insert("kept", kept);
         drop(kept);
@@ -108,7 +108,7 @@ TEST_F(MapTest, ClearAndDestructionReleaseEveryValue) {
         EXPECT_TRUE(map.empty());
         EXPECT_EQ(destroyed, 3);
 
-        Tracked* d = make();
+        MapTracked* d = make();
         map.insert("d", d);
         drop(d);
     }
@@ -117,8 +117,8 @@ TEST_F(MapTest, ClearAndDestructionReleaseEveryValue) {
 }
 
 TEST_F(MapTest, CopiesRetainAndMovesTransferTheReferences) {
-    Tracked* a = make();
-    Tracked* b = make();
+    MapTracked* a = make();
+    MapTracked* b = make();
     StringMap original;
     original.insert("a", a);
 
@@ -154,9 +154,9 @@ TEST_F(MapTest, CopiesRetainAndMovesTransferTheReferences) {
 }
 
 TEST_F(MapTest, KeysListEveryKeyOrThoseOfOneValue) {
-    Tracked* a = make();
-    Tracked* b = make();
-    engine::Map<int, Tracked*> map;
+    MapTracked* a = make();
+    MapTracked* b = make();
+    engine::Map<int, MapTracked*> map;
     map.reserve(8);
     map.insert(1, a);
     map.insert(2, b);

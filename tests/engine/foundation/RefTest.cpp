@@ -12,10 +12,10 @@ using namespace engine;
 namespace {
 
 // Records its tag in a shared log when destroyed and can run a hook from its destructor.
-class Probe : public Ref {
+class RefProbe : public Ref {
 public:
-    Probe(std::vector<int>* log, int tag) : _log(log), _tag(tag) {}
-    ~Probe() override {
+    RefProbe(std::vector<int>* log, int tag) : _log(log), _tag(tag) {}
+    ~RefProbe() override {
         _log->push_back(_tag);
         if (onDestroy) {
             onDestroy();
@@ -28,21 +28,21 @@ private:
     int _tag;
 };
 
-void clearCurrentPool() {
+void clearRefTestPool() {
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
 class RefTest : public ::testing::Test {
 protected:
-    void SetUp() override { clearCurrentPool(); }
-    void TearDown() override { clearCurrentPool(); }
+    void SetUp() override { clearRefTestPool(); }
+    void TearDown() override { clearRefTestPool(); }
     std::vector<int> log;
 };
 
 } // namespace
 
 TEST_F(RefTest, NewObjectHoldsOneReferenceAndRetainReleaseBalance) {
-    Probe* p = new Probe(&log, 1);
+    RefProbe* p = new RefProbe(&log, 1);
     EXPECT_EQ(p->getReferenceCount(), 1u);
     p->retain();
     EXPECT_EQ(p->getReferenceCount(), 2u);
@@ -54,19 +54,19 @@ TEST_F(RefTest, NewObjectHoldsOneReferenceAndRetainReleaseBalance) {
 }
 
 TEST_F(RefTest, AutoreleaseReturnsSelfAndKeepsTheCount) {
-    Probe* p = new Probe(&log, 1);
+    RefProbe* p = new RefProbe(&log, 1);
     EXPECT_EQ(p->autorelease(), p);
     EXPECT_EQ(p->getReferenceCount(), 1u);
     EXPECT_TRUE(log.empty());
 }
 
 TEST_F(RefTest, ClearDeletesUnretainedObjectsAndKeepsRetainedOnes) {
-    Probe* dies = new Probe(&log, 1);
-    Probe* kept = new Probe(&log, 2);
+    RefProbe* dies = new RefProbe(&log, 1);
+    RefProbe* kept = new RefProbe(&log, 2);
     dies->autorelease();
     kept->autorelease();
     kept->retain();
-    clearCurrentPool();
+    clearRefTestPool();
     EXPECT_EQ(log, std::vector<int>{1});
     EXPECT_EQ(kept->getReferenceCount(), 1u);
     kept->release();
@@ -74,33 +74,33 @@ TEST_F(RefTest, ClearDeletesUnretainedObjectsAndKeepsRetainedOnes) {
 }
 
 TEST_F(RefTest, ClearReleasesOncePerEntryOldestFirst) {
-    Probe* twice = new Probe(&log, 1);
-    Probe* once = new Probe(&log, 2);
-    Probe* third = new Probe(&log, 3);
+    RefProbe* twice = new RefProbe(&log, 1);
+    RefProbe* once = new RefProbe(&log, 2);
+    RefProbe* third = new RefProbe(&log, 3);
     twice->retain();
     twice->autorelease();
     once->autorelease();
     twice->autorelease();
     third->autorelease();
-    clearCurrentPool();
+    clearRefTestPool();
     // "once" goes at its own entry, "twice" only at its second entry.
     EXPECT_EQ(log, (std::vector<int>{2, 1, 3}));
 }
 
 TEST_F(RefTest, ObjectAutoreleasedDuringClearWaitsForNextClear) {
-    Probe* late = new Probe(&log, 2);
-    Probe* first = new Probe(&log, 1);
+    RefProbe* late = new RefProbe(&log, 2);
+    RefProbe* first = new RefProbe(&log, 1);
     first->onDestroy = [late] { late->autorelease(); };
     first->autorelease();
-    clearCurrentPool();
+    clearRefTestPool();
     EXPECT_EQ(log, std::vector<int>{1});
-    clearCurrentPool();
+    clearRefTestPool();
     EXPECT_EQ(log, (std::vector<int>{1, 2}));
 }
 
 TEST_F(RefTest, ObjectIdsGrowByOne) {
-    Probe* a = new Probe(&log, 1);
-    Probe* b = new Probe(&log, 2);
+    RefProbe* a = new RefProbe(&log, 1);
+    RefProbe* b = new RefProbe(&log, 2);
     EXPECT_GT(a->_ID, 0u);
     EXPECT_EQ(b->_ID, a->_ID + 1);
     EXPECT_EQ(a->_scriptID, 0);
@@ -109,7 +109,7 @@ TEST_F(RefTest, ObjectIdsGrowByOne) {
     const unsigned int lastId = b->_ID;
     a->release();
     b->release();
-    Probe* c = new Probe(&log, 3);
+    RefProbe* c = new RefProbe(&log, 3);
     EXPECT_EQ(c->_ID, lastId + 1) << "ids are never reused";
     c->release();
 }
@@ -121,7 +121,7 @@ TEST(RefIds, FirstObjectOfTheProcessGetsIdOne) {
     EXPECT_EXIT(
         {
             std::vector<int> log;
-            Probe* p = new Probe(&log, 1);
+            RefProbe* p = new RefProbe(&log, 1);
             unsigned int id = p->_ID;
             p->release();
             std::_Exit(id == 1 ? 0 : 1);
@@ -131,49 +131,49 @@ TEST(RefIds, FirstObjectOfTheProcessGetsIdOne) {
 
 TEST_F(RefTest, LocalPoolCollectsWhileItLivesAndRestoresThePreviousPool) {
     AutoreleasePool* outer = PoolManager::getInstance()->getCurrentPool();
-    Probe* outside = new Probe(&log, 1);
+    RefProbe* outside = new RefProbe(&log, 1);
     outside->autorelease();
     {
         AutoreleasePool local("local");
         EXPECT_EQ(PoolManager::getInstance()->getCurrentPool(), &local);
-        (new Probe(&log, 2))->autorelease();
-        (new Probe(&log, 3))->autorelease();
+        (new RefProbe(&log, 2))->autorelease();
+        (new RefProbe(&log, 3))->autorelease();
     }
     EXPECT_EQ(log, (std::vector<int>{2, 3}));
     EXPECT_EQ(PoolManager::getInstance()->getCurrentPool(), outer);
-    clearCurrentPool();
+    clearRefTestPool();
     EXPECT_EQ(log, (std::vector<int>{2, 3, 1}));
 }
 
 TEST_F(RefTest, DestroyingTheManagerReleasesPoolsNewestFirst) {
-    (new Probe(&log, 1))->autorelease();
+    (new RefProbe(&log, 1))->autorelease();
     new AutoreleasePool("second"); // owned by the manager from here on
-    (new Probe(&log, 2))->autorelease();
-    (new Probe(&log, 3))->autorelease();
+    (new RefProbe(&log, 2))->autorelease();
+    (new RefProbe(&log, 3))->autorelease();
     PoolManager::destroyInstance();
     EXPECT_EQ(log, (std::vector<int>{2, 3, 1}));
 
     // A new manager comes with a fresh first pool.
     PoolManager* manager = PoolManager::getInstance();
     ASSERT_NE(manager->getCurrentPool(), nullptr);
-    (new Probe(&log, 4))->autorelease();
-    clearCurrentPool();
+    (new RefProbe(&log, 4))->autorelease();
+    clearRefTestPool();
     EXPECT_EQ(log, (std::vector<int>{2, 3, 1, 4}));
 }
 
 TEST_F(RefTest, DestroyingAPoolAlsoReleasesWhatItsClearAutoreleased) {
-    Probe* late = new Probe(&log, 2);
+    RefProbe* late = new RefProbe(&log, 2);
     {
         AutoreleasePool local("local");
-        Probe* first = new Probe(&log, 1);
+        RefProbe* first = new RefProbe(&log, 1);
         first->onDestroy = [late] { late->autorelease(); };
         first->autorelease();
     }
     EXPECT_EQ(log, (std::vector<int>{1, 2}));
 
     // The same holds when the manager goes away.
-    Probe* lateToo = new Probe(&log, 4);
-    Probe* dying = new Probe(&log, 3);
+    RefProbe* lateToo = new RefProbe(&log, 4);
+    RefProbe* dying = new RefProbe(&log, 3);
     dying->onDestroy = [lateToo] { lateToo->autorelease(); };
     dying->autorelease();
     PoolManager::destroyInstance();

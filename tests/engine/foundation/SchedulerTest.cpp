@@ -16,9 +16,9 @@ using namespace engine;
 namespace {
 
 // A small target that records what the scheduler hands it.
-class Probe : public Ref {
+class SchedulerProbe : public Ref {
 public:
-    explicit Probe(std::vector<std::string>* log = nullptr, std::string name = "")
+    explicit SchedulerProbe(std::vector<std::string>* log = nullptr, std::string name = "")
         : _log(log), _name(std::move(name)) {}
 
     void update(float dt) {
@@ -66,7 +66,7 @@ protected:
     }
 
     Scheduler scheduler;
-    Probe target;
+    SchedulerProbe target;
 };
 
 void expectFirings(const std::vector<Firing>& actual, const std::vector<Firing>& expected) {
@@ -161,15 +161,15 @@ TEST_F(SchedulerTest, TimerTable) {
 }
 
 TEST_F(SchedulerTest, SelectorTimerFiresAndIsMatchedBySelector) {
-    scheduler.schedule(ENG_SCHEDULE_SELECTOR(Probe::tick), &target, 0.5f, 2, 0.0f, false);
-    scheduler.schedule(ENG_SCHEDULE_SELECTOR(Probe::tock), &target, 0.0f, false);
+    scheduler.schedule(ENG_SCHEDULE_SELECTOR(SchedulerProbe::tick), &target, 0.5f, 2, 0.0f, false);
+    scheduler.schedule(ENG_SCHEDULE_SELECTOR(SchedulerProbe::tock), &target, 0.0f, false);
     for (int i = 0; i < 6; ++i) {
         scheduler.update(0.5f);
     }
     EXPECT_EQ(target.ticks, (std::vector<float>{0.5f, 0.5f, 0.5f}));
     EXPECT_EQ(target.tocks.size(), 5u);
 
-    scheduler.unschedule(ENG_SCHEDULE_SELECTOR(Probe::tock), &target);
+    scheduler.unschedule(ENG_SCHEDULE_SELECTOR(SchedulerProbe::tock), &target);
     scheduler.update(0.5f);
     EXPECT_EQ(target.tocks.size(), 5u);
 }
@@ -267,7 +267,7 @@ TEST_F(SchedulerTest, TimerUnschedulingEarlierTimerDoesNotSkipTheNext) {
 
 TEST_F(SchedulerTest, TimerRemovingAllOfItsTargetStopsTheRestAndCanScheduleAgain) {
     std::vector<std::string> calls;
-    Probe other;
+    SchedulerProbe other;
     scheduler.schedule(
         [&](float) {
             calls.push_back("a");
@@ -290,7 +290,7 @@ TEST_F(SchedulerTest, TimerRemovingAllOfItsTargetStopsTheRestAndCanScheduleAgain
 
 TEST_F(SchedulerTest, TimerRemovingAnotherTargetsTimers) {
     std::vector<std::string> calls;
-    Probe other;
+    SchedulerProbe other;
     scheduler.schedule(
         [&](float) {
             calls.push_back("a");
@@ -306,7 +306,7 @@ TEST_F(SchedulerTest, TimerRemovingAnotherTargetsTimers) {
 
 TEST_F(SchedulerTest, TimerRemovingEverythingMidPass) {
     std::vector<std::string> calls;
-    Probe other;
+    SchedulerProbe other;
     scheduler.scheduleUpdate(&other, 0, false);
     scheduler.schedule(
         [&](float) {
@@ -325,7 +325,7 @@ TEST_F(SchedulerTest, TimerRemovingEverythingMidPass) {
 
 TEST_F(SchedulerTest, TimersAddedDuringThePassRunInTheSamePass) {
     std::vector<std::string> calls;
-    Probe other;
+    SchedulerProbe other;
     bool added = false;
     scheduler.schedule(
         [&](float) {
@@ -346,7 +346,7 @@ TEST_F(SchedulerTest, TimersAddedDuringThePassRunInTheSamePass) {
 
 TEST_F(SchedulerTest, UpdatesRunByPriorityBeforeTimers) {
     std::vector<std::string> log;
-    Probe pos(&log, "3"), zero(&log, "0"), neg(&log, "-5"), sys(&log, "system"), zero2(&log, "0b"),
+    SchedulerProbe pos(&log, "3"), zero(&log, "0"), neg(&log, "-5"), sys(&log, "system"), zero2(&log, "0b"),
         pos2(&log, "3b"), neg2(&log, "-7");
     scheduler.scheduleUpdate(&pos, 3, false);
     scheduler.scheduleUpdate(&zero, 0, false);
@@ -364,7 +364,7 @@ TEST_F(SchedulerTest, UpdatesRunByPriorityBeforeTimers) {
 
 TEST_F(SchedulerTest, SamePriorityKeepsFirstRegistrationOtherPriorityMovesToEnd) {
     std::vector<std::string> log;
-    Probe a(&log, "a"), b(&log, "b"), c(&log, "c");
+    SchedulerProbe a(&log, "a"), b(&log, "b"), c(&log, "c");
     scheduler.scheduleUpdate(&a, 1, true);
     scheduler.scheduleUpdate(&b, 1, false);
     scheduler.scheduleUpdate(&c, 2, false);
@@ -382,7 +382,7 @@ TEST_F(SchedulerTest, SamePriorityKeepsFirstRegistrationOtherPriorityMovesToEnd)
 
 TEST_F(SchedulerTest, UpdateUnschedulingTheEntryAfterItAndItself) {
     std::vector<std::string> log;
-    Probe a(&log, "a"), b(&log, "b"), c(&log, "c");
+    SchedulerProbe a(&log, "a"), b(&log, "b"), c(&log, "c");
     scheduler.scheduleUpdate(&a, 0, false);
     scheduler.scheduleUpdate(&b, 0, false);
     scheduler.scheduleUpdate(&c, 0, false);
@@ -397,7 +397,7 @@ TEST_F(SchedulerTest, UpdateUnschedulingTheEntryAfterItAndItself) {
 
 TEST_F(SchedulerTest, UpdateReschedulingWithAnotherPriorityDuringTheWalk) {
     std::vector<std::string> log;
-    Probe a(&log, "a"), b(&log, "b");
+    SchedulerProbe a(&log, "a"), b(&log, "b");
     scheduler.scheduleUpdate(&a, -1, false);
     scheduler.scheduleUpdate(&b, 0, false);
     a.onUpdate = [&](float) {
@@ -412,7 +412,7 @@ TEST_F(SchedulerTest, UpdateReschedulingWithAnotherPriorityDuringTheWalk) {
 
 TEST_F(SchedulerTest, UnscheduleAllWithMinPriorityKeepsLowerUpdates) {
     std::vector<std::string> log;
-    Probe sys(&log, "system"), neg(&log, "-5"), zero(&log, "0"), pos(&log, "3");
+    SchedulerProbe sys(&log, "system"), neg(&log, "-5"), zero(&log, "0"), pos(&log, "3");
     scheduler.scheduleUpdate(&sys, PRIORITY_SYSTEM, false);
     scheduler.scheduleUpdate(&neg, -5, false);
     scheduler.scheduleUpdate(&zero, 0, false);
@@ -444,7 +444,7 @@ TEST_F(SchedulerTest, UnscheduleAllWithMinPriorityKeepsLowerUpdates) {
 
 TEST_F(SchedulerTest, PauseAndResumeTarget) {
     scheduler.scheduleUpdate(&target, 0, false);
-    scheduler.schedule(ENG_SCHEDULE_SELECTOR(Probe::tick), &target, 0.0f, false);
+    scheduler.schedule(ENG_SCHEDULE_SELECTOR(SchedulerProbe::tick), &target, 0.0f, false);
     scheduler.update(0.1f);
     scheduler.pauseTarget(&target);
     scheduler.update(0.1f);
@@ -476,9 +476,9 @@ TEST_F(SchedulerTest, PausedTimeDoesNotCount) {
 }
 
 TEST_F(SchedulerTest, TimersRegisteredPausedWaitForResume) {
-    scheduler.schedule(ENG_SCHEDULE_SELECTOR(Probe::tick), &target, 0.0f, true);
+    scheduler.schedule(ENG_SCHEDULE_SELECTOR(SchedulerProbe::tick), &target, 0.0f, true);
     // The target's record is paused: a later unpaused timer joins it paused.
-    scheduler.schedule(ENG_SCHEDULE_SELECTOR(Probe::tock), &target, 0.0f, false);
+    scheduler.schedule(ENG_SCHEDULE_SELECTOR(SchedulerProbe::tock), &target, 0.0f, false);
     scheduler.update(0.1f);
     scheduler.update(0.1f);
     EXPECT_TRUE(target.ticks.empty());
@@ -492,7 +492,7 @@ TEST_F(SchedulerTest, TimersRegisteredPausedWaitForResume) {
 
 TEST_F(SchedulerTest, PausingATargetWithNothingIsNotRemembered) {
     scheduler.pauseTarget(&target);
-    scheduler.schedule(ENG_SCHEDULE_SELECTOR(Probe::tick), &target, 0.0f, false);
+    scheduler.schedule(ENG_SCHEDULE_SELECTOR(SchedulerProbe::tick), &target, 0.0f, false);
     scheduler.scheduleUpdate(&target, 0, false);
     scheduler.update(0.1f);
     scheduler.update(0.1f);
@@ -529,7 +529,7 @@ TEST_F(SchedulerTest, BadArgumentsAreIgnored) {
     scheduler.schedule([&](float) { called = true; }, nullptr, 0.0f, false, "k");
     scheduler.schedule([&](float) { called = true; }, &target, 0.0f, false, "");
     scheduler.schedule(nullptr, &target, 0.0f, false);
-    scheduler.schedule(ENG_SCHEDULE_SELECTOR(Probe::tick), nullptr, 0.0f, false);
+    scheduler.schedule(ENG_SCHEDULE_SELECTOR(SchedulerProbe::tick), nullptr, 0.0f, false);
     scheduler.schedulePerFrame([&](float) { called = true; }, nullptr, 0, false);
     scheduler.schedulePerFrame(nullptr, &target, 0, false);
     scheduler.performFunctionInEngineThread(nullptr);
@@ -543,7 +543,7 @@ TEST_F(SchedulerTest, BadArgumentsAreIgnored) {
     scheduler.unschedule("missing", &target);
     scheduler.unschedule("k", nullptr);
     scheduler.unschedule(nullptr, &target);
-    scheduler.unschedule(ENG_SCHEDULE_SELECTOR(Probe::tick), nullptr);
+    scheduler.unschedule(ENG_SCHEDULE_SELECTOR(SchedulerProbe::tick), nullptr);
     scheduler.unscheduleUpdate(nullptr);
     scheduler.unscheduleUpdate(&target);
     scheduler.unscheduleAllForTarget(nullptr);
@@ -555,10 +555,10 @@ TEST_F(SchedulerTest, BadArgumentsAreIgnored) {
 
 TEST_F(SchedulerTest, DestroyingTheSchedulerFreesEverything) {
     auto* s = new Scheduler();
-    Probe a, b;
+    SchedulerProbe a, b;
     s->scheduleUpdate(&a, -3, false);
     s->scheduleUpdate(&b, 0, true);
-    s->schedule(ENG_SCHEDULE_SELECTOR(Probe::tick), &a, 0.5f, false);
+    s->schedule(ENG_SCHEDULE_SELECTOR(SchedulerProbe::tick), &a, 0.5f, false);
     s->schedule([](float) {}, &b, 0.0f, 3, 1.0f, false, "k");
     s->performFunctionInEngineThread([] {});
     s->update(0.1f);
@@ -568,7 +568,7 @@ TEST_F(SchedulerTest, DestroyingTheSchedulerFreesEverything) {
 
 TEST_F(SchedulerTest, QueuedFunctionsRunAfterUpdatesAndTimersInOrder) {
     std::vector<std::string> log;
-    Probe a(&log, "update");
+    SchedulerProbe a(&log, "update");
     scheduler.scheduleUpdate(&a, 0, false);
     scheduler.schedule([&](float) { log.push_back("timer"); }, &target, 0.0f, false, "t");
     scheduler.update(0.1f); // arms the timer

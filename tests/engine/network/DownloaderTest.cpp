@@ -3,6 +3,7 @@
 #include "engine/network/curl/DownloaderLinuxImpl.h"
 #include "engine/platform/FileUtils.h"
 
+#include "tests/support/FileText.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <curl/curl.h>
@@ -38,13 +39,6 @@ std::string pattern(size_t size) {
     for (size_t i = 0; i < size; ++i)
         text[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
     return text;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 void writeFile(const std::string& path, const std::string& text) {
@@ -254,7 +248,7 @@ TEST(Downloader, FileTaskWritesInsideTheWritableFolderWithProgress) {
         EXPECT_EQ(f.code, Downloader::ERROR_NO_ERROR) << f.text;
     for (const char* name : {"/sub/dir/relative.bin", "/absolute.bin", "/as-url.bin", "/dot/x.bin"}) {
         const std::string path = folder.path() + name;
-        EXPECT_EQ(readFile(path), content) << name;
+        EXPECT_EQ(testsupport::readFileText(path), content) << name;
         EXPECT_FALSE(exists(path + ".tmp")) << name;
         EXPECT_FALSE(exists(path + ".tmp.resume")) << name;
     }
@@ -331,7 +325,7 @@ TEST(Downloader, FailuresReportTheirCodeAndKeepThePreviousFile) {
         EXPECT_EQ(f.code, c.code);
         EXPECT_NE(f.text.find(c.textPart), std::string::npos) << f.text;
         EXPECT_TRUE(f.data.empty());
-        EXPECT_EQ(readFile(keep), "previous");
+        EXPECT_EQ(testsupport::readFileText(keep), "previous");
         EXPECT_FALSE(exists(keep + ".tmp"));
         EXPECT_TRUE(recorder.progress.empty() || c.url.find("/cut") != std::string::npos);
     }
@@ -369,7 +363,7 @@ TEST(Downloader, FileTasksDefaultToTheWritableFolderOfTheFileUtilities) {
         recorder.downloader->createDownloadFileTask(server.url("/d"), "fromdefault.bin");
         ASSERT_TRUE(recorder.waitFor(1));
         EXPECT_EQ(recorder.finishes[0].code, Downloader::ERROR_NO_ERROR) << recorder.finishes[0].text;
-        EXPECT_EQ(readFile(writable + "/fromdefault.bin"), "default folder");
+        EXPECT_EQ(testsupport::readFileText(writable + "/fromdefault.bin"), "default folder");
     }
     {
         Recorder recorder(DownloaderHints(), "not/absolute");
@@ -421,7 +415,7 @@ TEST(Downloader, ResumesFromItsRecordWithARangeRequest) {
         recorder.downloader->createDownloadFileTask(url, "resume.bin");
         ASSERT_TRUE(recorder.waitFor(1));
         EXPECT_EQ(recorder.finishes[0].code, Downloader::ERROR_NO_ERROR) << recorder.finishes[0].text;
-        EXPECT_EQ(readFile(dest), content);
+        EXPECT_EQ(testsupport::readFileText(dest), content);
         EXPECT_FALSE(exists(dest + ".tmp"));
         EXPECT_FALSE(exists(dest + ".tmp.resume"));
 
@@ -473,8 +467,8 @@ TEST(Downloader, ARecordOutlivesATransportFailureButNotARefusedRange) {
         EXPECT_EQ(exists(dest + ".tmp"), c.keeps);
         EXPECT_EQ(exists(dest + ".tmp.resume"), c.keeps);
         if (c.keeps) {
-            EXPECT_EQ(readFile(dest + ".tmp").substr(0, 1000), content.substr(0, 1000));
-            EXPECT_EQ(readFile(dest + ".tmp.resume"), recordText(url, 1000, etag));
+            EXPECT_EQ(testsupport::readFileText(dest + ".tmp").substr(0, 1000), content.substr(0, 1000));
+            EXPECT_EQ(testsupport::readFileText(dest + ".tmp.resume"), recordText(url, 1000, etag));
         }
     }
 }
@@ -500,8 +494,8 @@ TEST(Downloader, DestroyMidTransferKeepsAResumableRecord) {
         testnet::pumpFor(0.05);
         EXPECT_TRUE(recorder.finishes.empty());
     }
-    EXPECT_EQ(readFile(dest + ".tmp"), content.substr(0, 3000));
-    EXPECT_EQ(readFile(dest + ".tmp.resume"), recordText(url, 3000, etag));
+    EXPECT_EQ(testsupport::readFileText(dest + ".tmp"), content.substr(0, 3000));
+    EXPECT_EQ(testsupport::readFileText(dest + ".tmp.resume"), recordText(url, 3000, etag));
     struct stat info;
     ASSERT_EQ(::stat((dest + ".tmp.resume").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -512,7 +506,7 @@ TEST(Downloader, DestroyMidTransferKeepsAResumableRecord) {
     again.downloader->createDownloadFileTask(url, "big.bin");
     ASSERT_TRUE(again.waitFor(1));
     EXPECT_EQ(again.finishes[0].code, Downloader::ERROR_NO_ERROR);
-    EXPECT_EQ(readFile(dest), content);
+    EXPECT_EQ(testsupport::readFileText(dest), content);
     EXPECT_EQ(server.requests().back().header("Range"), "bytes=3000-");
     EXPECT_FALSE(exists(dest + ".tmp"));
     EXPECT_FALSE(exists(dest + ".tmp.resume"));
@@ -537,7 +531,7 @@ TEST(Downloader, DestroyWithoutAValidatorOrSuffixLeavesNoPartialFile) {
         recorder.downloader->createDownloadFileTask(server.url("/plain"), "plain.bin");
         ASSERT_TRUE(testnet::pumpUntil([&recorder] { return !recorder.progress.empty(); }));
         recorder.downloader.reset();
-        EXPECT_EQ(readFile(dest), "previous");
+        EXPECT_EQ(testsupport::readFileText(dest), "previous");
         EXPECT_FALSE(exists(dest + ".tmp"));
         EXPECT_FALSE(exists(dest + ".tmp.resume"));
         EXPECT_FALSE(exists(dest + ".part"));
@@ -628,7 +622,7 @@ TEST(Downloader, TasksPastTheirSizeLimitFailAndLeaveNothingBehind) {
         const Finish& f = recorder.finishes[0];
         if (c.fits) {
             EXPECT_EQ(f.code, Downloader::ERROR_NO_ERROR) << f.text;
-            EXPECT_EQ(c.file ? readFile(destination) : f.data, pattern(kSmallCap));
+            EXPECT_EQ(c.file ? testsupport::readFileText(destination) : f.data, pattern(kSmallCap));
             continue;
         }
         EXPECT_EQ(f.code, Downloader::ERROR_IMPL_INTERNAL);
@@ -639,7 +633,7 @@ TEST(Downloader, TasksPastTheirSizeLimitFailAndLeaveNothingBehind) {
         for (const Progress& p : recorder.progress)
             held = std::max(held, p.total);
         EXPECT_LE(held, kSmallCap);
-        EXPECT_EQ(readFile(destination), "previous");
+        EXPECT_EQ(testsupport::readFileText(destination), "previous");
         EXPECT_FALSE(exists(destination + ".tmp"));
         EXPECT_FALSE(exists(destination + ".tmp.resume"));
     }

@@ -1,5 +1,6 @@
 #include "engine/network/HttpCookie.h"
 
+#include "tests/support/FileText.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -30,13 +31,6 @@ CookiesInfo cookie(const std::string& domain, const std::string& path, const std
     c.value = value;
     c.expires = expires;
     return c;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 const char* const kHeader = "# Netscape HTTP Cookie File\n"
@@ -130,7 +124,7 @@ TEST(HttpCookie, EmptyStoreWritesTheFiveHeaderLinesOwnerOnly) {
     const std::string path = folder.path() + "/cookies.txt";
     HttpCookie jar(path);
     ASSERT_TRUE(jar.writeFile());
-    EXPECT_EQ(readFile(path), kHeader);
+    EXPECT_EQ(testsupport::readFileText(path), kHeader);
     struct stat info;
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -149,7 +143,7 @@ TEST(HttpCookie, WritesOneTabSeparatedLinePerCookieReplacingTheFile) {
     jar.updateOrAddCookie(cookie("example.com", "/", "sid", "abc", true, false, "1700000000"));
     jar.updateOrAddCookie(cookie("127.0.0.1", "/app", "k", "", false, true, "0"));
     ASSERT_TRUE(jar.writeFile());
-    EXPECT_EQ(readFile(path), std::string(kHeader) + "example.com\tTRUE\t/\tFALSE\t1700000000\tsid\tabc\n"
+    EXPECT_EQ(testsupport::readFileText(path), std::string(kHeader) + "example.com\tTRUE\t/\tFALSE\t1700000000\tsid\tabc\n"
                                                      "127.0.0.1\tFALSE\t/app\tTRUE\t0\tk\t\n");
     struct stat info;
     ASSERT_EQ(::stat(path.c_str(), &info), 0);

@@ -10,9 +10,9 @@ using namespace textest;
 
 namespace {
 
-constexpr uint32_t kIndexByColumn = 0xE4E4E4E4;
+constexpr uint32_t kAtitcIndexByColumn = 0xE4E4E4E4;
 
-std::vector<uint8_t> decode(const std::vector<uint8_t>& blocks, int w, int h, int flag) {
+std::vector<uint8_t> decodeAtitc(const std::vector<uint8_t>& blocks, int w, int h, int flag) {
     std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4, 0);
     atitc_decode(blocks.data(), out.data(), w, h, flag, blocks.size());
     return out;
@@ -52,8 +52,8 @@ TEST(AtitcDecode, RgbPaletteBothModes) {
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> block;
-        putColourBlock(block, c.c0, c.c1, kIndexByColumn);
-        const auto out = decode(block, 4, 4, ATC_RGB);
+        putColourBlock(block, c.c0, c.c1, kAtitcIndexByColumn);
+        const auto out = decodeAtitc(block, 4, 4, ATC_RGB);
         for (int y = 0; y < 4; ++y) {
             for (int x = 0; x < 4; ++x) {
                 EXPECT_EQ(pixelAt(out, 4, x, y), c.entry[x]) << c.name << " at " << x << "," << y;
@@ -66,8 +66,8 @@ TEST(AtitcDecode, ExplicitAlphaReplacesPaletteAlpha) {
     std::vector<uint8_t> block;
     putLE(block, 0xFEDCBA9876543210ull, 8);
     // Mode bit set: column 0 uses the zero entry, which still takes the word's alpha.
-    putColourBlock(block, 0x8801, 0xFFFF, kIndexByColumn);
-    const auto out = decode(block, 4, 4, ATC_EXPLICIT_ALPHA);
+    putColourBlock(block, 0x8801, 0xFFFF, kAtitcIndexByColumn);
+    const auto out = decodeAtitc(block, 4, 4, ATC_EXPLICIT_ALPHA);
     const Pixel colour[] = {{0, 0, 0, 0}, {0xCA, 0xC0, 0xD1, 0}, {0x08, 0, 0x10, 0}, {0xF8, 0xFF, 0xF8, 0}};
     for (int i = 0; i < 16; ++i) {
         Pixel expected = colour[i % 4];
@@ -92,7 +92,7 @@ TEST(AtitcDecode, InterpolatedAlpha) {
         std::vector<uint8_t> block;
         putLE(block, interpolatedAlphaWord(c.a0, c.a1, index), 8);
         putColourBlock(block, 0x7C00, 0x001F, 0xFFFFFFFF);
-        const auto out = decode(block, 4, 4, ATC_INTERPOLATED_ALPHA);
+        const auto out = decodeAtitc(block, 4, 4, ATC_INTERPOLATED_ALPHA);
         for (int i = 0; i < 16; ++i) {
             const Pixel expected{0xF8, 0, 0, c.table[7 - i % 8]};
             EXPECT_EQ(pixelAt(out, 4, i % 4, i / 4), expected)

@@ -24,7 +24,7 @@ protected:
     }
 };
 
-std::vector<int> levelLengths(const ImageHolder& image) {
+std::vector<int> pvrLevelLengths(const ImageHolder& image) {
     std::vector<int> out;
     for (int i = 0; i < image->getNumberOfMipmaps(); ++i)
         out.push_back(image->getMipmaps()[i].len);
@@ -53,12 +53,12 @@ TEST_F(ImagePvrTest, Version2LevelsFollowTheDataLength) {
     ASSERT_TRUE(one.decode(fixtures::pvr2(256, 256, 0x12, 262144, payload)));
     EXPECT_EQ(one->getFileType(), Image::Format::PVR);
     EXPECT_EQ(one->getRenderFormat(), PF::RGBA8888);
-    EXPECT_EQ(levelLengths(one), (std::vector<int>{262144}));
+    EXPECT_EQ(pvrLevelLengths(one), (std::vector<int>{262144}));
 
     ImageHolder chain;
     ASSERT_TRUE(chain.decode(fixtures::pvr2(256, 256, 0x12, payload)));
     // The 2 x 2 level and the 1 x 1 level (counted as 2 x 2) take 16 bytes each.
-    EXPECT_EQ(levelLengths(chain), (std::vector<int>{262144, 65536, 16384, 4096, 1024, 256, 64, 16, 16}));
+    EXPECT_EQ(pvrLevelLengths(chain), (std::vector<int>{262144, 65536, 16384, 4096, 1024, 256, 64, 16, 16}));
     EXPECT_EQ(chain->getData(), chain->getMipmaps()[0].address);
     EXPECT_EQ(chain->getMipmaps()[1].address, chain->getData() + 262144);
     EXPECT_EQ(chain.level(8), Bytes(payload.end() - 16, payload.end()));
@@ -70,7 +70,7 @@ TEST_F(ImagePvrTest, Version2LastLevelMayStopAtItsRealSize) {
     // A 1 x 1 level stored as its 4 real bytes, not the 16 of the 2 x 2 minimum.
     ImageHolder image;
     ASSERT_TRUE(image.decode(fixtures::pvr2(2, 2, 0x12, fixtures::pattern(20))));
-    EXPECT_EQ(levelLengths(image), (std::vector<int>{16, 4}));
+    EXPECT_EQ(pvrLevelLengths(image), (std::vector<int>{16, 4}));
     ImageHolder shortLevel;
     EXPECT_FALSE(shortLevel.decode(fixtures::pvr2(2, 2, 0x12, fixtures::pattern(19))));
 }
@@ -84,7 +84,7 @@ TEST_F(ImagePvrTest, Version2Pvrtc4OnTheGpuKeepsTheCompressedLevels) {
     EXPECT_TRUE(image->isCompressed());
     EXPECT_EQ(image->getBitPerPixel(), 4);
     // 2 x 2 words of 8 bytes for the 8 x 8 level and for every smaller one.
-    EXPECT_EQ(levelLengths(image), (std::vector<int>{32, 32, 32, 32}));
+    EXPECT_EQ(pvrLevelLengths(image), (std::vector<int>{32, 32, 32, 32}));
     EXPECT_EQ(image.bytes(), payload);
 }
 
@@ -94,7 +94,7 @@ TEST_F(ImagePvrTest, Version2PvrtcWithoutGpuSupportIsDecodedPerLevel) {
     ASSERT_TRUE(image.decode(fixtures::pvr2(8, 8, 0x19, payload)));
     EXPECT_EQ(image->getRenderFormat(), PF::RGBA8888);
     EXPECT_FALSE(image->isCompressed());
-    ASSERT_EQ(levelLengths(image), (std::vector<int>{256, 64, 16, 4}));
+    ASSERT_EQ(pvrLevelLengths(image), (std::vector<int>{256, 64, 16, 4}));
     EXPECT_EQ(image->getData(), image->getMipmaps()[0].address);
     EXPECT_EQ(image->getDataLen(), 256);
     const int sides[] = {8, 4, 2, 1};
@@ -157,7 +157,7 @@ TEST_F(ImagePvrTest, Version3SkipsMetadataAndWalksItsLevelCount) {
     EXPECT_EQ(image->getWidth(), 4);
     EXPECT_EQ(image->getHeight(), 2);
     // 4 x 2, 2 x 1, 1 x 1: each level exactly its own bytes.
-    EXPECT_EQ(levelLengths(image), (std::vector<int>{32, 8, 4}));
+    EXPECT_EQ(pvrLevelLengths(image), (std::vector<int>{32, 8, 4}));
     EXPECT_EQ(image.level(2), Bytes(payload.end() - 4, payload.end()));
     EXPECT_EQ(image.bytes(), payload);
 }
@@ -167,7 +167,7 @@ TEST_F(ImagePvrTest, Version3Etc1IsDecodedToRgbLevels) {
     ImageHolder image;
     ASSERT_TRUE(image.decode(fixtures::pvr3(6, 64, 64, 3, payload)));
     EXPECT_EQ(image->getRenderFormat(), PF::RGB888);
-    ASSERT_EQ(levelLengths(image), (std::vector<int>{12288, 3072, 768}));
+    ASSERT_EQ(pvrLevelLengths(image), (std::vector<int>{12288, 3072, 768}));
     EXPECT_EQ(image->getData(), image->getMipmaps()[0].address);
     EXPECT_EQ(image->getDataLen(), 12288);
     EXPECT_EQ(image.level(0), etcDecoded(payload, 0, 64, 64));
@@ -180,7 +180,7 @@ TEST_F(ImagePvrTest, Etc1LevelsNotAMultipleOfFourDecodeEveryBlock) {
     const Bytes payload = fixtures::pattern(72 + 32 + 8 + 8, 13);
     ImageHolder image;
     ASSERT_TRUE(image.decode(fixtures::pvr3(6, 10, 10, 4, payload)));
-    ASSERT_EQ(levelLengths(image), (std::vector<int>{300, 75, 12, 3}));
+    ASSERT_EQ(pvrLevelLengths(image), (std::vector<int>{300, 75, 12, 3}));
     EXPECT_EQ(image.level(0), etcDecoded(payload, 0, 10, 10));
     EXPECT_EQ(image.level(1), etcDecoded(payload, 72, 5, 5));
     EXPECT_EQ(image.level(3), etcDecoded(payload, 112, 1, 1));
@@ -194,7 +194,7 @@ TEST_F(ImagePvrTest, Version3Pvrtc2WithoutGpuSupport) {
     ImageHolder image;
     ASSERT_TRUE(image.decode(fixtures::pvr3(1, 16, 8, 2, payload)));
     EXPECT_EQ(image->getRenderFormat(), PF::RGBA8888);
-    ASSERT_EQ(levelLengths(image), (std::vector<int>{512, 128}));
+    ASSERT_EQ(pvrLevelLengths(image), (std::vector<int>{512, 128}));
     EXPECT_EQ(image.level(0), pvrtcDecoded(payload, 0, 16, 8, true));
     EXPECT_EQ(image.level(1), pvrtcDecoded(payload, 32, 8, 4, true));
 }

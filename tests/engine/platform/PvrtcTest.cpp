@@ -25,7 +25,7 @@ std::vector<uint8_t> pack(const std::vector<PvrWord>& words) {
     return out;
 }
 
-std::vector<uint8_t> decode(const std::vector<uint8_t>& data, int w, int h, bool twoBit) {
+std::vector<uint8_t> decodePvrtc(const std::vector<uint8_t>& data, int w, int h, bool twoBit) {
     std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4, 0xAB);
     pvrtc_decode(data.data(), w, h, out.data(), twoBit ? 1 : 0, data.size());
     return out;
@@ -97,7 +97,7 @@ TEST(PvrtcDecode, WordCentresFollowTwiddledOrder) {
         std::vector<PvrWord> words;
         for (int i = 0; i < c.words; ++i)
             words.push_back(redWord(static_cast<uint32_t>(i)));
-        const auto out = decode(pack(words), c.w, c.h, c.twoBit);
+        const auto out = decodePvrtc(pack(words), c.w, c.h, c.twoBit);
         const int bw = c.twoBit ? 8 : 4;
         for (const auto& centre : c.centres) {
             const Pixel expected{widen5(centre.memoryIndex), 0, 0, 0xFF};
@@ -110,7 +110,7 @@ TEST(PvrtcDecode, WordCentresFollowTwiddledOrder) {
 TEST(PvrtcDecode, FourBitColourBlendsAcrossWords) {
     // 8 x 8 at 4 bpp: a 2 x 2 word grid; only the word at grid (1, 0) (memory
     // position 2) has red 16, which widens to 132 at its centre (6, 2).
-    const auto out = decode(pack({redWord(0), redWord(0), redWord(16), redWord(0)}), 8, 8, false);
+    const auto out = decodePvrtc(pack({redWord(0), redWord(0), redWord(16), redWord(0)}), 8, 8, false);
     const uint8_t expectedRed[8][8] = {
         {33, 16, 0, 16, 33, 49, 66, 49}, {49, 24, 0, 24, 49, 74, 99, 74}, {66, 33, 0, 33, 66, 99, 132, 99},
         {49, 24, 0, 24, 49, 74, 99, 74}, {33, 16, 0, 16, 33, 49, 66, 49}, {16, 8, 0, 8, 16, 24, 33, 24},
@@ -148,7 +148,7 @@ TEST(PvrtcDecode, FourBitColourUnpackingAndModulation) {
     };
     for (const auto& c : cases) {
         const PvrWord word{0xE4E4E4E4, c.colours};
-        const auto out = decode(pack({word, word, word, word}), 8, 8, false);
+        const auto out = decodePvrtc(pack({word, word, word, word}), 8, 8, false);
         for (int y = 0; y < 8; ++y) {
             for (int x = 0; x < 8; ++x) {
                 EXPECT_EQ(pixelAt(out, 8, x, y), c.column[x % 4]) << c.name << " at " << x << "," << y;
@@ -160,7 +160,7 @@ TEST(PvrtcDecode, FourBitColourUnpackingAndModulation) {
 TEST(PvrtcDecode, FourBitPunchThrough) {
     // Mode flag set: weights 0, 4, 4, 8; value 2 is halfway and fully transparent.
     const PvrWord word{0xE4E4E4E4, 0xFFFF8001};
-    const auto out = decode(pack({word, word, word, word}), 8, 8, false);
+    const auto out = decodePvrtc(pack({word, word, word, word}), 8, 8, false);
     const Pixel column[] = {{0, 0, 0, 255}, {127, 127, 127, 255}, {127, 127, 127, 0}, {255, 255, 255, 255}};
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
@@ -172,7 +172,7 @@ TEST(PvrtcDecode, FourBitPunchThrough) {
 TEST(PvrtcDecode, TwoBitOneBitModulation) {
     // Mode flag clear: one bit per pixel, 8 per row, set bits pick colour B.
     const PvrWord word{0x00FF8001, 0xFFFF8000};
-    const auto out = decode(pack({word, word, word, word}), 16, 8, true);
+    const auto out = decodePvrtc(pack({word, word, word, word}), 16, 8, true);
     const char* rows[4] = {"W.......", ".......W", "WWWWWWWW", "........"};
     const Pixel white{255, 255, 255, 255}, black{0, 0, 0, 255};
     for (int y = 0; y < 8; ++y) {
@@ -188,7 +188,7 @@ TEST(PvrtcDecode, TwoBitCheckerboardModulation) {
     // the word: 0,1,2,3 at columns 0,2,4,6; 3s; 0s; 2s at columns 1,3,5,7.
     // The odd squares average the weights of their four neighbours.
     const PvrWord word{0xAA00FFE4, 0xFFFF8001};
-    const auto out = decode(pack({word, word, word, word}), 16, 8, true);
+    const auto out = decodePvrtc(pack({word, word, word, word}), 16, 8, true);
     struct Case {
         int x, y;
         uint8_t grey;
@@ -210,7 +210,7 @@ TEST(PvrtcDecode, SmallLevelsUseTheMinimumWordGrid) {
     const auto data = pack({white, white, white, white});
     for (bool twoBit : {false, true}) {
         for (int size : {1, 2, 4}) {
-            const auto out = decode(data, size, size, twoBit);
+            const auto out = decodePvrtc(data, size, size, twoBit);
             for (int y = 0; y < size; ++y) {
                 for (int x = 0; x < size; ++x) {
                     EXPECT_EQ(pixelAt(out, size, x, y), (Pixel{255, 255, 255, 255}))
@@ -226,14 +226,14 @@ TEST(PvrtcDecode, MissingWordsReadAsZero) {
     const auto all = pack({white, white, white, white});
     // Three whole words: the word at grid (1, 1) (memory position 3) is missing.
     const std::vector<uint8_t> cut(all.begin(), all.begin() + 31);
-    const auto out = decode(cut, 8, 8, false);
+    const auto out = decodePvrtc(cut, 8, 8, false);
     EXPECT_EQ(pixelAt(out, 8, 2, 2), (Pixel{255, 255, 255, 255}));
     EXPECT_EQ(pixelAt(out, 8, 6, 2), (Pixel{255, 255, 255, 255}));
     EXPECT_EQ(pixelAt(out, 8, 2, 6), (Pixel{255, 255, 255, 255}));
     EXPECT_EQ(pixelAt(out, 8, 6, 6), (Pixel{0, 0, 0, 0}));
 
     const std::vector<uint8_t> none;
-    const auto empty = decode(none, 8, 8, true);
+    const auto empty = decodePvrtc(none, 8, 8, true);
     for (uint8_t b : empty)
         ASSERT_EQ(b, 0);
     std::vector<uint8_t> out2(4 * 4 * 4, 0xAB);
@@ -247,7 +247,7 @@ TEST(PvrtcDecode, SizesOtherThanPowersOfTwoGiveAZeroImage) {
     std::vector<PvrWord> words(16, white);
     const auto data = pack(words);
     for (auto size : {std::pair<int, int>{12, 8}, {8, 6}, {3, 3}}) {
-        const auto out = decode(data, size.first, size.second, false);
+        const auto out = decodePvrtc(data, size.first, size.second, false);
         for (uint8_t b : out)
             ASSERT_EQ(b, 0) << size.first << "x" << size.second;
     }

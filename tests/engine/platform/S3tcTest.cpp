@@ -11,10 +11,10 @@ using namespace textest;
 namespace {
 
 // Index words: every row 0,1,2,3 left to right; or row r all index r.
-constexpr uint32_t kIndexByColumn = 0xE4E4E4E4;
+constexpr uint32_t kS3tcIndexByColumn = 0xE4E4E4E4;
 constexpr uint32_t kIndexByRow = 0xFFAA5500;
 
-std::vector<uint8_t> decode(const std::vector<uint8_t>& blocks, int w, int h, int flag) {
+std::vector<uint8_t> decodeS3tc(const std::vector<uint8_t>& blocks, int w, int h, int flag) {
     std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4, 0);
     s3tc_decode(blocks.data(), out.data(), w, h, flag, blocks.size());
     return out;
@@ -52,10 +52,10 @@ TEST(S3tcDecode, Dxt1PaletteFromEndPoints) {
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> byColumn, byRow;
-        putColourBlock(byColumn, c.c0, c.c1, kIndexByColumn);
+        putColourBlock(byColumn, c.c0, c.c1, kS3tcIndexByColumn);
         putColourBlock(byRow, c.c0, c.c1, kIndexByRow);
-        const auto a = decode(byColumn, 4, 4, DXT1);
-        const auto b = decode(byRow, 4, 4, DXT1);
+        const auto a = decodeS3tc(byColumn, 4, 4, DXT1);
+        const auto b = decodeS3tc(byRow, 4, 4, DXT1);
         for (int y = 0; y < 4; ++y) {
             for (int x = 0; x < 4; ++x) {
                 EXPECT_EQ(pixelAt(a, 4, x, y), c.entry[x])
@@ -71,7 +71,7 @@ TEST(S3tcDecode, Dxt3ExplicitAlphaAndAlwaysFourColours) {
     std::vector<uint8_t> block;
     putLE(block, 0xFEDCBA9876543210ull, 8);
     putColourBlock(block, 0x001F, 0xF800, 0xFFFFFFFF);
-    const auto out = decode(block, 4, 4, DXT3);
+    const auto out = decodeS3tc(block, 4, 4, DXT3);
     for (int i = 0; i < 16; ++i) {
         const Pixel expected{0xA2, 0, 0x51, static_cast<uint8_t>(i * 17)};
         EXPECT_EQ(pixelAt(out, 4, i % 4, i / 4), expected) << "pixel " << i;
@@ -99,7 +99,7 @@ TEST(S3tcDecode, Dxt5InterpolatedAlphaTables) {
         putLE(block, interpolatedAlphaWord(c.a0, c.a1, index), 8);
         // Equal colours stay in four-colour mode: entry 3 is 3 x 248 x 21 / 64 = 244.
         putColourBlock(block, 0xF800, 0xF800, 0xFFFFFFFF);
-        const auto out = decode(block, 4, 4, DXT5);
+        const auto out = decodeS3tc(block, 4, 4, DXT5);
         for (int i = 0; i < 16; ++i) {
             const Pixel expected{0xF4, 0, 0, c.table[i % 8]};
             EXPECT_EQ(pixelAt(out, 4, i % 4, i / 4), expected)
@@ -150,11 +150,11 @@ TEST(S3tcDecode, EdgeBlocksAreDecodedAndClipped) {
 TEST(S3tcDecode, EdgeBlockKeepsPixelPositions) {
     // 3 x 3 shows the first three columns and rows of the block.
     std::vector<uint8_t> byColumn, byRow;
-    putColourBlock(byColumn, 0xF800, 0x001F, kIndexByColumn);
+    putColourBlock(byColumn, 0xF800, 0x001F, kS3tcIndexByColumn);
     putColourBlock(byRow, 0xF800, 0x001F, kIndexByRow);
     const Pixel entry[] = {{0xF8, 0, 0, 0xFF}, {0, 0, 0xF8, 0xFF}, {0xA2, 0, 0x51, 0xFF}};
-    const auto a = decode(byColumn, 3, 3, DXT1);
-    const auto b = decode(byRow, 3, 3, DXT1);
+    const auto a = decodeS3tc(byColumn, 3, 3, DXT1);
+    const auto b = decodeS3tc(byRow, 3, 3, DXT1);
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 3; ++x) {
             EXPECT_EQ(pixelAt(a, 3, x, y), entry[x]) << x << "," << y;

@@ -99,7 +99,7 @@ struct StencilState {
     }
 };
 
-const Color4F kGreen(0.0f, 1.0f, 0.0f, 1.0f);
+const Color4F kStencilGreen(0.0f, 1.0f, 0.0f, 1.0f);
 const Color4B kGreenPixel(0, 255, 0, 255);
 const Color4B kBlackPixel(0, 0, 0, 255);
 
@@ -122,7 +122,7 @@ protected:
         glDepthMask(GL_TRUE);
     }
 
-    static DrawNode* rect(float x0, float y0, float x1, float y1, const Color4F& color = kGreen) {
+    static DrawNode* rect(float x0, float y0, float x1, float y1, const Color4F& color = kStencilGreen) {
         DrawNode* node = DrawNode::create();
         node->drawSolidRect(Vec2(x0, y0), Vec2(x1, y1), color);
         return node;

@@ -14,10 +14,10 @@ using rendertest::GLRenderFixture;
 using rendertest::makeQuad;
 using rendertest::pixelIs;
 
-const Color4B kRed(255, 0, 0, 255);
-const Color4B kGreen(0, 255, 0, 255);
-const Color4B kWhite(255, 255, 255, 255);
-const Color4B kBlack(0, 0, 0, 255);
+const Color4B kAtlasRed(255, 0, 0, 255);
+const Color4B kAtlasGreen(0, 255, 0, 255);
+const Color4B kAtlasWhite(255, 255, 255, 255);
+const Color4B kAtlasBlack(0, 0, 0, 255);
 
 // A quad told apart by the x of its top-left corner.
 V3F_C4B_T2F_Quad tagged(float tag) {
@@ -42,7 +42,7 @@ protected:
         if (HasFatalFailure() || IsSkipped()) {
             return;
         }
-        white = makeTexture(kWhite);
+        white = makeTexture(kAtlasWhite);
     }
 
     // An atlas with count tagged quads 1, 2, ... in use.
@@ -224,7 +224,7 @@ TEST_F(TextureAtlasTest, DrawsARangeOfQuadsAndCountsIt) {
     ASSERT_TRUE(atlas.initWithTexture(white, 8));
     // Quad i covers the pixel columns [8i, 8i + 8).
     for (int i = 0; i < 8; ++i) {
-        V3F_C4B_T2F_Quad quad = makeQuad(8.0f * i, 0, 8.0f * i + 8, 64, kGreen);
+        V3F_C4B_T2F_Quad quad = makeQuad(8.0f * i, 0, 8.0f * i + 8, 64, kAtlasGreen);
         atlas.updateQuad(&quad, i);
     }
     useProgram();
@@ -234,7 +234,7 @@ TEST_F(TextureAtlasTest, DrawsARangeOfQuadsAndCountsIt) {
     EXPECT_FALSE(atlas.isDirty());
     for (int i = 0; i < 8; ++i) {
         const bool drawn = i >= 2 && i < 5;
-        EXPECT_TRUE(pixelIs(8 * i + 4, 32, drawn ? kGreen : kBlack)) << "quad " << i;
+        EXPECT_TRUE(pixelIs(8 * i + 4, 32, drawn ? kAtlasGreen : kAtlasBlack)) << "quad " << i;
     }
 
     // A range running past the capacity is cut there.
@@ -250,25 +250,25 @@ TEST_F(TextureAtlasTest, DrawsARangeOfQuadsAndCountsIt) {
 TEST_F(TextureAtlasTest, DrawUploadsOnlyWhatChanged) {
     TextureAtlas atlas;
     ASSERT_TRUE(atlas.initWithTexture(white, 4));
-    V3F_C4B_T2F_Quad red = makeQuad(0, 0, 32, 64, kRed);
-    V3F_C4B_T2F_Quad green = makeQuad(32, 0, 64, 64, kGreen);
+    V3F_C4B_T2F_Quad red = makeQuad(0, 0, 32, 64, kAtlasRed);
+    V3F_C4B_T2F_Quad green = makeQuad(32, 0, 64, 64, kAtlasGreen);
     atlas.updateQuad(&red, 0);
     atlas.updateQuad(&green, 1);
     useProgram();
     atlas.drawQuads();
-    EXPECT_TRUE(pixelIs(16, 32, kRed));
-    EXPECT_TRUE(pixelIs(48, 32, kGreen));
+    EXPECT_TRUE(pixelIs(16, 32, kAtlasRed));
+    EXPECT_TRUE(pixelIs(48, 32, kAtlasGreen));
 
     // After removing everything and updating quad 0, one quad is drawn.
     glClear(GL_COLOR_BUFFER_BIT);
     atlas.removeAllQuads();
-    V3F_C4B_T2F_Quad greenLeft = makeQuad(0, 0, 32, 64, kGreen);
+    V3F_C4B_T2F_Quad greenLeft = makeQuad(0, 0, 32, 64, kAtlasGreen);
     atlas.updateQuad(&greenLeft, 0);
     renderer->resetDrawStats();
     atlas.drawQuads();
     EXPECT_EQ(renderer->getDrawnVertices(), 6u);
-    EXPECT_TRUE(pixelIs(16, 32, kGreen));
-    EXPECT_TRUE(pixelIs(48, 32, kBlack));
+    EXPECT_TRUE(pixelIs(16, 32, kAtlasGreen));
+    EXPECT_TRUE(pixelIs(48, 32, kAtlasBlack));
 
     // Writing without marking the atlas is not uploaded.
     glClear(GL_COLOR_BUFFER_BIT);
@@ -277,29 +277,29 @@ TEST_F(TextureAtlasTest, DrawUploadsOnlyWhatChanged) {
     atlas.setDirty(false);
     quads[0] = red;
     atlas.drawQuads();
-    EXPECT_TRUE(pixelIs(16, 32, kGreen));
+    EXPECT_TRUE(pixelIs(16, 32, kAtlasGreen));
 }
 
 TEST_F(TextureAtlasTest, ResizedAtlasDrawsWithItsNewBuffers) {
     TextureAtlas atlas;
     ASSERT_TRUE(atlas.initWithTexture(white, 1));
-    V3F_C4B_T2F_Quad left = makeQuad(0, 0, 32, 64, kRed);
+    V3F_C4B_T2F_Quad left = makeQuad(0, 0, 32, 64, kAtlasRed);
     atlas.updateQuad(&left, 0);
     ASSERT_TRUE(atlas.resizeCapacity(3));
-    V3F_C4B_T2F_Quad right = makeQuad(32, 0, 64, 64, kGreen);
+    V3F_C4B_T2F_Quad right = makeQuad(32, 0, 64, 64, kAtlasGreen);
     atlas.updateQuad(&right, 2);
     useProgram();
     atlas.drawQuads();
     EXPECT_EQ(renderer->getDrawnVertices(), 18u);
-    EXPECT_TRUE(pixelIs(16, 32, kRed));
-    EXPECT_TRUE(pixelIs(48, 32, kGreen));
+    EXPECT_TRUE(pixelIs(16, 32, kAtlasRed));
+    EXPECT_TRUE(pixelIs(48, 32, kAtlasGreen));
 }
 
 TEST_F(TextureAtlasTest, BatchCommandDrawsTheAtlasInTheRenderPass) {
     auto* atlas = new TextureAtlas();
     ASSERT_TRUE(atlas->initWithTexture(white, 2));
-    V3F_C4B_T2F_Quad left = makeQuad(0, 0, 32, 32, kRed);
-    V3F_C4B_T2F_Quad right = makeQuad(32, 32, 64, 64, kGreen);
+    V3F_C4B_T2F_Quad left = makeQuad(0, 0, 32, 32, kAtlasRed);
+    V3F_C4B_T2F_Quad right = makeQuad(32, 32, 64, 64, kAtlasGreen);
     atlas->updateQuad(&left, 0);
     atlas->updateQuad(&right, 1);
 
@@ -313,9 +313,9 @@ TEST_F(TextureAtlasTest, BatchCommandDrawsTheAtlasInTheRenderPass) {
     renderer->render();
     EXPECT_EQ(renderer->getDrawCalls(), 1u);
     EXPECT_EQ(renderer->getDrawnVertices(), 12u);
-    EXPECT_TRUE(pixelIs(16, 16, kRed));
-    EXPECT_TRUE(pixelIs(48, 48, kGreen));
-    EXPECT_TRUE(pixelIs(48, 16, kBlack));
+    EXPECT_TRUE(pixelIs(16, 16, kAtlasRed));
+    EXPECT_TRUE(pixelIs(48, 48, kAtlasGreen));
+    EXPECT_TRUE(pixelIs(48, 16, kAtlasBlack));
     atlas->release();
 }
 

@@ -57,9 +57,9 @@ private:
     explicit ProbeDrawNode(float defaultLineWidth) : DrawNode(defaultLineWidth) {}
 };
 
-const Color4F kWhite(1.0f, 1.0f, 1.0f, 1.0f);
-const Color4F kRed(1.0f, 0.0f, 0.0f, 1.0f);
-const Color4F kBlue(0.0f, 0.0f, 1.0f, 1.0f);
+const Color4F kDrawWhite(1.0f, 1.0f, 1.0f, 1.0f);
+const Color4F kDrawRed(1.0f, 0.0f, 0.0f, 1.0f);
+const Color4F kDrawBlue(0.0f, 0.0f, 1.0f, 1.0f);
 
 // The draw node on the off-screen target, with a projection that maps
 // points onto pixels; the parameter chooses vertex array objects or not.
@@ -81,10 +81,10 @@ TEST_P(DrawNodeTest, GrowsByDoublingOrByExactlyWhatALargerAppendNeeds) {
 
     // 28 segments fill 504 of 512 vertices; the 29th needs 522.
     for (int i = 0; i < 28; ++i) {
-        node->drawSegment(Vec2(0, 0), Vec2(10, 0), 1.0f, kWhite);
+        node->drawSegment(Vec2(0, 0), Vec2(10, 0), 1.0f, kDrawWhite);
     }
     EXPECT_EQ(node->triangles().capacity, 512);
-    node->drawSegment(Vec2(0, 0), Vec2(10, 0), 1.0f, kWhite);
+    node->drawSegment(Vec2(0, 0), Vec2(10, 0), 1.0f, kDrawWhite);
     EXPECT_EQ(node->triangles().capacity, 1024);
     EXPECT_EQ(node->triangles().count, 522);
 
@@ -93,11 +93,11 @@ TEST_P(DrawNodeTest, GrowsByDoublingOrByExactlyWhatALargerAppendNeeds) {
     EXPECT_EQ(fresh->triangles().capacity, 1512);
 
     for (int i = 0; i < 65; ++i) {
-        fresh->drawPoint(Vec2(1, 1), 2.0f, kWhite);
+        fresh->drawPoint(Vec2(1, 1), 2.0f, kDrawWhite);
     }
     EXPECT_EQ(fresh->points().capacity, 128);
     for (int i = 0; i < 129; ++i) {
-        fresh->drawLine(Vec2(0, 0), Vec2(1, 1), kWhite);
+        fresh->drawLine(Vec2(0, 0), Vec2(1, 1), kDrawWhite);
     }
     EXPECT_EQ(fresh->lines().capacity, 512);
 }
@@ -113,29 +113,29 @@ TEST_P(DrawNodeTest, EachDrawingAddsItsVerticesToItsBuffer) {
     };
     const Color4F clear(0.0f, 0.0f, 1.0f, 0.0f);
     const std::vector<Case> cases = {
-        {"segment", [](DrawNode* n) { n->drawSegment(Vec2(0, 0), Vec2(5, 5), 2.0f, kWhite); }, 18, 0, 0},
-        {"polygon without border", [](DrawNode* n) { n->drawPolygon(square, 4, kRed, 0.0f, kBlue); }, 6, 0,
+        {"segment", [](DrawNode* n) { n->drawSegment(Vec2(0, 0), Vec2(5, 5), 2.0f, kDrawWhite); }, 18, 0, 0},
+        {"polygon without border", [](DrawNode* n) { n->drawPolygon(square, 4, kDrawRed, 0.0f, kDrawBlue); }, 6, 0,
          0},
-        {"polygon with border", [](DrawNode* n) { n->drawPolygon(square, 4, kRed, 2.0f, kBlue); }, 30, 0, 0},
-        {"border colour transparent", [&](DrawNode* n) { n->drawPolygon(square, 4, kRed, 2.0f, clear); }, 6,
+        {"polygon with border", [](DrawNode* n) { n->drawPolygon(square, 4, kDrawRed, 2.0f, kDrawBlue); }, 30, 0, 0},
+        {"border colour transparent", [&](DrawNode* n) { n->drawPolygon(square, 4, kDrawRed, 2.0f, clear); }, 6,
          0, 0},
-        {"border width zero", [](DrawNode* n) { n->drawPolygon(square, 4, kRed, 0.0f, kBlue); }, 6, 0, 0},
-        {"two vertices: border only", [](DrawNode* n) { n->drawPolygon(square, 2, kRed, 2.0f, kBlue); }, 12,
+        {"border width zero", [](DrawNode* n) { n->drawPolygon(square, 4, kDrawRed, 0.0f, kDrawBlue); }, 6, 0, 0},
+        {"two vertices: border only", [](DrawNode* n) { n->drawPolygon(square, 2, kDrawRed, 2.0f, kDrawBlue); }, 12,
          0, 0},
-        {"two vertices, no border", [](DrawNode* n) { n->drawPolygon(square, 2, kRed, 0.0f, kBlue); }, 0, 0,
+        {"two vertices, no border", [](DrawNode* n) { n->drawPolygon(square, 2, kDrawRed, 0.0f, kDrawBlue); }, 0, 0,
          0},
-        {"one vertex", [](DrawNode* n) { n->drawPolygon(square, 1, kRed, 2.0f, kBlue); }, 0, 0, 0},
-        {"solid rectangle", [](DrawNode* n) { n->drawSolidRect(Vec2(1, 1), Vec2(5, 5), kRed); }, 6, 0, 0},
-        {"open outline of 3", [](DrawNode* n) { n->drawPoly(square, 3, false, kRed); }, 0, 0, 4},
-        {"closed outline of 3", [](DrawNode* n) { n->drawPoly(square, 3, true, kRed); }, 0, 0, 6},
-        {"outline of no points", [](DrawNode* n) { n->drawPoly(square, 0, true, kRed); }, 0, 0, 0},
-        {"point", [](DrawNode* n) { n->drawPoint(Vec2(3, 3), 4.0f, kRed); }, 0, 1, 0},
-        {"line", [](DrawNode* n) { n->drawLine(Vec2(3, 3), Vec2(9, 9), kRed); }, 0, 0, 2},
+        {"one vertex", [](DrawNode* n) { n->drawPolygon(square, 1, kDrawRed, 2.0f, kDrawBlue); }, 0, 0, 0},
+        {"solid rectangle", [](DrawNode* n) { n->drawSolidRect(Vec2(1, 1), Vec2(5, 5), kDrawRed); }, 6, 0, 0},
+        {"open outline of 3", [](DrawNode* n) { n->drawPoly(square, 3, false, kDrawRed); }, 0, 0, 4},
+        {"closed outline of 3", [](DrawNode* n) { n->drawPoly(square, 3, true, kDrawRed); }, 0, 0, 6},
+        {"outline of no points", [](DrawNode* n) { n->drawPoly(square, 0, true, kDrawRed); }, 0, 0, 0},
+        {"point", [](DrawNode* n) { n->drawPoint(Vec2(3, 3), 4.0f, kDrawRed); }, 0, 1, 0},
+        {"line", [](DrawNode* n) { n->drawLine(Vec2(3, 3), Vec2(9, 9), kDrawRed); }, 0, 0, 2},
         // Counts whose vertices could never fit: the append is dropped
         // before anything is read.
         {"polygon too large to hold",
-         [](DrawNode* n) { n->drawPolygon(square, 800000000, kRed, 2.0f, kBlue); }, 0, 0, 0},
-        {"outline too large to hold", [](DrawNode* n) { n->drawPoly(square, UINT_MAX, true, kRed); }, 0, 0,
+         [](DrawNode* n) { n->drawPolygon(square, 800000000, kDrawRed, 2.0f, kDrawBlue); }, 0, 0, 0},
+        {"outline too large to hold", [](DrawNode* n) { n->drawPoly(square, UINT_MAX, true, kDrawRed); }, 0, 0,
          0},
     };
     for (const Case& c : cases) {
@@ -151,7 +151,7 @@ TEST_P(DrawNodeTest, EachDrawingAddsItsVerticesToItsBuffer) {
 
 TEST_P(DrawNodeTest, QueuesOneCommandPerFilledBufferInTheOrderTrianglesPointsLines) {
     ProbeDrawNode* onlyLines = ProbeDrawNode::create();
-    onlyLines->drawLine(Vec2(2, 2), Vec2(20, 2), kWhite);
+    onlyLines->drawLine(Vec2(2, 2), Vec2(20, 2), kDrawWhite);
     render(onlyLines);
     EXPECT_EQ(onlyLines->drawn, std::vector<std::string>({"lines"}));
     EXPECT_EQ(renderer->getDrawCalls(), 1u);
@@ -159,9 +159,9 @@ TEST_P(DrawNodeTest, QueuesOneCommandPerFilledBufferInTheOrderTrianglesPointsLin
 
     renderer->resetDrawStats();
     ProbeDrawNode* all = ProbeDrawNode::create();
-    all->drawLine(Vec2(2, 2), Vec2(20, 2), kWhite);
-    all->drawPoint(Vec2(5, 5), 3.0f, kWhite);
-    all->drawSolidRect(Vec2(30, 30), Vec2(40, 40), kWhite);
+    all->drawLine(Vec2(2, 2), Vec2(20, 2), kDrawWhite);
+    all->drawPoint(Vec2(5, 5), 3.0f, kDrawWhite);
+    all->drawSolidRect(Vec2(30, 30), Vec2(40, 40), kDrawWhite);
     render(all);
     EXPECT_EQ(all->drawn, std::vector<std::string>({"triangles", "points", "lines"}));
     EXPECT_EQ(renderer->getDrawCalls(), 3u);
@@ -176,9 +176,9 @@ TEST_P(DrawNodeTest, QueuesOneCommandPerFilledBufferInTheOrderTrianglesPointsLin
 TEST_P(DrawNodeTest, ClearEmptiesTheBuffersAndRestoresTheLineWidth) {
     ProbeDrawNode* node = ProbeDrawNode::create(2.0f);
     node->setLineWidth(5.0f);
-    node->drawSegment(Vec2(0, 0), Vec2(5, 5), 2.0f, kWhite);
-    node->drawPoint(Vec2(3, 3), 4.0f, kRed);
-    node->drawLine(Vec2(3, 3), Vec2(9, 9), kRed);
+    node->drawSegment(Vec2(0, 0), Vec2(5, 5), 2.0f, kDrawWhite);
+    node->drawPoint(Vec2(3, 3), 4.0f, kDrawRed);
+    node->drawLine(Vec2(3, 3), Vec2(9, 9), kDrawRed);
     EXPECT_EQ(node->lineWidth(), 5.0f);
 
     node->clear();
@@ -216,7 +216,7 @@ TEST_P(DrawNodeTest, SegmentEndsAreRoundedWithinTheRadius) {
     DrawNode* node = DrawNode::create();
     // Radius 8 along y = 32.5 from x = 20.5 to x = 40.5: the cap beyond the
     // end reaches x = 48.5 on the axis but not the square's corner.
-    node->drawSegment(Vec2(20.5f, 32.5f), Vec2(40.5f, 32.5f), 8.0f, kWhite);
+    node->drawSegment(Vec2(20.5f, 32.5f), Vec2(40.5f, 32.5f), 8.0f, kDrawWhite);
     render(node);
 
     EXPECT_TRUE(lit(30, 32)) << "body";
@@ -230,7 +230,7 @@ TEST_P(DrawNodeTest, SegmentEndsAreRoundedWithinTheRadius) {
 TEST_P(DrawNodeTest, BorderStraddlesTheOutlineWithMitredCorners) {
     DrawNode* node = DrawNode::create();
     const Vec2 square[] = {Vec2(16, 16), Vec2(48, 16), Vec2(48, 48), Vec2(16, 48)};
-    node->drawPolygon(square, 4, kRed, 4.0f, kBlue);
+    node->drawPolygon(square, 4, kDrawRed, 4.0f, kDrawBlue);
     render(node);
 
     EXPECT_TRUE(rendertest::pixelIs(32, 32, Color4B(255, 0, 0, 255))) << "fill";
@@ -242,9 +242,9 @@ TEST_P(DrawNodeTest, BorderStraddlesTheOutlineWithMitredCorners) {
 
 TEST_P(DrawNodeTest, NodeOpacityScalesEveryPrimitiveAtDrawTime) {
     ProbeDrawNode* node = ProbeDrawNode::create();
-    node->drawSolidRect(Vec2(0, 0), Vec2(20, 20), kWhite);
-    node->drawLine(Vec2(30.5f, 0), Vec2(30.5f, 64), kWhite);
-    node->drawPoint(Vec2(50.5f, 50.5f), 5.0f, kWhite);
+    node->drawSolidRect(Vec2(0, 0), Vec2(20, 20), kDrawWhite);
+    node->drawLine(Vec2(30.5f, 0), Vec2(30.5f, 64), kDrawWhite);
+    node->drawPoint(Vec2(50.5f, 50.5f), 5.0f, kDrawWhite);
     node->setOpacity(128);
     render(node);
 

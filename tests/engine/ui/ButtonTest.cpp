@@ -18,11 +18,11 @@ using ui::Button;
 using ui::Scale9Sprite;
 
 const char* const kTrueTypeFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const Color4B kBlue(40, 90, 220, 255);
+const Color4B kButtonBlue(40, 90, 220, 255);
 
 class ButtonTest : public UiViewFixture {
 protected:
-    std::string normalPicture() { return pictures.solid("button-normal.png", 90, 30, kBlue); }
+    std::string normalPicture() { return pictures.solid("button-normal.png", 90, 30, kButtonBlue); }
     std::string pressedPicture() { return pictures.solid("button-pressed.png", 90, 30, Color4B(0, 200, 0, 255)); }
 
     // A running button with a normal picture only, in the middle of the view.
@@ -53,7 +53,7 @@ TEST_F(ButtonTest, WithoutAPressedPictureTheButtonGrowsWhileHeldAndTurnsGreyWhen
     EXPECT_FLOAT_EQ(title->getScaleY(), 1.1f);
     runFrames(1);
     // 90 x 30 grown by a tenth reaches 49.5 to the side of the middle.
-    EXPECT_TRUE(sameColour(pixelAt(Vec2(240 + 47, 160)), kBlue));
+    EXPECT_TRUE(sameColour(pixelAt(Vec2(240 + 47, 160)), kButtonBlue));
 
     touch(Phase::End, kMiddle);
     EXPECT_FLOAT_EQ(normal->getScale(), 1.0f);
@@ -156,7 +156,7 @@ TEST_F(ButtonTest, SizeFollowsTheIgnoreUnifyAndNineSliceRules) {
 
 TEST_F(ButtonTest, CapInsetsAreRestrictedToEachPicture) {
     Button* button = Button::create(normalPicture());
-    button->loadTexturePressed(pictures.solid("small.png", 20, 10, kBlue));
+    button->loadTexturePressed(pictures.solid("small.png", 20, 10, kButtonBlue));
     button->setScale9Enabled(true);
     button->setCapInsets(Rect(10, 5, 60, 20));
     EXPECT_EQ(button->getCapInsetsNormalRenderer(), Rect(10, 5, 60, 20));

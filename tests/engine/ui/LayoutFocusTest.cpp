@@ -11,7 +11,7 @@ namespace {
 
 using ui::Layout;
 using ui::Widget;
-using Direction = Widget::FocusDirection;
+using FocusWay = Widget::FocusDirection;
 
 class LayoutFocusTest : public UiFixture {
 protected:
@@ -50,17 +50,17 @@ TEST_F(LayoutFocusTest, FocusStepsAlongARowAndStopsAtItsEnd) {
     b->requestFocus();
     log.clear();
 
-    EXPECT_EQ(b->findNextFocusedWidget(Direction::RIGHT, b), c);
+    EXPECT_EQ(b->findNextFocusedWidget(FocusWay::RIGHT, b), c);
     EXPECT_EQ(log, (Log{"event b c"}));
     EXPECT_EQ(Widget::getCurrentFocusedWidget(), c);
 
     log.clear();
-    EXPECT_EQ(c->findNextFocusedWidget(Direction::RIGHT, c), c);
-    EXPECT_EQ(c->findNextFocusedWidget(Direction::UP, c), c) << "across a row that no layout holds";
+    EXPECT_EQ(c->findNextFocusedWidget(FocusWay::RIGHT, c), c);
+    EXPECT_EQ(c->findNextFocusedWidget(FocusWay::UP, c), c) << "across a row that no layout holds";
     EXPECT_TRUE(log.empty());
     EXPECT_TRUE(c->isFocused());
 
-    EXPECT_EQ(c->findNextFocusedWidget(Direction::LEFT, c), b);
+    EXPECT_EQ(c->findNextFocusedWidget(FocusWay::LEFT, c), b);
     EXPECT_EQ(log, (Log{"event c b"}));
 }
 
@@ -83,7 +83,7 @@ TEST_F(LayoutFocusTest, FocusEntersANestedLayoutAtItsNearestOrFarthestChild) {
         widget("y", column, Vec2(90, 30));
         a->requestFocus();
         log.clear();
-        Widget* next = a->findNextFocusedWidget(Direction::RIGHT, a);
+        Widget* next = a->findNextFocusedWidget(FocusWay::RIGHT, a);
         ASSERT_NE(next, nullptr) << c.what;
         EXPECT_EQ(next->getName(), c.lands) << c.what;
         EXPECT_EQ(log, (Log{std::string("event a ") + c.lands})) << c.what;
@@ -116,7 +116,7 @@ TEST_F(LayoutFocusTest, ALayoutWithoutWidgetsIsNeverHandedFocus) {
         }
         a->requestFocus();
         log.clear();
-        Widget* next = a->findNextFocusedWidget(Direction::RIGHT, a);
+        Widget* next = a->findNextFocusedWidget(FocusWay::RIGHT, a);
         ASSERT_NE(next, nullptr) << c.what;
         EXPECT_EQ(next->getName(), c.lands) << c.what;
         EXPECT_EQ(log, c.events) << c.what;
@@ -124,7 +124,7 @@ TEST_F(LayoutFocusTest, ALayoutWithoutWidgetsIsNeverHandedFocus) {
         // Focus handed straight into the empty layout goes back up to the row,
         // which hands it to a widget rather than to the empty layout again.
         empty->setPassFocusToChild(true);
-        Widget* back = empty->findNextFocusedWidget(Direction::RIGHT, empty);
+        Widget* back = empty->findNextFocusedWidget(FocusWay::RIGHT, empty);
         ASSERT_NE(back, nullptr) << c.what;
         EXPECT_EQ(dynamic_cast<Layout*>(back), nullptr) << c.what << ": " << back->getName();
         row->removeFromParent();
@@ -138,12 +138,12 @@ TEST_F(LayoutFocusTest, AFocusedWidgetCanNameItsSuccessor) {
     widget("b", row, Vec2(125, 25));
     a->requestFocus();
     int asked = 0;
-    a->onNextFocusedWidget = [&](Direction) {
+    a->onNextFocusedWidget = [&](FocusWay) {
         ++asked;
         return far;
     };
     log.clear();
-    EXPECT_EQ(a->findNextFocusedWidget(Direction::RIGHT, a), far);
+    EXPECT_EQ(a->findNextFocusedWidget(FocusWay::RIGHT, a), far);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(log, (Log{"event a far"}));
 }

@@ -24,9 +24,9 @@ using ui::Layout;
 using Clip = Layout::ClippingType;
 
 const Color4B kBackground(0, 0, 0, 255);
-const Color3B kRed(255, 0, 0);
-const Color3B kGreen(0, 255, 0);
-const Color3B kBlue(0, 0, 255);
+const Color3B kLayoutRed(255, 0, 0);
+const Color3B kLayoutGreen(0, 255, 0);
+const Color3B kLayoutBlue(0, 0, 255);
 
 // Counts its arrangements.
 class CountingLayout : public Layout {
@@ -100,7 +100,7 @@ const Color4B kBluePixel(0, 0, 255, 255);
 TEST_F(LayoutRenderTest, AClippingLayoutHidesThePartOfAChildOutsideItsRectangle) {
     for (Clip type : {Clip::STENCIL, Clip::SCISSOR}) {
         Layout* layout = clippingLayout(scene, type, Vec2(100, 100), Size(100, 100));
-        layout->addChild(solidSprite(kRed, Vec2(-50, 25), Size(200, 50))); // world x 50 to 250
+        layout->addChild(solidSprite(kLayoutRed, Vec2(-50, 25), Size(200, 50))); // world x 50 to 250
         runFrames(1);
         const char* kind = type == Clip::STENCIL ? "stencil" : "scissor";
         EXPECT_TRUE(showsAt(Vec2(75, 150), kBackground)) << kind << ", left of the layout";
@@ -131,7 +131,7 @@ TEST_F(LayoutRenderTest, NestedClippingLayoutsClipToTheirIntersection) {
     for (const Case& c : cases) {
         Layout* outer = clippingLayout(scene, c.type, Vec2(100, 100), Size(200, 100));
         Layout* inner = clippingLayout(outer, c.type, c.innerCorner, Size(100, 100));
-        inner->addChild(solidSprite(kRed, Vec2(-300, -50), Size(800, 200)));
+        inner->addChild(solidSprite(kLayoutRed, Vec2(-300, -50), Size(800, 200)));
         runFrames(1);
         for (const Vec2& at : c.red) {
             EXPECT_TRUE(showsAt(at, kRedPixel)) << c.what;
@@ -145,7 +145,7 @@ TEST_F(LayoutRenderTest, NestedClippingLayoutsClipToTheirIntersection) {
 
 TEST_F(LayoutRenderTest, SwitchingTheClippingTypeKeepsClipping) {
     Layout* layout = clippingLayout(scene, Clip::STENCIL, Vec2(100, 100), Size(100, 100));
-    layout->addChild(solidSprite(kRed, Vec2(-50, 25), Size(200, 50)));
+    layout->addChild(solidSprite(kLayoutRed, Vec2(-50, 25), Size(200, 50)));
     for (Clip type : {Clip::SCISSOR, Clip::STENCIL}) {
         layout->setClippingType(type);
         EXPECT_TRUE(layout->isClippingEnabled());
@@ -218,9 +218,9 @@ TEST_F(LayoutRenderTest, ColourThenPictureLieUnderTheChildren) {
     layout->setContentSize(Size(100, 100));
     layout->setPosition(Vec2(100, 100)); // the picture covers (130, 130) to (170, 170)
     layout->setBackGroundColorType(Layout::BackGroundColorType::SOLID);
-    layout->setBackGroundColor(kRed);
+    layout->setBackGroundColor(kLayoutRed);
     layout->setBackGroundImage(path);
-    layout->addChild(solidSprite(kBlue, Vec2(50, 50), Size(50, 50)));
+    layout->addChild(solidSprite(kLayoutBlue, Vec2(50, 50), Size(50, 50)));
     scene->addChild(layout);
     EXPECT_EQ(layout->getBackGroundImageTextureSize(), Size(40, 40));
 

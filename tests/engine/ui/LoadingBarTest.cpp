@@ -12,7 +12,7 @@ namespace uitest {
 namespace {
 
 using ui::LoadingBar;
-using Direction = LoadingBar::Direction;
+using BarDirection = LoadingBar::Direction;
 
 // 200 x 20: column x has red x, so the screen shows which column it draws;
 // columns under 12 and from 188 on (the caps) are blue-tinted.
@@ -50,7 +50,7 @@ TEST_F(LoadingBarTest, AQuarterShowsTheLeftQuarterOfThePictureFromEitherEnd) {
     EXPECT_TRUE(sameColour(pixelAt(Vec2(40 + 60, 160)), Color4B(0, 0, 0, 255)));
 
     // Growing from the right: mirrored and anchored at the right end.
-    bar->setDirection(Direction::RIGHT);
+    bar->setDirection(BarDirection::RIGHT);
     EXPECT_TRUE(bar->getBarRenderer()->isFlippedX());
     runFrames(1);
     for (int x : {0, 10, 25, 49}) {
@@ -87,7 +87,7 @@ TEST_F(LoadingBarTest, PercentIsClampedAndWaitsForTheFirstFitting) {
     const Case cases[] = {{150, 100}, {-5, 0}, {42.5f, 42.5f}, {100, 100}, {0, 0}};
     LoadingBar* bar = LoadingBar::create();
     EXPECT_FLOAT_EQ(bar->getPercent(), 100);
-    EXPECT_EQ(bar->getDirection(), Direction::LEFT);
+    EXPECT_EQ(bar->getDirection(), BarDirection::LEFT);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
         bar->setPercent(c.given);
@@ -120,14 +120,14 @@ TEST_F(LoadingBarTest, ACloneHasTheModelsPictureInsetsPercentAndDirection) {
     model->setCapInsets(Rect(12, 0, 176, 20));
     model->setContentSize(Size(300, 20));
     model->setPercent(40);
-    model->setDirection(Direction::RIGHT);
+    model->setDirection(BarDirection::RIGHT);
     runFrames(1);
     auto* copy = dynamic_cast<LoadingBar*>(model->clone());
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->isScale9Enabled());
     EXPECT_EQ(copy->getCapInsets(), Rect(12, 0, 176, 20));
     EXPECT_FLOAT_EQ(copy->getPercent(), 40);
-    EXPECT_EQ(copy->getDirection(), Direction::RIGHT);
+    EXPECT_EQ(copy->getDirection(), BarDirection::RIGHT);
     EXPECT_EQ(copy->getTextureFile(), model->getTextureFile());
     EXPECT_FLOAT_EQ(copy->getTotalLength(), 300);
     EXPECT_EQ(copy->getVirtualRendererSize(), Size(200, 20));

@@ -17,7 +17,7 @@ using ui::Text;
 using ui::TextAtlas;
 using ui::TextBMFont;
 
-const char* const kTrueTypeFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kTextWidgetFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 std::string demoFont() {
     return std::string(DEMO_ASSETS_DIR) + "/demo-font.fnt";
@@ -41,7 +41,7 @@ TEST_F(TextWidgetsTest, ANewTextUsesThonburiAtTenAndCallsItselfALabel) {
 }
 
 TEST_F(TextWidgetsTest, FontNamesSwitchBetweenTrueTypeAndSystemFonts) {
-    Text* text = Text::create("Sums", kTrueTypeFile, 20);
+    Text* text = Text::create("Sums", kTextWidgetFont, 20);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->getType(), Text::Type::TTF);
     EXPECT_EQ(text->getLabelRenderer()->getLabelType(), LabelType::TRUE_TYPE);
@@ -144,7 +144,7 @@ TEST_F(TextWidgetsTest, ABitmapFontTextKeepsItsFontForAnEmptyName) {
 }
 
 TEST_F(TextWidgetsTest, ClonesCopyWhatEachTextWidgetKeeps) {
-    Text* text = Text::create("Copied", kTrueTypeFile, 18);
+    Text* text = Text::create("Copied", kTextWidgetFont, 18);
     text->setTextColor(Color4B(1, 2, 3, 255));
     text->setTouchScaleChangeEnabled(true);
     text->setTextHorizontalAlignment(TextHAlignment::RIGHT);
@@ -154,7 +154,7 @@ TEST_F(TextWidgetsTest, ClonesCopyWhatEachTextWidgetKeeps) {
     text->enableShadow(Color4B(10, 20, 30, 255), Size(3, -3));
     auto* textCopy = dynamic_cast<Text*>(text->clone());
     ASSERT_NE(textCopy, nullptr);
-    EXPECT_EQ(textCopy->getFontName(), kTrueTypeFile);
+    EXPECT_EQ(textCopy->getFontName(), kTextWidgetFont);
     EXPECT_EQ(textCopy->getType(), Text::Type::TTF);
     EXPECT_FLOAT_EQ(textCopy->getFontSize(), 18);
     EXPECT_EQ(textCopy->getString(), "Copied");

@@ -195,6 +195,9 @@ protected:
     // The frame as drawn now, RGBA rows from the top.
     void readFrame() { ASSERT_TRUE(view->getPlatformView()->readPixels(_pixels)); }
 
+    // The pixels of the last frame read, rows from the top, four bytes each.
+    const std::vector<uint8_t>& lastFrame() const { return _pixels; }
+
     // Writes the last frame read as "screenshots/<name>.png" beside the test
     // program (in the build tree), for people to look at.
     void saveFrame(const std::string& name) const {

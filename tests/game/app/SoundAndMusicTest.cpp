@@ -14,10 +14,10 @@
 namespace {
 
 // Every effect request as the utility passes it on, then played for real.
-class RecordingUtil : public ZorvantaUtil {
+class SoundRecordingUtil : public ZorvantaUtil {
 public:
-    static RecordingUtil* make() {
-        auto* util = new RecordingUtil();
+    static SoundRecordingUtil* make() {
+        auto* util = new SoundRecordingUtil();
         util->init();
         return util;
     }
@@ -73,11 +73,11 @@ protected:
 };
 
 TEST_F(SoundAndMusicTest, EffectsPlayAtGainTwoOnlyWhileSoundIsOn) {
-    RecordingUtil* recording = RecordingUtil::make();
+    SoundRecordingUtil* recording = SoundRecordingUtil::make();
     EXPECT_NE(recording->playEffect("a.wav"), 0u);
     recording->playClickSound();
     ASSERT_EQ(recording->requests.size(), 2u);
-    for (const RecordingUtil::Request& r : recording->requests) {
+    for (const SoundRecordingUtil::Request& r : recording->requests) {
         EXPECT_FLOAT_EQ(r.gain, 2.0f);
         EXPECT_FLOAT_EQ(r.pitch, 1.0f);
         EXPECT_FLOAT_EQ(r.pan, 0.0f);

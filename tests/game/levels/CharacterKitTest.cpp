@@ -77,17 +77,19 @@ protected:
     std::vector<uint8_t> drawn() {
         frame();
         readFrame();
-        const int width = view->getPlatformView()->getWidth();
-        const int height = view->getPlatformView()->getHeight();
-        std::vector<uint8_t> rgba(static_cast<size_t>(width * height * 4));
-        view->getPlatformView()->readPixels(rgba);
-        return rgba;
+        return lastFrame();
     }
 
+    // Pixels whose colour moved by more than 24 in all. The loop walks raw
+    // pointers: test files compile unoptimised, where a vector's subscript
+    // is a call, and a frame holds millions of bytes.
     static int differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
         int count = 0;
-        for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
-            count += std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 24;
+        const size_t size = std::min(a.size(), b.size()) / 4 * 4;
+        const uint8_t* p = a.data();
+        const uint8_t* q = b.data();
+        for (const uint8_t* end = p + size; p != end; p += 4, q += 4) {
+            count += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24;
         }
         return count;
     }

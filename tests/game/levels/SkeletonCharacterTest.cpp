@@ -53,10 +53,10 @@ public:
 };
 
 // The target of callbacks: a node in the scene that records what it is given.
-class Recorder : public engine::Node {
+class EventRecorder : public engine::Node {
 public:
-    static Recorder* create() {
-        return engine::autoreleasedIfInitialised(new Recorder(), [](Recorder* r) { return r->init(); });
+    static EventRecorder* create() {
+        return engine::autoreleasedIfInitialised(new EventRecorder(), [](EventRecorder* r) { return r->init(); });
     }
     void first(engine::Ref* argument) { calls.push_back({"first", argument}); }
     void second(engine::Ref* argument) { calls.push_back({"second", argument}); }
@@ -68,8 +68,8 @@ public:
     std::vector<Call> calls;
 };
 
-engine::SEL_CallFuncO firstSelector() { return ENG_CALLFUNCO_SELECTOR(Recorder::first); }
-engine::SEL_CallFuncO secondSelector() { return ENG_CALLFUNCO_SELECTOR(Recorder::second); }
+engine::SEL_CallFuncO firstSelector() { return ENG_CALLFUNCO_SELECTOR(EventRecorder::first); }
+engine::SEL_CallFuncO secondSelector() { return ENG_CALLFUNCO_SELECTOR(EventRecorder::second); }
 
 } // namespace
 
@@ -79,7 +79,7 @@ protected:
         CharacterTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         start();
-        recorder = Recorder::create();
+        recorder = EventRecorder::create();
         scene->addChild(recorder);
     }
 
@@ -91,7 +91,7 @@ protected:
         return quill;
     }
 
-    Recorder* recorder = nullptr;
+    EventRecorder* recorder = nullptr;
 };
 
 TEST_F(SkeletonCharacterTest, ALoadedQuillPlaysItsIdleSetOnTracksZeroAndOneWithMainTrackTwo) {
@@ -240,7 +240,7 @@ TEST_F(SkeletonCharacterTest, AnUnmatchedKindCallsBackAtOnce) {
 
 TEST_F(SkeletonCharacterTest, EventCallbacksFireByNumberAndAreRemovedByTarget) {
     Quill* quill = loadedQuill();
-    Recorder* other = Recorder::create();
+    EventRecorder* other = EventRecorder::create();
     scene->addChild(other);
     engine::__Integer* object = engine::__Integer::create(21);
     quill->addAnimationEventCallback(AnimationEventCallbackData::create(recorder, firstSelector(), 4, object));

@@ -60,7 +60,7 @@ protected:
     }
 };
 
-void expectColor(const flat::FlatColor* c, int a, int r, int g, int b) {
+void expectTextColor(const flat::FlatColor* c, int a, int r, int g, int b) {
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(int(c->a()), a);
     EXPECT_EQ(int(c->r()), r);
@@ -80,8 +80,8 @@ TEST_F(TextReadersTest, ATextElementWithoutAttributesConvertsToTheDefaults) {
     EXPECT_EQ(o->shadowOffsetY(), -2.0f);
     EXPECT_FALSE(o->outlineEnabled());
     EXPECT_FALSE(o->shadowEnabled());
-    expectColor(o->outlineColor(), 255, 0, 0, 0);
-    expectColor(o->shadowColor(), 255, 0, 0, 0);
+    expectTextColor(o->outlineColor(), 255, 0, 0, 0);
+    expectTextColor(o->shadowColor(), 255, 0, 0, 0);
     EXPECT_EQ(o->fontName()->str(), "");
     ASSERT_NE(o->fontResource(), nullptr);
     EXPECT_EQ(o->fontResource()->resourceType(), 0);
@@ -131,8 +131,8 @@ TEST_F(TextReadersTest, TextAttributesConvertByTheirRules) {
              EXPECT_EQ(o->fontResource()->path()->str(), "fonts/text.ttf");
              EXPECT_EQ(o->fontResource()->plistFile()->str(), "p");
              EXPECT_EQ(o->fontResource()->resourceType(), 0);
-             expectColor(o->outlineColor(), 255, 300 & 0xff, 2, 0);
-             expectColor(o->shadowColor(), 10, 0, 0, 4);
+             expectTextColor(o->outlineColor(), 255, 300 & 0xff, 2, 0);
+             expectTextColor(o->shadowColor(), 10, 0, 0, 4);
          }},
     };
     for (const Case& c : cases) {

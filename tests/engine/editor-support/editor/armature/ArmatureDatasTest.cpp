@@ -10,7 +10,7 @@
 namespace editor {
 namespace {
 
-constexpr float kTolerance = 1e-4f;
+constexpr float kRecordTolerance = 1e-4f;
 
 // Holds one reference and gives it back at the end of the test.
 template <class T> struct Owned {
@@ -32,8 +32,8 @@ TEST(ArmatureDatasTest, SubtractWithLimitStepsSkewsOnceTowardsHalfATurn) {
         to.skewX = c.difference;
         to.skewY = c.difference;
         result.subtract(&from, &to, true);
-        EXPECT_NEAR(result.skewX, c.expected, kTolerance) << c.difference;
-        EXPECT_NEAR(result.skewY, c.expected, kTolerance) << c.difference;
+        EXPECT_NEAR(result.skewX, c.expected, kRecordTolerance) << c.difference;
+        EXPECT_NEAR(result.skewY, c.expected, kRecordTolerance) << c.difference;
 
         BaseData unlimited;
         unlimited.subtract(&from, &to, false);
@@ -82,8 +82,8 @@ TEST(ArmatureDatasTest, SubtractAddsWholeTurnsOfTheTargetsTweenRotate) {
     BaseData from, to, result;
     to.tweenRotate = 1.0f;
     result.subtract(&from, &to, true);
-    EXPECT_NEAR(result.skewX, 6.2831855f, kTolerance);
-    EXPECT_NEAR(result.skewY, -6.2831855f, kTolerance);
+    EXPECT_NEAR(result.skewX, 6.2831855f, kRecordTolerance);
+    EXPECT_NEAR(result.skewY, -6.2831855f, kRecordTolerance);
 }
 
 TEST(ArmatureDatasTest, ColourSetterLeavesTheFlagAndGetterNarrows) {
@@ -228,12 +228,12 @@ TEST(ArmatureDatasTest, RecordDefaults) {
 }
 
 void expectPose(const BaseData& actual, const BaseData& expected) {
-    EXPECT_NEAR(actual.x, expected.x, kTolerance);
-    EXPECT_NEAR(actual.y, expected.y, kTolerance);
-    EXPECT_NEAR(actual.skewX, expected.skewX, kTolerance);
-    EXPECT_NEAR(actual.skewY, expected.skewY, kTolerance);
-    EXPECT_NEAR(actual.scaleX, expected.scaleX, kTolerance);
-    EXPECT_NEAR(actual.scaleY, expected.scaleY, kTolerance);
+    EXPECT_NEAR(actual.x, expected.x, kRecordTolerance);
+    EXPECT_NEAR(actual.y, expected.y, kRecordTolerance);
+    EXPECT_NEAR(actual.skewX, expected.skewX, kRecordTolerance);
+    EXPECT_NEAR(actual.skewY, expected.skewY, kRecordTolerance);
+    EXPECT_NEAR(actual.scaleX, expected.scaleX, kRecordTolerance);
+    EXPECT_NEAR(actual.scaleY, expected.scaleY, kRecordTolerance);
 }
 
 BaseData pose(float x, float y, float skewX, float skewY, float scaleX, float scaleY) {
@@ -273,12 +273,12 @@ TEST(TransformUtilsTest, OppositeSkewsGiveRotationAndScaleOnly) {
     const BaseData p = pose(0, 0, 0.5f, -0.5f, 2, 3);
     engine::AffineTransform m;
     TransformUtils::nodeToMatrix(p, m);
-    EXPECT_NEAR(m.a, 2 * std::cos(0.5f), kTolerance);
-    EXPECT_NEAR(m.b, -2 * std::sin(0.5f), kTolerance);
-    EXPECT_NEAR(m.c, 3 * std::sin(0.5f), kTolerance);
-    EXPECT_NEAR(m.d, 3 * std::cos(0.5f), kTolerance);
+    EXPECT_NEAR(m.a, 2 * std::cos(0.5f), kRecordTolerance);
+    EXPECT_NEAR(m.b, -2 * std::sin(0.5f), kRecordTolerance);
+    EXPECT_NEAR(m.c, 3 * std::sin(0.5f), kRecordTolerance);
+    EXPECT_NEAR(m.d, 3 * std::cos(0.5f), kRecordTolerance);
     // No shear: the two axes stay perpendicular.
-    EXPECT_NEAR(m.a * m.c + m.b * m.d, 0.0f, kTolerance);
+    EXPECT_NEAR(m.a * m.c + m.b * m.d, 0.0f, kRecordTolerance);
 }
 
 TEST(TransformUtilsTest, APoseEqualToItsParentBecomesTheIdentity) {

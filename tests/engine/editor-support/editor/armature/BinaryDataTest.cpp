@@ -5,7 +5,7 @@ namespace editor {
 namespace armaturetest {
 namespace {
 
-constexpr float kTolerance = 1e-4f;
+constexpr float kBinaryTolerance = 1e-4f;
 
 // The binary tree of a JSON text (members keep their order: some nodes are
 // read by position).
@@ -72,7 +72,7 @@ TEST_F(ArmatureDataTest, BinaryVersionsBelowPointThreeGetRunningIndexesAndAClosi
         for (size_t i = 0; i < c.indexes.size(); ++i) {
             EXPECT_EQ(bone->getFrameData(int(i))->frameIndex, c.indexes[i]);
         }
-        EXPECT_NEAR(bone->getFrameData(0)->skewX, c.unwrapped ? 3 - 6.2831855f : 3.0f, kTolerance);
+        EXPECT_NEAR(bone->getFrameData(0)->skewX, c.unwrapped ? 3 - 6.2831855f : 3.0f, kBinaryTolerance);
         FrameData* second = bone->getFrameData(1);
         EXPECT_EQ(second->tweenEasing, 1);
         EXPECT_EQ(second->displayIndex, 2);

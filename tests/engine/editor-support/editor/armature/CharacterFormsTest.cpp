@@ -7,7 +7,7 @@ namespace editor {
 namespace armaturetest {
 namespace {
 
-constexpr float kTolerance = 2e-3f;
+constexpr float kFormsTolerance = 2e-3f;
 
 // The records one form of the character gave, held past its unloading.
 struct Loaded {
@@ -49,14 +49,14 @@ void expectSameAngle(float a, float b, const char* what) {
     double difference = std::fmod(double(a) - double(b), turn);
     if (difference > turn / 2) difference -= turn;
     if (difference < -turn / 2) difference += turn;
-    EXPECT_NEAR(difference, 0.0, kTolerance) << what << ": " << a << " vs " << b;
+    EXPECT_NEAR(difference, 0.0, kFormsTolerance) << what << ": " << a << " vs " << b;
 }
 
 // exact: the two forms carry the same values (json and its binary tree, whose
 // number texts are read to seven decimals); otherwise the XML conversions
 // apply (see each field).
 void compare(const Loaded& expected, const Loaded& actual, bool exact) {
-    const float tolerance = exact ? 1e-6f : kTolerance;
+    const float tolerance = exact ? 1e-6f : kFormsTolerance;
     ASSERT_EQ(actual.armature->boneDataMap.size(), expected.armature->boneDataMap.size());
     for (const auto& entry : expected.armature->boneDataMap) {
         SCOPED_TRACE(entry.first);

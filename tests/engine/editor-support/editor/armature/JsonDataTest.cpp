@@ -6,7 +6,7 @@ namespace editor {
 namespace armaturetest {
 namespace {
 
-constexpr float kTolerance = 1e-4f;
+constexpr float kJsonTolerance = 1e-4f;
 
 // One armature "Hero" of the given version with a bone "arm", and a movement
 // "walk" whose "arm" frames carry both durations (2, 3, 4) and indexes (1, 3, 6),
@@ -48,7 +48,7 @@ TEST_F(ArmatureDataTest, JsonVersionsSwitchIndexesClosingFramesUnwrappingAndColo
             EXPECT_EQ(bone->getFrameData(int(i))->frameIndex, c.indexes[i]) << i;
         }
         EXPECT_FLOAT_EQ(bone->duration, c.boneDuration);
-        EXPECT_NEAR(bone->getFrameData(0)->skewX, c.unwrapped ? 3.0f - 6.2831855f : 3.0f, kTolerance);
+        EXPECT_NEAR(bone->getFrameData(0)->skewX, c.unwrapped ? 3.0f - 6.2831855f : 3.0f, kJsonTolerance);
         EXPECT_EQ(bone->getFrameData(0)->duration, c.boneDuration > 0 ? 2 : 1);
         if (c.indexes.size() == 4) {
             // The closing frame is a separate copy of the last.
@@ -56,7 +56,7 @@ TEST_F(ArmatureDataTest, JsonVersionsSwitchIndexesClosingFramesUnwrappingAndColo
             EXPECT_NE(closing, bone->getFrameData(2));
             EXPECT_EQ(closing->duration, 4);
             EXPECT_EQ(closing->eventName, "");
-            EXPECT_NEAR(closing->skewX, -3.0f, kTolerance);
+            EXPECT_NEAR(closing->skewX, -3.0f, kJsonTolerance);
         }
 
         BoneData* arm = armature("Hero")->getBoneData("arm");

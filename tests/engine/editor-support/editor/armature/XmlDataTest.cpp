@@ -4,7 +4,7 @@ namespace editor {
 namespace armaturetest {
 namespace {
 
-constexpr float kTolerance = 1e-4f;
+constexpr float kXmlTolerance = 1e-4f;
 
 // A document of armature "Hero" (bones "body" and "arm", the arm a child of
 // the body), its animation with the given movements, and the given atlas.
@@ -44,8 +44,8 @@ TEST_F(ArmatureDataTest, XmlFramesTurnDegreesToRadiansAndFlipY) {
     ASSERT_NE(frame, nullptr);
     EXPECT_FLOAT_EQ(frame->x, 3);
     EXPECT_FLOAT_EQ(frame->y, -10);
-    EXPECT_NEAR(frame->skewX, 1.5708f, kTolerance);
-    EXPECT_NEAR(frame->skewY, -1.5708f, kTolerance);
+    EXPECT_NEAR(frame->skewX, 1.5708f, kXmlTolerance);
+    EXPECT_NEAR(frame->skewY, -1.5708f, kXmlTolerance);
     EXPECT_FLOAT_EQ(frame->scaleX, 2);
     EXPECT_FLOAT_EQ(frame->scaleY, 0.5f);
     EXPECT_EQ(frame->duration, 4);
@@ -170,11 +170,11 @@ TEST_F(ArmatureDataTest, XmlChildFramesBecomeRelativeToTheParentFrameCoveringThe
           <b name="body"><f dr="2" x="10"/><f dr="2" x="20"/></b></mov>)"));
     MovementBoneData* arm = movementBone("Hero", "m", "arm");
     ASSERT_NE(arm, nullptr);
-    EXPECT_NEAR(arm->getFrameData(0)->x, 5, kTolerance);
-    EXPECT_NEAR(arm->getFrameData(1)->x, 5, kTolerance);
-    EXPECT_NEAR(arm->getFrameData(2)->x, -5, kTolerance);
+    EXPECT_NEAR(arm->getFrameData(0)->x, 5, kXmlTolerance);
+    EXPECT_NEAR(arm->getFrameData(1)->x, 5, kXmlTolerance);
+    EXPECT_NEAR(arm->getFrameData(2)->x, -5, kXmlTolerance);
     // The parent's own frames stay as read.
-    EXPECT_NEAR(movementBone("Hero", "m", "body")->getFrameData(1)->x, 20, kTolerance);
+    EXPECT_NEAR(movementBone("Hero", "m", "body")->getFrameData(1)->x, 20, kXmlTolerance);
 }
 
 TEST_F(ArmatureDataTest, XmlElementsItCannotPlaceAreSkipped) {
