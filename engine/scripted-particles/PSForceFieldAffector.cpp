@@ -71,6 +71,11 @@ double PSNoise3D::noise(double x, double y, double z) const {
 }
 
 double PSNoise3D::octave(double x, double y, double z) const {
+    // Coordinates beyond any lattice cell (from settings out of all
+    // proportion) have no noise.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+        return 0.0;
+    }
     const double fx = std::floor(x);
     const double fy = std::floor(y);
     const double fz = std::floor(z);
@@ -155,7 +160,8 @@ void PSRealTimeForceFieldCalculationFactory::generate(unsigned int /*forceFieldS
 void PSRealTimeForceFieldCalculationFactory::determineForce(const Vec3& position, Vec3& force, float delta) {
     _mappedPosition.set(position.x * _mapScale.x, position.y * _mapScale.y, position.z * _mapScale.z);
     const Vec3& m = _mappedPosition;
-    if (m.x < 0.0f || m.x > 1.0f || m.y < 0.0f || m.y > 1.0f || m.z < 0.0f || m.z > 1.0f) {
+    // Written so that a position that is no number counts as outside too.
+    if (!(m.x >= 0.0f && m.x <= 1.0f && m.y >= 0.0f && m.y <= 1.0f && m.z >= 0.0f && m.z <= 1.0f)) {
         return;
     }
     force.x = static_cast<float>(_noise.noise(m.x + delta, m.y, m.z) - _noise.noise(m.x - delta, m.y, m.z));
