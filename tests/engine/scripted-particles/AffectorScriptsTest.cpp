@@ -6,6 +6,7 @@
 
 #include "engine/scripted-particles/PSDynamicAttribute.h"
 #include "engine/scripted-particles/PSForceFieldAffector.h"
+#include "tests/engine/scripted-particles/AffectorTestSupport.h"
 #include "tests/engine/scripted-particles/ScriptTestFiles.h"
 #include "tests/engine/scripted-particles/ScriptedParticleTestSupport.h"
 
@@ -47,9 +48,8 @@ protected:
     }
 
     static void expectNear(const Vec3& actual, const Vec3& expected, float tolerance, int frame) {
-        EXPECT_NEAR(actual.x, expected.x, tolerance) << "frame " << frame;
-        EXPECT_NEAR(actual.y, expected.y, tolerance) << "frame " << frame;
-        EXPECT_NEAR(actual.z, expected.z, tolerance) << "frame " << frame;
+        SCOPED_TRACE(frame);
+        pstest::expectNear(actual, expected, tolerance);
     }
 
     static bool chosen(int frame) { return frame == 1 || frame == 30 || frame == 60 || frame == kFrames; }

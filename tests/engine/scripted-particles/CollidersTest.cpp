@@ -2,6 +2,7 @@
 // the inclusive bounds, the scaled sphere radius, the rotation after a
 // collision and the inter-particle collider that changes nothing.
 
+#include "tests/engine/scripted-particles/AffectorTestSupport.h"
 #include "tests/engine/scripted-particles/ScriptedParticleTestSupport.h"
 
 #include "engine/scripted-particles/PSColliders.h"
@@ -18,9 +19,7 @@ using CollidersTest = pstest::ScriptedParticleFixture;
 constexpr float kFrame = 1.0f / 60.0f;
 
 void expectNear(const Vec3& actual, const Vec3& expected, float tolerance = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
+    pstest::expectNear(actual, expected, tolerance);
 }
 
 struct Outcome {

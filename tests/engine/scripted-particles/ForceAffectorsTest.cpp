@@ -1,6 +1,7 @@
 // The force affectors on single particles: constant and sine forces,
 // gravity, the vortex and the jet, and their clones.
 
+#include "tests/engine/scripted-particles/AffectorTestSupport.h"
 #include "tests/engine/scripted-particles/ScriptedParticleTestSupport.h"
 
 #include "engine/foundation/Utils.h"
@@ -16,9 +17,7 @@ namespace {
 using ForceAffectorsTest = pstest::ScriptedParticleFixture;
 
 void expectNear(const Vec3& actual, const Vec3& expected, float tolerance = 1e-5f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
+    pstest::expectNear(actual, expected, tolerance);
 }
 
 TEST_F(ForceAffectorsTest, TheLinearForceAddsOrAverages) {

@@ -2,6 +2,7 @@
 // randomiser) and the flocking affectors, on particles handed to them in
 // order as a technique walks its pool.
 
+#include "tests/engine/scripted-particles/AffectorTestSupport.h"
 #include "tests/engine/scripted-particles/ScriptedParticleTestSupport.h"
 
 #include "engine/scripted-particles/PSFlockingAffectors.h"
@@ -19,9 +20,7 @@ using MotionAffectorsTest = pstest::ScriptedParticleFixture;
 using FlockingAffectorsTest = pstest::ScriptedParticleFixture;
 
 void expectNear(const Vec3& actual, const Vec3& expected, float tolerance = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
+    pstest::expectNear(actual, expected, tolerance);
 }
 
 // One frame of an affector over the particles, in order.
