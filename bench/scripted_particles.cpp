@@ -10,21 +10,30 @@
 // "gl_ms"; see bench/support/OffscreenBench.h). Other counters, per frame:
 // "draw_calls_per_frame", "allocs_per_frame" (operator new calls after
 // warm-up) and "particles" (live at the end).
+//
+// Two variants add affectors to the same technique: a linear force, a colour
+// time line, a scale and a texture animator on 10,000 particles; and a force
+// field with its default octaves (six noise sums per particle) on 5,000.
 
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/Utils.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Scene.h"
+#include "engine/scripted-particles/PSColourScaleAffectors.h"
+#include "engine/scripted-particles/PSForceAffectors.h"
+#include "engine/scripted-particles/PSForceFieldAffector.h"
 #include "engine/scripted-particles/PSParticleSystem3D.h"
 #include "engine/scripted-particles/PSRender.h"
 #include "engine/scripted-particles/PSShapeEmitters.h"
+#include "engine/scripted-particles/PSTextureRotationAffectors.h"
 
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "bench/support/OffscreenBench.h"
 
@@ -40,7 +49,7 @@ OffscreenStage& stage() {
     return *s;
 }
 
-void BM_ScriptedParticles(benchmark::State& state) {
+void runTechnique(benchmark::State& state, const std::function<void(PSParticleSystem3D*)>& addAffectors) {
     OffscreenStage& s = stage();
     if (!s.director) {
         state.SkipWithError("no off-screen GL context");
@@ -66,6 +75,7 @@ void BM_ScriptedParticles(benchmark::State& state) {
     box->setVelocity(new PSDynamicAttributeFixed(20.0f));
     technique->addEmitter(box);
     technique->setRender(PSParticle3DQuadRender::create());
+    addAffectors(technique);
     scene->addChild(technique);
     technique->startParticleSystem();
     s.show(scene);
@@ -82,6 +92,41 @@ void BM_ScriptedParticles(benchmark::State& state) {
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
+void BM_ScriptedParticles(benchmark::State& state) {
+    runTechnique(state, [](PSParticleSystem3D*) {});
+}
+
+void BM_ScriptedParticlesAffected(benchmark::State& state) {
+    runTechnique(state, [](PSParticleSystem3D* technique) {
+        PSLinearForceAffector* force = PSLinearForceAffector::create();
+        force->setForceVector(Vec3(0, -30, 0));
+        technique->addAffector(force);
+        PSColorAffector* colour = PSColorAffector::create();
+        colour->addColor(0.0f, Vec4(1, 1, 0.2f, 1));
+        colour->addColor(0.5f, Vec4(1, 0.3f, 0.1f, 1));
+        colour->addColor(1.0f, Vec4(0.1f, 0.1f, 0.5f, 0));
+        technique->addAffector(colour);
+        PSScaleAffector* scale = PSScaleAffector::create();
+        scale->setDynScaleXYZ(new PSDynamicAttributeFixed(3.0f));
+        technique->addAffector(scale);
+        PSTextureAnimator* animator = PSTextureAnimator::create();
+        animator->setTextureCoordsEnd(3);
+        animator->setAnimationTimeStep(0.1f);
+        technique->addAffector(animator);
+    });
+}
+
+void BM_ScriptedParticlesForceField(benchmark::State& state) {
+    runTechnique(state, [](PSParticleSystem3D* technique) {
+        PSForceFieldAffector* field = PSForceFieldAffector::create();
+        field->setLocalPosition(Vec3(kWidth * 0.5f, kHeight * 0.5f, 0));
+        field->setWorldSize(Vec3(kWidth, kHeight, 500));
+        technique->addAffector(field);
+    });
+}
+
 } // namespace
 
 BENCHMARK(BM_ScriptedParticles)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptedParticlesAffected)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptedParticlesForceField)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -18,7 +18,9 @@ namespace demo {
 using namespace engine;
 
 const std::vector<std::string>& particleScriptNames() {
-    static const std::vector<std::string> names = {"fountain.pss", "flame.pss", "sparks.pss"};
+    static const std::vector<std::string> names = {"fountain.pss", "flame.pss", "sparks.pss", "vortex.pss",
+                                                   "smoke.pss",    "bounce.pss", "fade.pss",   "cells.pss",
+                                                   "path.pss",     "motes.pss",  "flock.pss"};
     return names;
 }
 
@@ -55,6 +57,8 @@ void ParticleScriptsControl::select(size_t index) {
     for (size_t i = 0; i < _texts.size(); ++i) {
         const uint8_t level = i == index ? 255 : 120;
         _texts[i]->setTextColor(Color4B(level, level, level, 255));
+        // The texts share one place: only the selected script's shows.
+        _texts[i]->setVisible(i == index);
     }
     if (index < _systems.size()) {
         _systems[index]->startParticleSystem();
@@ -83,12 +87,17 @@ Scene* createParticleScriptsPage(const PageContext& context) {
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string path = folder + "/scripts/" + names[i];
         PSParticleSystem3D* system = PSParticleSystem3D::create();
-        if (!system || !system->initWithFilePath(path)) {
+        if (!system) {
+            return nullptr;
+        }
+        // Placed before loading: colliders fix their planes where the
+        // system stands when the script is read.
+        const float x = column * (static_cast<float>(i) + 0.5f);
+        system->setPosition3D(Vec3(x, window.height * 0.62f, 0.0f));
+        if (!system->initWithFilePath(path)) {
             std::fprintf(stderr, "engine-demo: particle scripts: %s does not load\n", path.c_str());
             return nullptr;
         }
-        const float x = column * (static_cast<float>(i) + 0.5f);
-        system->setPosition3D(Vec3(x, window.height * 0.62f, 0.0f));
         scene->addChild(system);
         systems.push_back(system);
 
@@ -98,7 +107,7 @@ Scene* createParticleScriptsPage(const PageContext& context) {
         }
         text->setName(names[i]);
         text->setAnchorPoint(Vec2(0, 1));
-        text->setPosition(column * static_cast<float>(i) + 6.0f, window.height * 0.5f);
+        text->setPosition(6.0f, window.height * 0.5f);
         scene->addChild(text);
         texts.push_back(text);
     }

@@ -1,11 +1,21 @@
 #include "engine/scripted-particles/PSAffector.h"
 
+#include "engine/scripted-particles/PSDynamicAttribute.h"
 #include "engine/scripted-particles/PSEmitter.h"
 #include "engine/scripted-particles/PSParticleSystem3D.h"
 
 #include <algorithm>
 
 namespace engine {
+
+PSDynamicAttribute* cloneDynamicAttribute(PSDynamicAttribute* attribute) {
+    return attribute ? attribute->clone() : nullptr;
+}
+
+PSParticleSystem3D* PSAffector::ownerSystem() const {
+    // The affectors of this family only ever join scripted techniques.
+    return static_cast<PSParticleSystem3D*>(_particleSystem);
+}
 
 void PSAffector::updateAffector(Particle3D* /*particle*/, float /*deltaTime*/) {}
 
@@ -32,7 +42,7 @@ void PSAffector::addEmitterToExclude(const std::string& emitterName) {
 }
 
 const Vec3& PSAffector::getDerivedPosition() {
-    auto* system = static_cast<PSParticleSystem3D*>(_particleSystem);
+    PSParticleSystem3D* system = ownerSystem();
     if (!system) {
         _derivedPosition = _position;
         return _derivedPosition;

@@ -4,14 +4,18 @@
 // particles of excluded emitters.
 // Depends on: PSParticle3D, the 3-D particle base.
 
+#include "engine/foundation/CreateAutoreleased.h"
 #include "engine/scripted-particles/PSParticle3D.h"
 #include "engine/three-d/ParticleSystem3D.h"
+
+#include <new>
 
 #include <string>
 #include <vector>
 
 namespace engine {
 
+class PSDynamicAttribute;
 class PSParticleSystem3D;
 
 class PSAffector : public Particle3DAffector {
@@ -63,6 +67,9 @@ public:
 protected:
     PSAffector() = default;
 
+    // The owning technique; null until a technique adds the affector.
+    PSParticleSystem3D* ownerSystem() const;
+
     Vec3 _position;
     Vec3 _affectorScale{1.0f, 1.0f, 1.0f};
     Vec3 _derivedPosition;
@@ -72,5 +79,14 @@ protected:
     std::string _name;
     float _mass = 1.0f;
 };
+
+// An owned attribute's copy for another affector; null stays null.
+PSDynamicAttribute* cloneDynamicAttribute(PSDynamicAttribute* attribute);
+
+// The create() of every affector kind: a new autoreleased affector with its
+// defaults.
+template <class T> T* createPSAffector() {
+    return autoreleasedIfInitialised(new (std::nothrow) T(), [](T*) { return true; });
+}
 
 } // namespace engine

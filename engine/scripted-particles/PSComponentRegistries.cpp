@@ -1,6 +1,13 @@
 #include "engine/scripted-particles/PSComponentRegistries.h"
 
 #include "engine/scripted-particles/PSAffector.h"
+#include "engine/scripted-particles/PSColliders.h"
+#include "engine/scripted-particles/PSColourScaleAffectors.h"
+#include "engine/scripted-particles/PSFlockingAffectors.h"
+#include "engine/scripted-particles/PSForceAffectors.h"
+#include "engine/scripted-particles/PSForceFieldAffector.h"
+#include "engine/scripted-particles/PSMotionAffectors.h"
+#include "engine/scripted-particles/PSTextureRotationAffectors.h"
 #include "engine/scripted-particles/PSObserver.h"
 #include "engine/scripted-particles/PSShapeEmitters.h"
 
@@ -38,8 +45,44 @@ PSAffectorRegistry* PSAffectorRegistry::getInstance() {
     return &registry;
 }
 
-PSAffector* PSAffectorRegistry::createAffector(const std::string& /*type*/) const {
-    // No affector kind exists yet: every name is unknown.
+PSAffector* PSAffectorRegistry::createAffector(const std::string& type) const {
+    // Type names are kept word for word: scripts name the kinds by them.
+    struct Kind {
+        const char* type;
+        PSAffector* (*create)();
+    };
+    static const Kind kKinds[] = {
+        {"Align", [] { return static_cast<PSAffector*>(PSAlignAffector::create()); }},
+        {"BoxCollider", [] { return static_cast<PSAffector*>(PSBoxCollider::create()); }},
+        {"CollisionAvoidance", [] { return static_cast<PSAffector*>(PSCollisionAvoidanceAffector::create()); }},
+        {"Colour", [] { return static_cast<PSAffector*>(PSColorAffector::create()); }},
+        {"FlockCentering", [] { return static_cast<PSAffector*>(PSFlockCenteringAffector::create()); }},
+        {"ForceField", [] { return static_cast<PSAffector*>(PSForceFieldAffector::create()); }},
+        {"GeometryRotator", [] { return static_cast<PSAffector*>(PSGeometryRotator::create()); }},
+        {"Gravity", [] { return static_cast<PSAffector*>(PSGravityAffector::create()); }},
+        {"InterParticleCollider",
+         [] { return static_cast<PSAffector*>(PSParticle3DInterParticleCollider::create()); }},
+        {"Jet", [] { return static_cast<PSAffector*>(PSJetAffector::create()); }},
+        {"Line", [] { return static_cast<PSAffector*>(PSLineAffector::create()); }},
+        {"LinearForce", [] { return static_cast<PSAffector*>(PSLinearForceAffector::create()); }},
+        {"ParticleFollower", [] { return static_cast<PSAffector*>(PSParticleFollower::create()); }},
+        {"PathFollower", [] { return static_cast<PSAffector*>(PSPathFollower::create()); }},
+        {"PlaneCollider", [] { return static_cast<PSAffector*>(PSPlaneCollider::create()); }},
+        {"Randomiser", [] { return static_cast<PSAffector*>(PSRandomiser::create()); }},
+        {"Scale", [] { return static_cast<PSAffector*>(PSScaleAffector::create()); }},
+        {"ScaleVelocity", [] { return static_cast<PSAffector*>(PSScaleVelocityAffector::create()); }},
+        {"SineForce", [] { return static_cast<PSAffector*>(PSSineForceAffector::create()); }},
+        {"SphereCollider", [] { return static_cast<PSAffector*>(PSSphereCollider::create()); }},
+        {"TextureAnimator", [] { return static_cast<PSAffector*>(PSTextureAnimator::create()); }},
+        {"TextureRotator", [] { return static_cast<PSAffector*>(PSTextureRotator::create()); }},
+        {"VelocityMatching", [] { return static_cast<PSAffector*>(PSVelocityMatchingAffector::create()); }},
+        {"Vortex", [] { return static_cast<PSAffector*>(PSVortexAffector::create()); }},
+    };
+    for (const Kind& kind : kKinds) {
+        if (type == kind.type) {
+            return kind.create();
+        }
+    }
     return nullptr;
 }
 

@@ -27,8 +27,12 @@ public:
 class PSAffectorRegistry {
 public:
     static PSAffectorRegistry* getInstance();
-    // A new autoreleased affector of the type, or null for a name it does not know.
+    // A new autoreleased affector of the type with its defaults, or null for
+    // a name it does not know and for the placeholders "Dummy01" and "Dummy02".
     PSAffector* createAffector(const std::string& type) const;
+    // The script translator of the type's own keywords (placeholders
+    // included), or null for another name. Defined with the affector translator.
+    PSScriptTranslator* getTranslator(const std::string& type) const;
 };
 
 class PSObserverRegistry {

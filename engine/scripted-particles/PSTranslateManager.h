@@ -2,11 +2,12 @@
 // The translate manager owns one translator per top-level and nested object
 // class, starts the translation of a whole particle or material script, and
 // tells which translator handles a nested object from its class word and its
-// parent's. Families whose kinds do not exist yet (affectors, behaviours,
+// parent's. Families whose kinds do not exist yet (behaviours,
 // observers, event handlers) are served by the plain base, which builds
 // nothing.
 // Depends on: every family translator.
 
+#include "engine/scripted-particles/PSAffectorTranslator.h"
 #include "engine/scripted-particles/PSEmitterTranslator.h"
 #include "engine/scripted-particles/PSMaterial.h"
 #include "engine/scripted-particles/PSRendererTranslator.h"
@@ -35,7 +36,7 @@ private:
     PSTechniqueTranslator _techniqueTranslator;
     PSRendererTranslator _rendererTranslator;
     PSEmitterTranslator _emitterTranslator;
-    PSScriptTranslator _affectorTranslator;
+    PSAffectorTranslator _affectorTranslator;
     PSMaterialTranslator _materialTranslator;
     PSScriptTranslator _eventHandlerTranslator;
     PSScriptTranslator _observerTranslator;

@@ -5,6 +5,7 @@
 #include "app/DemoPages.h"
 #include "app/pages/ParticleScriptsPage.h"
 
+#include "engine/director/Director.h"
 #include "engine/events/IMEDispatcher.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Scene.h"
@@ -14,6 +15,9 @@
 #include "tests/app/HeadlessDemoTest.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -41,12 +45,19 @@ protected:
                                              : nullptr;
     }
 
-    // Lit pixels of the last frame in the square of half-size radius around point.
+    // Lit pixels of the last frame in the square of half-size radius around
+    // point, as far as the square lies on the frame.
     int litAround(const Vec3& point, int radius) const {
+        const float width = static_cast<float>(view->getPlatformView()->getWidth());
+        const float height = static_cast<float>(view->getPlatformView()->getHeight());
         int lit = 0;
         for (int dy = -radius; dy <= radius; dy += 2) {
             for (int dx = -radius; dx <= radius; dx += 2) {
-                const Color4B c = pixelAt(Vec2(point.x + dx, point.y + dy));
+                const Vec2 at(point.x + dx, point.y + dy);
+                if (at.x < 0 || at.y < 0 || at.x >= width || at.y >= height) {
+                    continue;
+                }
+                const Color4B c = pixelAt(at);
                 lit += c.r + c.g + c.b > 90 ? 1 : 0;
             }
         }
@@ -59,7 +70,9 @@ protected:
 TEST_F(ParticleScriptsPageTest, EveryScriptRunsWithItsTexturedBillboardsBesideItsText) {
     runFrames(60);
     ASSERT_EQ(control->systems().size(), demo::particleScriptNames().size());
-    const char* names[] = {"fountain", "flame", "sparks"};
+    const char* names[] = {"fountain", "flame", "sparks", "vortex", "smoke", "bounce",
+                           "fade",     "cells", "path",   "motes",  "flock"};
+    ASSERT_EQ(control->systems().size(), sizeof(names) / sizeof(names[0]));
     for (size_t i = 0; i < control->systems().size(); ++i) {
         PSParticleSystem3D* root = control->systems()[i];
         SCOPED_TRACE(names[i]);
@@ -71,13 +84,17 @@ TEST_F(ParticleScriptsPageTest, EveryScriptRunsWithItsTexturedBillboardsBesideIt
         ASSERT_NE(render, nullptr);
         EXPECT_NE(render->getTexture(), nullptr) << "the material names a texture of the textures folder";
         EXPECT_EQ(render->getTypeName(), "Billboard");
-        EXPECT_GT(litAround(root->getPosition3D() + Vec3(0, 30, 0), 70), 3)
+        // Within the system's own column of the page.
+        const int column = static_cast<int>(Director::getInstance()->getWinSize().width /
+                                            static_cast<float>(control->systems().size()) / 2.0f);
+        EXPECT_GT(litAround(root->getPosition3D() + Vec3(0, 30, 0), std::min(70, column)), 3)
             << "particles show near the system";
 
         const std::string script = FileUtils::getInstance()->getStringFromFile(
             std::string(ENGINE_DEMO_ASSET_DIR) + "/particle-scripts/scripts/" +
             demo::particleScriptNames()[i]);
         EXPECT_EQ(control->texts()[i]->getString(), script);
+        EXPECT_EQ(control->texts()[i]->isVisible(), i == 0) << "only the selected script's text shows";
     }
     EXPECT_GT(
         litAround(Vec3(control->texts()[0]->getPositionX() + 40, control->texts()[0]->getPositionY() - 10, 0),
@@ -100,9 +117,66 @@ TEST_F(ParticleScriptsPageTest, TheKeyStepsThroughTheSystems) {
     EXPECT_EQ(flame->getAliveParticleCount(), 0) << "the selected system starts again";
     IMEDispatcher::getInstance()->dispatchInsertText("q", 1);
     EXPECT_EQ(control->selected(), 1u);
-    IMEDispatcher::getInstance()->dispatchInsertText("n", 1);
-    IMEDispatcher::getInstance()->dispatchInsertText("n", 1);
+    for (size_t step = 2; step <= control->systems().size(); ++step) {
+        IMEDispatcher::getInstance()->dispatchInsertText("n", 1);
+    }
     EXPECT_EQ(control->selected(), 0u) << "after the last the first again";
+}
+
+TEST_F(ParticleScriptsPageTest, TheAffectorScriptsShapeTheirParticles) {
+    runFrames(90);
+    auto technique = [this](const char* name) -> PSParticleSystem3D* {
+        for (PSParticleSystem3D* root : control->systems()) {
+            if (root->getName() == name) {
+                return techniqueOf(root);
+            }
+        }
+        return nullptr;
+    };
+    auto particles = [](PSParticleSystem3D* t) {
+        std::vector<PSParticle3D*> list;
+        for (Particle3D* p : t->getParticlePool().getActiveDataList()) {
+            list.push_back(static_cast<PSParticle3D*>(p));
+        }
+        return list;
+    };
+
+    PSParticleSystem3D* bounce = technique("bounce");
+    ASSERT_NE(bounce, nullptr);
+    const Vec3 centre = bounce->getDerivedPosition();
+    for (PSParticle3D* p : particles(bounce)) {
+        EXPECT_LE(p->position.distance(centre), 45.0f + 4.0f) << "held inside the bowl";
+        EXPECT_GE(p->position.y, centre.y - 30.0f - 4.0f) << "kept above the floor";
+    }
+
+    PSParticleSystem3D* fade = technique("fade");
+    ASSERT_NE(fade, nullptr);
+    int reddened = 0;
+    for (PSParticle3D* p : particles(fade)) {
+        reddened += p->colour.y < 0.9f ? 1 : 0;
+        EXPECT_GT(p->width, 6.0f) << "grown since birth";
+    }
+    EXPECT_GT(reddened, 0);
+
+    PSParticleSystem3D* cells = technique("cells");
+    ASSERT_NE(cells, nullptr);
+    int spun = 0;
+    for (PSParticle3D* p : particles(cells)) {
+        EXPECT_LE(p->textureCoordIndex, 3);
+        spun += p->zRotation != 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(spun, 0);
+
+    for (const char* name : {"vortex", "smoke", "path", "motes", "flock"}) {
+        PSParticleSystem3D* t = technique(name);
+        ASSERT_NE(t, nullptr) << name;
+        bool affected = false;
+        for (PSParticle3D* p : particles(t)) {
+            // Still particles would stay where they were born without their affector.
+            affected = affected || p->position.distance(p->originalPosition) > 1.0f;
+        }
+        EXPECT_TRUE(affected) << name;
+    }
 }
 
 } // namespace

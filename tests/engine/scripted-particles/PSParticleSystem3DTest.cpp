@@ -421,7 +421,8 @@ TEST_F(PSParticleSystem3DTest, RegistriesMakeTheShapeEmittersByTypeName) {
     }
     EXPECT_EQ(PSEmitterRegistry::getInstance()->createEmitter("box"), nullptr);
     EXPECT_EQ(PSEmitterRegistry::getInstance()->createEmitter("Slave"), nullptr);
-    EXPECT_EQ(PSAffectorRegistry::getInstance()->createAffector("Gravity"), nullptr);
+    EXPECT_NE(PSAffectorRegistry::getInstance()->createAffector("Gravity"), nullptr);
+    EXPECT_EQ(PSAffectorRegistry::getInstance()->createAffector("gravity"), nullptr);
     EXPECT_EQ(PSObserverRegistry::getInstance()->createObserver("OnTime"), nullptr);
 }
 
