@@ -164,7 +164,10 @@ void PSRibbonTrailRender::prepare() {
         _trail->setColourChange(i, _colourChange);
         _trail->setInitialWidth(i, _rendererScale.x * (_widthSet ? _trailWidth : system->getDefaultWidth()));
     }
-    _trail->setReferenceNode(_trailRoot);
+    // The nodes carry the particles' own positions, which the particle
+    // programs draw as they are: converting them into the root's space
+    // would move the trails away from their particles whenever the system
+    // is not at the origin. So no reference node is set.
     _trail->setDepthTest(_depthTest);
     _trail->setDepthWrite(_depthWrite);
 }

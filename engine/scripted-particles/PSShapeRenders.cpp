@@ -82,6 +82,10 @@ PSParticle3DModelRender* PSParticle3DModelRender::clone() {
 }
 
 void PSParticle3DModelRender::releaseSprites() {
+    for (Node* holder : _holders) {
+        holder->release();
+    }
+    _holders.clear();
     for (Sprite3D* sprite : _sprites) {
         sprite->release();
     }
@@ -101,7 +105,8 @@ bool PSParticle3DModelRender::makeSprites(unsigned int quota, const BlendFunc& b
     }
     for (unsigned int slot = 0; slot < quota; ++slot) {
         Sprite3D* sprite = Sprite3D::create(_modelFile);
-        if (!sprite) {
+        Node* holder = Node::create();
+        if (!sprite || !holder) {
             continue;
         }
         if (!_textureFile.empty()) {
@@ -111,11 +116,16 @@ bool PSParticle3DModelRender::makeSprites(unsigned int quota, const BlendFunc& b
         sprite->setCullFaceEnabled(false);
         sprite->retain();
         _sprites.push_back(sprite);
+        holder->addChild(sprite);
+        holder->retain();
+        _holders.push_back(holder);
     }
     if (_sprites.empty()) {
+        log("PSParticle3DModelRender: model %s does not load; nothing is drawn", _modelFile.c_str());
         return false;
     }
     Vec3 corners[8];
+    // Measured before any particle's transform reaches the sprite.
     _sprites.front()->getAABB().getCorners(corners);
     _spriteSize = corners[3] - corners[6];
     return true;
@@ -158,7 +168,9 @@ void PSParticle3DModelRender::render(Renderer* renderer, const Mat4& transform, 
         const Vec4& colour = particle->colour;
         sprite->setColor(Color3B(colourByte(colour.x), colourByte(colour.y), colourByte(colour.z)));
         sprite->setOpacity(colourByte(colour.w));
-        sprite->visit(renderer, model, kSpriteVisitFlags);
+        Node* holder = _holders[index - 1];
+        holder->setAdditionalTransform(model);
+        holder->visit(renderer, Mat4::IDENTITY, kSpriteVisitFlags);
     }
 }
 

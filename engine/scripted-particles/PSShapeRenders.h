@@ -12,6 +12,7 @@
 
 namespace engine {
 
+class Node;
 class Sprite3D;
 
 class PSParticle3DModelRender : public PSRender {
@@ -39,6 +40,9 @@ private:
     void releaseSprites();
 
     std::vector<Sprite3D*> _sprites;
+    // One parent a sprite, carrying the particle's transform: the sprite's
+    // own world box (what the camera culls by) is then where it is drawn.
+    std::vector<Node*> _holders;
     std::string _modelFile;
     std::string _textureFile;
     Vec3 _spriteSize;

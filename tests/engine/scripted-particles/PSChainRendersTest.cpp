@@ -271,6 +271,8 @@ TEST_F(PSChainRendersTest, ARibbonTrailFollowsAParticleMovedAlongAKnownPath) {
     render->setRandomInitialColour(false);
     render->setInitialColour(Vec4(1, 1, 1, 1));
     render->setColourChange(Vec4(0, 0, 0, 0));
+    // A root away from the origin: trails stay where their particles are.
+    root->setPosition3D(Vec3(100, 50, 0));
     PSParticleSystem3D* system = techniqueWith(render, 2);
     ASSERT_NE(render->getTrail(), nullptr);
     EXPECT_EQ(render->getTrailRoot()->getParent(), root) << "the trails' root sits beside the system";
