@@ -377,6 +377,7 @@ void PSRibbonTrail::setElementsPerChain(size_t count) {
     PSBillboardChain::setElementsPerChain(count);
     _elementLength = count > 0 ? _trailLength / static_cast<float>(count) : _trailLength;
     _squaredElementLength = _elementLength * _elementLength;
+    unsettleAll();
     resetAllTrails();
 }
 
@@ -387,6 +388,7 @@ void PSRibbonTrail::setChainCount(size_t count) {
     _colourChanges.resize(count, Vec4(0.0f, 0.0f, 0.0f, 0.0f));
     _initialWidths.resize(count, 10.0f);
     _widthChanges.resize(count, 0.0f);
+    _followed.assign(count, Followed());
     if (count < oldCount) {
         _freeChains.erase(std::remove_if(_freeChains.begin(), _freeChains.end(),
                                          [count](size_t chain) { return chain >= count; }),
@@ -401,6 +403,7 @@ void PSRibbonTrail::setChainCount(size_t count) {
 
 void PSRibbonTrail::clearChain(size_t chainIndex) {
     PSBillboardChain::clearChain(chainIndex);
+    unsettle(chainIndex);
     for (size_t i = 0; i < _nodeChains.size(); ++i) {
         if (_nodeChains[i] == chainIndex) {
             resetTrail(chainIndex, _nodes[i]);
@@ -413,6 +416,7 @@ void PSRibbonTrail::setTrailLength(float length) {
     _trailLength = length;
     _elementLength = _elementsPerChain > 0 ? length / static_cast<float>(_elementsPerChain) : length;
     _squaredElementLength = _elementLength * _elementLength;
+    unsettleAll();
 }
 
 void PSRibbonTrail::addNode(Node* node) {
@@ -435,6 +439,7 @@ void PSRibbonTrail::removeNode(Node* node) {
     const auto place = static_cast<size_t>(found - _nodes.begin());
     const size_t chain = _nodeChains[place];
     PSBillboardChain::clearChain(chain);
+    unsettle(chain);
     _freeChains.push_back(chain);
     _nodes.erase(found);
     _nodeChains.erase(_nodeChains.begin() + static_cast<std::ptrdiff_t>(place));
@@ -500,6 +505,7 @@ Vec3 PSRibbonTrail::nodePosition(Node* node) const {
 
 void PSRibbonTrail::resetTrail(size_t chainIndex, Node* node) {
     PSBillboardChain::clearChain(chainIndex);
+    unsettle(chainIndex);
     const ChainElement element(nodePosition(node), _initialWidths[chainIndex], 0.0f, _initialColours[chainIndex],
                                node->getRotationQuat());
     addChainElement(chainIndex, element);
@@ -512,7 +518,7 @@ void PSRibbonTrail::resetAllTrails() {
     }
 }
 
-void PSRibbonTrail::update(float delta) {
+void PSRibbonTrail::update(float delta, bool followNodes) {
     if (_fades) {
         float& accumulator = fadeAccumulator();
         if (accumulator > 0.5f) {
@@ -520,6 +526,9 @@ void PSRibbonTrail::update(float delta) {
             accumulator = 0.0f;
         }
         accumulator += delta;
+    }
+    if (!followNodes) {
+        return;
     }
     for (const auto& entry : _chainOfNode) {
         updateTrail(entry.second, entry.first);
@@ -532,7 +541,12 @@ void PSRibbonTrail::updateTrail(size_t chainIndex, Node* node) {
     }
     const ChainSegment& segment = _segments[chainIndex];
     const Vec3 position = nodePosition(node);
+    Followed& followed = _followed[chainIndex];
+    if (followed.settled && followed.position == position) {
+        return;
+    }
     bool done = false;
+    float finalSquaredLength = 0.0f;
     while (!done) {
         const ChainElement& next = element(chainIndex, nextSlot(segment.head));
         Vec3 difference = position - next.position;
@@ -544,9 +558,11 @@ void PSRibbonTrail::updateTrail(size_t chainIndex, Node* node) {
             addChainElement(chainIndex, ChainElement(position, _initialWidths[chainIndex], 0.0f,
                                                      _initialColours[chainIndex], node->getRotationQuat()));
             difference = position - movedHead;
-            done = difference.lengthSquared() <= _squaredElementLength;
+            finalSquaredLength = difference.lengthSquared();
+            done = finalSquaredLength <= _squaredElementLength;
         } else {
             element(chainIndex, segment.head).position = position;
+            finalSquaredLength = squaredLength;
             done = true;
         }
         if (nextSlot(segment.tail) == segment.head) {
@@ -559,6 +575,10 @@ void PSRibbonTrail::updateTrail(size_t chainIndex, Node* node) {
             }
         }
     }
+    // A head piece exactly one element long would lay another element on a
+    // further call; anything shorter leaves the chain as it is.
+    followed.position = position;
+    followed.settled = finalSquaredLength < _squaredElementLength;
     _vertexContentDirty = true;
 }
 

@@ -166,8 +166,8 @@ public:
     void clearChain(size_t chainIndex) override;
 
     // The frame's work: fading (through the accumulator all trails share),
-    // then every followed node drives its chain.
-    void update(float delta);
+    // then, with followNodes, every followed node drives its chain.
+    void update(float delta, bool followNodes = true);
 
     void setReferenceNode(Node* node) { _referenceNode = node; }
     Node* getReferenceNode() const { return _referenceNode; }
@@ -200,6 +200,25 @@ protected:
     std::vector<float> _widthChanges;
     Node* _referenceNode = nullptr;
     bool _fades = false;
+    // Where each chain's node was when it last drove the chain, while a
+    // further call at that place would change nothing (the head piece then
+    // ended shorter than an element). The technique updates every trail once
+    // per particle: only the first call a frame does the work.
+    struct Followed {
+        Vec3 position;
+        bool settled = false;
+    };
+    std::vector<Followed> _followed;
+    void unsettle(size_t chainIndex) {
+        if (chainIndex < _followed.size()) {
+            _followed[chainIndex].settled = false;
+        }
+    }
+    void unsettleAll() {
+        for (Followed& followed : _followed) {
+            followed.settled = false;
+        }
+    }
 };
 
 } // namespace engine

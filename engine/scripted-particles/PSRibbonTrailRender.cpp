@@ -239,9 +239,13 @@ void PSRibbonTrailRender::render(Renderer* renderer, const Mat4& transform, Part
     }
 }
 
-void PSRibbonTrailRender::updateRender(PSParticle3D* /*particle*/, float deltaTime, bool /*firstParticle*/) {
+void PSRibbonTrailRender::updateRender(PSParticle3D* /*particle*/, float deltaTime, bool firstParticle) {
+    // The technique calls this for every particle. The fading accumulator
+    // advances every call; the nodes, which only the draw moves, drive their
+    // chains at the first particle of a pool: later calls in the same frame
+    // would find them where they were.
     if (_trail) {
-        _trail->update(deltaTime);
+        _trail->update(deltaTime, firstParticle);
     }
 }
 

@@ -38,7 +38,8 @@ public:
     void notifyRescaled(const Vec3& scale) override;
     void prepare() override;
     void unPrepare() override;
-    // Runs the trail's frame: the technique calls it for every particle.
+    // Runs the trail's frame: the technique calls it for every particle; the
+    // nodes drive their chains at the first particle of a pool.
     void updateRender(PSParticle3D* particle, float deltaTime, bool firstParticle) override;
     PSRibbonTrailRender* clone() override;
 

@@ -207,6 +207,19 @@ TEST_F(PSChainRendersTest, ATrailOfTenElementsOverFourHundredLaysOneEveryForty) 
     const float headPiece = trail.getChainElement(0, 0).position.x - trail.getChainElement(0, 1).position.x;
     EXPECT_LE(headPiece, 40.0f);
     EXPECT_NEAR(trail.getChainElement(0, 2).position.x - trail.getChainElement(0, 3).position.x, 40.0f, 1e-4f);
+    // The technique updates the trail once per particle: further calls with
+    // the node where it was change nothing.
+    std::vector<Vec3> before;
+    for (size_t e = 0; e < 5; ++e) {
+        before.push_back(trail.getChainElement(0, e).position);
+    }
+    for (int call = 0; call < 3; ++call) {
+        trail.update(0.1f);
+    }
+    ASSERT_EQ(trail.getElementCount(0), 5u);
+    for (size_t e = 0; e < 5; ++e) {
+        EXPECT_EQ(trail.getChainElement(0, e).position, before[e]) << e;
+    }
     EXPECT_FALSE(trail.isFading());
     EXPECT_EQ(PSRibbonTrail::fadeAccumulator(), 0.0f) << "no fading, the shared accumulator stays";
 }
@@ -229,6 +242,11 @@ TEST_F(PSChainRendersTest, FadingThinsAndDarkensAllButTheHeadThroughTheSharedAcc
     EXPECT_NEAR(trail.getChainElement(0, 1).colour.x, 0.9f, 1e-5f);
     EXPECT_EQ(trail.getChainElement(0, 0).width, 10.0f) << "the head never fades";
     EXPECT_NEAR(PSRibbonTrail::fadeAccumulator(), 0.2f, 1e-6f);
+    // A later particle's call in the same frame only advances the fading.
+    node->setPosition3D(Vec3(35, 0, 0));
+    trail.update(0.1f, false);
+    EXPECT_NEAR(PSRibbonTrail::fadeAccumulator(), 0.3f, 1e-6f);
+    EXPECT_EQ(trail.getChainElement(0, 0).position, Vec3(25, 0, 0)) << "the node drives it at the next first call";
 }
 
 TEST_F(PSChainRendersTest, NodesBeyondTheChainsAreRefusedAndRemovedNodesFreeTheirChain) {
@@ -280,7 +298,7 @@ TEST_F(PSChainRendersTest, ARibbonTrailFollowsAParticleMovedAlongAKnownPath) {
     PSParticle3D* particle = add(system, Vec3(8, 32, 0));
     drawFrame(system);
     for (int step = 1; step <= 10; ++step) {
-        render->updateRender(particle, 1.0f / 60, step == 1);
+        render->updateRender(particle, 1.0f / 60, true);  // the only particle: first each frame
         particle->position = Vec3(8.0f + 5 * step, 32, 0);
         drawFrame(system);
     }
