@@ -14,6 +14,12 @@
 // Two variants add affectors to the same technique: a linear force, a colour
 // time line, a scale and a texture animator on 10,000 particles; and a force
 // field with its default octaves (six noise sums per particle) on 5,000.
+//
+// The same frame for the other renderers, each on its own technique:
+// ribbon trails of 10 elements behind 100 and 500 particles (goal under
+// 3 ms at 500; the trail is updated once per particle, so the growth from
+// 100 to 500 is the figure to watch), 1,800 boxes (goal under 2 ms) and 100
+// model particles drawing the demo cube (goal under 2 ms).
 
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
@@ -26,14 +32,22 @@
 #include "engine/scripted-particles/PSParticleSystem3D.h"
 #include "engine/scripted-particles/PSRender.h"
 #include "engine/scripted-particles/PSShapeEmitters.h"
+#include "engine/scripted-particles/PSRibbonTrailRender.h"
+#include "engine/scripted-particles/PSShapeRenders.h"
 #include "engine/scripted-particles/PSTextureRotationAffectors.h"
+#include "engine/platform/FileUtils.h"
+#include "tools/models/DemoModels.h"
 
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "bench/support/OffscreenBench.h"
 
@@ -125,8 +139,99 @@ void BM_ScriptedParticlesForceField(benchmark::State& state) {
     });
 }
 
+// The scratch folder holding cube.m3b, added to the search paths: model
+// names from scripts are looked up there, never as absolute paths.
+void addCubeFolder() {
+    static const bool added = [] {
+        char pattern[] = "/tmp/bench-scripted-models-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        const std::string dir = std::string(made ? made : "/tmp") + "/";
+        const tools::models::DemoModel cube = tools::models::crateCube();
+        const std::vector<uint8_t> binary = tools::models::writeBinary(cube.model, 0, 6);
+        std::ofstream(dir + "cube.m3b", std::ios::binary) << std::string(binary.begin(), binary.end());
+        static const std::string* scratch = new std::string(dir);
+        std::atexit([] {
+            std::remove((*scratch + "cube.m3b").c_str());
+            std::remove(scratch->c_str());
+        });
+        FileUtils::getInstance()->addSearchPath(dir);
+        return true;
+    }();
+    (void)added;
+}
+
+// One technique of the quota drawn by the renderer, its box emitter keeping
+// every particle alive, timed like the billboards above.
+void runRendererFrames(benchmark::State& state, unsigned int quota, float size, PSRender* render) {
+    OffscreenStage& s = stage();
+    std::srand(1);
+    RandomHelper::getEngine().seed(1);
+    Scene* scene = Scene::create();
+    scene->retain();
+    PSParticleSystem3D* technique = PSParticleSystem3D::create();
+    technique->setParticleQuota(quota);
+    technique->setDefaultWidth(size);
+    technique->setDefaultHeight(size);
+    technique->setDefaultDepth(size);
+    PSBoxEmitter* box = PSBoxEmitter::create();
+    box->setLocalPosition(Vec3(kWidth * 0.5f, kHeight * 0.5f, 0));
+    box->setWidth(kWidth * 0.8f);
+    box->setHeight(kHeight * 0.8f);
+    box->setDepth(10);
+    box->setEmissionRate(new PSDynamicAttributeFixed(static_cast<float>(quota) / 2.0f));
+    box->setTotalTimeToLive(new PSDynamicAttributeFixed(2.0f));
+    box->setVelocity(new PSDynamicAttributeFixed(60.0f));
+    technique->addEmitter(box);
+    technique->setRender(render);
+    scene->addChild(technique);
+    technique->startParticleSystem();
+    s.show(scene);
+
+    FrameSteps steps;
+    steps.frame = [&s]() { s.director->mainLoop(1.0f / 60); };
+    timeFrames(state, s.renderer, steps, 150);
+    state.counters["particles"] = technique->getAliveParticleCount();
+
+    technique->stopParticleSystem();
+    scene->release();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+void BM_ScriptedRibbonTrails(benchmark::State& state) {
+    if (!stage().director) {
+        state.SkipWithError("no off-screen GL context");
+        return;
+    }
+    PSRibbonTrailRender* trails = PSRibbonTrailRender::create();
+    trails->setMaxChainElements(10);
+    trails->setTrailLength(80);
+    trails->setTrailWidth(4);
+    runRendererFrames(state, static_cast<unsigned int>(state.range(0)), 4, trails);
+}
+
+void BM_ScriptedBoxes(benchmark::State& state) {
+    if (!stage().director) {
+        state.SkipWithError("no off-screen GL context");
+        return;
+    }
+    runRendererFrames(state, static_cast<unsigned int>(state.range(0)), 8, PSParticle3DBoxRender::create());
+}
+
+void BM_ScriptedModels(benchmark::State& state) {
+    if (!stage().director) {
+        state.SkipWithError("no off-screen GL context");
+        return;
+    }
+    addCubeFolder();
+    runRendererFrames(state, static_cast<unsigned int>(state.range(0)), 12,
+                      PSParticle3DModelRender::create("cube.m3b"));
+}
+
 } // namespace
 
+BENCHMARK(BM_ScriptedRibbonTrails)->Arg(100)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptedBoxes)->Arg(1800)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptedModels)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptedParticles)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptedParticlesAffected)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptedParticlesForceField)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);

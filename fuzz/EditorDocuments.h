@@ -3,7 +3,8 @@
 // Small editor project files that reach every reader the serializer knows
 // (nodes, sprites, project nodes, buttons, check boxes, image views, tab
 // controls, particles, audio objects, texts, text fields, char maps,
-// bitmap-font texts, loading bars, sliders): the seeds of the project-file fuzzer,
+// bitmap-font texts, loading bars, sliders, and the 3-D objects: scene
+// roots, cameras, models, lights and scripted particles): the seeds of the project-file fuzzer,
 // and, converted, of the scene-file fuzzer.
 
 #include <string>
@@ -68,6 +69,25 @@ inline std::vector<std::pair<std::string, std::string>> editorDocuments() {
               <ImageFileData Type="MarkedSubImage" Path="bar.png" Plist="s.plist"/></L>
             <S PercentInfo="30" DisplayState="False" ctype="SliderObjectData"><BackGroundData Path="bar.png"/>
               <BallNormalData Path="ball.png"/><ProgressBarData Path="bar.png"/></S>)")},
+        {"three-d",
+         projectFile(R"(<W Name="world" SkyBoxEnabled="True" skyBoxMask="3" UseDefaultLight="True" UserData="u"
+              ctype="GameNode3DObjectData"><LeftImage Path="sky/left.png"/><RightImage Path="sky/right.png"/>
+              <UpImage Path="sky/up.png"/><DownImage Path="sky/down.png"/><ForwardImage Path="sky/forward.png"/>
+              <BackImage Type="MarkedSubImage" Path="back.png" Plist="sky.plist"/><Children>
+                <C Name="cam" Fov="50" UserCameraFlagMode="USER1" CameraFlagData="4" SkyBoxEnabled="True"
+                  ctype="UserCameraObjectData"><ClipPlane X="2" Y="500"/><Position3D X="0" Y="5" Z="40"/>
+                  <Rotation3D X="-10"/><Scale3D X="1" Y="1" Z="1"/><LeftImage Path="sky/left.png"/></C>
+                <M Name="walker" RunAction3D="True" IsFlipped="True" LightFlag="LIGHT3" CameraFlagMode="2"
+                  ctype="Sprite3DObjectData"><CColor A="200" R="255" G="10" B="10"/>
+                  <FileData Type="Normal" Path="models/character.m3b"/><Scale3D X="2" Y="2" Z="2"/></M>
+                <L Type="SPOT" Flag="LIGHT12" Intensity="0.5" Range="40" OuterAngle="60" Enable="True"
+                  ctype="Light3DObjectData"><Position3D X="1" Y="2" Z="3"/></L>
+                <L Type="POINT" ctype="Light3DObjectData"/><L Type="AMBIENT" Enable="False" ctype="Light3DObjectData"/>
+                <P Name="fire" ctype="Particle3DObjectData">
+                  <FileData Type="Normal" Path="particle-scripts/scripts/comets.pss"/></P>
+                <N Name="holder" ctype="Node3DObjectData"><Position3D X="1"/><Children>
+                  <M ctype="Sprite3DObjectData"><FileData Path="models/cube.m3b"/></M></Children></N>
+              </Children></W>)")},
     };
 }
 

@@ -17,6 +17,7 @@
 #include "engine/editor-support/editor/actions/ActionManagerEx.h"
 #include "engine/foundation/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Widget.h"
@@ -68,6 +69,20 @@ void playActions() {
         action->play();
     }
 }
+// The page's 3-D scene, seen through its own camera before the default one
+// draws the 2-D file over it. Null (logged) when the file does not load.
+engine::Node* load3DScene() {
+    engine::Node* world = engine::SceneLoader::createNode("editor/editor-3d.esb");
+    if (!world) {
+        engine::log("editor page: editor/editor-3d.esb could not be loaded; no 3-D scene");
+        return nullptr;
+    }
+    if (auto* camera = dynamic_cast<engine::Camera*>(world->getChildByName("camera-3d"))) {
+        // Its sky box fills the page first; the default camera only clears depth.
+        camera->setDepth(-2);
+    }
+    return world;
+}
 } // namespace
 
 engine::Scene* createEditorPage(const PageContext& context) {
@@ -109,6 +124,9 @@ engine::Scene* createEditorPage(const PageContext& context) {
             }
         })) {
         scene->addChild(keys);
+    }
+    if (engine::Node* world = load3DScene()) {
+        scene->addChild(world);
     }
     scene->addChild(loaded);
     return scene;

@@ -24,6 +24,41 @@ const std::vector<std::string>& particleScriptNames() {
     return names;
 }
 
+const std::vector<std::string>& particleShapeScriptNames() {
+    static const std::vector<std::string> names = {"comets.pss", "beam.pss", "boxes.pss", "spheres.pss",
+                                                   "models.pss"};
+    return names;
+}
+
+namespace {
+
+// The systems of the solid and strip renderers, in a column at the right
+// of the page, from the foot up,
+// named "shapes:" and the script's file name.
+bool addShapeScripts(Scene* scene, const PageContext& context, const std::string& folder, const Size& window) {
+    // The model particles' mesh names are looked up from the asset folder.
+    addAssetSearchPath(context);
+    const std::vector<std::string>& names = particleShapeScriptNames();
+    const float row = window.height / static_cast<float>(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string path = folder + "/scripts/" + names[i];
+        PSParticleSystem3D* system = PSParticleSystem3D::create();
+        if (!system || !system->initWithFilePath(path)) {
+            std::fprintf(stderr, "engine-demo: particle scripts: %s does not load\n", path.c_str());
+            return false;
+        }
+        system->setName("shapes:" + names[i]);
+        // The beam reaches 120 to the right of its system: it starts further left.
+        const float shift = names[i] == "beam.pss" ? -110.0f : 0.0f;
+        system->setPosition3D(Vec3(window.width * 0.94f + shift, row * (static_cast<float>(i) + 0.3f), 0.0f));
+        scene->addChild(system);
+        system->startParticleSystem();
+    }
+    return true;
+}
+
+} // namespace
+
 ParticleScriptsControl::ParticleScriptsControl(std::vector<PSParticleSystem3D*> systems,
                                                std::vector<Label*> texts)
     : _systems(std::move(systems)), _texts(std::move(texts)) {}
@@ -121,6 +156,9 @@ Scene* createParticleScriptsPage(const PageContext& context) {
         system->startParticleSystem();
     }
     control->select(0);
+    if (!addShapeScripts(scene, context, folder, window)) {
+        return nullptr;
+    }
     return scene;
 }
 

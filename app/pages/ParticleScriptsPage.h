@@ -24,6 +24,11 @@ struct PageContext;
 // The script files the page shows, in order, under particle-scripts/scripts/.
 const std::vector<std::string>& particleScriptNames();
 
+// The scripts of the solid and strip renderers (comets with ribbon trails,
+// a beam, boxes, spheres and model particles), shown in a column of their
+// own at the right of the page, each system named "shapes:" and its file name.
+const std::vector<std::string>& particleShapeScriptNames();
+
 // Holds the page's systems and texts; a typed-keys child hands it the keyboard.
 class ParticleScriptsControl : public engine::Node {
 public:

@@ -51,6 +51,62 @@ void originOffsets(PSParticle3DQuadRender::BillboardOrigin origin, float* ox, fl
 } // namespace
 
 // ---------------------------------------------------------------------------
+// Drawing parts shared with the billboard chains
+
+GLProgramState* createParticleProgramState(const std::string& textureFile, Texture2D** texture) {
+    GLProgramCache* programs = GLProgramCache::getInstance();
+    GLProgram* program = programs->getGLProgram(GLProgram::SHADER_3D_PARTICLE_COLOR);
+    *texture = nullptr;
+    if (!textureFile.empty()) {
+        const EngineServices& engine = services();
+        assert(engine.textureCache && "the director publishes its texture cache");
+        *texture = engine.textureCache->addImage(textureFile);
+        if (*texture) {
+            program = programs->getGLProgram(GLProgram::SHADER_3D_PARTICLE_TEXTURE);
+        }
+    }
+    GLProgramState* state = program ? GLProgramState::create(program) : nullptr;
+    if (state) {
+        auto offset = [](size_t bytes) { return reinterpret_cast<GLvoid*>(bytes); };
+        const auto stride = static_cast<GLsizei>(sizeof(ParticleVertex));
+        state->setVertexAttribPointer("a_position", 3, GL_FLOAT, GL_FALSE, stride,
+                                      offset(offsetof(ParticleVertex, position)));
+        state->setVertexAttribPointer("a_texCoord", 2, GL_FLOAT, GL_FALSE, stride, offset(offsetof(ParticleVertex, uv)));
+        state->setVertexAttribPointer("a_color", 4, GL_FLOAT, GL_FALSE, stride, offset(offsetof(ParticleVertex, color)));
+    }
+    return state;
+}
+
+MeshCommand* newParticleMeshCommand() {
+    auto* command = new (std::nothrow) MeshCommand();
+    if (command) {
+        command->setTransparent(true);
+        command->setSkipBatching(true);
+    }
+    return command;
+}
+
+void queueParticleMesh(Renderer* renderer, const ParticleMeshDraw& draw, const std::vector<ParticleVertex>& vertices,
+                       size_t vertexCount, const std::vector<uint16_t>& indices, size_t indexCount,
+                       const Mat4& transform, const BlendFunc& blend) {
+    if (vertexCount == 0 || indexCount == 0 || !draw.command || !draw.programState || !draw.vertexBuffer ||
+        !draw.indexBuffer || !draw.stateBlock) {
+        return;
+    }
+    draw.vertexBuffer->updateVertices(vertices.data(), static_cast<int>(vertexCount), 0);
+    draw.indexBuffer->updateIndices(indices.data(), static_cast<int>(indexCount), 0);
+    draw.stateBlock->setBlendFunc(blend);
+    const GLuint textureID = draw.texture ? draw.texture->getName() : 0;
+    draw.command->init(0.0f, textureID, draw.programState, draw.stateBlock, draw.vertexBuffer->getVBO(),
+                       draw.indexBuffer->getVBO(), GL_TRIANGLES, GL_UNSIGNED_SHORT,
+                       static_cast<ssize_t>(indexCount), transform, kRenderAs3D);
+    draw.command->setTransparent(true);
+    draw.command->setSkipBatching(true);
+    draw.programState->setUniformVec4("u_color", Vec4(1.0f, 1.0f, 1.0f, 1.0f));
+    renderer->addCommand(draw.command);
+}
+
+// ---------------------------------------------------------------------------
 // Base
 
 void PSRender::copyAttributesTo(PSRender* render) const {
@@ -89,34 +145,9 @@ void PSParticle3DEntityRender::reset() {
 }
 
 bool PSParticle3DEntityRender::setUpGraphics(const std::string& textureFile) {
-    GLProgramCache* programs = GLProgramCache::getInstance();
-    GLProgram* program = programs->getGLProgram(GLProgram::SHADER_3D_PARTICLE_COLOR);
-    _texture = nullptr;
-    if (!textureFile.empty()) {
-        const EngineServices& engine = services();
-        assert(engine.textureCache && "the director publishes its texture cache");
-        _texture = engine.textureCache->addImage(textureFile);
-        if (_texture) {
-            program = programs->getGLProgram(GLProgram::SHADER_3D_PARTICLE_TEXTURE);
-        }
-    }
-    replaceRetained(_glProgramState, program ? GLProgramState::create(program) : nullptr);
-    if (_glProgramState) {
-        auto offset = [](size_t bytes) { return reinterpret_cast<GLvoid*>(bytes); };
-        const auto stride = static_cast<GLsizei>(sizeof(ParticleVertex));
-        _glProgramState->setVertexAttribPointer("a_position", 3, GL_FLOAT, GL_FALSE, stride,
-                                                offset(offsetof(ParticleVertex, position)));
-        _glProgramState->setVertexAttribPointer("a_texCoord", 2, GL_FLOAT, GL_FALSE, stride,
-                                                offset(offsetof(ParticleVertex, uv)));
-        _glProgramState->setVertexAttribPointer("a_color", 4, GL_FLOAT, GL_FALSE, stride,
-                                                offset(offsetof(ParticleVertex, color)));
-    }
+    replaceRetained(_glProgramState, createParticleProgramState(textureFile, &_texture));
     delete _meshCommand;
-    _meshCommand = new (std::nothrow) MeshCommand();
-    if (_meshCommand) {
-        _meshCommand->setTransparent(true);
-        _meshCommand->setSkipBatching(true);
-    }
+    _meshCommand = newParticleMeshCommand();
     if (_drawStateBlock) {
         _drawStateBlock->setDepthTest(_depthTest);
         _drawStateBlock->setDepthWrite(_depthWrite);
@@ -145,21 +176,39 @@ bool PSParticle3DEntityRender::ensureBuffers(unsigned int quota) {
     return true;
 }
 
-void PSParticle3DEntityRender::submit(Renderer* renderer, const Mat4& transform, const BlendFunc& blend) {
-    if (_vertices.empty() || _indices.empty() || !_meshCommand || !_glProgramState) {
-        return;
+bool PSParticle3DEntityRender::ensureSizedBuffers(size_t vertexCount, size_t indexCount, bool* indexBufferMade) {
+    *indexBufferMade = false;
+    if (!_vertexBuffer) {
+        replaceRetained(_vertexBuffer,
+                        VertexBuffer::create(sizeof(ParticleVertex), static_cast<int>(vertexCount), GL_STATIC_DRAW));
+        if (!_vertexBuffer) {
+            return false;
+        }
+        _vertices.resize(vertexCount);
     }
-    _vertexBuffer->updateVertices(_vertices.data(), static_cast<int>(_vertices.size()), 0);
-    _indexBuffer->updateIndices(_indices.data(), static_cast<int>(_indices.size()), 0);
-    _drawStateBlock->setBlendFunc(blend);
-    const GLuint textureID = _texture ? _texture->getName() : 0;
-    _meshCommand->init(0.0f, textureID, _glProgramState, _drawStateBlock, _vertexBuffer->getVBO(),
-                       _indexBuffer->getVBO(), GL_TRIANGLES, GL_UNSIGNED_SHORT,
-                       static_cast<ssize_t>(_indices.size()), transform, kRenderAs3D);
-    _meshCommand->setTransparent(true);
-    _meshCommand->setSkipBatching(true);
-    _glProgramState->setUniformVec4("u_color", Vec4(1.0f, 1.0f, 1.0f, 1.0f));
-    renderer->addCommand(_meshCommand);
+    if (!_indexBuffer) {
+        replaceRetained(_indexBuffer, IndexBuffer::create(IndexBuffer::IndexType::SHORT_16,
+                                                          static_cast<int>(indexCount), GL_STATIC_DRAW));
+        if (!_indexBuffer) {
+            return false;
+        }
+        _indices.resize(indexCount);
+        *indexBufferMade = true;
+    }
+    return true;
+}
+
+void PSParticle3DEntityRender::submit(Renderer* renderer, const Mat4& transform, const BlendFunc& blend,
+                                      size_t vertexCount, size_t indexCount) {
+    ParticleMeshDraw draw;
+    draw.command = _meshCommand;
+    draw.programState = _glProgramState;
+    draw.stateBlock = _drawStateBlock;
+    draw.texture = _texture;
+    draw.vertexBuffer = _vertexBuffer;
+    draw.indexBuffer = _indexBuffer;
+    queueParticleMesh(renderer, draw, _vertices, std::min(vertexCount, _vertices.size()), _indices,
+                      std::min(indexCount, _indices.size()), transform, blend);
 }
 
 // ---------------------------------------------------------------------------

@@ -50,6 +50,29 @@ struct ParticleVertex {
 };
 static_assert(sizeof(ParticleVertex) == 36, "ParticleVertex is 36 bytes");
 
+// The drawing parts shared by the renderers that build ParticleVertex
+// meshes and by billboard chains.
+// A program state for ParticleVertex meshes: the textured program when
+// textureFile loads (the texture goes to *texture), the colour program
+// otherwise. Autoreleased; null only when the program is missing.
+GLProgramState* createParticleProgramState(const std::string& textureFile, Texture2D** texture);
+// A mesh command marked transparent and skip-batching, owned by the caller.
+MeshCommand* newParticleMeshCommand();
+// Uploads the vertex and index counts given from the arrays and queues the
+// mesh command: one draw with the blend function, the texture (0 without)
+// and the transform as given.
+struct ParticleMeshDraw {
+    MeshCommand* command = nullptr;
+    GLProgramState* programState = nullptr;
+    RenderState::StateBlock* stateBlock = nullptr;
+    Texture2D* texture = nullptr;
+    VertexBuffer* vertexBuffer = nullptr;
+    IndexBuffer* indexBuffer = nullptr;
+};
+void queueParticleMesh(Renderer* renderer, const ParticleMeshDraw& draw, const std::vector<ParticleVertex>& vertices,
+                       size_t vertexCount, const std::vector<uint16_t>& indices, size_t indexCount,
+                       const Mat4& transform, const BlendFunc& blend);
+
 class PSParticle3DEntityRender : public PSRender {
 public:
     ~PSParticle3DEntityRender() override;
@@ -75,8 +98,15 @@ protected:
     // The GL buffers for quota particles of 4 vertices and 6 indices, made at
     // the first frame with particles; false when one cannot be made.
     bool ensureBuffers(unsigned int quota);
-    // Uploads the vertices and indices and queues one mesh command.
-    void submit(Renderer* renderer, const Mat4& transform, const BlendFunc& blend);
+    // Each missing GL buffer made on its own for the counts, with the CPU
+    // array of the same size: one that fails is tried again the next frame
+    // without replacing the other. False while one is missing;
+    // *indexBufferMade tells that this call made the index buffer.
+    bool ensureSizedBuffers(size_t vertexCount, size_t indexCount, bool* indexBufferMade);
+    // Uploads the vertices and indices and queues one mesh command; the
+    // counts default to the arrays' lengths.
+    void submit(Renderer* renderer, const Mat4& transform, const BlendFunc& blend, size_t vertexCount = SIZE_MAX,
+                size_t indexCount = SIZE_MAX);
 
     MeshCommand* _meshCommand = nullptr;
     RenderState::StateBlock* _drawStateBlock = nullptr;

@@ -4,7 +4,10 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/scripted-particles/PSMaterial.h"
 #include "engine/scripted-particles/PSParticleSystem3D.h"
+#include "engine/scripted-particles/PSBeamRender.h"
 #include "engine/scripted-particles/PSRender.h"
+#include "engine/scripted-particles/PSRibbonTrailRender.h"
+#include "engine/scripted-particles/PSShapeRenders.h"
 #include "engine/scripted-particles/PSScriptTokens.h"
 
 namespace engine {
@@ -70,7 +73,71 @@ void applyBillboardProperty(PSScriptCompiler* compiler, PSParticle3DQuadRender* 
     }
 }
 
+bool named(const std::string& name, std::initializer_list<size_t> tokens) {
+    for (size_t token : tokens) {
+        if (isKeyword(name, token)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void applyBeamProperty(PSScriptCompiler* compiler, PSBeamRender* beam, const PSPropertyAbstractNode* property) {
+    const std::string& name = property->name;
+    float real = 0.0f;
+    unsigned int count = 0;
+    bool flag = false;
+    if (named(name, {TOKEN_UPDATE_INTERVAL, TOKEN_BEAM_UPDATE_INTERVAL})) {
+        if (PSScriptTranslator::readReal(compiler, property, &real)) beam->setUpdateInterval(real);
+    } else if (named(name, {TOKEN_BEAM_DEVIATION})) {
+        if (PSScriptTranslator::readReal(compiler, property, &real)) beam->setDeviation(real);
+    } else if (named(name, {TOKEN_NUMBER_OF_SEGMENTS, TOKEN_BEAM_NUMBER_SEGMENTS})) {
+        if (PSScriptTranslator::readUInt(compiler, property, &count)) beam->setNumberOfSegments(count);
+    } else if (named(name, {TOKEN_BEAM_JUMP_SEGMENTS})) {
+        if (PSScriptTranslator::readBool(compiler, property, &flag)) beam->setJump(flag);
+    } else if (named(name, {TOKEN_BEAM_TEXCOORD_DIRECTION})) {
+        static const size_t kDirections[] = {TOKEN_TCD_U, TOKEN_TCD_V};
+        PSBillboardChain::TexCoordDirection direction;
+        if (readChoice(compiler, property, kDirections, &direction)) beam->setTexCoordDirection(direction);
+    } else if (named(name, {TOKEN_USE_VERTEX_COLOURS, TOKEN_BEAM_VERTEX_COLOURS})) {
+        if (PSScriptTranslator::readBool(compiler, property, &flag)) beam->setUseVertexColours(flag);
+    } else if (named(name, {TOKEN_MAX_ELEMENTS, TOKEN_BEAM_MAX_ELEMENTS})) {
+        if (PSScriptTranslator::readUInt(compiler, property, &count)) beam->setMaxChainElements(count);
+    }
+}
+
+void applyRibbonTrailProperty(PSScriptCompiler* compiler, PSRibbonTrailRender* trail,
+                              const PSPropertyAbstractNode* property) {
+    const std::string& name = property->name;
+    float real = 0.0f;
+    unsigned int count = 0;
+    bool flag = false;
+    Vec4 colour;
+    if (named(name, {TOKEN_USE_VERTEX_COLOURS, TOKEN_RIBBONTRAIL_VERTEX_COLOURS})) {
+        if (PSScriptTranslator::readBool(compiler, property, &flag)) trail->setUseVertexColours(flag);
+    } else if (named(name, {TOKEN_MAX_ELEMENTS, TOKEN_RIBBONTRAIL_MAX_ELEMENTS})) {
+        if (PSScriptTranslator::readUInt(compiler, property, &count)) trail->setMaxChainElements(count);
+    } else if (named(name, {TOKEN_RIBBONTRAIL_LENGTH})) {
+        if (PSScriptTranslator::readReal(compiler, property, &real)) trail->setTrailLength(real);
+    } else if (named(name, {TOKEN_RIBBONTRAIL_WIDTH})) {
+        if (PSScriptTranslator::readReal(compiler, property, &real)) trail->setTrailWidth(real);
+    } else if (named(name, {TOKEN_RANDOM_INITIAL_COLOUR, TOKEN_RIBBONTRAIL_RANDOM_INITIAL_COLOUR})) {
+        if (PSScriptTranslator::readBool(compiler, property, &flag)) trail->setRandomInitialColour(flag);
+    } else if (named(name, {TOKEN_INITIAL_COLOUR, TOKEN_RIBBONTRAIL_INITIAL_COLOUR})) {
+        colour = trail->getInitialColour();
+        if (PSScriptTranslator::readColour(compiler, property, &colour)) trail->setInitialColour(colour);
+    } else if (named(name, {TOKEN_COLOUR_CHANGE, TOKEN_RIBBONTRAIL_COLOUR_CHANGE})) {
+        colour = trail->getColourChange();
+        if (PSScriptTranslator::readColour(compiler, property, &colour)) trail->setColourChange(colour);
+    }
+}
+
 } // namespace
+
+std::string PSRendererTranslator::modelFileFor(const std::string& meshName) {
+    const auto dot = meshName.find_last_of('.');
+    return (dot == std::string::npos ? std::string() : meshName.substr(0, dot + 1)) + "m3b";
+}
 
 std::string PSRendererTranslator::textureFileFor(const std::string& scriptFile,
                                                  const std::string& materialTexture) {
@@ -111,16 +178,44 @@ void PSRendererTranslator::translate(PSScriptCompiler* compiler, PSAbstractNode*
     }
 
     const std::string& type = object->name;
+    auto eachProperty = [object](auto apply) {
+        for (PSAbstractNode* child : object->children) {
+            if (child->type == PSAbstractNodeType::PROPERTY) {
+                apply(static_cast<PSPropertyAbstractNode*>(child));
+            }
+        }
+    };
     if (type == "Billboard") {
         PSParticle3DQuadRender* quad = PSParticle3DQuadRender::create(textureFile);
         if (quad != nullptr) {
-            for (PSAbstractNode* child : object->children) {
-                if (child->type == PSAbstractNodeType::PROPERTY) {
-                    applyBillboardProperty(compiler, quad, static_cast<PSPropertyAbstractNode*>(child));
-                }
-            }
+            eachProperty([&](PSPropertyAbstractNode* property) { applyBillboardProperty(compiler, quad, property); });
         }
         renderer = quad;
+    } else if (type == "Entity") {
+        // Each mesh name makes a model renderer that replaces the one before.
+        eachProperty([&](PSPropertyAbstractNode* property) {
+            std::string mesh;
+            if (isKeyword(property->name, TOKEN_MESH_NAME) && readWord(compiler, property, &mesh)) {
+                renderer = PSParticle3DModelRender::create(modelFileFor(mesh), textureFile);
+            }
+        });
+    } else if (type == "Box") {
+        renderer = PSParticle3DBoxRender::create(textureFile);
+    } else if (type == "Sphere") {
+        renderer = PSSphereRender::create(textureFile);
+    } else if (type == "Beam") {
+        PSBeamRender* beam = PSBeamRender::create(textureFile);
+        if (beam != nullptr) {
+            eachProperty([&](PSPropertyAbstractNode* property) { applyBeamProperty(compiler, beam, property); });
+        }
+        renderer = beam;
+    } else if (type == "RibbonTrail") {
+        PSRibbonTrailRender* trail = PSRibbonTrailRender::create(textureFile);
+        if (trail != nullptr) {
+            eachProperty(
+                [&](PSPropertyAbstractNode* property) { applyRibbonTrailProperty(compiler, trail, property); });
+        }
+        renderer = trail;
     }
 
     if (renderer != nullptr) {

@@ -14,6 +14,8 @@
 #include "engine/editor-support/editor/readers/ArmatureNodeReader.h"
 #include "engine/editor-support/editor/readers/BoneNodeReader.h"
 #include "engine/editor-support/editor/readers/GameMapReader.h"
+#include "engine/editor-support/editor/readers/GameNode3DReader.h"
+#include "engine/editor-support/editor/readers/Node3DReader.h"
 #include "engine/editor-support/editor/readers/NodeReader.h"
 #include "engine/editor-support/editor/readers/OptionsTables.h"
 #include "engine/editor-support/editor/readers/ParticleReader.h"
@@ -67,6 +69,13 @@ SceneLoader::SceneLoader() {
     registerReader("ArmatureNodeReader", &editor::ArmatureNodeReader::createInstance);
     registerReader("BoneNodeReader", &editor::BoneNodeReader::createInstance);
     registerReader("SkeletonNodeReader", &editor::SkeletonNodeReader::createInstance);
+    // The 3-D objects.
+    registerReader("Node3DReader", &editor::Node3DReader::createInstance);
+    registerReader("Sprite3DReader", &editor::Sprite3DReader::createInstance);
+    registerReader("Light3DReader", &editor::Light3DReader::createInstance);
+    registerReader("Particle3DReader", &editor::Particle3DReader::createInstance);
+    registerReader("GameNode3DReader", &editor::GameNode3DReader::createInstance);
+    registerReader("UserCameraReader", &editor::UserCameraReader::createInstance);
     // Not among the editor's class names, but a reader of this module all the same.
     registerReader("WidgetReader", &editor::WidgetReader::createInstance);
 }
