@@ -3,7 +3,8 @@
 // Small editor project files that reach every reader the serializer knows
 // (nodes, sprites, project nodes, buttons, check boxes, image views, tab
 // controls, particles, audio objects, texts, text fields, char maps,
-// bitmap-font texts, loading bars, sliders): the seeds of the project-file fuzzer,
+// bitmap-font texts, loading bars, sliders, panels, scroll views, page views,
+// list views): the seeds of the project-file fuzzer,
 // and, converted, of the scene-file fuzzer.
 
 #include <string>
@@ -68,6 +69,16 @@ inline std::vector<std::pair<std::string, std::string>> editorDocuments() {
               <ImageFileData Type="MarkedSubImage" Path="bar.png" Plist="s.plist"/></L>
             <S PercentInfo="30" DisplayState="False" ctype="SliderObjectData"><BackGroundData Path="bar.png"/>
               <BallNormalData Path="ball.png"/><ProgressBarData Path="bar.png"/></S>)")},
+        {"containers", projectFile(R"(<P ClipAble="True" ComboBoxIndex="2" BackColorAlpha="300" Scale9Enable="True"
+              Scale9Width="4" ctype="PanelObjectData"><Size X="60" Y="40"/><FirstColor R="9"/><EndColor B="9"/>
+              <ColorVector ScaleX="1" ScaleY="0"/><FileData Type="MarkedSubImage" Path="p.png" Plist="s.plist"/>
+              <Children><C ctype="PanelObjectData"/></Children></P>
+            <S ScrollDirectionType="Vertical_Horizontal" IsBounceEnabled="True" BarEnabled="False"
+              ctype="ScrollViewObjectData"><InnerNodeSize Width="90" Height="200"/></S>
+            <G ctype="PageViewObjectData"><Children><C ctype="PanelObjectData"/><T ctype="TextObjectData"/>
+              </Children></G>
+            <L DirectionType="Vertical" HorizontalType="Align_Right" ItemMargin="3" ctype="ListViewObjectData">
+              <Children><B ctype="ButtonObjectData"/></Children></L>)")},
     };
 }
 
