@@ -66,7 +66,8 @@ const std::vector<Page>& pages() {
          "click a box and type, Enter to finish; the button opens a web page panel"},
         {"editor", createEditorPage,
          "a scene loaded from an editor file: tinted, flipped and turned sprites over an embedded file, "
-         "texts, a text field, a bar and a slider; type p to play an older action list on them"},
+         "texts, a text field, a bar and a slider; type p to play an older action list on them, c for "
+         "containers, o for an older export beside its binary twin, j for a json scene"},
         {"scripted-particles", createScriptedParticlesPage,
          "a fountain, a ring, sparks, bursts and a spray, and billboards of every type; "
          "s starts, x stops, p pauses, r resumes"},

@@ -28,6 +28,17 @@
 // tree of 200 tagged widgets: parse, checks, frames and the built actions.
 // Goal: under 5 ms.
 //
+// BM_LoadOlderExport: an older UI export of 500 widgets (a panel holding 50
+// containers, panels, scroll views and list views in turn, of 9 (the last
+// 8) buttons, texts and image views on a cached picture, with an action list of
+// 50 nodes) is read into its widget tree and action list from memory;
+// argument 0 the JSON text, 1 its binary twin (compressed). Goals: under
+// 25 ms JSON, 15 ms binary.
+//
+// BM_LoadJsonScene: a json scene of 500 nodes (50 groups of 9 (the last 8)
+// sprites from a cached frame, plain nodes and texts in turn, under one
+// root) is read from memory into its node tree. Goal: under 25 ms.
+//
 // BM_ParseBinaryJson: a binary JSON tree of about 1 MB (data block) is parsed
 // and every node's type, name, value and children read; argument 0 stored,
 // 1 zlib-compressed. Goals: under 2 ms stored, 10 ms compressed.
@@ -36,6 +47,7 @@
 #include "engine/editor-support/editor/BinaryJsonLoader.h"
 #include "engine/editor-support/editor/SceneLoader.h"
 #include "engine/editor-support/editor/SceneXmlSerializer.h"
+#include "engine/editor-support/editor/WidgetPropertiesReader.h"
 #include "engine/editor-support/editor/actions/ActionManagerEx.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/platform/FileUtils.h"
@@ -53,6 +65,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -468,5 +481,131 @@ void BM_LoadOlderActionList(benchmark::State& state) {
     state.counters["text_bytes"] = double(text.size());
 }
 BENCHMARK(BM_LoadOlderActionList)->Unit(benchmark::kMillisecond);
+
+// 1 root panel, 50 containers of 9 leaves (the last of 8): 500 widgets; an
+// action list over the first 50 action tags.
+std::string olderExportDocument() {
+    const char* containers[] = {"Panel", "ScrollView", "ListView"};
+    const char* leaves[] = {
+        R"({"classname": "Button", "options": {"text": "go", "ignoreSize": false, "width": 40, "height": 20,
+            "normalData": {"path": "pic.png", "plist": "", "resourceType": 0}, "actiontag": %d}})",
+        R"({"classname": "Label", "options": {"text": "7 + 5", "fontSize": 14, "x": 5, "actiontag": %d}})",
+        R"({"classname": "ImageView", "options": {"fileNameData": {"path": "pic.png", "plist": "",
+            "resourceType": 0}, "x": 10, "y": 3, "actiontag": %d}})"};
+    std::string children;
+    int tag = 1;
+    for (int c = 0; c < 50; ++c) {
+        std::string items;
+        for (int i = 0; i < (c < 49 ? 9 : 8); ++i) {
+            char leaf[512];
+            std::snprintf(leaf, sizeof leaf, leaves[i % 3], tag++);
+            items += std::string(i ? "," : "") + leaf;
+        }
+        children += std::string(c ? "," : "") + "{\"classname\": \"" + containers[c % 3] +
+                    "\", \"options\": {\"width\": 100, \"height\": 80, \"x\": " + std::to_string(c * 3) +
+                    ", \"colorType\": " + std::to_string(c % 3) + ", \"clipAble\": true, \"layoutType\": " +
+                    std::to_string(c % 2) + ", \"innerWidth\": 100, \"innerHeight\": 200}, \"children\": [" +
+                    items + "]}";
+    }
+    std::string actions;
+    for (int n = 1; n <= 50; ++n) {
+        actions += std::string(n > 1 ? "," : "") + "{\"ActionTag\": " + std::to_string(n) +
+                   ", \"actionframelist\": [{\"frameid\": 0, \"opacity\": 0}, {\"frameid\": 10, \"opacity\": 255}]}";
+    }
+    return "{\"designWidth\": 480, \"designHeight\": 320, \"widgetTree\": {\"classname\": \"Panel\", "
+           "\"options\": {\"width\": 480, \"height\": 320}, \"children\": [" +
+           children + "]}, \"animation\": {\"actionlist\": [{\"name\": \"fade\", \"unittime\": 0.1, "
+           "\"actionnodelist\": [" + actions + "]}]}}";
+}
+
+size_t countNodes(const engine::Node* node) {
+    size_t count = 1;
+    for (const engine::Node* child : node->getChildren()) {
+        count += countNodes(child);
+    }
+    return count;
+}
+
+void BM_LoadOlderExport(benchmark::State& state) {
+    EsbStage& stage = esbStage();
+    if (!stage.director) {
+        state.SkipWithError("no off-screen context");
+        return;
+    }
+    const std::string text = olderExportDocument();
+    const std::vector<uint8_t> binary = editor_files::binaryJsonFromText(text, true);
+    const bool useBinary = state.range(0) == 1;
+    const char* bytes = useBinary ? reinterpret_cast<const char*>(binary.data()) : text.data();
+    const size_t size = useBinary ? binary.size() : text.size();
+    size_t widgets = 0;
+    for (auto _ : state) {
+        engine::ui::Widget* root = editor::WidgetPropertiesReader0300::widgetFromBytes(bytes, size, "bench-ui.json");
+        benchmark::DoNotOptimize(root);
+        state.PauseTiming();
+        if (!root) {
+            state.SkipWithError("the export does not load");
+            break;
+        }
+        widgets = countNodes(root);
+        editor::ActionManagerEx::getInstance()->releaseActions();
+        engine::PoolManager::getInstance()->getCurrentPool()->clear();
+        state.ResumeTiming();
+    }
+    state.counters["nodes"] = double(widgets);
+    state.counters["file_bytes"] = double(size);
+}
+BENCHMARK(BM_LoadOlderExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// 1 root, 50 groups of 9, the last of 8 (sprites on the cached frame, plain
+// nodes, texts): 500 nodes.
+std::string jsonSceneDocument() {
+    std::string groups;
+    for (int g = 0; g < 50; ++g) {
+        std::string items;
+        for (int i = 0; i < (g < 49 ? 9 : 8); ++i) {
+            const std::string at = "\"x\": " + std::to_string(i * 7) + ", \"y\": " + std::to_string(g) +
+                                   ", \"visible\": true, \"tag\": " + std::to_string(g * 9 + i);
+            std::string item;
+            switch (i % 3) {
+            case 0: item = "{\"classname\": \"Sprite\", \"options\": {\"fileName\": \"dot.png\", " + at + "}}"; break;
+            case 1: item = "{\"classname\": \"Node\", \"options\": {\"rotation\": 10, " + at + "}}"; break;
+            default:
+                item = "{\"classname\": \"Text\", \"options\": {\"classname\": \"Text\", \"text\": \"7\", " + at + "}}";
+                break;
+            }
+            items += std::string(i ? "," : "") + item;
+        }
+        groups += std::string(g ? "," : "") + "{\"classname\": \"Node\", \"options\": {\"visible\": true}, "
+                  "\"children\": [" + items + "]}";
+    }
+    return "{\"engineVersion\": \"3.x\", \"nodeTree\": {\"classname\": \"Node\", \"options\": "
+           "{\"visible\": true}, \"children\": [" + groups + "]}}";
+}
+
+void BM_LoadJsonScene(benchmark::State& state) {
+    EsbStage& stage = esbStage();
+    if (!stage.director) {
+        state.SkipWithError("no off-screen context");
+        return;
+    }
+    const std::string text = jsonSceneDocument();
+    engine::SceneLoader* loader = engine::SceneLoader::getInstance();
+    size_t nodes = 0;
+    for (auto _ : state) {
+        engine::Node* root = loader->loadSceneFromJsonContent(text);
+        benchmark::DoNotOptimize(root);
+        state.PauseTiming();
+        if (!root) {
+            state.SkipWithError("the scene does not load");
+            break;
+        }
+        nodes = countNodes(root);
+        engine::PoolManager::getInstance()->getCurrentPool()->clear();
+        state.ResumeTiming();
+    }
+    state.counters["nodes"] = double(nodes);
+    state.counters["text_bytes"] = double(text.size());
+}
+BENCHMARK(BM_LoadJsonScene)->Unit(benchmark::kMillisecond);
 
 } // namespace

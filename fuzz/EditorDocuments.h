@@ -3,8 +3,9 @@
 // Small editor project files that reach every reader the serializer knows
 // (nodes, sprites, project nodes, buttons, check boxes, image views, tab
 // controls, particles, audio objects, texts, text fields, char maps,
-// bitmap-font texts, loading bars, sliders, and the 3-D objects: scene
-// roots, cameras, models, lights and scripted particles): the seeds of the project-file fuzzer,
+// bitmap-font texts, loading bars, sliders, panels, scroll views, page views,
+// list views, and the 3-D objects: scene roots, cameras, models, lights and
+// scripted particles): the seeds of the project-file fuzzer,
 // and, converted, of the scene-file fuzzer.
 
 #include <string>
@@ -88,6 +89,16 @@ inline std::vector<std::pair<std::string, std::string>> editorDocuments() {
                 <N Name="holder" ctype="Node3DObjectData"><Position3D X="1"/><Children>
                   <M ctype="Sprite3DObjectData"><FileData Path="models/cube.m3b"/></M></Children></N>
               </Children></W>)")},
+        {"containers", projectFile(R"(<P ClipAble="True" ComboBoxIndex="2" BackColorAlpha="300" Scale9Enable="True"
+              Scale9Width="4" ctype="PanelObjectData"><Size X="60" Y="40"/><FirstColor R="9"/><EndColor B="9"/>
+              <ColorVector ScaleX="1" ScaleY="0"/><FileData Type="MarkedSubImage" Path="p.png" Plist="s.plist"/>
+              <Children><C ctype="PanelObjectData"/></Children></P>
+            <S ScrollDirectionType="Vertical_Horizontal" IsBounceEnabled="True" BarEnabled="False"
+              ctype="ScrollViewObjectData"><InnerNodeSize Width="90" Height="200"/></S>
+            <G ctype="PageViewObjectData"><Children><C ctype="PanelObjectData"/><T ctype="TextObjectData"/>
+              </Children></G>
+            <L DirectionType="Vertical" HorizontalType="Align_Right" ItemMargin="3" ctype="ListViewObjectData">
+              <Children><B ctype="ButtonObjectData"/></Children></L>)")},
     };
 }
 

@@ -8,16 +8,25 @@
 // bitmap font, character map), a text field, a loading bar and a slider are
 // moved onto a stage widget, on which typing p plays the older-format action
 // list editor/editor-actions.json.
+// Three views open over the page, one at a time, by a typed key: c the
+// containers of editor/editor-containers.esb (clipping panels with gradients
+// and nine-sliced backgrounds, a bouncing scroll view, a page view and a list
+// view); o the older UI export editor/editor-older.json beside its binary
+// twin editor/editor-older.uib, each playing its action list; j the json
+// scene editor/editor-scene.json (sprites, particles, a tile map and an
+// audio component).
 #include "app/DemoPages.h"
 #include "app/pages/TypedKeys.h"
 
 #include "engine/editor-support/editor/ComAudio.h"
 #include "engine/editor-support/editor/LocalizationManager.h"
 #include "engine/editor-support/editor/SceneLoader.h"
+#include "engine/editor-support/editor/WidgetPropertiesReader.h"
 #include "engine/editor-support/editor/actions/ActionManagerEx.h"
 #include "engine/foundation/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Widget.h"
@@ -33,6 +42,10 @@ constexpr float kDesignHeight = 320.0f;
 // The action list's file and its one animation.
 constexpr const char* kActionFile = "editor/editor-actions.json";
 constexpr const char* kAnimation = "wave";
+// The older export's two forms and their animation.
+constexpr const char* kOlderJson = "editor/editor-older.json";
+constexpr const char* kOlderBinary = "editor/editor-older.uib";
+constexpr const char* kOlderAnimation = "slide";
 
 // The widgets the action list animates (by action tag), moved from the
 // loaded root onto a stage widget at the same place, since an action list
@@ -61,6 +74,71 @@ engine::ui::Layout* buildActionStage(engine::Node* loaded) {
         engine::log("editor page: %s could not be loaded; typing p plays nothing", kActionFile);
     }
     return stage;
+}
+
+// The three views' names, by the key that opens them.
+struct View {
+    char key;
+    const char* name;
+};
+constexpr View kViews[] = {{'c', "containers"}, {'o', "older-export"}, {'j', "json-scene"}};
+
+// A hidden view: an opaque backdrop over the page and what it shows.
+engine::Node* addView(engine::Node* views, const char* name, engine::Node* content) {
+    engine::LayerColor* view = engine::LayerColor::create(engine::Color4B(24, 28, 36, 255), kDesignWidth, kDesignHeight);
+    if (!view) {
+        return nullptr;
+    }
+    view->setName(name);
+    view->setVisible(false);
+    if (content) {
+        view->addChild(content);
+    } else {
+        engine::log("editor page: the %s view has nothing to show", name);
+    }
+    views->addChild(view);
+    return view;
+}
+
+// The older export and its binary twin side by side, each 240 points wide.
+engine::Node* buildOlderExport() {
+    engine::Node* both = engine::Node::create();
+    if (!both) {
+        return nullptr;
+    }
+    const char* files[] = {kOlderJson, kOlderBinary};
+    for (int i = 0; i < 2; ++i) {
+        engine::ui::Widget* root = editor::WidgetPropertiesReader0300::widgetFromFile(files[i]);
+        if (!root) {
+            engine::log("editor page: %s could not be loaded", files[i]);
+            continue;
+        }
+        root->setName(i == 0 ? "older-json" : "older-binary");
+        root->setPosition(engine::Vec2(i * kDesignWidth / 2, 10));
+        both->addChild(root);
+    }
+    return both;
+}
+
+// Shows the view of the key (hiding the others); its key again hides it.
+void toggleView(engine::Node* views, char key) {
+    for (const View& view : kViews) {
+        engine::Node* node = views->getChildByName(view.name);
+        if (!node) {
+            continue;
+        }
+        const bool show = view.key == key && !node->isVisible();
+        node->setVisible(show);
+        if (show && key == 'o') {
+            // Each document's action list, filed under its own file name.
+            for (const char* file : {kOlderJson, kOlderBinary}) {
+                if (editor::ActionObject* action =
+                        editor::ActionManagerEx::getInstance()->getActionByName(file, kOlderAnimation)) {
+                    action->play();
+                }
+            }
+        }
+    }
 }
 
 void playActions() {
@@ -116,11 +194,24 @@ engine::Scene* createEditorPage(const PageContext& context) {
     loaded->setScale(scale);
     loaded->setPosition((size.width - kDesignWidth * scale) / 2, (size.height - kDesignHeight * scale) / 2);
     buildActionStage(loaded);
-    // The action list holds the page's widgets: it goes with the page.
+    // The views, laid over the page at the same scale.
+    engine::Node* views = engine::Node::create();
+    if (!views) {
+        return nullptr;
+    }
+    views->setName("editor-views");
+    views->setScale(scale);
+    views->setPosition(loaded->getPosition());
+    addView(views, "containers", engine::SceneLoader::createNode("editor/editor-containers.esb"));
+    addView(views, "older-export", buildOlderExport());
+    addView(views, "json-scene", engine::SceneLoader::createNode("editor/editor-scene.json"));
+    // The action lists hold the page's widgets: they go with the page.
     scene->setOnExitCallback([]() { editor::ActionManagerEx::getInstance()->releaseActions(); });
-    if (TypedKeys* keys = TypedKeys::create([](const char* text, size_t) {
+    if (TypedKeys* keys = TypedKeys::create([views](const char* text, size_t) {
             if (text[0] == 'p') {
                 playActions();
+            } else {
+                toggleView(views, text[0]);
             }
         })) {
         scene->addChild(keys);
@@ -129,6 +220,7 @@ engine::Scene* createEditorPage(const PageContext& context) {
         scene->addChild(world);
     }
     scene->addChild(loaded);
+    scene->addChild(views);
     return scene;
 }
 

@@ -11,7 +11,13 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
+#include "engine/tilemap/TMXTiledMap.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/ListView.h"
+#include "engine/ui/PageView.h"
+#include "engine/ui/Scale9Sprite.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/CheckBox.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/LoadingBar.h"
@@ -25,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -247,6 +254,106 @@ TEST_F(EditorPageWidgetsTest, TextsAFieldBarsAndAnOlderActionList) {
     field->attachWithIME();
     IMEDispatcher::getInstance()->dispatchInsertText("12345678", 8);
     EXPECT_EQ(field->getString(), "123456");
+}
+
+TEST_F(EditorPageTest, KeysOpenTheContainersTheOlderExportAndTheJsonScene) {
+    Scene* page = showPage("editor", ENGINE_DEMO_ASSET_DIR);
+    ASSERT_NE(page, nullptr);
+    Node* views = page->getChildByName("editor-views");
+    ASSERT_NE(views, nullptr);
+    Node* containers = views->getChildByName("containers");
+    Node* older = views->getChildByName("older-export");
+    Node* json = views->getChildByName("json-scene");
+    ASSERT_NE(containers, nullptr);
+    ASSERT_NE(older, nullptr);
+    ASSERT_NE(json, nullptr);
+    EXPECT_FALSE(containers->isVisible());
+
+    // c: the containers from their scene file.
+    IMEDispatcher::getInstance()->dispatchInsertText("c", 1);
+    runFrames(2);
+    EXPECT_TRUE(containers->isVisible());
+    ASSERT_EQ(containers->getChildrenCount(), 1);
+    Node* file = containers->getChildren().at(0);
+    auto* gradient = dynamic_cast<ui::Layout*>(file->getChildByName("gradient-panel"));
+    ASSERT_NE(gradient, nullptr);
+    EXPECT_TRUE(gradient->isClippingEnabled());
+    EXPECT_EQ(gradient->getBackGroundColorType(), ui::Layout::BackGroundColorType::GRADIENT);
+    auto* framed = dynamic_cast<ui::Layout*>(file->getChildByName("framed-panel"));
+    ASSERT_NE(framed, nullptr);
+    EXPECT_TRUE(framed->isBackGroundImageScale9Enabled());
+    EXPECT_NE(framed->getBackGroundImageFileName(), "");
+    EXPECT_EQ(framed->getBackGroundImage()->getPreferredSize(), Size(150, 120));
+    // The gradient's two ends differ on the screen.
+    const Color4B low = pixelAt(gradient->convertToWorldSpace(Vec2(70, 24)));
+    const Color4B high = pixelAt(gradient->convertToWorldSpace(Vec2(70, 106)));
+    EXPECT_GT(colourDistance(low, high), 60);
+    // The overhanging child is cut at the panel's edge.
+    const Color4B inside = pixelAt(gradient->convertToWorldSpace(Vec2(130, 20)));
+    const Color4B outside = pixelAt(gradient->convertToWorldSpace(Vec2(155, 20)));
+    EXPECT_GT(colourDistance(inside, outside), 60);
+    auto* scroll = dynamic_cast<ui::ScrollView*>(file->getChildByName("scroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(scroll->isBounceEnabled());
+    EXPECT_EQ(scroll->getInnerContainerSize(), Size(100, 300));
+    auto* pages = dynamic_cast<ui::PageView*>(file->getChildByName("pages"));
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->getItems().size(), 2u);
+    auto* list = dynamic_cast<ui::ListView*>(file->getChildByName("list"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getItems().size(), 4u);
+    EXPECT_EQ(list->getDirection(), ui::ScrollView::Direction::HORIZONTAL);
+    EXPECT_EQ(list->getGravity(), ui::ListView::Gravity::CENTER_VERTICAL);
+
+    // o: the older export and its binary twin, alike, playing their lists.
+    IMEDispatcher::getInstance()->dispatchInsertText("o", 1);
+    runFrames(2);
+    EXPECT_FALSE(containers->isVisible());
+    EXPECT_TRUE(older->isVisible());
+    ASSERT_EQ(older->getChildrenCount(), 1);
+    Node* both = older->getChildren().at(0);
+    auto* fromJson = dynamic_cast<ui::Layout*>(both->getChildByName("older-json"));
+    auto* fromBinary = dynamic_cast<ui::Layout*>(both->getChildByName("older-binary"));
+    ASSERT_NE(fromJson, nullptr);
+    ASSERT_NE(fromBinary, nullptr);
+    auto* column = dynamic_cast<ui::Layout*>(fromJson->getChildByName("column"));
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->getLayoutType(), ui::Layout::Type::VERTICAL);
+    Node* row1 = column->getChildByName("row-1");
+    Node* row3 = column->getChildByName("row-3");
+    ASSERT_NE(row1, nullptr);
+    ASSERT_NE(row3, nullptr);
+    EXPECT_GT(row1->getPositionY(), row3->getPositionY()) << "stacked from the top";
+    // The two halves read back alike, pixel for pixel.
+    for (const Vec2 point : {Vec2(60, 200), Vec2(170, 200), Vec2(40, 60), Vec2(200, 280)}) {
+        SCOPED_TRACE(point.x);
+        const Color4B a = pixelAt(fromJson->convertToWorldSpace(point));
+        const Color4B b = pixelAt(fromBinary->convertToWorldSpace(point));
+        EXPECT_LT(colourDistance(a, b), 8);
+    }
+    Node* moverJson = fromJson->getChildByName("mover");
+    Node* moverBinary = fromBinary->getChildByName("mover");
+    ASSERT_NE(moverJson, nullptr);
+    ASSERT_NE(moverBinary, nullptr);
+    runFrames(15);
+    EXPECT_GT(moverJson->getPositionX(), 20.0f) << "its action list plays";
+    EXPECT_EQ(moverJson->getPosition(), moverBinary->getPosition());
+
+    // j: the json scene.
+    IMEDispatcher::getInstance()->dispatchInsertText("j", 1);
+    runFrames(2);
+    EXPECT_FALSE(older->isVisible());
+    EXPECT_TRUE(json->isVisible());
+    ASSERT_EQ(json->getChildrenCount(), 1);
+    Node* sceneRoot = json->getChildren().at(0);
+    EXPECT_NE(sceneRoot->getComponent("scene-sound"), nullptr);
+    EXPECT_NE(dynamic_cast<Sprite*>(sceneRoot->getChildByTag(2)), nullptr);
+    EXPECT_NE(dynamic_cast<ParticleSystemQuad*>(sceneRoot->getChildByTag(5)), nullptr);
+    const bool hasMap = std::any_of(sceneRoot->getChildren().begin(), sceneRoot->getChildren().end(),
+                                    [](Node* n) { return dynamic_cast<TMXTiledMap*>(n) != nullptr; });
+    EXPECT_TRUE(hasMap);
+    IMEDispatcher::getInstance()->dispatchInsertText("j", 1);
+    EXPECT_FALSE(json->isVisible()) << "the same key closes it";
 }
 
 } // namespace

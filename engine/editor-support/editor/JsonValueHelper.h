@@ -39,6 +39,11 @@ public:
     const char* getStringValueFromArray(const rapidjson::Value& v, const char* key, int index,
                                         const char* def = nullptr) const;
 
+    // Whether the brackets of a JSON text nest at most maxDepth deep (text
+    // inside strings not counted): deeper outside input is refused before
+    // the recursive parser could exhaust the stack.
+    static bool nestingWithin(const char* text, size_t size, int maxDepth);
+
     bool isValid(const rapidjson::Value& v) const;
     bool hasMember(const rapidjson::Value& v, const char* key) const;
     bool hasArrayItem(const rapidjson::Value& v, int index) const;

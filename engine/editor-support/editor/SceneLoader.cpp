@@ -23,6 +23,10 @@
 #include "engine/editor-support/editor/readers/SpriteReader.h"
 #include "engine/editor-support/editor/readers/TabControlReader.h"
 #include "engine/editor-support/editor/readers/WidgetReader.h"
+#include "engine/editor-support/editor/readers/LayoutReader.h"
+#include "engine/editor-support/editor/readers/ListViewReader.h"
+#include "engine/editor-support/editor/readers/PageViewReader.h"
+#include "engine/editor-support/editor/readers/ScrollViewReader.h"
 #include "engine/editor-support/editor/timeline/TimelineActionCache.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/ObjectFactory.h"
@@ -78,6 +82,11 @@ SceneLoader::SceneLoader() {
     registerReader("UserCameraReader", &editor::UserCameraReader::createInstance);
     // Not among the editor's class names, but a reader of this module all the same.
     registerReader("WidgetReader", &editor::WidgetReader::createInstance);
+    // The containers.
+    registerReader("LayoutReader", &editor::LayoutReader::createInstance);
+    registerReader("ScrollViewReader", &editor::ScrollViewReader::createInstance);
+    registerReader("PageViewReader", &editor::PageViewReader::createInstance);
+    registerReader("ListViewReader", &editor::ListViewReader::createInstance);
 }
 
 void SceneLoader::registerReader(const char* name, Ref* (*creator)()) {
@@ -87,7 +96,11 @@ void SceneLoader::registerReader(const char* name, Ref* (*creator)()) {
 }
 
 SceneLoader* SceneLoader::getInstance() {
-    static SceneLoader* instance = new SceneLoader();
+    static SceneLoader* instance = [] {
+        auto* loader = new SceneLoader();
+        loader->init();
+        return loader;
+    }();
     return instance;
 }
 
@@ -103,8 +116,12 @@ std::string SceneLoader::getWidgetClassName(const std::string& name) {
 
 Node* SceneLoader::createNode(const std::string& fileName) {
     getInstance();
-    if (suffixOf(fileName) == "esb") {
+    const std::string suffix = suffixOf(fileName);
+    if (suffix == "esb") {
         return createNodeFromEsbFile(fileName);
+    }
+    if (suffix == "json" || suffix == "ExportJson") {
+        return createNodeFromJsonFile(fileName);
     }
     return nullptr;
 }

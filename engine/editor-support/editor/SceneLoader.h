@@ -7,8 +7,15 @@
 // Scene files are outside input: a buffer is verified before anything is
 // read, each reader verifies its own options table, and damage gives null
 // with a log line. Engine thread only; loading is not reentrant.
+// Json scene exports ("json", "ExportJson") are read too: sprite sheets,
+// then a tree of node objects built by loaders chosen by class name (plain
+// nodes, sub-graphs, sprites, particle systems, tile maps and the older
+// export's widgets), with their components. They are outside input: every
+// value is type-checked, a node the loader cannot use is skipped with a log
+// line, nesting is capped and a sub-graph may not load itself.
 // Depends on the widgets row (widget callbacks, page and list views).
 
+#include "engine/editor-support/editor/JsonValueHelper.h"
 #include "engine/foundation/Data.h"
 #include "engine/foundation/Vector.h"
 #include "engine/scene/Node.h"
@@ -17,6 +24,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,6 +51,8 @@ public:
 
 namespace engine {
 
+class Component;
+
 class SceneLoader {
 public:
     // Called for every child node a walk builds, after it was offered to its
@@ -56,8 +66,8 @@ public:
 
     static SceneLoader* getInstance();
 
-    // By the text after the last ".": "esb" loads a scene file; any other
-    // suffix (the JSON exports among them, not read here) gives null.
+    // By the text after the last ".": "esb" loads a scene file, "json" and
+    // "ExportJson" a json scene; any other suffix gives null.
     static Node* createNode(const std::string& fileName);
     static Node* createNodeFromEsbFile(const std::string& fileName);
     static Node* createNodeFromEsbFile(const std::string& fileName, const NodeLoadCallback& callback);
@@ -99,8 +109,43 @@ public:
     // class names of its files.
     void registerReader(const char* name, Ref* (*creator)());
 
+    // --- json scenes ---------------------------------------------------------
+    using JsonNodeLoader = std::function<Node*(const rapidjson::Value& options)>;
+    using JsonComponentLoader = std::function<Component*(const rapidjson::Value& component)>;
+
+    // Json scenes nested deeper than this (nodes or sub-graph files) are cut.
+    static constexpr int kMaxJsonDepth = 64;
+    // A particle node asks for at most this many particles.
+    static constexpr int kMaxJsonParticles = 10000;
+
+    // The folder of fileName becomes the json folder and the GUI reader's
+    // file folder; then the file is loaded. Null, with a log line, for a file
+    // already being loaded (a sub-graph loading itself) or nested too deep.
+    static Node* createNodeFromJsonFile(const std::string& fileName);
+    // The scene of the file; its timeline action is cached under fileName.
+    Node* loadSceneFromJsonFile(const std::string& fileName);
+    Node* loadSceneFromJsonContent(const std::string& content);
+    Node* loadNodeFromJson(const rapidjson::Value& json);
+    Component* loadComponentFromJson(const rapidjson::Value& json);
+    void applyJsonNodeProperties(Node* node, const rapidjson::Value& json);
+    // The 18 widget class names json scenes build through the older export.
+    static bool isWidgetClassName(const std::string& name);
+
+    const std::string& getJsonPath() const { return _jsonPath; }
+    const std::string& getEditorVersion() const { return _editorVersion; }
+
 private:
     SceneLoader();
+    void init();
+
+    Node* loadPlainNodeFromJson(const rapidjson::Value& json);
+    Node* loadSubGraphFromJson(const rapidjson::Value& json);
+    Node* loadSpriteFromJson(const rapidjson::Value& json);
+    Node* loadParticleFromJson(const rapidjson::Value& json);
+    Node* loadTiledMapFromJson(const rapidjson::Value& json);
+    Node* loadWidgetFromJson(const rapidjson::Value& json);
+    Component* loadAudioComponentFromJson(const rapidjson::Value& json);
+    void attachJsonChild(Node* node, Node* child);
 
     Node* loadEsbFile(const std::string& fileName, const NodeLoadCallback& callback);
     Node* loadEsbBytes(const uint8_t* bytes, size_t size, const NodeLoadCallback& callback);
@@ -117,6 +162,14 @@ private:
     // Full paths of the files being loaded, outermost first: a project node
     // naming one of them would embed itself.
     std::vector<std::string> _loading;
+
+    std::unordered_map<std::string, JsonNodeLoader> _jsonLoaders;
+    std::unordered_map<std::string, JsonComponentLoader> _componentLoaders;
+    std::string _jsonPath;
+    std::string _editorVersion;
+    // Full paths of the json files being loaded, outermost first.
+    std::vector<std::string> _jsonLoading;
+    int _jsonDepth = 0;
 };
 
 } // namespace engine

@@ -75,7 +75,7 @@ TEST_F(SceneLoaderTest, TheSuffixChoosesTheLoader) {
 TEST_F(SceneLoaderTest, RecordsAreBuiltDepthFirstAndUnknownReadersSkipped) {
     NodeRecord root = node("root", {
         node("a", {node("a1"), node("a2")}),
-        withClass(node("panel"), "Panel"),                    // no layout reader yet: skipped
+        withClass(node("gadget"), "Gadget"),                  // no reader of that name: skipped
         withClass(node("custom"), "Panel", "Node"),           // the custom name picks the node reader
         withClass(node("factory"), "Node", "ComExtensionData"), // not a reader: refused
         withClass(node("empty-custom"), "Node", ""),
