@@ -18,7 +18,9 @@ namespace demo {
 using namespace engine;
 
 const std::vector<std::string>& particleScriptNames() {
-    static const std::vector<std::string> names = {"fountain.pss", "flame.pss", "sparks.pss"};
+    static const std::vector<std::string> names = {"fountain.pss",  "flame.pss",  "sparks.pss",
+                                                   "star.pss",      "fireworks.pss", "trails.pss",
+                                                   "cascade.pss",   "burst.pss"};
     return names;
 }
 
@@ -52,9 +54,10 @@ void ParticleScriptsControl::handleKey(char key) {
 
 void ParticleScriptsControl::select(size_t index) {
     _selected = index;
+    // The texts share one place: only the selected system's shows; the
+    // others are drawn fully transparent.
     for (size_t i = 0; i < _texts.size(); ++i) {
-        const uint8_t level = i == index ? 255 : 120;
-        _texts[i]->setTextColor(Color4B(level, level, level, 255));
+        _texts[i]->setTextColor(i == index ? Color4B(255, 255, 255, 255) : Color4B(120, 120, 120, 0));
     }
     if (index < _systems.size()) {
         _systems[index]->startParticleSystem();
@@ -77,7 +80,9 @@ Scene* createParticleScriptsPage(const PageContext& context) {
 
     const Size window = Director::getInstance()->getWinSize();
     const std::vector<std::string>& names = particleScriptNames();
-    const float column = window.width / static_cast<float>(names.size());
+    // Four to a row, two rows, the selected script's text below them.
+    const size_t perRow = std::min<size_t>(names.size(), 4);
+    const float column = window.width / static_cast<float>(perRow);
     std::vector<PSParticleSystem3D*> systems;
     std::vector<Label*> texts;
     for (size_t i = 0; i < names.size(); ++i) {
@@ -87,8 +92,9 @@ Scene* createParticleScriptsPage(const PageContext& context) {
             std::fprintf(stderr, "engine-demo: particle scripts: %s does not load\n", path.c_str());
             return nullptr;
         }
-        const float x = column * (static_cast<float>(i) + 0.5f);
-        system->setPosition3D(Vec3(x, window.height * 0.62f, 0.0f));
+        const auto place = static_cast<float>(i % perRow);
+        const float rowTop = window.height * (0.66f - 0.26f * static_cast<float>(i / perRow));
+        system->setPosition3D(Vec3(column * (place + 0.5f), rowTop, 0.0f));
         scene->addChild(system);
         systems.push_back(system);
 
@@ -98,7 +104,7 @@ Scene* createParticleScriptsPage(const PageContext& context) {
         }
         text->setName(names[i]);
         text->setAnchorPoint(Vec2(0, 1));
-        text->setPosition(column * static_cast<float>(i) + 6.0f, window.height * 0.5f);
+        text->setPosition(6.0f, window.height * 0.28f);
         scene->addChild(text);
         texts.push_back(text);
     }
