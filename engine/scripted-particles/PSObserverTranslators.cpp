@@ -96,6 +96,13 @@ bool applyCommonObserverProperty(PSScriptCompiler* compiler, PSObserver* observe
     return true;
 }
 
+// The observer object whose children are being translated, with its observer.
+struct ObserverInTranslation {
+    const PSAbstractNode* node = nullptr;
+    PSObserver* observer = nullptr;
+};
+ObserverInTranslation gObserverInTranslation;
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -185,6 +192,8 @@ void PSObserverTranslator::translate(PSScriptCompiler* compiler, PSAbstractNode*
         made->setName(name);
     }
     object->context = made;
+    const ObserverInTranslation outer = gObserverInTranslation;
+    gObserverInTranslation = {object, made};
     for (PSAbstractNode* child : object->children) {
         if (child->type == PSAbstractNodeType::PROPERTY) {
             auto* property = static_cast<PSPropertyAbstractNode*>(child);
@@ -200,6 +209,7 @@ void PSObserverTranslator::translate(PSScriptCompiler* compiler, PSAbstractNode*
             errorUnexpectedToken(compiler, child);
         }
     }
+    gObserverInTranslation = outer;
     observer = made;
 }
 
@@ -338,8 +348,10 @@ void PSEventHandlerTranslator::translate(PSScriptCompiler* compiler, PSAbstractN
         return;
     }
     made->setEventHandlerType(type);
-    if (object->parent != nullptr && object->parent->context != nullptr) {
-        static_cast<PSObserver*>(object->parent->context)->addEventHandler(made);
+    // Only the observer being translated is taken as the parent: an object
+    // of the observer class at the top of a script holds the system instead.
+    if (object->parent != nullptr && object->parent == gObserverInTranslation.node) {
+        gObserverInTranslation.observer->addEventHandler(made);
     }
     if (!object->values.empty()) {
         std::string name;

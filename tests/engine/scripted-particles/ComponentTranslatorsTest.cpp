@@ -299,6 +299,19 @@ TEST_F(ComponentTranslatorsTest, HandlerObjectsJoinTheirObserverWithTheirKeyword
     }
 
     EXPECT_NE(handlerOf<PSDoExpireEventHandler>("DoExpire", "scale_fraction 1"), nullptr);
+
+    // A top-level object of any class holds the system: a handler inside it has no observer.
+    for (const char* cls : {"alias", "observer"}) {
+        PSParticleSystem3D* system = PSParticleSystem3D::create();
+        system->initSystem(folder.write(std::string(cls) + ".pss", std::string(cls) +
+                                                                    " x {\n handler DoExpire {\n }\n"
+                                                                    " observer OnClear {\n }\n}\n"));
+        const bool alias = std::string(cls) == "alias";
+        ASSERT_EQ(system->getObservers().size(), alias ? 1u : 0u) << "observers stand in techniques or aliases";
+        if (alias) {
+            EXPECT_TRUE(system->getObservers()[0]->getEventHandlers().empty());
+        }
+    }
     for (const char* header : {"doExpire", "DoNothing", ""}) {
         auto* observer = observerOf<PSOnExpireObserver>("OnExpire", std::string("handler ") + header + " {\n}");
         EXPECT_TRUE(observer->getEventHandlers().empty()) << header;
