@@ -10,12 +10,19 @@
 // "gl_ms"; see bench/support/OffscreenBench.h). Other counters, per frame:
 // "draw_calls_per_frame", "allocs_per_frame" (operator new calls after
 // warm-up) and "particles" (live at the end).
+//
+// The observed variant adds to the same technique an expiry observer whose
+// placement handler puts one spark where each particle expires (the sparks
+// live half a second in a sibling technique) and a count observer that
+// shortens the life of every particle emitted after the first hundred.
 
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/Utils.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Scene.h"
+#include "engine/scripted-particles/PSEventHandlers.h"
+#include "engine/scripted-particles/PSObserverKinds.h"
 #include "engine/scripted-particles/PSParticleSystem3D.h"
 #include "engine/scripted-particles/PSRender.h"
 #include "engine/scripted-particles/PSShapeEmitters.h"
@@ -82,6 +89,84 @@ void BM_ScriptedParticles(benchmark::State& state) {
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
+void BM_ScriptedParticlesObserved(benchmark::State& state) {
+    OffscreenStage& s = stage();
+    if (!s.director) {
+        state.SkipWithError("no off-screen GL context");
+        return;
+    }
+    std::srand(1);
+    RandomHelper::getEngine().seed(1);
+    const auto quota = static_cast<unsigned int>(state.range(0));
+
+    Scene* scene = Scene::create();
+    scene->retain();
+    PSParticleSystem3D* root = PSParticleSystem3D::create();
+    PSParticleSystem3D* technique = PSParticleSystem3D::create();
+    technique->setName("main");
+    technique->setParticleQuota(quota);
+    technique->setDefaultWidth(6);
+    technique->setDefaultHeight(6);
+    PSBoxEmitter* box = PSBoxEmitter::create();
+    box->setLocalPosition(Vec3(kWidth * 0.5f, kHeight * 0.5f, 0));
+    box->setWidth(kWidth * 0.8f);
+    box->setHeight(kHeight * 0.8f);
+    box->setDepth(10);
+    box->setEmissionRate(new PSDynamicAttributeFixed(static_cast<float>(quota) / 2.0f));
+    box->setTotalTimeToLive(new PSDynamicAttributeFixed(2.0f));
+    box->setVelocity(new PSDynamicAttributeFixed(20.0f));
+    technique->addEmitter(box);
+    technique->setRender(PSParticle3DQuadRender::create());
+
+    PSOnExpireObserver* expiry = PSOnExpireObserver::create();
+    expiry->setObserverType("OnExpire");
+    PSDoPlacementParticleEventHandler* placement = PSDoPlacementParticleEventHandler::create();
+    placement->setEventHandlerType("DoPlacementParticle");
+    placement->setForceEmitterName("sparks");
+    expiry->addEventHandler(placement);
+    technique->addObserver(expiry);
+    PSOnCountObserver* count = PSOnCountObserver::create();
+    count->setObserverType("OnCount");
+    count->setCompare(CO_GREATER_THAN);
+    count->setThreshold(100);
+    PSDoScaleEventHandler* scale = PSDoScaleEventHandler::create();
+    scale->setEventHandlerType("DoScale");
+    scale->setScaleFraction(0.05f);
+    count->addEventHandler(scale);
+    technique->addObserver(count);
+
+    PSParticleSystem3D* sparkle = PSParticleSystem3D::create();
+    sparkle->setName("sparkle");
+    sparkle->setParticleQuota(quota / 2);
+    sparkle->setDefaultWidth(3);
+    sparkle->setDefaultHeight(3);
+    PSPointEmitter* sparks = PSPointEmitter::create();
+    sparks->setName("sparks");
+    sparks->setEmissionRate(new PSDynamicAttributeFixed(0.0f));
+    sparks->setTotalTimeToLive(new PSDynamicAttributeFixed(0.5f));
+    sparks->setVelocity(new PSDynamicAttributeFixed(30.0f));
+    sparkle->addEmitter(sparks);
+    sparkle->setRender(PSParticle3DQuadRender::create());
+
+    root->addChild(technique);
+    root->addChild(sparkle);
+    scene->addChild(root);
+    root->startParticleSystem();
+    s.show(scene);
+
+    FrameSteps steps;
+    steps.frame = [&s]() { s.director->mainLoop(1.0f / 60); };
+    // Warm-up: two and a half seconds fill the pool and start the sparks.
+    timeFrames(state, s.renderer, steps, 180);
+    state.counters["particles"] = technique->getAliveParticleCount();
+    state.counters["sparks"] = sparkle->getAliveParticleCount();
+
+    root->stopParticleSystem();
+    scene->release();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
 } // namespace
 
 BENCHMARK(BM_ScriptedParticles)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptedParticlesObserved)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
