@@ -47,18 +47,9 @@ OffscreenStage& stage() {
     return *s;
 }
 
-void BM_ScriptedParticles(benchmark::State& state) {
-    OffscreenStage& s = stage();
-    if (!s.director) {
-        state.SkipWithError("no off-screen GL context");
-        return;
-    }
-    std::srand(1);
-    RandomHelper::getEngine().seed(1);
-    const auto quota = static_cast<unsigned int>(state.range(0));
-
-    Scene* scene = Scene::create();
-    scene->retain();
+// The stress technique: a box emitter keeping quota particles alive (half
+// the quota a second, two seconds each) drawn as billboards.
+PSParticleSystem3D* boxTechnique(unsigned int quota) {
     PSParticleSystem3D* technique = PSParticleSystem3D::create();
     technique->setParticleQuota(quota);
     technique->setDefaultWidth(6);
@@ -73,6 +64,22 @@ void BM_ScriptedParticles(benchmark::State& state) {
     box->setVelocity(new PSDynamicAttributeFixed(20.0f));
     technique->addEmitter(box);
     technique->setRender(PSParticle3DQuadRender::create());
+    return technique;
+}
+
+void BM_ScriptedParticles(benchmark::State& state) {
+    OffscreenStage& s = stage();
+    if (!s.director) {
+        state.SkipWithError("no off-screen GL context");
+        return;
+    }
+    std::srand(1);
+    RandomHelper::getEngine().seed(1);
+    const auto quota = static_cast<unsigned int>(state.range(0));
+
+    Scene* scene = Scene::create();
+    scene->retain();
+    PSParticleSystem3D* technique = boxTechnique(quota);
     scene->addChild(technique);
     technique->startParticleSystem();
     s.show(scene);
@@ -102,21 +109,8 @@ void BM_ScriptedParticlesObserved(benchmark::State& state) {
     Scene* scene = Scene::create();
     scene->retain();
     PSParticleSystem3D* root = PSParticleSystem3D::create();
-    PSParticleSystem3D* technique = PSParticleSystem3D::create();
+    PSParticleSystem3D* technique = boxTechnique(quota);
     technique->setName("main");
-    technique->setParticleQuota(quota);
-    technique->setDefaultWidth(6);
-    technique->setDefaultHeight(6);
-    PSBoxEmitter* box = PSBoxEmitter::create();
-    box->setLocalPosition(Vec3(kWidth * 0.5f, kHeight * 0.5f, 0));
-    box->setWidth(kWidth * 0.8f);
-    box->setHeight(kHeight * 0.8f);
-    box->setDepth(10);
-    box->setEmissionRate(new PSDynamicAttributeFixed(static_cast<float>(quota) / 2.0f));
-    box->setTotalTimeToLive(new PSDynamicAttributeFixed(2.0f));
-    box->setVelocity(new PSDynamicAttributeFixed(20.0f));
-    technique->addEmitter(box);
-    technique->setRender(PSParticle3DQuadRender::create());
 
     PSOnExpireObserver* expiry = PSOnExpireObserver::create();
     expiry->setObserverType("OnExpire");
