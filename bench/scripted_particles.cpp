@@ -20,6 +20,11 @@
 // 3 ms at 500; the trail is updated once per particle, so the growth from
 // 100 to 500 is the figure to watch), 1,800 boxes (goal under 2 ms) and 100
 // model particles drawing the demo cube (goal under 2 ms).
+//
+// The observed variant adds to the same technique an expiry observer whose
+// placement handler puts one spark where each particle expires (the sparks
+// live half a second in a sibling technique) and a count observer that
+// shortens the life of every particle emitted after the first hundred.
 
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
@@ -27,8 +32,10 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scripted-particles/PSColourScaleAffectors.h"
+#include "engine/scripted-particles/PSEventHandlers.h"
 #include "engine/scripted-particles/PSForceAffectors.h"
 #include "engine/scripted-particles/PSForceFieldAffector.h"
+#include "engine/scripted-particles/PSObserverKinds.h"
 #include "engine/scripted-particles/PSParticleSystem3D.h"
 #include "engine/scripted-particles/PSRender.h"
 #include "engine/scripted-particles/PSShapeEmitters.h"
@@ -63,18 +70,9 @@ OffscreenStage& stage() {
     return *s;
 }
 
-void runTechnique(benchmark::State& state, const std::function<void(PSParticleSystem3D*)>& addAffectors) {
-    OffscreenStage& s = stage();
-    if (!s.director) {
-        state.SkipWithError("no off-screen GL context");
-        return;
-    }
-    std::srand(1);
-    RandomHelper::getEngine().seed(1);
-    const auto quota = static_cast<unsigned int>(state.range(0));
-
-    Scene* scene = Scene::create();
-    scene->retain();
+// The stress technique: a box emitter keeping quota particles alive (half
+// the quota a second, two seconds each) drawn as billboards.
+PSParticleSystem3D* boxTechnique(unsigned int quota) {
     PSParticleSystem3D* technique = PSParticleSystem3D::create();
     technique->setParticleQuota(quota);
     technique->setDefaultWidth(6);
@@ -89,6 +87,22 @@ void runTechnique(benchmark::State& state, const std::function<void(PSParticleSy
     box->setVelocity(new PSDynamicAttributeFixed(20.0f));
     technique->addEmitter(box);
     technique->setRender(PSParticle3DQuadRender::create());
+    return technique;
+}
+
+void runTechnique(benchmark::State& state, const std::function<void(PSParticleSystem3D*)>& addAffectors) {
+    OffscreenStage& s = stage();
+    if (!s.director) {
+        state.SkipWithError("no off-screen GL context");
+        return;
+    }
+    std::srand(1);
+    RandomHelper::getEngine().seed(1);
+    const auto quota = static_cast<unsigned int>(state.range(0));
+
+    Scene* scene = Scene::create();
+    scene->retain();
+    PSParticleSystem3D* technique = boxTechnique(quota);
     addAffectors(technique);
     scene->addChild(technique);
     technique->startParticleSystem();
@@ -227,11 +241,76 @@ void BM_ScriptedModels(benchmark::State& state) {
                       PSParticle3DModelRender::create("cube.m3b"));
 }
 
+void BM_ScriptedParticlesObserved(benchmark::State& state) {
+    OffscreenStage& s = stage();
+    if (!s.director) {
+        state.SkipWithError("no off-screen GL context");
+        return;
+    }
+    std::srand(1);
+    RandomHelper::getEngine().seed(1);
+    const auto quota = static_cast<unsigned int>(state.range(0));
+
+    Scene* scene = Scene::create();
+    scene->retain();
+    PSParticleSystem3D* root = PSParticleSystem3D::create();
+    PSParticleSystem3D* technique = boxTechnique(quota);
+    technique->setName("main");
+
+    PSOnExpireObserver* expiry = PSOnExpireObserver::create();
+    expiry->setObserverType("OnExpire");
+    PSDoPlacementParticleEventHandler* placement = PSDoPlacementParticleEventHandler::create();
+    placement->setEventHandlerType("DoPlacementParticle");
+    placement->setForceEmitterName("sparks");
+    expiry->addEventHandler(placement);
+    technique->addObserver(expiry);
+    PSOnCountObserver* count = PSOnCountObserver::create();
+    count->setObserverType("OnCount");
+    count->setCompare(CO_GREATER_THAN);
+    count->setThreshold(100);
+    PSDoScaleEventHandler* scale = PSDoScaleEventHandler::create();
+    scale->setEventHandlerType("DoScale");
+    scale->setScaleFraction(0.05f);
+    count->addEventHandler(scale);
+    technique->addObserver(count);
+
+    PSParticleSystem3D* sparkle = PSParticleSystem3D::create();
+    sparkle->setName("sparkle");
+    sparkle->setParticleQuota(quota / 2);
+    sparkle->setDefaultWidth(3);
+    sparkle->setDefaultHeight(3);
+    PSPointEmitter* sparks = PSPointEmitter::create();
+    sparks->setName("sparks");
+    sparks->setEmissionRate(new PSDynamicAttributeFixed(0.0f));
+    sparks->setTotalTimeToLive(new PSDynamicAttributeFixed(0.5f));
+    sparks->setVelocity(new PSDynamicAttributeFixed(30.0f));
+    sparkle->addEmitter(sparks);
+    sparkle->setRender(PSParticle3DQuadRender::create());
+
+    root->addChild(technique);
+    root->addChild(sparkle);
+    scene->addChild(root);
+    root->startParticleSystem();
+    s.show(scene);
+
+    FrameSteps steps;
+    steps.frame = [&s]() { s.director->mainLoop(1.0f / 60); };
+    // Warm-up: two and a half seconds fill the pool and start the sparks.
+    timeFrames(state, s.renderer, steps, 180);
+    state.counters["particles"] = technique->getAliveParticleCount();
+    state.counters["sparks"] = sparkle->getAliveParticleCount();
+
+    root->stopParticleSystem();
+    scene->release();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
 } // namespace
 
 BENCHMARK(BM_ScriptedRibbonTrails)->Arg(100)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptedBoxes)->Arg(1800)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptedModels)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptedParticles)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptedParticlesObserved)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptedParticlesAffected)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptedParticlesForceField)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);

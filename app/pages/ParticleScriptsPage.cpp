@@ -18,9 +18,12 @@ namespace demo {
 using namespace engine;
 
 const std::vector<std::string>& particleScriptNames() {
-    static const std::vector<std::string> names = {"fountain.pss", "flame.pss", "sparks.pss", "vortex.pss",
-                                                   "smoke.pss",    "bounce.pss", "fade.pss",   "cells.pss",
-                                                   "path.pss",     "motes.pss",  "flock.pss"};
+    // The one-technique scripts first (the affectors' among them), then the
+    // scripts whose techniques emit or watch one another.
+    static const std::vector<std::string> names = {
+        "fountain.pss", "flame.pss", "sparks.pss", "vortex.pss", "smoke.pss",     "bounce.pss",
+        "fade.pss",     "cells.pss", "path.pss",   "motes.pss",  "flock.pss",     "star.pss",
+        "fireworks.pss", "trails.pss", "cascade.pss", "burst.pss"};
     return names;
 }
 
@@ -89,11 +92,10 @@ void ParticleScriptsControl::handleKey(char key) {
 
 void ParticleScriptsControl::select(size_t index) {
     _selected = index;
+    // The texts share one place: only the selected system's shows; the
+    // others are drawn fully transparent.
     for (size_t i = 0; i < _texts.size(); ++i) {
-        const uint8_t level = i == index ? 255 : 120;
-        _texts[i]->setTextColor(Color4B(level, level, level, 255));
-        // The texts share one place: only the selected script's shows.
-        _texts[i]->setVisible(i == index);
+        _texts[i]->setTextColor(i == index ? Color4B(255, 255, 255, 255) : Color4B(120, 120, 120, 0));
     }
     if (index < _systems.size()) {
         _systems[index]->startParticleSystem();
@@ -116,7 +118,12 @@ Scene* createParticleScriptsPage(const PageContext& context) {
 
     const Size window = Director::getInstance()->getWinSize();
     const std::vector<std::string>& names = particleScriptNames();
-    const float column = window.width / static_cast<float>(names.size());
+    // Six to a row, left of the renderers' column, the selected script's
+    // text below them.
+    const size_t perRow = std::min<size_t>(names.size(), 6);
+    const size_t rows = (names.size() + perRow - 1) / perRow;
+    const float column = window.width * 0.88f / static_cast<float>(perRow);
+    const float rowHeight = window.height * 0.62f / static_cast<float>(rows);
     std::vector<PSParticleSystem3D*> systems;
     std::vector<Label*> texts;
     for (size_t i = 0; i < names.size(); ++i) {
@@ -127,8 +134,9 @@ Scene* createParticleScriptsPage(const PageContext& context) {
         }
         // Placed before loading: colliders fix their planes where the
         // system stands when the script is read.
-        const float x = column * (static_cast<float>(i) + 0.5f);
-        system->setPosition3D(Vec3(x, window.height * 0.62f, 0.0f));
+        const auto place = static_cast<float>(i % perRow);
+        const auto row = static_cast<float>(i / perRow);
+        system->setPosition3D(Vec3(column * (place + 0.5f), window.height * 0.96f - rowHeight * (row + 0.75f), 0.0f));
         if (!system->initWithFilePath(path)) {
             std::fprintf(stderr, "engine-demo: particle scripts: %s does not load\n", path.c_str());
             return nullptr;
@@ -142,7 +150,7 @@ Scene* createParticleScriptsPage(const PageContext& context) {
         }
         text->setName(names[i]);
         text->setAnchorPoint(Vec2(0, 1));
-        text->setPosition(6.0f, window.height * 0.5f);
+        text->setPosition(6.0f, window.height * 0.28f);
         scene->addChild(text);
         texts.push_back(text);
     }

@@ -3,14 +3,15 @@
 #include "engine/scripted-particles/PSAffector.h"
 #include "engine/scripted-particles/PSColliders.h"
 #include "engine/scripted-particles/PSColourScaleAffectors.h"
+#include "engine/scripted-particles/PSEmitterKinds.h"
 #include "engine/scripted-particles/PSFlockingAffectors.h"
 #include "engine/scripted-particles/PSForceAffectors.h"
 #include "engine/scripted-particles/PSForceFieldAffector.h"
 #include "engine/scripted-particles/PSMotionAffectors.h"
-#include "engine/scripted-particles/PSTextureRotationAffectors.h"
 #include "engine/scripted-particles/PSObserver.h"
+#include "engine/scripted-particles/PSObserverKinds.h"
 #include "engine/scripted-particles/PSShapeEmitters.h"
-
+#include "engine/scripted-particles/PSTextureRotationAffectors.h"
 
 namespace engine {
 
@@ -29,7 +30,10 @@ PSEmitter* PSEmitterRegistry::createEmitter(const std::string& type) const {
         {"Box", [] { return static_cast<PSEmitter*>(PSBoxEmitter::create()); }},
         {"Circle", [] { return static_cast<PSEmitter*>(PSCircleEmitter::create()); }},
         {"Line", [] { return static_cast<PSEmitter*>(PSLineEmitter::create()); }},
+        {"MeshSurface", [] { return static_cast<PSEmitter*>(PSMeshSurfaceEmitter::create()); }},
         {"Point", [] { return static_cast<PSEmitter*>(PSPointEmitter::create()); }},
+        {"Position", [] { return static_cast<PSEmitter*>(PSPositionEmitter::create()); }},
+        {"Slave", [] { return static_cast<PSEmitter*>(PSSlaveEmitter::create()); }},
         {"SphereSurface", [] { return static_cast<PSEmitter*>(PSSphereSurfaceEmitter::create()); }},
     };
     for (const Kind& kind : kKinds) {
@@ -91,8 +95,30 @@ PSObserverRegistry* PSObserverRegistry::getInstance() {
     return &registry;
 }
 
-PSObserver* PSObserverRegistry::createObserver(const std::string& /*type*/) const {
-    // No observer kind exists yet: every name is unknown.
+PSObserver* PSObserverRegistry::createObserver(const std::string& type) const {
+    // Type names are kept word for word: scripts name the kinds by them.
+    struct Kind {
+        const char* type;
+        PSObserver* (*create)();
+    };
+    static const Kind kKinds[] = {
+        {"OnClear", [] { return static_cast<PSObserver*>(PSOnClearObserver::create()); }},
+        {"OnCollision", [] { return static_cast<PSObserver*>(PSOnCollisionObserver::create()); }},
+        {"OnCount", [] { return static_cast<PSObserver*>(PSOnCountObserver::create()); }},
+        {"OnEmission", [] { return static_cast<PSObserver*>(PSOnEmissionObserver::create()); }},
+        {"OnEventFlag", [] { return static_cast<PSObserver*>(PSOnEventFlagObserver::create()); }},
+        {"OnExpire", [] { return static_cast<PSObserver*>(PSOnExpireObserver::create()); }},
+        {"OnPosition", [] { return static_cast<PSObserver*>(PSOnPositionObserver::create()); }},
+        {"OnQuota", [] { return static_cast<PSObserver*>(PSOnQuotaObserver::create()); }},
+        {"OnRandom", [] { return static_cast<PSObserver*>(PSOnRandomObserver::create()); }},
+        {"OnTime", [] { return static_cast<PSObserver*>(PSOnTimeObserver::create()); }},
+        {"OnVelocity", [] { return static_cast<PSObserver*>(PSOnVelocityObserver::create()); }},
+    };
+    for (const Kind& kind : kKinds) {
+        if (type == kind.type) {
+            return kind.create();
+        }
+    }
     return nullptr;
 }
 

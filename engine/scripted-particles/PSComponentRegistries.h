@@ -17,7 +17,8 @@ class PSEmitterRegistry {
 public:
     static PSEmitterRegistry* getInstance();
     // A new autoreleased emitter of the type ("Box", "Circle", "Line",
-    // "Point", "SphereSurface") with its defaults, or null for another name.
+    // "MeshSurface", "Point", "Position", "Slave", "SphereSurface") with its
+    // defaults, or null for another name.
     PSEmitter* createEmitter(const std::string& type) const;
     // The script translator of the type's own keywords, or null for another
     // name ("Vertex" included). Defined with the emitter translators.
@@ -38,8 +39,12 @@ public:
 class PSObserverRegistry {
 public:
     static PSObserverRegistry* getInstance();
-    // A new autoreleased observer of the type, or null for a name it does not know.
+    // A new autoreleased observer of the type ("OnClear", "OnCollision",
+    // "OnCount", "OnEmission", "OnEventFlag", "OnExpire", "OnPosition",
+    // "OnQuota", "OnRandom", "OnTime", "OnVelocity"), or null.
     PSObserver* createObserver(const std::string& type) const;
+    // The kind's script translator, or null. Defined with the observer translators.
+    PSScriptTranslator* getTranslator(const std::string& type) const;
 };
 
 } // namespace engine

@@ -2,6 +2,7 @@
 
 #include "engine/scripted-particles/PSComponentRegistries.h"
 #include "engine/scripted-particles/PSDynamicAttribute.h"
+#include "engine/scripted-particles/PSEmitterKinds.h"
 #include "engine/scripted-particles/PSParticleSystem3D.h"
 #include "engine/scripted-particles/PSScriptTokens.h"
 #include "engine/scripted-particles/PSShapeEmitters.h"
@@ -144,7 +145,10 @@ PSScriptTranslator* PSEmitterRegistry::getTranslator(const std::string& type) co
     static PSBoxEmitterTranslator box;
     static PSCircleEmitterTranslator circle;
     static PSLineEmitterTranslator line;
+    static PSMeshSurfaceEmitterTranslator meshSurface;
     static PSPointEmitterTranslator point;
+    static PSPositionEmitterTranslator position;
+    static PSSlaveEmitterTranslator slave;
     static PSSphereSurfaceEmitterTranslator sphereSurface;
     // Type names are kept word for word: scripts name the kinds by them.
     const struct {
@@ -154,7 +158,10 @@ PSScriptTranslator* PSEmitterRegistry::getTranslator(const std::string& type) co
         {"Box", &box},
         {"Circle", &circle},
         {"Line", &line},
+        {"MeshSurface", &meshSurface},
         {"Point", &point},
+        {"Position", &position},
+        {"Slave", &slave},
         {"SphereSurface", &sphereSurface},
     };
     for (const auto& row : rows) {
@@ -325,6 +332,87 @@ bool PSSphereSurfaceEmitterTranslator::translateChildProperty(PSScriptCompiler* 
         isKeyword(property->name, TOKEN_SPHERE_SURFACE_EM_RADIUS)) {
         if (!PSScriptTranslator::readReal(compiler, property, &value)) return false;
         sphere->setRadius(value);
+        return true;
+    }
+    return false;
+}
+
+bool PSMeshSurfaceEmitterTranslator::translateChildProperty(PSScriptCompiler* compiler, PSAbstractNode* node) {
+    auto* mesh = emitterOf<PSMeshSurfaceEmitter>(node);
+    const PSPropertyAbstractNode* property = asProperty(node);
+    if (mesh == nullptr || property == nullptr) {
+        return false;
+    }
+    const std::string& name = property->name;
+    std::string word;
+    if (isKeyword(name, TOKEN_MESH_NAME) || isKeyword(name, TOKEN_MESH_SURFACE_MESH_NAME)) {
+        if (!PSScriptTranslator::readWord(compiler, property, &word)) return false;
+        mesh->setMeshName(word, true);
+    } else if (isKeyword(name, TOKEN_MESH_SURFACE_DISTRIBUTION)) {
+        if (!PSScriptTranslator::readWord(compiler, property, &word)) return false;
+        // No word selects the vertex distribution.
+        const struct {
+            size_t token;
+            PSMeshSurfaceDistribution distribution;
+        } words[] = {
+            {TOKEN_HOMOGENEOUS, PSMeshSurfaceDistribution::HOMOGENEOUS},
+            {TOKEN_HETEROGENEOUS_1, PSMeshSurfaceDistribution::HETEROGENEOUS_1},
+            {TOKEN_HETEROGENEOUS_2, PSMeshSurfaceDistribution::HETEROGENEOUS_2},
+            {TOKEN_EDGE, PSMeshSurfaceDistribution::EDGE},
+        };
+        for (const auto& row : words) {
+            if (isKeyword(word, row.token)) {
+                mesh->setDistribution(row.distribution);
+                return true;
+            }
+        }
+        return false;
+    } else if (isKeyword(name, TOKEN_MESH_SURFACE_SCALE)) {
+        Vec3 scale;
+        if (!PSScriptTranslator::readVector3(compiler, property, &scale)) return false;
+        mesh->setScale(scale);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool PSPositionEmitterTranslator::translateChildProperty(PSScriptCompiler* compiler, PSAbstractNode* node) {
+    auto* positions = emitterOf<PSPositionEmitter>(node);
+    const PSPropertyAbstractNode* property = asProperty(node);
+    if (positions == nullptr || property == nullptr) {
+        return false;
+    }
+    if (isKeyword(property->name, TOKEN_ADD_POSITION)) {
+        Vec3 position;
+        if (!PSScriptTranslator::readVector3(compiler, property, &position)) return false;
+        positions->addPosition(position);
+        return true;
+    }
+    if (isKeyword(property->name, TOKEN_RANDOM_POSITION)) {
+        bool flag = false;
+        if (!PSScriptTranslator::readBool(compiler, property, &flag)) return false;
+        positions->setRandomized(flag);
+        return true;
+    }
+    return false;
+}
+
+bool PSSlaveEmitterTranslator::translateChildProperty(PSScriptCompiler* compiler, PSAbstractNode* node) {
+    auto* slave = emitterOf<PSSlaveEmitter>(node);
+    const PSPropertyAbstractNode* property = asProperty(node);
+    std::string word;
+    if (slave == nullptr || property == nullptr) {
+        return false;
+    }
+    if (isKeyword(property->name, TOKEN_MASTER_TECHNIQUE_NAME)) {
+        if (!PSScriptTranslator::readWord(compiler, property, &word)) return false;
+        slave->setMasterTechniqueName(word);
+        return true;
+    }
+    if (isKeyword(property->name, TOKEN_MASTER_EMITTER_NAME)) {
+        if (!PSScriptTranslator::readWord(compiler, property, &word)) return false;
+        slave->setMasterEmitterName(word);
         return true;
     }
     return false;

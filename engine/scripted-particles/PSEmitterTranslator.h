@@ -4,7 +4,7 @@
 // common emitter keywords, dynamic-attribute blocks and the kind's own
 // keywords (through the kind's translator in the registry).
 // Depends on: PSScriptTranslator, PSSystemTranslators (dynamic attributes),
-// PSEmitter, the shape emitters, PSComponentRegistries.
+// PSEmitter, the shape emitters, the emitter kinds, PSComponentRegistries.
 
 #include "engine/scripted-particles/PSScriptTranslator.h"
 
@@ -36,8 +36,23 @@ public:
     bool translateChildProperty(PSScriptCompiler* compiler, PSAbstractNode* node) override;
 };
 
+class PSMeshSurfaceEmitterTranslator : public PSScriptTranslator {
+public:
+    bool translateChildProperty(PSScriptCompiler* compiler, PSAbstractNode* node) override;
+};
+
 // No keywords of its own.
 class PSPointEmitterTranslator : public PSScriptTranslator {};
+
+class PSPositionEmitterTranslator : public PSScriptTranslator {
+public:
+    bool translateChildProperty(PSScriptCompiler* compiler, PSAbstractNode* node) override;
+};
+
+class PSSlaveEmitterTranslator : public PSScriptTranslator {
+public:
+    bool translateChildProperty(PSScriptCompiler* compiler, PSAbstractNode* node) override;
+};
 
 class PSSphereSurfaceEmitterTranslator : public PSScriptTranslator {
 public:

@@ -1,5 +1,7 @@
 #include "engine/scripted-particles/PSObserver.h"
 
+#include "engine/scripted-particles/PSEventHandlers.h"
+
 namespace engine {
 
 void PSObserver::setEnabled(bool enabled) {
@@ -49,7 +51,43 @@ void PSObserver::handleObserve(PSParticle3D* particle, float deltaTime) {
     }
 }
 
-void PSObserver::handleEvent(PSParticle3D* /*particle*/, float /*deltaTime*/) {}
+void PSObserver::handleEvent(PSParticle3D* particle, float deltaTime) {
+    if (_eventHandlers.empty()) {
+        return;
+    }
+    for (PSEventHandler* handler : _eventHandlers) {
+        handler->handle(_particleSystem, particle, deltaTime);
+    }
+    _eventHandlersExecuted = true;
+}
+
+PSObserver::~PSObserver() {
+    destroyAllEventHandlers();
+}
+
+void PSObserver::notifyRescaled(const Vec3& scale) {
+    _observerScale = scale;
+    for (PSEventHandler* handler : _eventHandlers) {
+        handler->notifyRescaled(scale);
+    }
+}
+
+void PSObserver::addEventHandler(PSEventHandler* handler) {
+    if (!handler) {
+        return;
+    }
+    handler->retain();
+    _eventHandlers.push_back(handler);
+    handler->setParentObserver(this);
+    handler->notifyRescaled(_observerScale);
+}
+
+void PSObserver::destroyAllEventHandlers() {
+    for (PSEventHandler* handler : _eventHandlers) {
+        handler->release();
+    }
+    _eventHandlers.clear();
+}
 
 void PSObserver::copyAttributesTo(PSObserver* observer) {
     if (!observer) {
@@ -69,6 +107,15 @@ void PSObserver::copyAttributesTo(PSObserver* observer) {
     observer->_enabled = _enabled;
     observer->_originalEnabled = _originalEnabled;
     observer->_originalEnabledSet = _originalEnabledSet;
+    for (PSEventHandler* handler : _eventHandlers) {
+        PSEventHandler* copy =
+            PSEventHandlerRegistry::getInstance()->createEventHandler(handler->getEventHandlerType());
+        if (copy) {
+            copy->setEventHandlerType(handler->getEventHandlerType());
+            handler->copyAttributesTo(copy);
+            observer->addEventHandler(copy);
+        }
+    }
 }
 
 void PSObserver::setParticleTypeToObserve(ParticleKind kind) {

@@ -1,17 +1,19 @@
 #pragma once
 // The base of the observers that watch a running technique: the settings
 // all kinds share (enabled state, interval, observe-until-event, the particle
-// kind watched) and the per-frame flow from the technique's calls to the
-// kind's condition.
-// Depends on: PSParticle3D.
+// kind watched), the event handlers it runs when the condition holds, and
+// the per-frame flow from the technique's calls to the kind's condition.
+// Depends on: PSParticle3D, PSEventHandlers.
 
 #include "engine/foundation/Ref.h"
 #include "engine/scripted-particles/PSParticle3D.h"
 
 #include <string>
+#include <vector>
 
 namespace engine {
 
+class PSEventHandler;
 class PSParticleSystem3D;
 
 class PSObserver : public Ref {
@@ -21,7 +23,8 @@ public:
     virtual void setEnabled(bool enabled);
     virtual void notifyStart();
     virtual void notifyStop() {}
-    virtual void notifyRescaled(const Vec3& scale) { _observerScale = scale; }
+    // Also passed on to every handler.
+    virtual void notifyRescaled(const Vec3& scale);
     // Counts the interval down and decides whether this frame observes.
     virtual void preUpdateObserver(float deltaTime);
     virtual void updateObserver(PSParticle3D* particle, float deltaTime, bool firstParticle);
@@ -29,6 +32,7 @@ public:
     virtual void firstParticleUpdate(PSParticle3D* /*particle*/, float /*deltaTime*/) {}
     // The kind's condition.
     virtual bool observe(PSParticle3D* particle, float deltaTime) = 0;
+    // The settings, and a new copy of every handler made through the registry.
     virtual void copyAttributesTo(PSObserver* observer);
     virtual void handleObserve(PSParticle3D* particle, float deltaTime);
     // Runs the event handlers; an observer without handlers changes nothing.
@@ -44,9 +48,23 @@ public:
     void setObserverInterval(float seconds);
     void setObserveUntilEvent(bool untilEvent) { _observeUntilEvent = untilEvent; }
     bool isObserving() const { return _observe; }
+    bool isObserveUntilEvent() const { return _observeUntilEvent; }
+    bool getParticleTypeToObserveSet() const { return _particleTypeToObserveSet; }
+    ParticleKind getParticleTypeToObserve() const { return _particleTypeToObserve; }
+    float getObserverInterval() const { return _observerInterval; }
+    bool isObserverIntervalSet() const { return _observerIntervalSet; }
+    bool isEnabledAtStart() const { return _originalEnabled; }
+    bool haveEventHandlersExecuted() const { return _eventHandlersExecuted; }
+    const Vec3& getObserverScale() const { return _observerScale; }
+
+    // Retained, appended, given this observer and its scale.
+    void addEventHandler(PSEventHandler* handler);
+    const std::vector<PSEventHandler*>& getEventHandlers() const { return _eventHandlers; }
+    void destroyAllEventHandlers();
 
 protected:
     PSObserver() = default;
+    ~PSObserver() override;
 
     PSParticleSystem3D* _particleSystem = nullptr;
     std::string _observerType;
@@ -60,6 +78,7 @@ protected:
     Vec3 _observerScale{1.0f, 1.0f, 1.0f};
     ParticleKind _particleTypeToObserve = ParticleKind::VISUAL;
     bool _particleTypeToObserveSet = false;
+    std::vector<PSEventHandler*> _eventHandlers;
     float _observerInterval = 0.05f;
     float _observerIntervalRemainder = 0.0f;
     bool _observerIntervalSet = false;

@@ -1,5 +1,7 @@
 #include "engine/scripted-particles/PSParticle3D.h"
 
+#include "engine/scripted-particles/PSParticleSystem3D.h"
+
 #include <algorithm>
 
 namespace engine {
@@ -66,6 +68,26 @@ void PSParticle3D::initForExpiration(float delta) {
     for (PSBehaviour* behaviour : behaviours) {
         behaviour->initParticleForExpiration(this, delta);
     }
+}
+
+PSListener::~PSListener() {
+    // Each removal takes the technique off _heardSystems.
+    while (!_heardSystems.empty()) {
+        _heardSystems.back()->removeListener(this);
+    }
+}
+
+bool PSListener::isListeningTo(const PSParticleSystem3D* system) const {
+    return std::find(_heardSystems.begin(), _heardSystems.end(), system) != _heardSystems.end();
+}
+
+void PSBehaviour::copyAttributesTo(PSBehaviour* behaviour) {
+    if (!behaviour) {
+        return;
+    }
+    behaviour->_particleSystem = _particleSystem;
+    behaviour->_behaviourType = _behaviourType;
+    behaviour->_behaviourScale = _behaviourScale;
 }
 
 } // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/three-d/ParticleSystem3D.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -85,12 +86,26 @@ public:
 };
 
 // Hears of the particles a technique emits and of those that expire. Not
-// owned by the technique it is added to.
+// owned by the technique it is added to. Listener and technique each may go
+// first: a listener destroyed while registered leaves every technique that
+// holds it, and a technique destroyed first is forgotten by its listeners.
 class PSListener {
 public:
-    virtual ~PSListener() = default;
+    PSListener() = default;
+    PSListener(const PSListener&) = delete;
+    PSListener& operator=(const PSListener&) = delete;
+    virtual ~PSListener();
     virtual void particleEmitted(PSParticleSystem3D* particleSystem, PSParticle3D* particle) = 0;
     virtual void particleExpired(PSParticleSystem3D* particleSystem, PSParticle3D* particle) = 0;
+
+protected:
+    // Whether system still holds this listener (false once it is destroyed).
+    bool isListeningTo(const PSParticleSystem3D* system) const;
+
+private:
+    friend class PSParticleSystem3D;
+    // The techniques this listener is registered with.
+    std::vector<PSParticleSystem3D*> _heardSystems;
 };
 
 // What every behaviour gives the system and its particles: the behaviour
@@ -98,6 +113,7 @@ public:
 // every particle it makes.
 class PSBehaviour : public Ref {
 public:
+    virtual void notifyRescaled(const Vec3& scale) { _behaviourScale = scale; }
     virtual void prepare() {}
     virtual void unPrepare() {}
     virtual void updateBehaviour(PSParticle3D* /*particle*/, float /*deltaTime*/) {}
@@ -105,12 +121,19 @@ public:
     virtual void initParticleForExpiration(PSParticle3D* /*particle*/, float /*timeElapsed*/) {}
     // A new autoreleased behaviour of the same kind and settings.
     virtual PSBehaviour* clone() = 0;
+    // The system, the type name and the scale.
+    virtual void copyAttributesTo(PSBehaviour* behaviour);
 
     PSParticleSystem3D* getParticleSystem() const { return _particleSystem; }
     void setParticleSystem(PSParticleSystem3D* system) { _particleSystem = system; }
+    const std::string& getBehaviourType() const { return _behaviourType; }
+    void setBehaviourType(const std::string& type) { _behaviourType = type; }
+    const Vec3& getBehaviourScale() const { return _behaviourScale; }
 
 protected:
     PSParticleSystem3D* _particleSystem = nullptr;
+    std::string _behaviourType;
+    Vec3 _behaviourScale{1.0f, 1.0f, 1.0f};
 };
 
 } // namespace engine

@@ -68,6 +68,7 @@ PSParticleSystem3D::~PSParticleSystem3D() {
     releaseAllIn(_emitters);
     releaseAllIn(_observers);
     releaseAllIn(_behaviourTemplates);
+    forgetListeners();
     // The base releases the affectors and the renderer.
 }
 
@@ -76,7 +77,7 @@ void PSParticleSystem3D::releaseComponents() {
     removeAllAffector();
     releaseAllIn(_observers);
     releaseAllIn(_behaviourTemplates);
-    _listeners.clear();
+    forgetListeners();
 }
 
 void PSParticleSystem3D::deleteAllParticles() {
@@ -149,6 +150,7 @@ void PSParticleSystem3D::addBehaviourTemplate(PSBehaviour* behaviour) {
 void PSParticleSystem3D::addListener(PSListener* listener) {
     if (listener && std::find(_listeners.begin(), _listeners.end(), listener) == _listeners.end()) {
         _listeners.push_back(listener);
+        listener->_heardSystems.push_back(this);
     }
 }
 
@@ -156,6 +158,14 @@ void PSParticleSystem3D::removeListener(PSListener* listener) {
     auto found = std::find(_listeners.begin(), _listeners.end(), listener);
     if (found != _listeners.end()) {
         _listeners.erase(found);
+        auto& heard = listener->_heardSystems;
+        heard.erase(std::remove(heard.begin(), heard.end(), this), heard.end());
+    }
+}
+
+void PSParticleSystem3D::forgetListeners() {
+    while (!_listeners.empty()) {
+        removeListener(_listeners.back());
     }
 }
 
@@ -568,8 +578,9 @@ void PSParticleSystem3D::emitIntoPool(ParticlePool& pool, PSEmitter* emitter, un
                 scripted(affector)->initParticleForEmission(particle);
             }
         }
-        for (PSListener* listener : _listeners) {
-            listener->particleEmitted(this, particle);
+        // By index: a listener may register another one while it hears.
+        for (size_t l = 0; l < _listeners.size(); ++l) {
+            _listeners[l]->particleEmitted(this, particle);
         }
         particle->position += componentProduct(particle->direction, scale) * _scaleVelocity * timePoint;
         timePoint += timeStep;
@@ -701,8 +712,8 @@ void PSParticleSystem3D::expireParticle(PSParticle3D* particle, float delta) {
         carriedEmitter(particle)->unPrepare();
     }
     particle->initForExpiration(delta);
-    for (PSListener* listener : _listeners) {
-        listener->particleExpired(this, particle);
+    for (size_t l = 0; l < _listeners.size(); ++l) {
+        _listeners[l]->particleExpired(this, particle);
     }
 }
 

@@ -68,6 +68,8 @@ public:
     // Listeners are not retained.
     void addListener(PSListener* listener);
     void removeListener(PSListener* listener);
+    // Removes every listener (each forgets this technique).
+    void forgetListeners();
     const std::vector<PSEmitter*>& getEmitters() const { return _emitters; }
     const std::vector<PSObserver*>& getObservers() const { return _observers; }
     const std::vector<PSBehaviour*>& getBehaviourTemplates() const { return _behaviourTemplates; }

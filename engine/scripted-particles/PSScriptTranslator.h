@@ -109,6 +109,24 @@ public:
         }
     }
 
+    // The walk of a component object whose kind has its own translator:
+    // properties go to the kind (declined ones to errorUnexpectedProperty),
+    // nested objects to the kind and then to processNode.
+    static void walkKindChildren(PSScriptCompiler* compiler, PSObjectAbstractNode* object,
+                                 PSScriptTranslator* kind) {
+        for (PSAbstractNode* child : object->children) {
+            if (child->type == PSAbstractNodeType::PROPERTY) {
+                if (!kind->translateChildProperty(compiler, child)) {
+                    errorUnexpectedProperty(compiler, static_cast<PSPropertyAbstractNode*>(child));
+                }
+            } else if (child->type == PSAbstractNodeType::OBJECT) {
+                if (!kind->translateChildObject(compiler, child)) {
+                    processNode(compiler, child);
+                }
+            }
+        }
+    }
+
     // Hooks for a child of an unexpected kind and an unknown property: scripts
     // may carry words for features this engine does not have, so they are
     // passed over quietly.

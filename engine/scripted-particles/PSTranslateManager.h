@@ -2,14 +2,14 @@
 // The translate manager owns one translator per top-level and nested object
 // class, starts the translation of a whole particle or material script, and
 // tells which translator handles a nested object from its class word and its
-// parent's. Families whose kinds do not exist yet (behaviours,
-// observers, event handlers) are served by the plain base, which builds
-// nothing.
+// parent's.
 // Depends on: every family translator.
 
 #include "engine/scripted-particles/PSAffectorTranslator.h"
+#include "engine/scripted-particles/PSBehaviourTranslators.h"
 #include "engine/scripted-particles/PSEmitterTranslator.h"
 #include "engine/scripted-particles/PSMaterial.h"
+#include "engine/scripted-particles/PSObserverTranslators.h"
 #include "engine/scripted-particles/PSRendererTranslator.h"
 #include "engine/scripted-particles/PSSystemTranslators.h"
 
@@ -38,9 +38,9 @@ private:
     PSEmitterTranslator _emitterTranslator;
     PSAffectorTranslator _affectorTranslator;
     PSMaterialTranslator _materialTranslator;
-    PSScriptTranslator _eventHandlerTranslator;
-    PSScriptTranslator _observerTranslator;
-    PSScriptTranslator _behaviourTranslator;
+    PSEventHandlerTranslator _eventHandlerTranslator;
+    PSObserverTranslator _observerTranslator;
+    PSBehaviourTranslator _behaviourTranslator;
 };
 
 } // namespace engine

@@ -416,14 +416,16 @@ TEST_F(PSParticleSystem3DTest, AClonedSystemEqualsItsOriginal) {
 }
 
 TEST_F(PSParticleSystem3DTest, RegistriesMakeTheShapeEmittersByTypeName) {
-    for (const char* type : {"Box", "Circle", "Line", "Point", "SphereSurface"}) {
+    for (const char* type :
+         {"Box", "Circle", "Line", "MeshSurface", "Point", "Position", "Slave", "SphereSurface"}) {
         EXPECT_NE(PSEmitterRegistry::getInstance()->createEmitter(type), nullptr) << type;
     }
     EXPECT_EQ(PSEmitterRegistry::getInstance()->createEmitter("box"), nullptr);
-    EXPECT_EQ(PSEmitterRegistry::getInstance()->createEmitter("Slave"), nullptr);
+    EXPECT_EQ(PSEmitterRegistry::getInstance()->createEmitter("Vertex"), nullptr);
     EXPECT_NE(PSAffectorRegistry::getInstance()->createAffector("Gravity"), nullptr);
     EXPECT_EQ(PSAffectorRegistry::getInstance()->createAffector("gravity"), nullptr);
-    EXPECT_EQ(PSObserverRegistry::getInstance()->createObserver("OnTime"), nullptr);
+    EXPECT_NE(PSObserverRegistry::getInstance()->createObserver("OnTime"), nullptr);
+    EXPECT_EQ(PSObserverRegistry::getInstance()->createObserver("ontime"), nullptr);
 }
 
 TEST_F(PSParticleSystem3DTest, TheRendererHearsOfEveryParticleWithTheFirstFlaggedOnce) {
