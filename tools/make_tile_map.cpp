@@ -5,10 +5,14 @@
 //   make_tile_map bridge DIR
 //       the game's sandbox bridge level (bridge-001.tmx, bridge-tiles.png):
 //       40 x 12 tiles of 64 pixels, ground on both sides of one gap
+//   make_tile_map fire-water DIR
+//       the game's sandbox fire-and-water level (fire-water-001.tmx,
+//       fire-water-tiles.png)
 //   make_tile_map level DIR [xml|csv|base64|base64-zlib|base64-gzip]
 //       a level-size map (level.tmx, level-tiles.png): 120 x 40 tiles of 32
 //       pixels, three layers, 200 objects
 
+#include "tools/tilemap/FireWaterSandbox.h"
 #include "tools/tilemap/TileMapWriter.h"
 
 #include <cmath>
@@ -69,7 +73,8 @@ bool writeMapAndTiles(const std::string& dir, const std::string& name, const Map
 
 // The sandbox bridge: ground of three rows with a gap of four tiles, the
 // player's start on the left, the finish on the right, blocks of 3 and 5
-// lying on the ground and one pair of scissors on the way.
+// lying on the ground, a weight of 4 and a balloon of -3 over it, and one
+// pair of scissors on the way.
 Map bridgeSandbox() {
     const int width = 40;
     const int height = 12;
@@ -109,6 +114,13 @@ Map bridgeSandbox() {
         block.properties = {{"value", i == 1 ? "5" : "3"}};
         input.objects.push_back(block);
     }
+    // The weight falls and the balloon rises once the level starts.
+    Object weight = at("", "weight", tile * 4, ground - tile * 4, tile, tile);
+    weight.properties = {{"value", "4"}};
+    input.objects.push_back(weight);
+    Object balloon = at("", "weight", tile * 10, ground - tile * 3, tile, tile);
+    balloon.properties = {{"value", "-3"}};
+    input.objects.push_back(balloon);
     map.groups.push_back(input);
 
     ObjectGroup powers;
@@ -133,7 +145,8 @@ Map bridgeSandbox() {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: make_tile_map demo DIR | make_tile_map bridge DIR | make_tile_map level DIR [ENCODING]\n");
+    std::fprintf(stderr, "usage: make_tile_map demo DIR | make_tile_map bridge DIR | make_tile_map fire-water DIR | "
+                         "make_tile_map level DIR [ENCODING]\n");
     return 2;
 }
 
@@ -158,6 +171,13 @@ int main(int argc, char** argv) {
     }
     if (what == "bridge") {
         if (!writeMapAndTiles(dir, "bridge-001.tmx", bridgeSandbox())) {
+            std::fprintf(stderr, "make_tile_map: cannot write into %s\n", dir.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (what == "fire-water") {
+        if (!writeMapAndTiles(dir, "fire-water-001.tmx", fireWaterSandbox())) {
             std::fprintf(stderr, "make_tile_map: cannot write into %s\n", dir.c_str());
             return 1;
         }

@@ -35,12 +35,20 @@ bool WaterIndicator::init() {
         if (amount) _producedWater += amount->getValue();
         gameLog("Total Units produced So far: %d", _producedWater);
     });
+    // Kept: whoever clears the dispatcher first, the indicator can still let
+    // go of it safely.
+    if (_waterListener) _waterListener->retain();
     setTag(kTagWaterIndicator);
     return true;
 }
 
-WaterIndicator::~WaterIndicator() {
-    if (_waterListener) _eventDispatcher->removeEventListener(_waterListener);
+WaterIndicator::~WaterIndicator() { stopListening(); }
+
+void WaterIndicator::stopListening() {
+    if (!_waterListener) return;
+    if (_eventDispatcher) _eventDispatcher->removeEventListener(_waterListener);
+    _waterListener->release();
+    _waterListener = nullptr;
 }
 
 void WaterIndicator::onEnter() {
@@ -81,6 +89,5 @@ void WaterIndicator::displayWaterLevel(float x) {
 void WaterIndicator::cleanUp(engine::Ref*) {
     unschedule(kColourChangeKey);
     // Its own listener only: a later level's indicator may listen already.
-    if (_waterListener) _eventDispatcher->removeEventListener(_waterListener);
-    _waterListener = nullptr;
+    stopListening();
 }

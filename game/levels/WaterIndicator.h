@@ -52,6 +52,7 @@ protected:
 
 private:
     void drawColumn(float x, bool settled);
+    void stopListening();
 
     float _displayedLevel = 1.0f;
     int _producedWater = 0;
