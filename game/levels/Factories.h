@@ -64,7 +64,6 @@ public:
     static BlockFactory* create(GameBoard* board, int value);
     // Every new block for a value during play: a BigBlock above 100.
     static Block* createBlock(GameBoard* board, int value, bool frozen);
-    std::string getClassName() override { return "BlockFactory"; }
     void produceUserInputObject() override;
 
     static constexpr int kCapacity = 500;
@@ -80,7 +79,6 @@ public:
     static WeightFactory* create(GameBoard* board, int value);
     // A balloon for a negative value, else a box.
     static Weight* createWeight(GameBoard* board, int value, bool frozen);
-    std::string getClassName() override { return "WeightFactory"; }
     void produceUserInputObject() override;
 
     static constexpr int kCapacity = 200;
@@ -96,7 +94,6 @@ protected:
 class WaterFactory : public BaseFactory {
 public:
     static WaterFactory* create(GameBoard* board, int value);
-    std::string getClassName() override { return "WaterFactory"; }
     void produceUserInputObject() override;
     void onPumpButtonClicked();
     void pumpWater(engine::Ref* sender = nullptr);

@@ -19,10 +19,7 @@ using bridgetest::NotificationCounter;
 using firewatertest::Fire;
 using firewatertest::fireMap;
 using firewatertest::FireWaterTest;
-
-float tileOf(BaseLevel* level) {
-    return level->getGameBoard()->getLevelConfiguration()->getTileSize().width / engine::services().contentScale;
-}
+using firewatertest::tileOf;
 
 // --- water ---------------------------------------------------------------------------------
 

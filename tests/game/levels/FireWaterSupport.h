@@ -4,8 +4,10 @@
 // line (tiles 100, the level's scale 1, as in the bridge tests), the level
 // pieces a fire-and-water level puts beside itself, and seeded draws.
 
+#include "engine/renderer/EngineServices.h"
 #include "engine/shell/linux/MainBundle.h"
 #include "game/app/base/ZorvantaRandom.h"
+#include "game/levels/LevelConfiguration.h"
 #include "game/levels/LevelPieces.h"
 #include "tests/game/levels/BridgeTestSupport.h"
 
@@ -35,6 +37,11 @@ inline leveltest::Map fireMap(int columns, const std::vector<Fire>& fires, const
     }
     if (!lines.empty()) leveltest::addGroup(map, "connectors", lines);
     return map;
+}
+
+// A tile in points.
+inline float tileOf(BaseLevel* level) {
+    return level->getGameBoard()->getLevelConfiguration()->getTileSize().width / engine::services().contentScale;
 }
 
 class FireWaterTest : public bridgetest::BridgeTest {
