@@ -19,8 +19,8 @@ struct SandboxGap {
     int from;
     int width;
 };
-constexpr SandboxGap kSandboxFire{14, 2};
-constexpr SandboxGap kSandboxMultipleFire{28, 3};
-constexpr SandboxGap kSandboxMovingFire{42, 3};
+constexpr SandboxGap kSandboxFire{8, 2};
+constexpr SandboxGap kSandboxMultipleFire{12, 3};
+constexpr SandboxGap kSandboxMovingFire{30, 3};
 
 } // namespace tilemapwriter
