@@ -73,8 +73,7 @@ bool writeMapAndTiles(const std::string& dir, const std::string& name, const Map
 
 // The sandbox bridge: ground of three rows with a gap of four tiles, the
 // player's start on the left, the finish on the right, blocks of 3 and 5
-// lying on the ground, a weight of 4 and a balloon of -3 over it, and one
-// pair of scissors on the way.
+// lying on the ground and one pair of scissors on the way.
 Map bridgeSandbox() {
     const int width = 40;
     const int height = 12;
@@ -114,13 +113,6 @@ Map bridgeSandbox() {
         block.properties = {{"value", i == 1 ? "5" : "3"}};
         input.objects.push_back(block);
     }
-    // The weight falls and the balloon rises once the level starts.
-    Object weight = at("", "weight", tile * 4, ground - tile * 4, tile, tile);
-    weight.properties = {{"value", "4"}};
-    input.objects.push_back(weight);
-    Object balloon = at("", "weight", tile * 10, ground - tile * 3, tile, tile);
-    balloon.properties = {{"value", "-3"}};
-    input.objects.push_back(balloon);
     map.groups.push_back(input);
 
     ObjectGroup powers;
