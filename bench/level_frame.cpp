@@ -24,7 +24,16 @@
 // Nothing waits, so the load's 0.1 s is not in the time; wall time. Goal:
 // under 150 ms.
 //
-// Both on the pad profile, the level's map drawn by the map writer, the
+// BM_FireWaterFrame: one director frame of a fire-and-water level with 20
+// burning fires and their particles, five swaying groups, the nozzle aiming
+// at the next fire and water pumped and thrown every half second (in flight
+// most of the time), weights making 200 bodies in all. "engine_ms" as for the
+// busy frame. Goal: under 4 ms of engine time.
+//
+// BM_FireWaterLoad: that level from buildLevelScene to the end of its first
+// frame after the deferred load, as BM_LevelLoad. Goal: under 150 ms.
+//
+// All on the pad profile, the level's map drawn by the map writer, the
 // learner database seeded with SQLite itself.
 
 #include "bench/support/GameScratchTree.h"
@@ -55,6 +64,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -92,6 +103,38 @@ void writeBat(testsupport::ScratchTree& tree) {
     benchsupport::writeScratchPng("bat/px.png", 4, 4);
 }
 
+// Level 3 "fire.tmx": 90 tiles of 64, the player's start near the right end
+// (so every fire is lit, two still ahead), 20 fires of two tiles, five swaying groups of one
+// fire, and weights up to 200 bodies; the pump makes 3 from 100000 units.
+void writeFireLevel(const std::string& folder) {
+    Map map = levelLikeMap(90, 12, 64, 2, 0, Encoding::Base64Zlib, "fire.png");
+    for (ObjectGroup& group : map.groups) {
+        if (group.name == "mapProperties") {
+            group.properties = {{"blockSize", "3"}, {"balloonPower", "100000"}, {"maximumFactoryCapacity", "100000"}};
+        } else if (group.name == "levelObjects") {
+            group.objects = {placedObject("startPosition", "", 64 * 70, 64 * 7, 64, 128),
+                             placedObject("finishPosition", "", 64 * 88, 64 * 7, 64, 128)};
+        } else if (group.name == "userInputObjects") {
+            group.objects.clear();
+            for (int i = 0; i < 165; ++i) {
+                group.objects.push_back(at("weight", 64 * (2 + (i % 55)), 64 * (1 + i / 55), std::to_string(1 + i % 5)));
+            }
+        } else if (group.name == "connectors") {
+            group.objects.clear();
+            for (int i = 0; i < 25; ++i) {
+                const bool swaying = i % 5 == 4;
+                Object gap = placedObject("", "", 64 * (3 * i + 2), 64 * 9, 0, 0,
+                                          {{"ctype", swaying ? "HORIZONTAL_MOVING_FIRE" : "FIRE"},
+                                           {"intensity", std::to_string(5 + i % 7)}});
+                gap.polyline = "0,0 128,0";
+                group.objects.push_back(gap);
+            }
+        }
+    }
+    writeTextFile(folder + "fire.tmx", writeMap(map));
+    writePng(folder + map.tilesets[0].image, drawTileset(map.tilesets[0]));
+}
+
 // Level 1 "busy.tmx" (200 blocks in stacks) and level 2 "load.tmx" (60 tiles
 // wide, 100 objects), a learner with a record of each.
 StudentModel* prepare() {
@@ -105,6 +148,24 @@ StudentModel* prepare() {
             benchsupport::writeScratchPng(std::string("Game-Assets/image/zorvanta/levelObjects/") + name, 8, 8);
         }
         writeBat(tree);
+        // Weights, water and the fire-and-water pieces, and the fire
+        // particles from the game's bundle.
+        for (int n = 1; n <= 10; ++n) {
+            benchsupport::writeScratchPng("Game-Assets/image/zorvanta/levelObjects/box" + std::to_string(n) + ".png", 8,
+                                          8);
+        }
+        for (const char* name : {"balloon.png", "water_balloon.png", "water_dispenser.png", "water_nozzel.png",
+                                 "greenRoundButton.png", "shoot.png", "shoot_pressed.png", "shield.png", "GreenPipe.png"}) {
+            benchsupport::writeScratchPng(std::string("Game-Assets/image/zorvanta/levelObjects/") + name, 8, 8);
+        }
+        benchsupport::writeScratchPng("Game-Assets/image/zorvanta/background/0/log.png", 8, 8);
+        tree.makeDir("res/Assets/image/zorvanta/background");
+        for (const char* name : {"fire_texture.plist", "fire_texture.png"}) {
+            std::ifstream from(std::string(GAME_BUNDLE_DIR) + "/Assets/image/zorvanta/background/" + name,
+                               std::ios::binary);
+            tree.writeFile(std::string("res/Assets/image/zorvanta/background/") + name,
+                           std::string(std::istreambuf_iterator<char>(from), {}));
+        }
         // The landscape of theme "0" and the panel's icons.
         for (const char* file : {"background.png", "mountains.png", "clouds.png", "sun.png"}) {
             benchsupport::writeScratchPng(std::string("Game-Assets/image/zorvanta/background/0/") + file, 64, 48);
@@ -115,6 +176,7 @@ StudentModel* prepare() {
         // A voice clip that lasts the whole run.
         tree.writeFile("res/Assets/audio/sounds/duration.json", "{\"./voiceOver/Long.aac\": 100000}");
         const std::string folder = tree.path("res/Game-Assets/image/zorvanta/levels/");
+        writeFireLevel(folder);
         for (int level = 1; level <= 2; ++level) {
             const bool busy = level == 1;
             Map map = levelLikeMap(60, 12, 64, 3, busy ? 0 : 100, Encoding::Base64Zlib,
@@ -155,7 +217,8 @@ StudentModel* prepare() {
                      "create table Levels (entityId integer primary key not null, name text, code text, type text, "
                      "jsonFile text, sequence integer);"
                      "insert into Levels values (1, 'Busy', 'B1', 'BRIDGE', 'busy.tmx', 1);"
-                     "insert into Levels values (2, 'Load', 'B2', 'BRIDGE', 'load.tmx', 2);",
+                     "insert into Levels values (2, 'Load', 'B2', 'BRIDGE', 'load.tmx', 2);"
+                     "insert into Levels values (3, 'Fire', 'F1', 'FIRE_WATER', 'fire.tmx', 3);",
                      nullptr, nullptr, nullptr);
         sqlite3_close(db);
         bootstrapDatabase(true);
@@ -334,5 +397,102 @@ void BM_LevelLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LevelLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The fire level pushed and loaded; null (the benchmark skipped) when not.
+BaseLevel* loadFireLevel(benchmark::State& state) {
+    OffscreenStage& s = stage();
+    StudentLevelModel* record = recordOf(3);
+    engine::Scene* scene = record ? buildLevelScene(record) : nullptr;
+    if (!scene) {
+        state.SkipWithError("no fire level scene");
+        return nullptr;
+    }
+    s.show(scene);
+    auto* level = dynamic_cast<BaseLevel*>(scene->getChildByTag(ZorvantaLayerBase::kLevelTag));
+    s.director->mainLoop(1.0f / 60);
+    for (int i = 0; i < 4 && level && !level->isLoaded(); ++i) s.director->mainLoop(BaseLevel::kLoadDelay);
+    if (!level || !level->isLoaded()) {
+        state.SkipWithError("the fire level did not load");
+        return nullptr;
+    }
+    return level;
+}
+
+void BM_FireWaterFrame(benchmark::State& state) {
+    if (!usePad(state)) return;
+    OffscreenStage& s = stage();
+    BaseLevel* level = loadFireLevel(state);
+    if (!level) return;
+    s.director->mainLoop(2.0f); // the name banner is over, the fires lit
+    engine::Node* scene = level->getParent();
+    WaterFactory* pump = nullptr;
+    for (engine::Node* child : scene->getChildren()) {
+        if (!pump) pump = dynamic_cast<WaterFactory*>(child);
+    }
+    auto* nozzle = dynamic_cast<FactoryNozzle*>(level->getChildByTag(kTagWaterNozzle));
+    if (!pump || !nozzle) {
+        state.SkipWithError("no pump or nozzle");
+        return;
+    }
+    int fires = 0;
+    int lit = 0;
+    int groups = 0;
+    for (engine::Node* child : level->getChildren()) {
+        if (auto* fire = dynamic_cast<FireConnector*>(child)) {
+            ++fires;
+            lit += fire->getIgniteCount() > 0;
+        }
+        groups += dynamic_cast<HorizontalMovingFireConnector*>(child) != nullptr;
+    }
+    state.counters["fires"] = fires;
+    state.counters["lit"] = lit;
+    state.counters["groups"] = groups;
+    state.counters["bodies"] = level->getGameBoard()->getLevelConfiguration()->getWorld()->GetBodyCount();
+    engine::PoolManager::getInstance()->getCurrentPool()->clear();
+    FrameSteps steps;
+    int frame = 0;
+    steps.untimed = [&] {
+        // Pump, then throw a few frames later: water is in flight.
+        const int phase = frame++ % 30;
+        if (phase == 0) pump->onTapped();
+        if (phase == 5) nozzle->onLaunchButtonClicked();
+    };
+    steps.frame = [&s] { s.director->mainLoop(1.0f / 60); };
+    timeFrames(state, s.renderer, steps, 60);
+}
+BENCHMARK(BM_FireWaterFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_FireWaterLoad(benchmark::State& state) {
+    if (!usePad(state)) return;
+    Retained<StudentLevelModel> record;
+    record.set(recordOf(3));
+    if (!record.get()) {
+        state.SkipWithError("no level record");
+        return;
+    }
+    OffscreenStage& s = stage();
+    s.show(engine::Scene::create());
+    s.director->mainLoop(1.0f / 60);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        engine::Scene* scene = buildLevelScene(record.get());
+        auto* level = dynamic_cast<BaseLevel*>(scene->getChildByTag(ZorvantaLayerBase::kLevelTag));
+        s.director->pushScene(scene);
+        s.director->mainLoop(1.0f / 60);
+        for (int i = 0; i < 4 && level && !level->isLoaded(); ++i) s.director->mainLoop(BaseLevel::kLoadDelay);
+        glFinish();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        if (!level || !level->isLoaded()) {
+            state.SkipWithError("the level did not load");
+            break;
+        }
+        s.director->popScene();
+        s.director->mainLoop(1.0f / 60);
+        engine::PoolManager::getInstance()->getCurrentPool()->clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FireWaterLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/NotificationCenter.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/shell/linux/DeviceProfile.h"
 #include "engine/shell/linux/GLViewImpl.h"
 #include "engine/shell/GLView.h"
@@ -30,7 +31,8 @@
 namespace {
 
 // The director on a headless view, made on the first input; the maps'
-// pictures are looked for in an empty scratch folder.
+// pictures are looked for in an empty scratch folder, the level pieces' in
+// the game's bundle.
 bool ready(std::string* folder) {
     static std::string scratch;
     static const bool made = [] {
@@ -44,6 +46,9 @@ bool ready(std::string* folder) {
         engine::GLViewImpl* view = engine::GLViewImpl::createHeadless("level map fuzz");
         if (!view) return false;
         engine::Director::getInstance()->setOpenGLView(view);
+#ifdef GAME_BUNDLE_DIR
+        engine::FileUtils::getInstance()->addSearchPath(GAME_BUNDLE_DIR);
+#endif
         return true;
     }();
     *folder = scratch;

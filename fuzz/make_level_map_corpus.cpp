@@ -63,6 +63,14 @@ Map gapsLevel() {
                 gap(250, "0,0 96,0",
                     {{"ctype", "BEAM_BALANCE"}, {"right_weight", "3,#2,-4,b5,#b120,garbage"},
                      {"test_weight", "-,#,b,0"}, {"question", "3+2"}, {"answer", "5"}, {"prompt", "a,b"}}),
+                // Fire strengths as integers, lists, sums and garbage.
+                gap(20, "0,0 96,0", {{"ctype", "FIRE"}, {"intensity", "-7"}}),
+                gap(60, "0,0 64,0", {{"ctype", "FIRE"}, {"intensity", "x12"}}),
+                gap(100, "0,0 96,0", {{"ctype", "FIRE"}, {"intensity", "3,4"}}),
+                gap(140, "0,0 96,0", {{"ctype", "MULTIPLE_FIRE"}, {"intensity", "4+5,-2,0"}}),
+                gap(180, "0,0 96,0", {{"ctype", "MULTIPLE_FIRE"}, {"intensity", ""}}),
+                gap(220, "0,0 96,0", {{"ctype", "HORIZONTAL_ADDITION_MOVING_FIRE"}, {"intensity", "a+b,2+-3,99999999999+1"}}),
+                gap(260, "0,0 96,0", {{"ctype", "HORIZONTAL_MOVING_FIRE"}, {"intensity", ",,-1,garbage"}}),
                 gap(330, "0,0", {{"ctype", "SIMPLE"}, {"distance", "1"}}),
                 gap(330, "0,0 0,0", {{"ctype", "SIMPLE"}, {"distance", "-3"}}),
             };
@@ -70,6 +78,10 @@ Map gapsLevel() {
         if (group.name == "userInputObjects") {
             for (const char* text : {"#", "b", "-", "7", "#b3", "b150", "-2", "b-", "garbage", "99999999999", "#b0"}) {
                 group.objects.push_back(at("block", 60, 60, 32, 32, {{"value", text}, {"text", text}}));
+            }
+            // Weights and balloons with signs.
+            for (const char* text : {"+4", "-0", "--3", "-21", "+-5", "-99999999999", "#-2", " -7"}) {
+                group.objects.push_back(at("weight", 90, 60, 32, 32, {{"value", text}, {"text", text}}));
             }
         }
     }

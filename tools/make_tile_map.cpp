@@ -5,10 +5,14 @@
 //   make_tile_map bridge DIR
 //       the game's sandbox bridge level (bridge-001.tmx, bridge-tiles.png):
 //       40 x 12 tiles of 64 pixels, ground on both sides of one gap
+//   make_tile_map fire-water DIR
+//       the game's sandbox fire-and-water level (fire-water-001.tmx,
+//       fire-water-tiles.png)
 //   make_tile_map level DIR [xml|csv|base64|base64-zlib|base64-gzip]
 //       a level-size map (level.tmx, level-tiles.png): 120 x 40 tiles of 32
 //       pixels, three layers, 200 objects
 
+#include "tools/tilemap/FireWaterSandbox.h"
 #include "tools/tilemap/TileMapWriter.h"
 
 #include <cmath>
@@ -133,7 +137,8 @@ Map bridgeSandbox() {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: make_tile_map demo DIR | make_tile_map bridge DIR | make_tile_map level DIR [ENCODING]\n");
+    std::fprintf(stderr, "usage: make_tile_map demo DIR | make_tile_map bridge DIR | make_tile_map fire-water DIR | "
+                         "make_tile_map level DIR [ENCODING]\n");
     return 2;
 }
 
@@ -158,6 +163,13 @@ int main(int argc, char** argv) {
     }
     if (what == "bridge") {
         if (!writeMapAndTiles(dir, "bridge-001.tmx", bridgeSandbox())) {
+            std::fprintf(stderr, "make_tile_map: cannot write into %s\n", dir.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (what == "fire-water") {
+        if (!writeMapAndTiles(dir, "fire-water-001.tmx", fireWaterSandbox())) {
             std::fprintf(stderr, "make_tile_map: cannot write into %s\n", dir.c_str());
             return 1;
         }

@@ -1,16 +1,20 @@
 #pragma once
 
-// Depends on: the level object base, the movable objects, the gaps and the
-// player, whose headers it gathers. The least forms of the other pieces a
-// level is built from (tag, picture, a body where the level needs one): the
-// weights, the power-ups and the factories.
+// Depends on: the level object base, the movable objects, the gaps, the
+// player, the weights, the water, the factories, the water indicator and the
+// nozzle, whose headers it gathers; and the power-ups, which live here.
 
 #include "engine/math/Vec2.h"
 #include "game/levels/ConnectorKinds.h"
+#include "game/levels/Factories.h"
 #include "game/levels/Connectors.h"
 #include "game/levels/LevelObject.h"
 #include "game/levels/Player.h"
 #include "game/levels/UserInputObject.h"
+#include "game/levels/Water.h"
+#include "game/levels/WaterIndicator.h"
+#include "game/levels/WaterNozzle.h"
+#include "game/levels/Weight.h"
 
 #include <string>
 
@@ -18,35 +22,6 @@ namespace engine {
 class Node;
 class EventListenerCustom;
 }
-
-class Weight : public UserInputObject {
-public:
-    static Weight* create(GameBoard* board, int value, bool textEnabled, bool frozen);
-    std::string getClassName() override { return "Weight"; }
-    bool isWeight() override { return true; }
-    bool isTextEnabled() const { return _textEnabled; }
-
-protected:
-    Weight(GameBoard* board, int value, bool textEnabled, bool frozen)
-        : UserInputObject(board, value, textEnabled, frozen), _textEnabled(textEnabled) {
-        _type = kTypeWeight;
-    }
-    template <class T, class... Args> friend T* createLevelObject(Args&&...);
-
-private:
-    bool _textEnabled;
-};
-
-class FlyingWeight : public Weight {
-public:
-    static FlyingWeight* create(GameBoard* board, int value, bool textEnabled, bool frozen);
-    std::string getClassName() override { return "FlyingWeight"; }
-
-protected:
-    FlyingWeight(GameBoard* board, int value, bool textEnabled, bool frozen)
-        : Weight(board, value, textEnabled, frozen) {}
-    template <class T, class... Args> friend T* createLevelObject(Args&&...);
-};
 
 // Power-ups: "slicePower", "joinPower", "balloonPower". Touched by the player,
 // one flies to its icon on the power-up panel and adds one use of its power
@@ -133,93 +108,3 @@ protected:
     template <class T, class... Args> friend T* createLevelObject(Args&&...);
 };
 
-// Factories hand out new objects of their value: kind 0 blocks, 1 weights,
-// 2 water.
-class BaseFactory : public LevelObject {
-public:
-    std::string getClassName() override { return "BaseFactory"; }
-    int getKind() const { return _kind; }
-    int getValue() const { return _value; }
-
-protected:
-    BaseFactory(GameBoard* board, int kind, int value) : LevelObject(board), _kind(kind), _value(value) {}
-    bool init() override;
-
-private:
-    int _kind;
-    int _value;
-};
-
-class BlockFactory : public BaseFactory {
-public:
-    static BlockFactory* create(GameBoard* board, int value);
-    // Every new block for a value during play: a BigBlock above 100.
-    static Block* createBlock(GameBoard* board, int value, bool frozen);
-    std::string getClassName() override { return "BlockFactory"; }
-
-protected:
-    BlockFactory(GameBoard* board, int value) : BaseFactory(board, 0, value) {}
-    template <class T, class... Args> friend T* createLevelObject(Args&&...);
-};
-
-class WeightFactory : public BaseFactory {
-public:
-    static WeightFactory* create(GameBoard* board, int value);
-    std::string getClassName() override { return "WeightFactory"; }
-
-protected:
-    WeightFactory(GameBoard* board, int value) : BaseFactory(board, 1, value) {}
-    template <class T, class... Args> friend T* createLevelObject(Args&&...);
-};
-
-class WaterFactory : public BaseFactory {
-public:
-    static WaterFactory* create(GameBoard* board, int value);
-    std::string getClassName() override { return "WaterFactory"; }
-
-protected:
-    WaterFactory(GameBoard* board, int value) : BaseFactory(board, 2, value) {}
-    template <class T, class... Args> friend T* createLevelObject(Args&&...);
-};
-
-// Counts the water a level's factory produces against the level's maximum
-// (the custom event "waterProduced" carries each amount). The column that
-// shows the water left comes with the indicator proper.
-class WaterIndicator : public LevelObject {
-public:
-    static WaterIndicator* create(GameBoard* board, const engine::Vec2& position, int capacity);
-    std::string getClassName() override { return "WaterIndicator"; }
-    int getCapacity() const { return _capacity; }
-    int getProducedWater() const { return _producedWater; }
-    // Produced water below the maximum.
-    bool canProduceWater() const { return _producedWater < _capacity; }
-    bool hasWaterLeft() const { return canProduceWater(); }
-    ~WaterIndicator() override;
-    // Stops counting.
-    void cleanUp(engine::Ref* sender) override;
-
-    // Kept word for word: the water factory dispatches it.
-    static constexpr const char* kWaterProduced = "waterProduced";
-
-protected:
-    WaterIndicator(GameBoard* board, const engine::Vec2& position, int capacity)
-        : LevelObject(board, position), _capacity(capacity) {}
-    template <class T, class... Args> friend T* createLevelObject(Args&&...);
-    bool init() override;
-
-private:
-    int _capacity;
-    int _producedWater = 0;
-    engine::EventListenerCustom* _waterListener = nullptr;
-};
-
-class FactoryNozzle : public LevelObject {
-public:
-    static FactoryNozzle* create(GameBoard* board);
-    std::string getClassName() override { return "FactoryNozzle"; }
-
-protected:
-    explicit FactoryNozzle(GameBoard* board) : LevelObject(board) {}
-    template <class T, class... Args> friend T* createLevelObject(Args&&...);
-    bool init() override;
-};

@@ -136,7 +136,12 @@ void Player::activatePhysics() {
     gameLog("Player Activating physics: %s", getClassName().c_str());
     b2World* world = getWorld();
     const float h = getContentSize().height;
-    if (!world || _body || !(h > 0.0f) || !std::isfinite(getPositionX()) || !std::isfinite(getPositionY())) return;
+    // A map scaled beyond reason gives a character no body rather than one
+    // of infinite size.
+    if (!world || _body || !(h > 0.0f) || !(h < 1e6f) || !std::isfinite(getPositionX()) ||
+        !std::isfinite(getPositionY())) {
+        return;
+    }
     const engine::Vec2 at = getPosition() / kPixelsPerMetre;
     const float radius = 0.5f * h / kPixelsPerMetre;
     b2BodyDef main;

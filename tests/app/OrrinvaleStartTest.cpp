@@ -216,6 +216,35 @@ TEST_F(OrrinvaleStartTest, TheDeveloperLevelOptionOpensTheSandboxAtItsScale) {
     }
 }
 
+TEST_F(OrrinvaleStartTest, TheFireAndWaterSandboxShowsItsFireTheDispenserAndTheButtons) {
+    std::string output;
+    Picture last;
+    ASSERT_EQ(run({"--headless", "--frames", "120", "--device", "phone", "--level", "11"}, &output, &last), 0)
+        << output;
+    EXPECT_NE(output.find("About to begin FireWaterLevel with file Name: fire-water-001.tmx"), std::string::npos)
+        << output;
+    // A tile: the map's 12 rows fill 1.25 window heights.
+    const int t = static_cast<int>(1.25f * static_cast<float>(last.height) / 12.0f);
+    auto count = [&](int x0, int x1, int y0, int y1, auto test) {
+        int found = 0;
+        for (int y = std::max(0, y0); y < std::min(last.height, y1); ++y) {
+            for (int x = std::max(0, x0); x < std::min(last.width, x1); ++x) found += test(pixel(last, x, y));
+        }
+        return found;
+    };
+    // The launch button, red, in the lower right; the pump, green, lower left.
+    const auto red = [](const engine::Color4B& c) { return c.r > 150 && c.g < 90 && c.b < 90; };
+    const auto green = [](const engine::Color4B& c) { return c.g > c.r + 60 && c.g > c.b + 60; };
+    EXPECT_GT(count(last.width - 4 * t, last.width, last.height - 4 * t, last.height, red), t * t);
+    EXPECT_GT(count(t, 5 * t, last.height - 5 * t, last.height - t, green), t * t);
+    // The dispenser's column, light blue, on the left edge.
+    const auto blue = [](const engine::Color4B& c) { return c.b > 200 && c.r < 80; };
+    EXPECT_GT(count(0, 2 * t, last.height / 4, last.height / 2, blue), t);
+    // The first fire burns in the middle: yellow flames, no sky or cloud.
+    const auto flame = [](const engine::Color4B& c) { return c.r > 220 && c.g > 180 && c.b < 170; };
+    EXPECT_GT(count(last.width / 3, last.width * 2 / 3, last.height / 3, last.height * 5 / 6, flame), t);
+}
+
 TEST_F(OrrinvaleStartTest, UnknownOptionsAreRefused) {
     std::string output;
     EXPECT_EQ(run({"--page", "main"}, &output), 2);

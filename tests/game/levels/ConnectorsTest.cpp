@@ -2,6 +2,7 @@
 #include "engine/events/EventListenerCustom.h"
 #include "engine/renderer/EngineServices.h"
 #include "engine/scene/EventDispatcher.h"
+#include "game/app/base/ZorvantaRandom.h"
 #include "game/levels/LevelBuilders.h"
 #include "game/levels/PhysicsQueries.h"
 #include "tests/game/levels/BridgeTestSupport.h"
@@ -19,6 +20,7 @@ using bridgetest::NotificationCounter;
 class ConnectorsTest : public BridgeTest {
 protected:
     void TearDown() override {
+        ZorvantaRandom::setDrawSource(nullptr);
         if (board) board->release();
         BridgeTest::TearDown();
     }
@@ -140,6 +142,9 @@ TEST_F(ConnectorsTest, OnlyAMovingTriangleGapRaisesItsFlagAndABalanceRaisesItsOw
 
 TEST_F(ConnectorsTest, MovingFiresStandFiveTilesApartCentredOnTheLeftPost) {
     ASSERT_NE(loadBoard(20, 5, 60, {{"scale", "0.75"}}), nullptr);
+    // Seeded draws: each holder's speed is 70 + draw % 131 hundredths.
+    uint32_t draw = 0;
+    ZorvantaRandom::setDrawSource([&draw] { return draw += 40; });
     ConnectorBuilder* builder = ConnectorBuilder::create(board);
     const engine::Vec2 left(100, 400);
     auto* group = dynamic_cast<HorizontalMovingFireConnector*>(builder->createConnector(
@@ -148,13 +153,15 @@ TEST_F(ConnectorsTest, MovingFiresStandFiveTilesApartCentredOnTheLeftPost) {
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->getHolders()->count(), 3);
     const float offsets[] = {-300, 0, 300};
+    // Draws 40, 80 and 120.
+    const float speeds[] = {1.10f, 1.50f, 1.90f};
     for (int i = 0; i < 3; ++i) {
         auto* holder = dynamic_cast<MovingConnectorHolder*>(group->getHolders()->getObjectAtIndex(i));
         auto* fire = dynamic_cast<FireConnector*>(holder->getConnector());
         ASSERT_NE(fire, nullptr);
         EXPECT_EQ(fire->getClassName(), "FireConnector");
         EXPECT_EQ(fire->getIntensity(), 3 + i);
-        EXPECT_FLOAT_EQ(holder->getSpeed(), 1.5f);
+        EXPECT_FLOAT_EQ(holder->getSpeed(), speeds[i]);
         EXPECT_EQ(fire->getLeftPost(), engine::Vec2(100, 400 + offsets[i]));
         EXPECT_EQ(fire->getRightPost(), engine::Vec2(280, 400 + offsets[i]));
     }

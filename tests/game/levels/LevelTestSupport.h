@@ -101,8 +101,37 @@ protected:
             writePicture(std::string("Game-Assets/image/zorvanta/levelObjects/") + power + ".png", 20, 20,
                          engine::Color4B(90, 160, 220, 255));
         }
+        // Weights, balloons, pipes, the pump, the dispenser, the nozzle and
+        // its button, the shield and the logs under fires.
+        const std::string objects = "Game-Assets/image/zorvanta/levelObjects/";
+        for (int n = 1; n <= 10; ++n) {
+            writePicture(objects + "box" + std::to_string(n) + ".png", 10, 10,
+                         engine::Color4B(static_cast<uint8_t>(20 * n), 120, 40, 255));
+        }
+        const struct {
+            const char* name;
+            int width;
+            int height;
+            engine::Color4B colour;
+        } pictures[] = {
+            {"boxmetal.png", 10, 10, {120, 120, 130, 255}},     {"balloon.png", 10, 12, {230, 40, 40, 255}},
+            {"frozen_balloon.png", 10, 12, {200, 220, 255, 255}}, {"GreenPipe.png", 16, 16, {40, 180, 60, 255}},
+            {"water_dispenser.png", 12, 36, {0, 0, 0, 0}},      {"greenRoundButton.png", 16, 16, {40, 200, 40, 255}},
+            {"water_nozzel.png", 8, 20, {60, 60, 60, 255}},     {"shoot.png", 16, 16, {220, 40, 40, 255}},
+            {"shoot_pressed.png", 16, 16, {120, 60, 20, 255}},  {"shield.png", 16, 12, {180, 180, 255, 128}},
+        };
+        for (const auto& picture : pictures) {
+            writePicture(objects + picture.name, picture.width, picture.height, picture.colour);
+        }
+        for (const char* theme : {"0", "1", "2", "3"}) {
+            writePicture(std::string("Game-Assets/image/zorvanta/background/") + theme + "/log.png", 8, 8,
+                         engine::Color4B(140, 80, 30, 255));
+        }
         std::ifstream font(std::string(GAME_BUNDLE_DIR) + "/FontdinerSwanky.ttf", std::ios::binary);
-        writeResource("FontdinerSwanky.ttf", std::string(std::istreambuf_iterator<char>(font), {}));
+        const std::string fontBytes(std::istreambuf_iterator<char>(font), {});
+        writeResource("FontdinerSwanky.ttf", fontBytes);
+        // The numbers on weights, water and pipes use this role's font.
+        writeResource("CaveatBrush-Regular.ttf", fontBytes);
         startView(profile());
     }
 
