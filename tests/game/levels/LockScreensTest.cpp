@@ -1,0 +1,322 @@
+#include "engine/foundation/NotificationCenter.h"
+#include "engine/foundation/__Integer.h"
+#include "engine/text/Label.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/EditBox.h"
+#include "game/app/base/ZorvantaRandom.h"
+#include "game/levels/ConnectorKinds.h"
+#include "game/levels/LockScreens.h"
+#include "game/levels/NumberPad.h"
+#include "game/levels/VoiceOver.h"
+#include "tests/game/levels/BridgeTestSupport.h"
+
+#include <box2d/box2d.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using bridgetest::BridgeTest;
+using bridgetest::NotificationCounter;
+using leveltest::Map;
+using leveltest::Object;
+
+// Keeps the end reasons "show_outrow_screen" carried.
+class OutroRecorder : public engine::Ref {
+public:
+    OutroRecorder() {
+        engine::__NotificationCenter::getInstance()->addObserver(this, ENG_CALLFUNCO_SELECTOR(OutroRecorder::seen),
+                                                                 BaseLevel::kShowOutroScreen, nullptr);
+    }
+    ~OutroRecorder() override { engine::__NotificationCenter::getInstance()->removeAllObservers(this); }
+    void seen(engine::Ref* object) {
+        auto* reason = dynamic_cast<engine::__Integer*>(object);
+        reasons.push_back(reason ? reason->getValue() : -1);
+    }
+    std::vector<int> reasons;
+};
+
+// A lock screen whose answer is fixed, for the pad and the count-down alone.
+class FixedLockScreen : public BaseLockScreen {
+public:
+    explicit FixedLockScreen(GameBoard* board) : BaseLockScreen(board) {}
+    bool init() override { return BaseLockScreen::init(); }
+    int getExpectedAnswer() override { return 34; }
+};
+
+// A gap polyline from tile `from`, `width` tiles long, on the ground line.
+Object gapLine(int from, int width, const leveltest::Attributes& properties, int rise = 0) {
+    Object line = tilemapwriter::placedObject("", "", from * 100, 300, 0, 0, properties);
+    line.polyline = "0,0 " + std::to_string(width * 100) + "," + std::to_string(-rise);
+    return line;
+}
+
+class LockScreensTest : public BridgeTest {
+protected:
+    void SetUp() override {
+        BridgeTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        for (int key = 0; key <= 12; ++key) {
+            writePicture("Game-Assets/image/zorvanta/parental_gate/numbers/" + std::to_string(key) + ".png", 16, 16,
+                         engine::Color4B(40, 40, 200, 255));
+        }
+        writePicture("Assets/image/zorvanta/buttons/text_field.9.png", 30, 30, engine::Color4B(255, 255, 255, 255));
+        ZorvantaRandom::setDrawSource([] { return 7u; });
+    }
+    void TearDown() override {
+        ZorvantaRandom::setDrawSource(nullptr);
+        if (board) board->release();
+        BridgeTest::TearDown();
+    }
+
+    // A board of level 1 whose map has these gaps; a unit is 20 points.
+    GameBoard* boardWith(const std::vector<Object>& gaps, const char* type = "BRIDGE") {
+        Map map = leveltest::playMap(20, {{"cellVsBlockScale", "0.2"}});
+        if (!gaps.empty()) leveltest::addGroup(map, "connectors", gaps);
+        writeLevelMap("lock.tmx", map);
+        if (!student) seed({{1, type, "lock.tmx"}});
+        if (board) board->release();
+        board = GameBoard::create(record(1));
+        board->retain();
+        return board;
+    }
+
+    // Shown on the scene, and kept by the test after it hands over.
+    template <class T> T* show(T* lock) {
+        if (!lock) return nullptr;
+        lock->retain();
+        retained.push_back(lock);
+        scene->addChild(lock, 801);
+        frame();
+        return lock;
+    }
+
+    // Taps the pad's key (0-9, or -1 for delete) where it is drawn.
+    void press(BaseLockScreen* lock, int key) {
+        auto* pad = dynamic_cast<NumPad*>(lock->getChildByTag(NumPad::kTag));
+        ASSERT_NE(pad, nullptr);
+        const float k = pad->getKeySize().width;
+        engine::Vec2 at;
+        if (key < 0) {
+            at = engine::Vec2(2 * k, 0);
+        } else if (key == 0) {
+            at = engine::Vec2(k, 0);
+        } else {
+            at = engine::Vec2(static_cast<float>((key - 1) % 3) * k, static_cast<float>(3 - (key - 1) / 3) * k);
+        }
+        tap(pad->convertToWorldSpace(at));
+        frame();
+    }
+    std::string field(BaseLockScreen* lock) {
+        auto* box = dynamic_cast<engine::ui::EditBox*>(lock->getChildByTag(BaseLockScreen::kAnswerFieldTag));
+        return box ? box->getText() : "<none>";
+    }
+    std::string labelText(engine::Node* parent, int tag) {
+        auto* label = dynamic_cast<engine::Label*>(parent->getChildByTag(tag));
+        return label ? label->getString() : "<none>";
+    }
+    std::vector<std::string> voiceKeys() {
+        VoiceOver* current = VoiceOverFactory::getInstance()->getCurrentVoiceOver();
+        return current ? current->getKeys() : std::vector<std::string>();
+    }
+    // Steps of an eighth of a second, exact in binary: a timer's first frame
+    // only starts its clock, so a 1 s timer fires after 1.125 s.
+    void seconds(float s) { frames(static_cast<int>(s * 8.0f + 0.5f), 0.125f); }
+
+    // Drags the triangle by `units` whole units (and a little).
+    void slide(MovingTriangleConnector* gap, float units) {
+        const engine::Vec2 from = gap->convertToWorldSpace(gap->getTriangle()->getPosition());
+        const engine::Vec2 to = from + engine::Vec2(units * gap->getUnitLength(), 0.0f);
+        touch(Phase::Begin, from - engine::Vec2(0.0f, 2.0f));
+        frame();
+        touch(Phase::Move, to - engine::Vec2(0.0f, 2.0f));
+        frame();
+        touch(Phase::End, to - engine::Vec2(0.0f, 2.0f));
+        frame();
+    }
+
+    GameBoard* board = nullptr;
+};
+
+TEST_F(LockScreensTest, ThePadWritesDigitsAndJudgesTheAnswer) {
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+        const char* shown;
+        bool solved;
+    };
+    const Case cases[] = {
+        {"delete the only digit, then 5", {5, -1}, "0", false},
+        {"delete to 0 then 5", {5, -1, 5}, "5", false},
+        {"34 as 3 then 4", {3, 4}, "34", true},
+        {"35 is wrong and stays", {3, 5}, "35", false},
+        {"35, delete, 4", {3, 5, -1, 4}, "34", true},
+        {"an eighth digit is ignored", {1, 2, 3, 4, 5, 6, 7, 8}, "1234567", false},
+        {"zero key", {0, 3}, "3", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boardWith({});
+        board->setEndReason(kLevelEndAborted);
+        auto* lock = show(createLevelObject<FixedLockScreen>(board));
+        ASSERT_NE(lock, nullptr);
+        lock->addTextField();
+        lock->addNumPad();
+        lock->addTimer();
+        OutroRecorder outro;
+        for (int key : c.keys) press(lock, key);
+        EXPECT_EQ(field(lock), c.shown);
+        EXPECT_EQ(board->getEndReason(), c.solved ? kLevelEndWin : kLevelEndAborted);
+        EXPECT_EQ(labelText(lock, BaseLockScreen::kCountDownTag), c.solved ? "Correct!" : "60");
+        seconds(1.75f);
+        EXPECT_TRUE(outro.reasons.empty());
+        seconds(0.5f);
+        if (c.solved) {
+            EXPECT_EQ(outro.reasons, std::vector<int>{kLevelEndWin});
+            EXPECT_EQ(lock->getParent(), nullptr);
+        } else {
+            EXPECT_TRUE(outro.reasons.empty());
+            EXPECT_EQ(labelText(lock, BaseLockScreen::kCountDownTag), "58");
+            lock->removeFromParent();
+        }
+    }
+}
+
+TEST_F(LockScreensTest, TheCountDownTurnsRedWarnsAndTimesOut) {
+    boardWith({});
+    board->setEndReason(kLevelEndWin);
+    auto* lock = show(createLevelObject<FixedLockScreen>(board));
+    ASSERT_NE(lock, nullptr);
+    lock->addTextField();
+    lock->addNumPad();
+    lock->addTimer();
+    OutroRecorder outro;
+    auto* label = dynamic_cast<engine::Label*>(lock->getChildByTag(BaseLockScreen::kCountDownTag));
+    ASSERT_NE(label, nullptr);
+    seconds(56.25f);
+    EXPECT_EQ(label->getString(), "4");
+    EXPECT_EQ(label->getTextColor(), engine::Color4B(235, 255, 255, 255));
+    seconds(1.0f);
+    EXPECT_EQ(label->getString(), "3");
+    EXPECT_EQ(label->getTextColor(), engine::Color4B(235, 50, 50, 255));
+    seconds(2.0f);
+    EXPECT_EQ(label->getString(), "1");
+    EXPECT_EQ(board->getEndReason(), kLevelEndWin);
+    seconds(1.0f);
+    EXPECT_EQ(label->getString(), "0");
+    EXPECT_EQ(board->getEndReason(), kLevelEndLockScreenFailed);
+    EXPECT_EQ(voiceKeys(), (std::vector<std::string>{"Pause", "Pause", "OopsRanOutOfTime", "Pause"}));
+    // Too late: the pad is off.
+    press(lock, 3);
+    EXPECT_EQ(field(lock), "");
+    EXPECT_TRUE(outro.reasons.empty());
+    seconds(1.75f);
+    EXPECT_TRUE(outro.reasons.empty());
+    seconds(0.5f);
+    EXPECT_EQ(outro.reasons, std::vector<int>{kLevelEndLockScreenFailed});
+    EXPECT_EQ(lock->getParent(), nullptr);
+}
+
+TEST_F(LockScreensTest, TheLockScreenStepsTheWorldWithoutTheAfterStepNotice) {
+    boardWith({});
+    b2World* world = board->getLevelConfiguration()->getWorld();
+    ASSERT_NE(world, nullptr);
+    b2BodyDef definition;
+    definition.type = b2_dynamicBody;
+    definition.position.Set(5.0f, 5.0f);
+    b2Body* body = world->CreateBody(&definition);
+    b2CircleShape circle;
+    circle.m_radius = 0.5f;
+    body->CreateFixture(&circle, 1.0f);
+    NotificationCounter after(LevelObject::kAfterPhysicsUpdate);
+    auto* lock = show(createLevelObject<FixedLockScreen>(board));
+    ASSERT_NE(lock, nullptr);
+    const float before = body->GetPosition().y;
+    frames(10);
+    // Ten or eleven steps of 0.02 s under gravity.
+    EXPECT_LT(body->GetPosition().y, before - 0.1f);
+    EXPECT_EQ(after.count, 0);
+    lock->removeFromParent();
+    const float stopped = body->GetPosition().y;
+    frames(5);
+    EXPECT_EQ(body->GetPosition().y, stopped);
+}
+
+TEST_F(LockScreensTest, TheBridgingSceneChecksOnceAfterTheLastMoveAndAsksTheSum) {
+    boardWith({gapLine(2, 3, {{"ctype", "MOVING_TRIANGLE"}, {"distance", "15"}, {"left_distance", "8"}})});
+    board->setEndReason(kLevelEndAborted);
+    BridgingLockScene* lock = show(BridgingLockScene::create(board));
+    ASSERT_NE(lock, nullptr);
+    MovingTriangleConnector* gap = lock->getConnector();
+    ASSERT_NE(gap, nullptr);
+    const engine::Size window = director->getWinSize();
+    EXPECT_EQ(gap->getPosition(), engine::Vec2(window.width / 2, window.height / 2));
+    EXPECT_EQ(lock->getInitialLeftValue(), 8);
+    EXPECT_EQ(lock->getInitialRightValue(), 7);
+    EXPECT_FLOAT_EQ(gap->getUnitLength(), 20.0f);
+    EXPECT_EQ(lock->getTitle(), "Make numbers friendly!");
+    EXPECT_EQ(voiceKeys(), (std::vector<std::string>{"Remember_to_move_the_log_to_make_numbers_friendly_1",
+                                                     "10 is a friendly number So is 20_1"}));
+    NotificationCounter moved(MovingTriangleConnector::kTriangleMoved);
+    OutroRecorder outro;
+
+    slide(gap, 1.5f); // 9 + 6
+    frame();
+    EXPECT_EQ(labelText(lock, BaseLockScreen::kEquationTag), "8 + 7 = 9 + 6");
+    seconds(1.0f);
+    slide(gap, 1.5f); // 10 + 5, one second after the first move
+    frame();
+    EXPECT_EQ(moved.count, 2);
+    EXPECT_EQ(labelText(lock, BaseLockScreen::kEquationTag), "8 + 7 = 10 + 5");
+    seconds(1.25f);
+    // The first move's check was cancelled: the triangle still moves.
+    EXPECT_TRUE(gap->getTriangle()->isVisible());
+    seconds(0.5f);
+    EXPECT_FALSE(gap->getTriangle()->isVisible());
+    slide(gap, 1.5f);
+    EXPECT_EQ(moved.count, 2);
+    seconds(1.25f);
+    EXPECT_EQ(gap->getPosition(), engine::Vec2(window.width / 2, 3 * window.height / 4));
+    EXPECT_EQ(labelText(lock, BaseLockScreen::kQuestionTag), "What is 8 + 7 = ?");
+    EXPECT_EQ(lock->getExpectedAnswer(), 15);
+    press(lock, 1);
+    EXPECT_EQ(board->getEndReason(), kLevelEndAborted);
+    press(lock, 5);
+    EXPECT_EQ(board->getEndReason(), kLevelEndWin);
+    seconds(2.25f);
+    EXPECT_EQ(outro.reasons, std::vector<int>{kLevelEndWin});
+}
+
+TEST_F(LockScreensTest, ALockScreenWithoutItsPuzzleHandsOverAtOnce) {
+    struct Case {
+        const char* name;
+        std::vector<Object> gaps;
+        bool beam;
+    };
+    const Case cases[] = {
+        {"no gap", {}, false},
+        {"a simple gap only", {gapLine(2, 3, {{"ctype", "SIMPLE"}, {"distance", "3"}})}, false},
+        {"a sloping triangle",
+         {gapLine(2, 3, {{"ctype", "MOVING_TRIANGLE"}, {"distance", "15"}, {"left_distance", "8"}}, 100)},
+         false},
+        {"balance: no beam", {gapLine(2, 3, {{"ctype", "SIMPLE"}, {"distance", "3"}})}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boardWith(c.gaps, "BALANCING");
+        board->setEndReason(kLevelEndWin);
+        OutroRecorder outro;
+        BaseLockScreen* lock = c.beam ? static_cast<BaseLockScreen*>(BeamBalanceLockScreen::create(board))
+                                      : static_cast<BaseLockScreen*>(BridgingLockScene::create(board));
+        ASSERT_NE(lock, nullptr);
+        show(lock);
+        EXPECT_EQ(outro.reasons, std::vector<int>{kLevelEndWin});
+        EXPECT_EQ(lock->getChildByTag(BaseLockScreen::kCountDownTag), nullptr);
+        seconds(3.0f);
+        EXPECT_EQ(outro.reasons.size(), 1u);
+        lock->removeFromParent();
+    }
+}
+
+} // namespace
