@@ -216,3 +216,67 @@ TEST_F(LockScreensTest, ALockScreenWithoutItsPuzzleHandsOverAtOnce) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LockScreensTest, TheBalanceLockTakesTheLastBeamAndAsksItsQuestionOnceBalanced) {
+    boardWith({gapLine(1, 3,
+                       {{"ctype", "BEAM_BALANCE"},
+                        {"left_weight", "3,2"},
+                        {"right_weight", "2"},
+                        {"test_weight", "3,1"},
+                        {"question", "What is 3 + 2 = ?"},
+                        {"answer", "5"}}),
+               gapLine(6, 2, {{"ctype", "SIMPLE"}, {"distance", "2"}})},
+              "BALANCING");
+    board->setEndReason(kLevelEndAborted);
+    BeamBalanceLockScreen* lock = show(BeamBalanceLockScreen::create(board));
+    ASSERT_NE(lock, nullptr);
+    BeamBalanceConnector* balance = lock->getConnector();
+    ASSERT_NE(balance, nullptr);
+    EXPECT_EQ(lock->getTitle(), "Balance the bridge!");
+    EXPECT_EQ(lock->getExpectedAnswer(), 5);
+    const engine::Size window = director->getWinSize();
+    EXPECT_EQ(balance->getPosition(), engine::Vec2(window.width / 2, 2 * window.height / 3));
+    std::vector<UserInputObject*> loose;
+    for (engine::Node* child : lock->getChildren()) {
+        if (child->getTag() == kTagUserInputObject) loose.push_back(dynamic_cast<UserInputObject*>(child));
+    }
+    ASSERT_EQ(loose.size(), 2u);
+    EXPECT_EQ(loose[0]->getPosition(), balance->getPosition() + engine::Vec2(-window.width / 10, 0));
+    seconds(3.0f);
+    EXPECT_FALSE(balance->isOccupied());
+    EXPECT_EQ(lock->getChildByTag(BaseLockScreen::kAnswerFieldTag), nullptr);
+
+    // The 3 dragged onto the right chain's bottom link.
+    Chain* right = dynamic_cast<Chain*>(balance->getChains()->getObjectAtIndex(1));
+    LevelObject* bottom = levelObjectOf(right->getLastLinkBody());
+    const engine::Vec2 from = lock->convertToWorldSpace(loose[0]->getPosition());
+    const engine::Vec2 to = lock->convertToWorldSpace(bottom->getPosition());
+    touch(Phase::Begin, from);
+    frame();
+    touch(Phase::Move, (from + to) / 2);
+    frame();
+    touch(Phase::Move, to);
+    frame();
+    touch(Phase::End, to);
+    frame();
+    EXPECT_FLOAT_EQ(balance->getLeftTorque(), -5.0f);
+    EXPECT_FLOAT_EQ(balance->getRightTorque(), 5.0f);
+    seconds(8.0f);
+    EXPECT_TRUE(balance->isOccupied()) << "beam at " << balance->getRotation() << " degrees";
+    seconds(2.0f);
+    // A hundred steps of a hundredth of the way.
+    EXPECT_LT(balance->getPosition().distance(engine::Vec2(window.width / 3, 3 * window.height / 4)), 0.01f);
+    EXPECT_EQ(labelText(lock, BaseLockScreen::kQuestionTag), "What is 3 + 2 = ?");
+    int free = 0;
+    for (engine::Node* child : lock->getChildren()) {
+        free += child->getTag() == kTagUserInputObject;
+        if (child->getTag() == kTagHeldUserInputObject) EXPECT_EQ(child->getOpacity(), 50);
+    }
+    EXPECT_EQ(free, 0);
+    press(lock, 5);
+    EXPECT_EQ(board->getEndReason(), kLevelEndWin);
+}
+
+} // namespace
