@@ -24,6 +24,7 @@
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -354,7 +355,8 @@ void BeamBalanceConnector::applyBalanceImpulse() {
     if (left + right != 0.0f || !_body) return;
     const int k = getRotation() > 0.0f ? 1 : -1;
     const float omega = _body->GetAngularVelocity();
-    const int whole = static_cast<int>(right);
+    // Held to an int's range before the truncation.
+    const int whole = static_cast<int>(std::max(-2147483520.0f, std::min(2147483520.0f, right)));
     const float m = (omega * static_cast<float>(k) < -0.000001f || right >= 25.0f)
                         ? static_cast<float>(k * (whole / 25 + 3))
                         : static_cast<float>(k);
@@ -391,7 +393,7 @@ void BeamBalanceConnector::appendSpokenTerms(std::vector<std::string>& keys, eng
     bool first = true;
     for (int v : valuesOf(values)) {
         if (!first) keys.push_back(v <= 0 ? "minus" : "plus");
-        keys.push_back(std::to_string(std::abs(v)));
+        keys.push_back(std::to_string(std::llabs(v)));
         first = false;
     }
 }
@@ -482,13 +484,13 @@ std::string BeamBalanceConnector::getChainText(Chain* chain) {
     const std::vector<int> values = chain ? valuesOf(chain->getHangingValues()) : std::vector<int>();
     if (values.empty()) return "";
     if (values.size() >= 5) {
-        int sum = 0;
+        long long sum = 0;
         for (int v : values) sum += v;
         return std::to_string(sum);
     }
     std::string text = std::to_string(values[0]);
     for (size_t i = 1; i < values.size(); ++i) {
-        text += (values[i] < 0 ? " - " : " + ") + std::to_string(std::abs(values[i]));
+        text += (values[i] < 0 ? " - " : " + ") + std::to_string(std::llabs(values[i]));
     }
     return text;
 }

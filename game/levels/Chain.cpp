@@ -11,6 +11,7 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -238,9 +239,10 @@ engine::__Array* Chain::getHangingValues() {
 }
 
 int Chain::getTotalHangingValue() {
-    int total = 0;
+    // Wide enough for any map's values; the sum is then held to an int.
+    long long total = 0;
     for (UserInputObject* object : getHangingObjects()) total += object->getValue();
-    return total;
+    return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, total)));
 }
 
 bool Chain::canConsume(LevelObject*) { return static_cast<int>(getHangingObjects().size()) < _maxObjects; }

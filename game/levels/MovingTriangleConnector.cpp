@@ -40,11 +40,35 @@ float ratio(int total, int m) {
 
 } // namespace
 
+namespace {
+
+// A map's total outside 0 to 9999, or a left part outside the total, is
+// taken to the nearest sane value: the searches over splits stay short and
+// no difference overflows.
+constexpr int kLargestTotal = 9999;
+
+int saneTotal(int distance) {
+    if (distance < 0 || distance > kLargestTotal) {
+        gameLog("A moving triangle's distance of %d is out of range", distance);
+        return distance < 0 ? 0 : kLargestTotal;
+    }
+    return distance;
+}
+
+int saneLeft(int leftDistance, int distance) {
+    const int total = saneTotal(distance);
+    return leftDistance < 0 ? 0 : (leftDistance > total ? total : leftDistance);
+}
+
+} // namespace
+
 MovingTriangleConnector::MovingTriangleConnector(GameBoard* board, const engine::Vec2& leftPost,
                                                  const engine::Vec2& rightPost, int leftDistance, int distance)
-    : Connector(board, (leftPost + rightPost) / 2.0f, leftPost, rightPost), _totalValue(distance),
-      _shownLeftValue(leftDistance), _shownRightValue(distance - leftDistance), _startLeftValue(leftDistance),
-      _startRightValue(distance - leftDistance) {
+    : Connector(board, (leftPost + rightPost) / 2.0f, leftPost, rightPost), _totalValue(saneTotal(distance)),
+      _shownLeftValue(saneLeft(leftDistance, distance)),
+      _shownRightValue(saneTotal(distance) - saneLeft(leftDistance, distance)),
+      _startLeftValue(saneLeft(leftDistance, distance)),
+      _startRightValue(saneTotal(distance) - saneLeft(leftDistance, distance)) {
     _connectorType = kConnectorMovingTriangle;
 }
 
@@ -100,7 +124,9 @@ engine::Vec2 MovingTriangleConnector::getTriangleLevelPosition() const {
 
 int MovingTriangleConnector::getLeftValue() {
     if (!(_unitLength > 0.0f)) return 0;
-    return static_cast<int>(std::lround(_leftPost.distance(getTriangleLevelPosition()) / _unitLength));
+    const float units = _leftPost.distance(getTriangleLevelPosition()) / _unitLength;
+    if (!(units < static_cast<float>(kLargestTotal))) return kLargestTotal;
+    return static_cast<int>(std::lround(units));
 }
 
 engine::Vec2 MovingTriangleConnector::pointAlongGap(float fraction) const {
@@ -132,7 +158,9 @@ void MovingTriangleConnector::onTouchMoved(engine::Touch* touch, engine::Event*)
     if (!touch || !_triangle || !(_unitLength > 0.0f)) return;
     const float levelX = getParent() ? getParent()->getPositionX() : 0.0f;
     const float tX = getTriangleLevelPosition().x;
-    const int n = static_cast<int>((touch->getLocation().x - levelX - tX) / _unitLength);
+    const float units = (touch->getLocation().x - levelX - tX) / _unitLength;
+    if (!(std::fabs(units) < static_cast<float>(kLargestTotal))) return;
+    const int n = static_cast<int>(units);
     if (n == 0) return;
     gameLog("Number of blocks moved! %d", n);
     const float newX = tX + static_cast<float>(n) * _unitLength;
