@@ -8,6 +8,11 @@
 #include "game/levels/LockScreens.h"
 #include "game/levels/NumberPad.h"
 #include "game/levels/VoiceOver.h"
+#include "engine/foundation/__Dictionary.h"
+#include "engine/platform/FileUtils.h"
+#include "game/data/LearnerDatabase.h"
+#include "game/data/Session.h"
+#include "game/levels/ResultLayer.h"
 #include "tests/game/levels/PuzzleTestSupport.h"
 
 #include <box2d/box2d.h>
@@ -277,6 +282,101 @@ TEST_F(LockScreensTest, TheBalanceLockTakesTheLastBeamAndAsksItsQuestionOnceBala
     EXPECT_EQ(free, 0);
     press(lock, 5);
     EXPECT_EQ(board->getEndReason(), kLevelEndWin);
+}
+
+} // namespace
+
+namespace {
+
+// The end reasons of the "Level Played" events posted.
+class PlayedReasons : public engine::Ref {
+public:
+    PlayedReasons() {
+        engine::__NotificationCenter::getInstance()->addObserver(this, ENG_CALLFUNCO_SELECTOR(PlayedReasons::seen),
+                                                                  "RaiseEvent", nullptr);
+    }
+    ~PlayedReasons() override { engine::__NotificationCenter::getInstance()->removeAllObservers(this); }
+    void seen(engine::Ref* object) {
+        auto* event = dynamic_cast<engine::__Dictionary*>(object);
+        auto* reason = event ? dynamic_cast<engine::__String*>(event->objectForKey("End Reason")) : nullptr;
+        if (reason) reasons.push_back(reason->getCString());
+    }
+    std::vector<std::string> reasons;
+};
+
+// A bridge level whose way is free, with the friendly-numbers gap behind
+// the player: it walks to the finish and the lock screen opens.
+class LockScreenEndToEndTest : public puzzletest::PuzzleTest {
+protected:
+    BaseLevel* start() {
+        leveltest::Map map = leveltest::playMap(14, {{"minimumSteps", "0"}, {"cellVsBlockScale", "0.2"}});
+        // The player starts past the gap, which lies behind it.
+        for (leveltest::ObjectGroup& group : map.groups) {
+            if (group.name != "levelObjects") continue;
+            group.objects.front() = tilemapwriter::placedObject("startPosition", "", 500, 100, 100, 200);
+        }
+        Object gap = tilemapwriter::placedObject("", "", 0, 300, 0, 0,
+                                                 {{"ctype", "MOVING_TRIANGLE"}, {"distance", "15"}, {"left_distance", "8"}});
+        gap.polyline = "0,0 300,0";
+        leveltest::addGroup(map, "connectors", {gap});
+        writeLevelMap("play.tmx", map);
+        if (!student) seed({{1, "BRIDGE", "play.tmx"}, {2, "BRIDGE", "play.tmx"}});
+        Session::getInstance()->setActiveStudent(student);
+        return pushLevel(1);
+    }
+    template <class T> T* within(int limit) {
+        for (int i = 0; i < limit; ++i) {
+            for (engine::Node* child : director->getRunningScene()->getChildren()) {
+                if (auto* found = dynamic_cast<T*>(child)) return found;
+            }
+            frame();
+        }
+        return nullptr;
+    }
+    std::vector<std::string> attempts() const {
+        return datatest::column(engine::FileUtils::getInstance()->getWritablePath() + kWorkingDatabaseFileName,
+                                "select status from StudentLevelAttempts order by entityId");
+    }
+};
+
+TEST_F(LockScreenEndToEndTest, TheFriendlyNumbersLockIsWonByTouchesAndStoredAsCompleted) {
+    PlayedReasons played;
+    BaseLevel* level = start();
+    ASSERT_NE(level, nullptr);
+    BridgingLockScene* lock = within<BridgingLockScene>(1800);
+    ASSERT_NE(lock, nullptr);
+    MovingTriangleConnector* gap = lock->getConnector();
+    ASSERT_NE(gap, nullptr);
+    slide(gap, 2.5f);
+    seconds(3.0f);
+    EXPECT_EQ(labelText(lock, BaseLockScreen::kQuestionTag), "What is 8 + 7 = ?");
+    press(lock, 1);
+    press(lock, 5);
+    ASSERT_NE(within<DefaultResultLayer>(300), nullptr);
+    EXPECT_EQ(level->getGameBoard()->getEndReason(), kLevelEndWin);
+    EXPECT_EQ(attempts(), std::vector<std::string>{"COMPLETED"});
+    // Reported as it is left.
+    director->popScene();
+    frame();
+    EXPECT_EQ(played.reasons, std::vector<std::string>{"Win"});
+}
+
+TEST_F(LockScreenEndToEndTest, ALockScreenTimeOutIsStoredAsFailed) {
+    PlayedReasons played;
+    BaseLevel* level = start();
+    ASSERT_NE(level, nullptr);
+    BridgingLockScene* lock = within<BridgingLockScene>(1800);
+    ASSERT_NE(lock, nullptr);
+    slide(lock->getConnector(), 2.5f); // 10 + 5
+    seconds(3.0f);
+    ASSERT_NE(lock->getChildByTag(BaseLockScreen::kCountDownTag), nullptr);
+    seconds(62.0f);
+    ASSERT_NE(within<DefaultResultLayer>(300), nullptr);
+    EXPECT_EQ(level->getGameBoard()->getEndReason(), kLevelEndLockScreenFailed);
+    EXPECT_EQ(attempts(), std::vector<std::string>{"FAILED"});
+    director->popScene();
+    frame();
+    EXPECT_EQ(played.reasons, std::vector<std::string>{"FailedLockScreen"});
 }
 
 } // namespace
