@@ -288,6 +288,48 @@ TEST_F(LockScreensTest, TheBalanceLockTakesTheLastBeamAndAsksItsQuestionOnceBala
 
 namespace {
 
+TEST_F(LockScreensTest, TheSameTouchesGiveTheSameBeamAnglesBitForBit) {
+    // The beam's angle every frame while the loose 3 is dragged onto the
+    // right chain and the beam swings.
+    auto watch = [this] {
+        boardWith({gapLine(1, 3,
+                           {{"ctype", "BEAM_BALANCE"},
+                            {"left_weight", "3,2"},
+                            {"right_weight", "2"},
+                            {"test_weight", "3"},
+                            {"answer", "5"}})},
+                  "BALANCING");
+        BeamBalanceLockScreen* lock = show(BeamBalanceLockScreen::create(board));
+        std::vector<float> angles;
+        if (!lock || !lock->getConnector()) return angles;
+        BeamBalanceConnector* balance = lock->getConnector();
+        UserInputObject* loose = nullptr;
+        for (engine::Node* child : lock->getChildren()) {
+            if (child->getTag() == kTagUserInputObject) loose = dynamic_cast<UserInputObject*>(child);
+        }
+        auto* right = dynamic_cast<Chain*>(balance->getChains()->getObjectAtIndex(1));
+        const engine::Vec2 from = lock->convertToWorldSpace(loose->getPosition());
+        const engine::Vec2 to = lock->convertToWorldSpace(levelObjectOf(right->getLastLinkBody())->getPosition());
+        touch(Phase::Begin, from);
+        frame();
+        touch(Phase::Move, to);
+        frame();
+        touch(Phase::End, to);
+        for (int i = 0; i < 240; ++i) {
+            frame();
+            angles.push_back(balance->getBody()->GetAngle());
+        }
+        lock->removeFromParent();
+        return angles;
+    };
+    const std::vector<float> first = watch();
+    const std::vector<float> second = watch();
+    ASSERT_EQ(first.size(), 240u);
+    EXPECT_EQ(first, second);
+    // It did swing.
+    EXPECT_NE(first.front(), first.back());
+}
+
 // The end reasons of the "Level Played" events posted.
 class PlayedReasons : public engine::Ref {
 public:
