@@ -453,5 +453,10 @@ void BeamBalanceLockScreen::fadeSnappedObjects() {
             child->setOpacity(50);
         }
     }
-    for (engine::Node* child : loose) child->removeFromParent();
+    for (engine::Node* child : loose) {
+        // No "after_physics_update" comes here: the body goes now, outside
+        // the step.
+        if (auto* object = dynamic_cast<LevelObject*>(child)) object->deletePhysics();
+        child->removeFromParent();
+    }
 }

@@ -280,6 +280,13 @@ TEST_F(LockScreensTest, TheBalanceLockTakesTheLastBeamAndAsksItsQuestionOnceBala
         if (child->getTag() == kTagHeldUserInputObject) EXPECT_EQ(child->getOpacity(), 50);
     }
     EXPECT_EQ(free, 0);
+    // Their bodies left the world with them.
+    int freeBodies = 0;
+    for (b2Body* body = board->getLevelConfiguration()->getWorld()->GetBodyList(); body; body = body->GetNext()) {
+        LevelObject* owner = levelObjectOf(body);
+        freeBodies += owner && owner->getTag() == kTagUserInputObject;
+    }
+    EXPECT_EQ(freeBodies, 0);
     press(lock, 5);
     EXPECT_EQ(board->getEndReason(), kLevelEndWin);
 }
