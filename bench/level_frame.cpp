@@ -231,22 +231,34 @@ bool usePad(benchmark::State& state) {
     return true;
 }
 
-void BM_LevelBusyFrame(benchmark::State& state) {
-    if (!usePad(state)) return;
+// The level's scene shown on the pad, its entry and the frames of 0.1 s
+// until the deferred load has run; null (the run skipped) when it did not.
+BaseLevel* showLoadedLevel(benchmark::State& state, int levelId) {
+    if (!usePad(state)) return nullptr;
     OffscreenStage& s = stage();
-    StudentLevelModel* record = recordOf(1);
+    StudentLevelModel* record = recordOf(levelId);
     engine::Scene* scene = record ? buildLevelScene(record) : nullptr;
     if (!scene) {
         state.SkipWithError("no level scene");
-        return;
+        return nullptr;
     }
     s.show(scene);
     auto* level = dynamic_cast<BaseLevel*>(scene->getChildByTag(ZorvantaLayerBase::kLevelTag));
-    // The entry, then frames of 0.1 s until the deferred load has run.
     s.director->mainLoop(1.0f / 60);
     for (int i = 0; i < 4 && level && !level->isLoaded(); ++i) s.director->mainLoop(BaseLevel::kLoadDelay);
-    auto* player = level ? dynamic_cast<Player*>(level->getChildByTag(kTagPlayer)) : nullptr;
-    if (!player || !level->isLoaded()) {
+    if (!level || !level->isLoaded()) {
+        state.SkipWithError("the level did not load");
+        return nullptr;
+    }
+    return level;
+}
+
+void BM_LevelBusyFrame(benchmark::State& state) {
+    BaseLevel* level = showLoadedLevel(state, 1);
+    if (!level) return;
+    OffscreenStage& s = stage();
+    auto* player = dynamic_cast<Player*>(level->getChildByTag(kTagPlayer));
+    if (!player) {
         state.SkipWithError("the level did not load");
         return;
     }
@@ -375,22 +387,9 @@ void BM_BalancingLoad(benchmark::State& state) { loadLevel(state, 3); }
 BENCHMARK(BM_BalancingLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_BalancingFrame(benchmark::State& state) {
-    if (!usePad(state)) return;
+    BaseLevel* level = showLoadedLevel(state, 3);
+    if (!level) return;
     OffscreenStage& s = stage();
-    StudentLevelModel* record = recordOf(3);
-    engine::Scene* scene = record ? buildLevelScene(record) : nullptr;
-    if (!scene) {
-        state.SkipWithError("no level scene");
-        return;
-    }
-    s.show(scene);
-    auto* level = dynamic_cast<BaseLevel*>(scene->getChildByTag(ZorvantaLayerBase::kLevelTag));
-    s.director->mainLoop(1.0f / 60);
-    for (int i = 0; i < 4 && level && !level->isLoaded(); ++i) s.director->mainLoop(BaseLevel::kLoadDelay);
-    if (!level || !level->isLoaded()) {
-        state.SkipWithError("the level did not load");
-        return;
-    }
     s.director->mainLoop(2.0f); // the name banner is over
     // A second balance in the sky: chains of 10 links, 10 objects on each.
     GameBoard* board = level->getGameBoard();
