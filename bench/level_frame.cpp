@@ -33,6 +33,16 @@
 // BM_FireWaterLoad: that level from buildLevelScene to the end of its first
 // frame after the deferred load, as BM_LevelLoad. Goal: under 150 ms.
 //
+// BM_BalancingFrame: one director frame of a balancing level whose beam
+// balance has two chains of 10 links with 20 weights and balloons hung on
+// them (each balloon's string drawn anew every frame), loose weights making
+// 200 bodies in all. "engine_ms" as above (the world step with the chains'
+// joints, the strings, the labels); "allocs_per_frame" counts the strings'
+// drawing nodes among the rest. Goal: under 4 ms of engine time.
+//
+// BM_BalancingLoad: the balancing map (a beam balance with its weights
+// and 100 objects) loaded as BM_LevelLoad does. Goal: under 150 ms.
+//
 // All on the pad profile, the level's map drawn by the map writer, the
 // learner database seeded with SQLite itself.
 
@@ -50,6 +60,8 @@
 #include "game/data/StudentLevelModel.h"
 #include "game/data/StudentModel.h"
 #include "game/levels/BaseLevel.h"
+#include "game/levels/ConnectorJoint.h"
+#include "game/levels/ConnectorKinds.h"
 #include "game/levels/LevelConfiguration.h"
 #include "game/levels/LevelPieces.h"
 #include "game/levels/LevelSceneFactory.h"
@@ -144,7 +156,7 @@ StudentModel* prepare() {
         tree.makeDir("res/Game-Assets/image/zorvanta/levels");
         tree.makeDir("res/Game-Assets/image/zorvanta/levelObjects");
         benchsupport::writeScratchPng("Game-Assets/image/zorvanta/levelObjects/TransparentButton.png", 8, 8);
-        for (const char* name : {"Log_1.png", "Log.png", "OrangeBar.png"}) {
+        for (const char* name : {"Log_1.png", "Log.png", "OrangeBar.png", "Chain.png"}) {
             benchsupport::writeScratchPng(std::string("Game-Assets/image/zorvanta/levelObjects/") + name, 8, 8);
         }
         writeBat(tree);
@@ -209,6 +221,28 @@ StudentModel* prepare() {
             writeTextFile(folder + (busy ? "busy.tmx" : "load.tmx"), writeMap(map));
             writePng(folder + map.tilesets[0].image, drawTileset(map.tilesets[0]));
         }
+        {
+            // Level 4: a balancing level with a beam over a gap and loose
+            // weights; with the second balance of BM_BalancingFrame, 200
+            // bodies.
+            Map map = levelLikeMap(60, 12, 64, 3, 100, Encoding::Base64Zlib, "balance.png");
+            for (ObjectGroup& group : map.groups) {
+                if (group.name == "userInputObjects") {
+                    for (int i = 0; i < 46; ++i) {
+                        group.objects.push_back(
+                            at("weight", 64 * (4 + (i % 23) * 2), 64 * (2 + i / 23), std::to_string(1 + i % 5)));
+                    }
+                }
+                if (group.name != "connectors") continue;
+                Object beam = placedObject("", "", 64 * 20, 64 * 9, 0, 0,
+                                           {{"ctype", "BEAM_BALANCE"}, {"left_weight", "3,2,-1"},
+                                            {"right_weight", "4,1"}, {"test_weight", "1,2"}});
+                beam.polyline = "0,0 384,0";
+                group.objects = {beam};
+            }
+            writeTextFile(folder + "balance.tmx", writeMap(map));
+            writePng(folder + map.tilesets[0].image, drawTileset(map.tilesets[0]));
+        }
         sqlite3* db = nullptr;
         sqlite3_open(tree.path("res/Game-Assets/db/zorvanta-db.sqlite").c_str(), &db);
         sqlite3_exec(db,
@@ -218,7 +252,8 @@ StudentModel* prepare() {
                      "jsonFile text, sequence integer);"
                      "insert into Levels values (1, 'Busy', 'B1', 'BRIDGE', 'busy.tmx', 1);"
                      "insert into Levels values (2, 'Load', 'B2', 'BRIDGE', 'load.tmx', 2);"
-                     "insert into Levels values (3, 'Fire', 'F1', 'FIRE_WATER', 'fire.tmx', 3);",
+                     "insert into Levels values (3, 'Fire', 'F1', 'FIRE_WATER', 'fire.tmx', 3);"
+                     "insert into Levels values (4, 'Balance', 'W1', 'BALANCING', 'balance.tmx', 4);",
                      nullptr, nullptr, nullptr);
         sqlite3_close(db);
         bootstrapDatabase(true);
@@ -259,22 +294,34 @@ bool usePad(benchmark::State& state) {
     return true;
 }
 
-void BM_LevelBusyFrame(benchmark::State& state) {
-    if (!usePad(state)) return;
+// The level's scene shown on the pad, its entry and the frames of 0.1 s
+// until the deferred load has run; null (the run skipped) when it did not.
+BaseLevel* showLoadedLevel(benchmark::State& state, int levelId) {
+    if (!usePad(state)) return nullptr;
     OffscreenStage& s = stage();
-    StudentLevelModel* record = recordOf(1);
+    StudentLevelModel* record = recordOf(levelId);
     engine::Scene* scene = record ? buildLevelScene(record) : nullptr;
     if (!scene) {
         state.SkipWithError("no level scene");
-        return;
+        return nullptr;
     }
     s.show(scene);
     auto* level = dynamic_cast<BaseLevel*>(scene->getChildByTag(ZorvantaLayerBase::kLevelTag));
-    // The entry, then frames of 0.1 s until the deferred load has run.
     s.director->mainLoop(1.0f / 60);
     for (int i = 0; i < 4 && level && !level->isLoaded(); ++i) s.director->mainLoop(BaseLevel::kLoadDelay);
-    auto* player = level ? dynamic_cast<Player*>(level->getChildByTag(kTagPlayer)) : nullptr;
-    if (!player || !level->isLoaded()) {
+    if (!level || !level->isLoaded()) {
+        state.SkipWithError("the level did not load");
+        return nullptr;
+    }
+    return level;
+}
+
+void BM_LevelBusyFrame(benchmark::State& state) {
+    BaseLevel* level = showLoadedLevel(state, 1);
+    if (!level) return;
+    OffscreenStage& s = stage();
+    auto* player = dynamic_cast<Player*>(level->getChildByTag(kTagPlayer));
+    if (!player) {
         state.SkipWithError("the level did not load");
         return;
     }
@@ -313,9 +360,9 @@ BENCHMARK(BM_LevelBusyFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 // The pad, level 2's record (kept across the frames, which empty the
 // autorelease pool) and an empty scene to push levels over; false (the
 // benchmark skipped) when one is missing.
-bool startOverEmptyScene(benchmark::State& state, Retained<StudentLevelModel>& record) {
+bool startOverEmptyScene(benchmark::State& state, Retained<StudentLevelModel>& record, int levelId = 2) {
     if (!usePad(state)) return false;
-    record.set(recordOf(2));
+    record.set(recordOf(levelId));
     if (!record.get()) {
         state.SkipWithError("no level record");
         return false;
@@ -370,9 +417,9 @@ void BM_FinishToResult(benchmark::State& state) {
 }
 BENCHMARK(BM_FinishToResult)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_LevelLoad(benchmark::State& state) {
+void loadLevel(benchmark::State& state, int levelId) {
     Retained<StudentLevelModel> record;
-    if (!startOverEmptyScene(state, record)) return;
+    if (!startOverEmptyScene(state, record, levelId)) return;
     OffscreenStage& s = stage();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -396,6 +443,7 @@ void BM_LevelLoad(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
+void BM_LevelLoad(benchmark::State& state) { loadLevel(state, 2); }
 BENCHMARK(BM_LevelLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The fire level pushed and loaded; null (the benchmark skipped) when not.
@@ -494,5 +542,50 @@ void BM_FireWaterLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FireWaterLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_BalancingLoad(benchmark::State& state) { loadLevel(state, 4); }
+BENCHMARK(BM_BalancingLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_BalancingFrame(benchmark::State& state) {
+    BaseLevel* level = showLoadedLevel(state, 4);
+    if (!level) return;
+    OffscreenStage& s = stage();
+    s.director->mainLoop(2.0f); // the name banner is over
+    // A second balance in the sky: chains of 10 links, 10 objects on each.
+    GameBoard* board = level->getGameBoard();
+    const engine::Vec2 left(64 * 40, 64 * 10);
+    const engine::Vec2 right(64 * 46, 64 * 10);
+    engine::__Array* chains = engine::__Array::create(Chain::create(board, left, nullptr, 10, 20, 1.0f),
+                                                      Chain::create(board, right, nullptr, 10, 20, 1.0f), nullptr);
+    engine::__Array* none = engine::__Array::create();
+    BeamBalanceConnector* balance = BeamBalanceConnector::create(board, left, right, none, chains);
+    if (!balance) {
+        state.SkipWithError("no balance");
+        return;
+    }
+    balance->addToLevel(level);
+    balance->activatePhysics();
+    s.director->mainLoop(0.1f);
+    for (int i = 0; i < 20; ++i) {
+        auto* chain = dynamic_cast<Chain*>(chains->getObjectAtIndex(i % 2));
+        LevelObject* bottom = levelObjectOf(chain->getLastLinkBody());
+        const bool balloon = i % 5 == 4;
+        balance->hangWeight(bottom->getPosition(), engine::__String::create(balloon ? "-1" : "1"));
+    }
+    s.director->mainLoop(1.0f / 60);
+    engine::PoolManager::getInstance()->getCurrentPool()->clear();
+    int strings = 0;
+    for (engine::Node* child : level->getChildren()) {
+        strings += child->getTag() == UserInputObjectConnectorJoint::kStringTag;
+    }
+    state.counters["hung"] = static_cast<double>(dynamic_cast<Chain*>(chains->getObjectAtIndex(0))->getHangingValues()->count() +
+                                                 dynamic_cast<Chain*>(chains->getObjectAtIndex(1))->getHangingValues()->count());
+    state.counters["strings"] = strings;
+    state.counters["bodies"] = board->getLevelConfiguration()->getWorld()->GetBodyCount();
+    FrameSteps steps;
+    steps.frame = [&s] { s.director->mainLoop(1.0f / 60); };
+    timeFrames(state, s.renderer, steps, 60);
+}
+BENCHMARK(BM_BalancingFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

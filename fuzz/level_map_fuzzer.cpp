@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as a level's tile-map XML, has a level's board read
 // its settings, builds every object group of it into the level's physics
 // world as the level builder does (background, boundaries, static bodies,
-// player, finish line, gaps of every kind, movable objects and the short
+// player, finish line, gaps of every kind with their puzzles' own work
+// (weights hung, sides summed, splits searched), movable objects and the short
 // object texts, power-ups, every kind of factory, the water indicator) and
 // runs 30 frames of the level's update.
 // Drawn off-screen on a headless view of the phone profile.
@@ -17,6 +18,7 @@
 #include "engine/tilemap/TMXTiledMap.h"
 #include "game/app/base/GameLog.h"
 #include "game/levels/Boundaries.h"
+#include "game/levels/ConnectorKinds.h"
 #include "game/levels/LevelBackground.h"
 #include "game/levels/LevelBuilders.h"
 #include "game/levels/LevelConfiguration.h"
@@ -90,6 +92,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             each<Connector>(ConnectorBuilder::create(board)->build(map), [level](Connector* connector) {
                 connector->addToLevel(level);
                 connector->activatePhysics();
+                // The puzzles' own work: weights hung and set out, sides
+                // summed and spoken; splits searched.
+                if (auto* balance = dynamic_cast<BeamBalanceConnector*>(connector)) {
+                    balance->hangInitialWeights();
+                    balance->addTestWeights();
+                    balance->getSideText(false);
+                    balance->getSideText(true);
+                    balance->speakBalance();
+                    balance->applyBalanceImpulse();
+                }
+                if (auto* triangle = dynamic_cast<MovingTriangleConnector*>(connector)) {
+                    triangle->hasAcceptableObject({});
+                    triangle->requiresJoining();
+                    triangle->requiresSlicing();
+                    triangle->renderPath(triangle->pointAlongGap(0.5f), true, true, triangle->getRightValue());
+                }
             });
             each<UserInputObject>(UserInputObjectBuilder::create(board)->build(map), [level](UserInputObject* input) {
                 input->activatePhysics();

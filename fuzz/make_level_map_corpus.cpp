@@ -88,6 +88,31 @@ Map gapsLevel() {
     return map;
 }
 
+// The puzzles' own properties: beam balances with weight lists of every
+// short text, questions, answers and prompts, and moving triangles of odd
+// totals and parts.
+Map puzzlesLevel() {
+    Map map = smallLevel({{"blockSize", ""}, {"disableText", "false"}});
+    for (ObjectGroup& group : map.groups) {
+        if (group.name != "connectors") continue;
+        group.objects = {
+            gap(10, "0,0 96,0",
+                {{"ctype", "BEAM_BALANCE"}, {"left_weight", "3,2,-1,#4"}, {"right_weight", "5,b2,,-"},
+                 {"test_weight", "1,2,3,-2,99999999999"}, {"question", "What is 3 + 2 = ?"}, {"answer", "5"},
+                 {"prompt", "3,plus,2,,Pause"}}),
+            gap(90, "0,0 96,30",
+                {{"ctype", "BEAM_BALANCE"}, {"left_weight", "-2147483648,2147483647"},
+                 {"right_weight", "1,1,1,1,1,1"}, {"answer", "x"}, {"question", ""}}),
+            gap(170, "0,0 120,0", {{"ctype", "MOVING_TRIANGLE"}, {"distance", "15"}, {"left_distance", "8"}}),
+            gap(250, "0,0 64,0", {{"ctype", "MOVING_TRIANGLE"}, {"distance", "0"}, {"left_distance", "0"}}),
+            gap(330, "0,0 64,20", {{"ctype", "MOVING_TRIANGLE"}, {"distance", "-7"}, {"left_distance", "30"}}),
+            gap(10, "0,0 64,0",
+                {{"ctype", "MOVING_TRIANGLE"}, {"distance", "2147483647"}, {"left_distance", "-2147483648"}}),
+        };
+    }
+    return map;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -107,6 +132,7 @@ int main(int argc, char** argv) {
     put(smallLevel({{"scale", "-2.5"}, {"cellVsBlockScale", "nan"}, {"disableText", "true"}}));
     put(smallLevel({{"scale", "1e30"}, {"blockSize", "99999999999"}, {"maximumFactoryCapacity", "0"}}));
     put(gapsLevel());
+    put(puzzlesLevel());
     Map flat = smallLevel({});
     flat.tileHeight = 0;
     put(flat);

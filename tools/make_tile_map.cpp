@@ -8,6 +8,13 @@
 //   make_tile_map fire-water DIR
 //       the game's sandbox fire-and-water level (fire-water-001.tmx,
 //       fire-water-tiles.png)
+//   make_tile_map balancing DIR
+//       the sandbox balancing level (balancing-001.tmx, balancing-tiles.png):
+//       a beam balance over the gap with weights, loose weights and a
+//       balloon, and the lock screen's question
+//   make_tile_map friendly DIR
+//       the sandbox friendly-numbers level (bridge-007.tmx,
+//       friendly-tiles.png): a level gap of 15 split 8 + 7 by a triangle
 //   make_tile_map level DIR [xml|csv|base64|base64-zlib|base64-gzip]
 //       a level-size map (level.tmx, level-tiles.png): 120 x 40 tiles of 32
 //       pixels, three layers, 200 objects
@@ -18,6 +25,8 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace tilemapwriter;
 
@@ -136,9 +145,89 @@ Map bridgeSandbox() {
     return map;
 }
 
+// Ground of three rows on both sides of a gap from tile `from` to `to`, the
+// start on the left and the finish on the right; the caller adds the rest.
+Map groundWithGap(const std::string& tiles, int from, int to, const Attributes& settings) {
+    const int width = 40;
+    const int height = 12;
+    const int tile = 64;
+    Map map = levelLikeMap(width, height, tile, 2, 0, Encoding::Base64Zlib, tiles);
+    for (Layer& layer : map.layers) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = from; x < to; ++x) layer.gids[static_cast<size_t>(y) * width + x] = 0;
+        }
+    }
+    const int ground = (height - 3) * tile;
+    map.groups.clear();
+    ObjectGroup properties;
+    properties.name = "mapProperties";
+    properties.properties = settings;
+    map.groups.push_back(properties);
+    ObjectGroup level;
+    level.name = "levelObjects";
+    level.objects.push_back(placedObject("startPosition", "", tile * 2, ground - tile * 2, tile, tile * 2));
+    level.objects.push_back(placedObject("finishPosition", "", tile * 36, ground - tile * 2, tile, tile * 2));
+    map.groups.push_back(level);
+    ObjectGroup collision;
+    collision.name = "collision";
+    collision.objects.push_back(placedObject("left ground", "", 0, ground, tile * from, tile * 3));
+    collision.objects.push_back(placedObject("right ground", "", tile * to, ground, tile * (width - to), tile * 3));
+    map.groups.push_back(collision);
+    return map;
+}
+
+// One gap line over the hole, with the kind's properties.
+void addGap(Map& map, int from, int to, const Attributes& properties) {
+    const int tile = 64;
+    ObjectGroup connectors;
+    connectors.name = "connectors";
+    Object gap = placedObject("", "", tile * from, (12 - 3) * tile, 0, 0, properties);
+    gap.polyline = "0,0 " + std::to_string(tile * (to - from)) + ",0";
+    connectors.objects.push_back(gap);
+    map.groups.push_back(connectors);
+}
+
+void addInputs(Map& map, const std::vector<std::pair<std::string, std::string>>& objects) {
+    const int tile = 64;
+    ObjectGroup input;
+    input.name = "userInputObjects";
+    int x = 5;
+    for (const auto& [type, value] : objects) {
+        input.objects.push_back(placedObject("", type, tile * x, (12 - 3) * tile - tile, tile, tile, {{"value", value}}));
+        x += 2;
+    }
+    map.groups.push_back(input);
+}
+
+// The balancing sandbox: 3 + 2 hang on the left and 2 on the right; the
+// child hangs the loose 3 on the right (or the 1 there and lifts with the
+// balloon), and the lock screen asks for 3 + 2.
+Map balancingSandbox() {
+    Map map = groundWithGap("balancing-tiles.png", 14, 20, {{"maxBlockSize", "10"}, {"minimumSteps", "1"}});
+    addGap(map, 14, 20,
+           {{"ctype", "BEAM_BALANCE"},
+            {"left_weight", "3,2"},
+            {"right_weight", "2"},
+            {"test_weight", "3,1,-1"},
+            {"question", "What is 3 + 2 = ?"},
+            {"answer", "5"}});
+    addInputs(map, {{"weight", "3"}, {"weight", "1"}, {"weight", "-1"}});
+    return map;
+}
+
+// The friendly-numbers sandbox: 15 split 8 + 7; moved to 10 + 5 the two
+// blocks fill it.
+Map friendlySandbox() {
+    Map map = groundWithGap("friendly-tiles.png", 12, 27,
+                            {{"blockSize", "5"}, {"maxBlockSize", "15"}, {"joinPower", "2"}, {"slicePower", "2"}});
+    addGap(map, 12, 27, {{"ctype", "MOVING_TRIANGLE"}, {"distance", "15"}, {"left_distance", "8"}});
+    addInputs(map, {{"block", "10"}, {"block", "5"}});
+    return map;
+}
+
 int usage() {
     std::fprintf(stderr, "usage: make_tile_map demo DIR | make_tile_map bridge DIR | make_tile_map fire-water DIR | "
-                         "make_tile_map level DIR [ENCODING]\n");
+                         "make_tile_map balancing DIR | make_tile_map friendly DIR | make_tile_map level DIR [ENCODING]\n");
     return 2;
 }
 
@@ -170,6 +259,15 @@ int main(int argc, char** argv) {
     }
     if (what == "fire-water") {
         if (!writeMapAndTiles(dir, "fire-water-001.tmx", fireWaterSandbox())) {
+            std::fprintf(stderr, "make_tile_map: cannot write into %s\n", dir.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (what == "balancing" || what == "friendly") {
+        const bool balancing = what == "balancing";
+        if (!writeMapAndTiles(dir, balancing ? "balancing-001.tmx" : "bridge-007.tmx",
+                              balancing ? balancingSandbox() : friendlySandbox())) {
             std::fprintf(stderr, "make_tile_map: cannot write into %s\n", dir.c_str());
             return 1;
         }

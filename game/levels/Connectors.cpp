@@ -122,14 +122,17 @@ void Connector::releaseObject(UserInputObject* object) {
 }
 
 void Connector::showLightning(LevelObject*) {
+    strikeOver(_gapLength, engine::Vec2(0.0f, getTileSize().height / contentScale() / 2.0f));
+}
+
+void Connector::strikeOver(float length, const engine::Vec2& position) {
     Lightning* lightning = Lightning::create();
     if (!lightning || !lightning->loadCharacter()) {
         gameLog("The lightning cannot be loaded");
     } else if (engine::Node* node = lightning->getNode()) {
         const float width = node->getContentSize().width;
-        if (width > 0.0f) node->setScale(_gapLength / width);
-        const float tile = getTileSize().height;
-        node->setPosition(0.0f, tile / contentScale() / 2.0f);
+        if (width > 0.0f) node->setScale(length / width);
+        node->setPosition(position);
         node->setRotation(-getGapAngle());
         addChild(node, getLocalZOrder());
         lightning->playSingleAnimation("strike", false);
@@ -182,27 +185,32 @@ void SimpleConnector::addGapBar() {
 }
 
 void SimpleConnector::addValueBat(engine::Sprite* bar) {
-    const int value = _requiredValue;
+    addValueBatAt(bar->getPosition() + engine::Vec2(0.0f, 1.5f * bar->getContentSize().height * bar->getScaleY()),
+                  _requiredValue, kTagGapBat);
+}
+
+engine::Node* Connector::addValueBatAt(const engine::Vec2& position, int value, int tag) {
+    removeChildByTag(tag, true);
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
     Bat* bat = Bat::create(text, 0.5f);
     if (!bat || !bat->loadCharacter() || !bat->getNode()) {
         gameLog("The bat over the gap cannot be loaded");
-        return;
+        return nullptr;
     }
     engine::Node* node = bat->getNode();
     const float height = node->getContentSize().height;
     if (height > 0.0f) node->setScale(Block::getUnitSize(getGameBoard()).height / height);
-    node->setPosition(bar->getPosition() +
-                      engine::Vec2(0.0f, 1.5f * bar->getContentSize().height * bar->getScaleY()));
+    node->setPosition(position);
     const int shown = std::min(value, 11);
     bat->setAnimation("up_down_" + std::to_string(shown), 0, true);
     bat->setAnimation("fast_flapping_" + std::to_string(shown), 1, true);
-    addChild(node, 100, kTagGapBat);
+    addChild(node, 100, tag);
     bat->releaseSkeletonListeners();
+    return node;
 }
 
-int SimpleConnector::firstBlockSize() {
+int Connector::firstBlockSize() {
     LevelConfiguration* configuration = getGameBoard() ? getGameBoard()->getLevelConfiguration() : nullptr;
     engine::__Array* sizes = configuration ? configuration->getBlockSizes() : nullptr;
     // A map without "mapProperties" has no sizes: 0, as for a first size of 0.

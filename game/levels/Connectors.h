@@ -93,6 +93,15 @@ protected:
     template <class T, class... Args> friend T* createLevelObject(Args&&...);
     // A sprite without a picture.
     bool init() override;
+    // The level's first block size; 0 when the list is empty.
+    int firstBlockSize();
+    // A bat showing the value at that point of the connector, one unit
+    // block high, flapping; an earlier child with the tag goes. Null when
+    // the bat cannot be loaded.
+    engine::Node* addValueBatAt(const engine::Vec2& position, int value, int tag);
+    // A strike of that length at that point of the connector, with the
+    // thunder.
+    void strikeOver(float length, const engine::Vec2& position);
 
     bool _occupied = false;
     float _barHeight = 0.0f;
@@ -133,8 +142,6 @@ protected:
     SimpleConnector(GameBoard* board, const engine::Vec2& leftPost, const engine::Vec2& rightPost, int requiredValue);
     template <class T, class... Args> friend T* createLevelObject(Args&&...);
     void addValueBat(engine::Sprite* bar);
-    // The level's first block size; 0 when the list is empty.
-    int firstBlockSize();
 
 private:
     int _requiredValue;

@@ -566,7 +566,7 @@ LevelBuilder* LevelBuilder::addBackground(BaseLevel* level) {
     return this;
 }
 
-LevelBuilder* LevelBuilder::addBoundaries(BaseLevel* level) {
+LevelBuilder* LevelBuilder::addBoundaries(engine::Node* level) {
     if (_failed) return this;
     Boundaries* boundaries = Boundaries::create(getGameBoard());
     if (!boundaries) return this;
@@ -581,7 +581,7 @@ LevelBuilder* LevelBuilder::addStaticBodies(BaseLevel* level) {
     return this;
 }
 
-LevelBuilder* LevelBuilder::addRestingFloor(BaseLevel* level) {
+LevelBuilder* LevelBuilder::addRestingFloor(engine::Node* level) {
     if (_failed) return this;
     if (auto* floor = UserInputObjectRestingFloor::create(getGameBoard())) level->addChild(floor, 0);
     return this;

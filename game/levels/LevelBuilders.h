@@ -153,9 +153,9 @@ class LevelBuilder : public BaseLevelObjectBuilder {
     LEVEL_BUILDER_CREATE(LevelBuilder)
     LevelBuilder* withLevel(BaseLevel* level);
     LevelBuilder* addBackground(BaseLevel* level);
-    LevelBuilder* addBoundaries(BaseLevel* level);
+    LevelBuilder* addBoundaries(engine::Node* level);
     LevelBuilder* addStaticBodies(BaseLevel* level);
-    LevelBuilder* addRestingFloor(BaseLevel* level);
+    LevelBuilder* addRestingFloor(engine::Node* level);
     LevelBuilder* addPlayer(BaseLevel* level);
     LevelBuilder* addFinishLine(BaseLevel* level);
     LevelBuilder* addConnectors(BaseLevel* level);

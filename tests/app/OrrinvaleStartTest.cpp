@@ -245,6 +245,29 @@ TEST_F(OrrinvaleStartTest, TheFireAndWaterSandboxShowsItsFireTheDispenserAndTheB
     EXPECT_GT(count(last.width / 3, last.width * 2 / 3, last.height / 3, last.height * 5 / 6, flame), t);
 }
 
+TEST_F(OrrinvaleStartTest, TheBalancingSandboxShowsItsBeamAndChains) {
+    std::string output;
+    Picture last;
+    ASSERT_EQ(run({"--headless", "--frames", "120", "--device", "phone", "--level", "6"}, &output, &last), 0)
+        << output;
+    EXPECT_NE(output.find("About to begin BalancingLevel with file Name: balancing-001.tmx"), std::string::npos)
+        << output;
+    // The beam's brown log and the chains' grey links, in the right half
+    // where the gap lies.
+    const engine::Color4B brown(0xa8, 0x6b, 0x3c, 255);
+    const engine::Color4B grey(0xa3, 0xa9, 0xb5, 255);
+    int beam = 0;
+    int links = 0;
+    for (int y = 0; y < last.height; ++y) {
+        for (int x = last.width / 2; x < last.width; ++x) {
+            beam += distance(pixel(last, x, y), brown) < 30;
+            links += distance(pixel(last, x, y), grey) < 20;
+        }
+    }
+    EXPECT_GT(beam, last.width * last.height / 200) << beam;
+    EXPECT_GT(links, 20) << links;
+}
+
 TEST_F(OrrinvaleStartTest, UnknownOptionsAreRefused) {
     std::string output;
     EXPECT_EQ(run({"--page", "main"}, &output), 2);

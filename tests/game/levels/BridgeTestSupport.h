@@ -82,7 +82,8 @@ protected:
         LevelTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         // Square log pictures: a unit is one tile square.
-        for (const char* name : {"Log_1.png", "Log.png", "OrangeBar.png", "frozen.png", "icecles.png"}) {
+        for (const char* name : {"Log_1.png", "Log.png", "OrangeBar.png", "LightBlueBar.png", "MovingConnector.png",
+                                 "Chain.png", "frozen.png", "icecles.png"}) {
             writePicture(std::string("Game-Assets/image/zorvanta/levelObjects/") + name, 8, 8,
                          engine::Color4B(200, 120, 40, 255));
         }

@@ -1,0 +1,136 @@
+#pragma once
+
+// Shared by the puzzle tests (lock screens, moving triangle, beam balance):
+// boards of one level whose map holds the gaps given, the pad's key
+// pictures, fixed random draws, the pad pressed and the triangle dragged
+// by touches where they are drawn, and time in exact eighths of a second.
+
+#include "engine/foundation/NotificationCenter.h"
+#include "engine/foundation/__Integer.h"
+#include "engine/text/Label.h"
+#include "engine/ui/EditBox.h"
+#include "game/app/base/ZorvantaRandom.h"
+#include "game/levels/ConnectorKinds.h"
+#include "game/levels/LockScreens.h"
+#include "game/levels/NumberPad.h"
+#include "game/levels/VoiceOver.h"
+#include "tests/game/levels/BridgeTestSupport.h"
+
+#include <string>
+#include <vector>
+
+namespace puzzletest {
+
+using leveltest::Map;
+using leveltest::Object;
+
+// Keeps the end reasons "show_outrow_screen" carried.
+class OutroRecorder : public engine::Ref {
+public:
+    OutroRecorder() {
+        engine::__NotificationCenter::getInstance()->addObserver(this, ENG_CALLFUNCO_SELECTOR(OutroRecorder::seen),
+                                                                 BaseLevel::kShowOutroScreen, nullptr);
+    }
+    ~OutroRecorder() override { engine::__NotificationCenter::getInstance()->removeAllObservers(this); }
+    void seen(engine::Ref* object) {
+        auto* reason = dynamic_cast<engine::__Integer*>(object);
+        reasons.push_back(reason ? reason->getValue() : -1);
+    }
+    std::vector<int> reasons;
+};
+
+// A gap polyline from tile `from`, `width` tiles long, on the ground line.
+inline Object gapLine(int from, int width, const leveltest::Attributes& properties, int rise = 0) {
+    Object line = tilemapwriter::placedObject("", "", from * 100, 300, 0, 0, properties);
+    line.polyline = "0,0 " + std::to_string(width * 100) + "," + std::to_string(-rise);
+    return line;
+}
+
+class PuzzleTest : public bridgetest::BridgeTest {
+protected:
+    void SetUp() override {
+        bridgetest::BridgeTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        for (int key = 0; key <= 12; ++key) {
+            writePicture("Game-Assets/image/zorvanta/parental_gate/numbers/" + std::to_string(key) + ".png", 16, 16,
+                         engine::Color4B(40, 40, 200, 255));
+        }
+        writePicture("Assets/image/zorvanta/buttons/text_field.9.png", 30, 30, engine::Color4B(255, 255, 255, 255));
+        ZorvantaRandom::setDrawSource([] { return 7u; });
+    }
+    void TearDown() override {
+        ZorvantaRandom::setDrawSource(nullptr);
+        if (board) board->release();
+        bridgetest::BridgeTest::TearDown();
+    }
+
+    // A board of level 1 whose map has these gaps; a unit is 20 points.
+    GameBoard* boardWith(const std::vector<Object>& gaps, const char* type = "BRIDGE") {
+        Map map = leveltest::playMap(20, {{"cellVsBlockScale", "0.2"}});
+        if (!gaps.empty()) leveltest::addGroup(map, "connectors", gaps);
+        writeLevelMap("lock.tmx", map);
+        if (!student) seed({{1, type, "lock.tmx"}});
+        if (board) board->release();
+        board = GameBoard::create(record(1));
+        board->retain();
+        return board;
+    }
+
+    // Shown on the scene, and kept by the test after it hands over.
+    template <class T> T* show(T* lock) {
+        if (!lock) return nullptr;
+        lock->retain();
+        retained.push_back(lock);
+        scene->addChild(lock, 801);
+        frame();
+        return lock;
+    }
+
+    // Taps the pad's key (0-9, or -1 for delete) where it is drawn.
+    void press(BaseLockScreen* lock, int key) {
+        auto* pad = dynamic_cast<NumPad*>(lock->getChildByTag(NumPad::kTag));
+        ASSERT_NE(pad, nullptr);
+        const float k = pad->getKeySize().width;
+        engine::Vec2 at;
+        if (key < 0) {
+            at = engine::Vec2(2 * k, 0);
+        } else if (key == 0) {
+            at = engine::Vec2(k, 0);
+        } else {
+            at = engine::Vec2(static_cast<float>((key - 1) % 3) * k, static_cast<float>(3 - (key - 1) / 3) * k);
+        }
+        tap(pad->convertToWorldSpace(at));
+        frame();
+    }
+    std::string field(BaseLockScreen* lock) {
+        auto* box = dynamic_cast<engine::ui::EditBox*>(lock->getChildByTag(BaseLockScreen::kAnswerFieldTag));
+        return box ? box->getText() : "<none>";
+    }
+    std::string labelText(engine::Node* parent, int tag) {
+        auto* label = dynamic_cast<engine::Label*>(parent->getChildByTag(tag));
+        return label ? label->getString() : "<none>";
+    }
+    std::vector<std::string> voiceKeys() {
+        VoiceOver* current = VoiceOverFactory::getInstance()->getCurrentVoiceOver();
+        return current ? current->getKeys() : std::vector<std::string>();
+    }
+    // Steps of an eighth of a second, exact in binary: a timer's first frame
+    // only starts its clock, so a 1 s timer fires after 1.125 s.
+    void seconds(float s) { frames(static_cast<int>(s * 8.0f + 0.5f), 0.125f); }
+
+    // Drags the triangle by `units` whole units (and a little).
+    void slide(MovingTriangleConnector* gap, float units) {
+        const engine::Vec2 from = gap->convertToWorldSpace(gap->getTriangle()->getPosition());
+        const engine::Vec2 to = from + engine::Vec2(units * gap->getUnitLength(), 0.0f);
+        touch(Phase::Begin, from - engine::Vec2(0.0f, 2.0f));
+        frame();
+        touch(Phase::Move, to - engine::Vec2(0.0f, 2.0f));
+        frame();
+        touch(Phase::End, to - engine::Vec2(0.0f, 2.0f));
+        frame();
+    }
+
+    GameBoard* board = nullptr;
+};
+
+} // namespace puzzletest
