@@ -16,9 +16,9 @@ namespace {
 
 using CollidersTest = pstest::ScriptedParticleFixture;
 
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kColliderFrame = 1.0f / 60.0f;
 
-void expectNear(const Vec3& actual, const Vec3& expected, float tolerance = 1e-4f) {
+void expectColliderNear(const Vec3& actual, const Vec3& expected, float tolerance = 1e-4f) {
     pstest::expectNear(actual, expected, tolerance);
 }
 
@@ -28,7 +28,7 @@ struct Outcome {
     bool collided;
 };
 
-Outcome step(PSBaseCollider* collider, Vec3 position, Vec3 direction, float dt = kFrame) {
+Outcome step(PSBaseCollider* collider, Vec3 position, Vec3 direction, float dt = kColliderFrame) {
     PSParticle3D particle;
     particle.position = position;
     particle.direction = direction;
@@ -72,8 +72,8 @@ TEST_F(CollidersTest, ThePlaneBouncesFlowsOrHoldsParticlesInPlace) {
         plane->setCollisionType(c.type);
         plane->setIntersectionType(c.intersection);
         const Outcome outcome = step(plane, c.position, c.direction);
-        expectNear(outcome.position, c.expected.position);
-        expectNear(outcome.direction, c.expected.direction);
+        expectColliderNear(outcome.position, c.expected.position);
+        expectColliderNear(outcome.direction, c.expected.direction);
         EXPECT_EQ(outcome.collided, c.expected.collided);
     }
     PSPlaneCollider* plane = PSPlaneCollider::create();
@@ -121,8 +121,8 @@ TEST_F(CollidersTest, TheBoxKeepsParticlesInOrOutThroughTheNearestFace) {
         box->setBouncyness(0.5f);
         box->setFriction(0.25f);
         const Outcome outcome = step(box, c.position, c.direction);
-        expectNear(outcome.position, c.expected.position);
-        expectNear(outcome.direction, c.expected.direction);
+        expectColliderNear(outcome.position, c.expected.position);
+        expectColliderNear(outcome.direction, c.expected.direction);
         EXPECT_EQ(outcome.collided, c.expected.collided);
     }
 }
@@ -156,8 +156,8 @@ TEST_F(CollidersTest, TheSphereUsesItsMeanScaledRadius) {
         sphere->setInnerCollision(c.inner);
         sphere->setCollisionType(c.type);
         const Outcome outcome = step(sphere, c.position, c.direction);
-        expectNear(outcome.position, c.expected.position, 1e-3f);
-        expectNear(outcome.direction, c.expected.direction);
+        expectColliderNear(outcome.position, c.expected.position, 1e-3f);
+        expectColliderNear(outcome.direction, c.expected.direction);
         EXPECT_EQ(outcome.collided, c.expected.collided);
     }
 }
@@ -180,8 +180,8 @@ TEST_F(CollidersTest, RotationAfterACollisionAndTheInterParticleCollider) {
         particle.particleKind = c.kind;
         particle.rotationSpeed = 2.0f;
         particle.zRotationSpeed = -2.0f;
-        plane->preUpdateAffector(kFrame);
-        plane->updatePSAffector(&particle, kFrame);
+        plane->preUpdateAffector(kColliderFrame);
+        plane->updatePSAffector(&particle, kColliderFrame);
         EXPECT_FLOAT_EQ(std::fabs(particle.rotationSpeed), c.magnitude);
         EXPECT_FLOAT_EQ(particle.zRotationSpeed, -particle.rotationSpeed);
         if (c.kind != ParticleKind::VISUAL) {

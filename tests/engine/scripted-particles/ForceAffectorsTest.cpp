@@ -16,7 +16,7 @@ namespace {
 
 using ForceAffectorsTest = pstest::ScriptedParticleFixture;
 
-void expectNear(const Vec3& actual, const Vec3& expected, float tolerance = 1e-5f) {
+void expectForceNear(const Vec3& actual, const Vec3& expected, float tolerance = 1e-5f) {
     pstest::expectNear(actual, expected, tolerance);
 }
 
@@ -45,7 +45,7 @@ TEST_F(ForceAffectorsTest, TheLinearForceAddsOrAverages) {
         particle.direction = c.direction;
         force->preUpdateAffector(c.deltaTime);
         force->processParticle(&particle, c.deltaTime, true);
-        expectNear(particle.direction, c.expected);
+        expectForceNear(particle.direction, c.expected);
     }
 }
 
@@ -61,7 +61,7 @@ TEST_F(ForceAffectorsTest, TheSineForceRunsItsPhaseAndDrawsFrequenciesOnlyBetwee
     PSParticle3D particle;
     sine->preUpdateAffector(0.1f);
     sine->updatePSAffector(&particle, 0.1f);
-    expectNear(particle.direction, Vec3(0, 10 * 0.1f * std::sin(361.0f + 5.0f * 0.1f), 0));
+    expectForceNear(particle.direction, Vec3(0, 10 * 0.1f * std::sin(361.0f + 5.0f * 0.1f), 0));
     EXPECT_EQ(sine->getAngle(), 0.0f) << "the first frame passes a full turn";
     for (int frame = 0; frame < 40; ++frame) {
         sine->preUpdateAffector(0.1f);
@@ -106,7 +106,7 @@ TEST_F(ForceAffectorsTest, GravityFallsOffWithDistance) {
         particle.mass = c.particleMass;
         gravity->preUpdateAffector(0.5f);
         gravity->updatePSAffector(&particle, 0.5f);
-        expectNear(particle.direction, c.expected);
+        expectForceNear(particle.direction, c.expected);
     }
 }
 
@@ -134,8 +134,8 @@ TEST_F(ForceAffectorsTest, TheVortexTurnsAboutItsAxis) {
         particle.direction = Vec3(1, 0, 0);
         vortex->preUpdateAffector(1.0f);
         vortex->updatePSAffector(&particle, 1.0f);
-        expectNear(particle.position, c.position);
-        expectNear(particle.direction, c.direction);
+        expectForceNear(particle.position, c.position);
+        expectForceNear(particle.direction, c.direction);
     }
     PSVortexAffector* vortex = PSVortexAffector::create();
     vortex->setRotationVector(Vec3(0, 1, 0));
@@ -174,7 +174,7 @@ TEST_F(ForceAffectorsTest, TheJetSpeedsParticlesUpAlongTheirHeading) {
         particle.direction = c.direction;
         particle.originalDirection = Vec3(0, 3, 0);
         jet->updatePSAffector(&particle, 0.5f);
-        expectNear(particle.direction, c.expected);
+        expectForceNear(particle.direction, c.expected);
     }
     PSJetAffector* jet = PSJetAffector::create();
     jet->setDynAcceleration(new PSDynamicAttributeFixed(4.0f));

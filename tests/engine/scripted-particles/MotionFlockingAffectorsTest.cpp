@@ -19,7 +19,7 @@ namespace {
 using MotionAffectorsTest = pstest::ScriptedParticleFixture;
 using FlockingAffectorsTest = pstest::ScriptedParticleFixture;
 
-void expectNear(const Vec3& actual, const Vec3& expected, float tolerance = 1e-4f) {
+void expectMotionNear(const Vec3& actual, const Vec3& expected, float tolerance = 1e-4f) {
     pstest::expectNear(actual, expected, tolerance);
 }
 
@@ -54,7 +54,7 @@ TEST_F(MotionAffectorsTest, AlignPointsEachParticleAtThePreviousOne) {
         frame(align, particles, 0.1f);
         for (size_t i = 0; i < 3; ++i) {
             const Quaternion& q = particles[i].orientation;
-            expectNear(Vec3(q.x, q.y, q.z), c.axes[i]);
+            expectMotionNear(Vec3(q.x, q.y, q.z), c.axes[i]);
             EXPECT_EQ(q.w, 0.5f) << "w is left as it was";
             EXPECT_FLOAT_EQ(particles[i].height, c.heights[i]);
         }
@@ -78,7 +78,7 @@ TEST_F(MotionAffectorsTest, FollowersMoveAlongThePathOrKeepTheirSpacing) {
             path->updatePSAffector(&particle, 0.1f);
             particle.timeToLive -= 0.1f;
         }
-        expectNear(particle.position, c.expected, 1e-3f);
+        expectMotionNear(particle.position, c.expected, 1e-3f);
     }
     PSPathFollower* copy = PSPathFollower::create();
     copy->addPoint(Vec3(7, 7, 7));
@@ -93,7 +93,7 @@ TEST_F(MotionAffectorsTest, FollowersMoveAlongThePathOrKeepTheirSpacing) {
     chain[2].position = Vec3(12, 4, 0);
     frame(follower, chain, 0.1f);
     EXPECT_EQ(chain[0].position, Vec3(0, 0, 0));
-    expectNear(chain[1].position, Vec3(9.999f, 0, 0));
+    expectMotionNear(chain[1].position, Vec3(9.999f, 0, 0));
     // Under 5 units from the corrected one: left alone.
     EXPECT_EQ(chain[2].position, Vec3(12, 4, 0));
 }
@@ -182,15 +182,15 @@ TEST_F(FlockingAffectorsTest, FlockCenteringPullsTowardsLastFramesCentre) {
     particles[1].position = Vec3(2, 0, 0);
     frame(flock, particles, 0.5f);
     // The first frame pulls to the affector.
-    expectNear(particles[0].direction, Vec3(2.5f, 0, 0));
-    expectNear(particles[1].direction, Vec3(1.5f, 0, 0));
+    expectMotionNear(particles[0].direction, Vec3(2.5f, 0, 0));
+    expectMotionNear(particles[1].direction, Vec3(1.5f, 0, 0));
 
     PSFlockCenteringAffector* copy = PSFlockCenteringAffector::create();
     flock->copyAttributesTo(copy);
     std::vector<PSParticle3D> single(1);
     frame(copy, single, 0.5f);
     EXPECT_EQ(copy->getAverage(), Vec3(1, 0, 0)) << "the copy carries the running sum";
-    expectNear(single[0].direction, Vec3(0.5f, 0, 0));
+    expectMotionNear(single[0].direction, Vec3(0.5f, 0, 0));
     frame(flock, single, 0.5f);
     EXPECT_EQ(flock->getAverage(), copy->getAverage());
 

@@ -15,7 +15,7 @@
 namespace engine {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kObserverFrame = 1.0f / 60.0f;
 
 const char* const kFireworks = R"(system fireworks {
   technique rockets {
@@ -63,20 +63,20 @@ std::vector<std::pair<int, int>> modelCounts(int frames) {
     auto age = [](std::vector<float>& lives, int* expired) {
         std::vector<float> kept;
         for (float left : lives) {
-            if (left < kFrame) {
+            if (left < kObserverFrame) {
                 *expired += 1;
             } else {
-                kept.push_back(left - kFrame);
+                kept.push_back(left - kObserverFrame);
             }
         }
         lives.swap(kept);
     };
     for (int frame = 0; frame < frames; ++frame) {
         if (!stopped && launching) {
-            remainder += 10.0f * kFrame;
+            remainder += 10.0f * kObserverFrame;
             const float whole = std::trunc(remainder);
             remainder -= whole;
-            durationLeft -= kFrame;
+            durationLeft -= kObserverFrame;
             launching = durationLeft > 0.0f;
             rockets.insert(rockets.end(), static_cast<size_t>(whole), 0.5f);
         }
@@ -118,7 +118,7 @@ TEST_F(ObserverScriptEndToEndTest, RocketsBurstIntoSparksAndTheSystemStopsItself
     std::vector<std::pair<int, int>> counts;
     int sparksSeen = 0;
     for (int frame = 0; frame < 300; ++frame) {
-        director->getScheduler()->update(kFrame);
+        director->getScheduler()->update(kObserverFrame);
         counts.emplace_back(rockets->getAliveParticleCount(), sparkle->getAliveParticleCount());
         sparksSeen = std::max(sparksSeen, counts.back().second);
     }
@@ -138,14 +138,14 @@ TEST_F(ObserverScriptEndToEndTest, ASystemDestroyedMidBurstLeavesNothingBehind) 
     system->onEnter();
     system->startParticleSystem();
     for (int frame = 0; frame < 45; ++frame) {
-        director->getScheduler()->update(kFrame);
+        director->getScheduler()->update(kObserverFrame);
     }
     ASSERT_GT(child(system, 1)->getAliveParticleCount(), 0) << "sparks are flying";
     system->onExit();
     system->release();
     PoolManager::getInstance()->getCurrentPool()->clear();
     for (int frame = 0; frame < 10; ++frame) {
-        director->getScheduler()->update(kFrame);
+        director->getScheduler()->update(kObserverFrame);
     }
 }
 

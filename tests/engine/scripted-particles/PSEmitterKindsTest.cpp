@@ -12,7 +12,7 @@
 namespace engine {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kEmitterFrame = 1.0f / 60.0f;
 
 class PSEmitterKindsTest : public pstest::ScriptedParticleFixture {
 protected:
@@ -31,7 +31,7 @@ protected:
         }
         return positions;
     }
-    static void run(PSParticleSystem3D* system, int frames, float delta = kFrame) {
+    static void run(PSParticleSystem3D* system, int frames, float delta = kEmitterFrame) {
         for (int i = 0; i < frames; ++i) {
             system->update(delta);
         }

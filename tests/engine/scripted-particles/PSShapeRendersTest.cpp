@@ -33,7 +33,7 @@ namespace mw = tools::models;
     return ::testing::AssertionSuccess();
 }
 
-bool isBlack(const Color4B& c) {
+bool isBlackShapePixel(const Color4B& c) {
     return c.r < 8 && c.g < 8 && c.b < 8;
 }
 
@@ -223,12 +223,12 @@ TEST_F(PSShapeRendersTest, ABoxAndASphereShowInTheirParticlesColours) {
     renderer->render();
     EXPECT_TRUE(rendertest::pixelIs(16, 32, Color4B(255, 0, 0, 255)));
     EXPECT_TRUE(rendertest::pixelIs(16, 40, Color4B(255, 0, 0, 255))) << "the box is 20 high";
-    EXPECT_TRUE(isBlack(rendertest::readPixel(16, 45)));
-    EXPECT_TRUE(isBlack(rendertest::readPixel(24, 32))) << "and 12 wide";
+    EXPECT_TRUE(isBlackShapePixel(rendertest::readPixel(16, 45)));
+    EXPECT_TRUE(isBlackShapePixel(rendertest::readPixel(24, 32))) << "and 12 wide";
     EXPECT_TRUE(rendertest::pixelIs(46, 32, Color4B(0, 0, 255, 255)));
     EXPECT_TRUE(rendertest::pixelIs(46, 40, Color4B(0, 0, 255, 255)));
-    EXPECT_TRUE(isBlack(rendertest::readPixel(46, 44))) << "radius 10";
-    EXPECT_TRUE(isBlack(rendertest::readPixel(54, 40))) << "round, not square";
+    EXPECT_TRUE(isBlackShapePixel(rendertest::readPixel(46, 44))) << "radius 10";
+    EXPECT_TRUE(isBlackShapePixel(rendertest::readPixel(54, 40))) << "round, not square";
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -259,9 +259,9 @@ TEST_F(PSShapeRendersTest, AModelParticleDrawsTheModelAtItsSizeAndColour) {
     EXPECT_GT(centre.g, 128);
     EXPECT_LT(centre.r, 32);
     EXPECT_LT(centre.b, 32);
-    EXPECT_FALSE(isBlack(rendertest::readPixel(26, 38)));
-    EXPECT_TRUE(isBlack(rendertest::readPixel(32, 44))) << "16 units high";
-    EXPECT_TRUE(isBlack(rendertest::readPixel(20, 32)));
+    EXPECT_FALSE(isBlackShapePixel(rendertest::readPixel(26, 38)));
+    EXPECT_TRUE(isBlackShapePixel(rendertest::readPixel(32, 44))) << "16 units high";
+    EXPECT_TRUE(isBlackShapePixel(rendertest::readPixel(20, 32)));
     EXPECT_EQ(model->getSprites()[0]->getDisplayedColor(), Color3B(0, 255, 0));
 
     model->reset();
@@ -283,7 +283,7 @@ TEST_F(PSShapeRendersTest, AModelThatDoesNotLoadDrawsNothingAndTurnsInvisible) {
         EXPECT_TRUE(model->getSprites().empty());
         EXPECT_FALSE(model->isVisible());
         EXPECT_EQ(renderer->getDrawCalls(), 0u);
-        EXPECT_TRUE(isBlack(rendertest::readPixel(32, 32)));
+        EXPECT_TRUE(isBlackShapePixel(rendertest::readPixel(32, 32)));
     }
 }
 
