@@ -5,6 +5,7 @@
 // options tables in memory and write scene files into the tree.
 
 #include "engine/editor-support/editor/BinaryJsonLoader.h"
+#include "engine/editor-support/editor/GUIReader.h"
 #include "engine/editor-support/editor/readers/OptionsTables.h"
 
 #include "tests/engine/scene/SpriteSheetTestSupport.h"
@@ -98,6 +99,14 @@ template <class T> const flatbuffers::Table* asTable(const T* table) {
 
 class EditorFixture : public engine::sheettest::SheetFixture {
 protected:
+    // Loading an older export points the process-wide GUI reader at the
+    // file's folder, where that file's resources are; every test starts
+    // from the resource root again.
+    void SetUp() override {
+        SheetFixture::SetUp();
+        GUIReader::getInstance()->setFilePath("");
+    }
+
     // Writes a scene file under the resource folder; returns its relative name.
     std::string writeScene(const std::string& relative, const std::vector<std::string>& textures,
                            const editor_files::NodeRecord* root) {
