@@ -74,8 +74,10 @@ const std::vector<Page>& pages() {
         {"armature", createArmaturePage,
          "Pip walks; type w to wave, i for idle, a to walk, + and - for speed; beside it a lantern and an editor file"},
         {"particle-scripts", createParticleScriptsPage,
-         "a fountain, a flame, a ring of sparks, a star, fireworks, trails, a cascade and a burst that stops "
-         "itself, compiled from their scripts; n steps through them and shows the selected one's script"},
+         "systems compiled from their scripts: a fountain, a flame and sparks; affectors (vortex, noise, "
+         "colliders, colour and size, texture cells, path, line, flock); a star, fireworks, trails, a cascade "
+         "and a burst that stops itself; comets, a beam, boxes, spheres and model particles at the right; "
+         "n steps through them and shows the selected one's script"},
         {"timeline", createTimelinePage,
          "an editor file playing its timeline; type 0 for all, 1 and 2 for clips, p to pause, + and - for speed, "
          "r for the skeleton's racks"},
