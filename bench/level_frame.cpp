@@ -446,31 +446,10 @@ void loadLevel(benchmark::State& state, int levelId) {
 void BM_LevelLoad(benchmark::State& state) { loadLevel(state, 2); }
 BENCHMARK(BM_LevelLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The fire level pushed and loaded; null (the benchmark skipped) when not.
-BaseLevel* loadFireLevel(benchmark::State& state) {
-    OffscreenStage& s = stage();
-    StudentLevelModel* record = recordOf(3);
-    engine::Scene* scene = record ? buildLevelScene(record) : nullptr;
-    if (!scene) {
-        state.SkipWithError("no fire level scene");
-        return nullptr;
-    }
-    s.show(scene);
-    auto* level = dynamic_cast<BaseLevel*>(scene->getChildByTag(ZorvantaLayerBase::kLevelTag));
-    s.director->mainLoop(1.0f / 60);
-    for (int i = 0; i < 4 && level && !level->isLoaded(); ++i) s.director->mainLoop(BaseLevel::kLoadDelay);
-    if (!level || !level->isLoaded()) {
-        state.SkipWithError("the fire level did not load");
-        return nullptr;
-    }
-    return level;
-}
-
 void BM_FireWaterFrame(benchmark::State& state) {
-    if (!usePad(state)) return;
-    OffscreenStage& s = stage();
-    BaseLevel* level = loadFireLevel(state);
+    BaseLevel* level = showLoadedLevel(state, 3);
     if (!level) return;
+    OffscreenStage& s = stage();
     s.director->mainLoop(2.0f); // the name banner is over, the fires lit
     engine::Node* scene = level->getParent();
     WaterFactory* pump = nullptr;
@@ -510,37 +489,7 @@ void BM_FireWaterFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FireWaterFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_FireWaterLoad(benchmark::State& state) {
-    if (!usePad(state)) return;
-    Retained<StudentLevelModel> record;
-    record.set(recordOf(3));
-    if (!record.get()) {
-        state.SkipWithError("no level record");
-        return;
-    }
-    OffscreenStage& s = stage();
-    s.show(engine::Scene::create());
-    s.director->mainLoop(1.0f / 60);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        engine::Scene* scene = buildLevelScene(record.get());
-        auto* level = dynamic_cast<BaseLevel*>(scene->getChildByTag(ZorvantaLayerBase::kLevelTag));
-        s.director->pushScene(scene);
-        s.director->mainLoop(1.0f / 60);
-        for (int i = 0; i < 4 && level && !level->isLoaded(); ++i) s.director->mainLoop(BaseLevel::kLoadDelay);
-        glFinish();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        state.PauseTiming();
-        if (!level || !level->isLoaded()) {
-            state.SkipWithError("the level did not load");
-            break;
-        }
-        s.director->popScene();
-        s.director->mainLoop(1.0f / 60);
-        engine::PoolManager::getInstance()->getCurrentPool()->clear();
-        state.ResumeTiming();
-    }
-}
+void BM_FireWaterLoad(benchmark::State& state) { loadLevel(state, 3); }
 BENCHMARK(BM_FireWaterLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_BalancingLoad(benchmark::State& state) { loadLevel(state, 4); }
