@@ -253,7 +253,11 @@ TEST_F(LockScreensTest, TheBalanceLockTakesTheLastBeamAndAsksItsQuestionOnceBala
     EXPECT_FALSE(balance->isOccupied());
     EXPECT_EQ(lock->getChildByTag(BaseLockScreen::kAnswerFieldTag), nullptr);
 
-    // The 3 dragged onto the right chain's bottom link.
+    // The 3 dragged onto the right chain's bottom link. On a phone a weight's
+    // touch rectangle reaches a quarter of the window beyond each side, so the
+    // loose 1, lying on top, would take a touch meant for the 3: it is held
+    // out of the way.
+    loose[1]->setTouchEnabled(false);
     Chain* right = dynamic_cast<Chain*>(balance->getChains()->getObjectAtIndex(1));
     LevelObject* bottom = levelObjectOf(right->getLastLinkBody());
     const engine::Vec2 from = lock->convertToWorldSpace(loose[0]->getPosition());
@@ -266,6 +270,7 @@ TEST_F(LockScreensTest, TheBalanceLockTakesTheLastBeamAndAsksItsQuestionOnceBala
     frame();
     touch(Phase::End, to);
     frame();
+    EXPECT_EQ(loose[0]->getTag(), kTagHeldUserInputObject);
     EXPECT_FLOAT_EQ(balance->getLeftTorque(), -5.0f);
     EXPECT_FLOAT_EQ(balance->getRightTorque(), 5.0f);
     seconds(8.0f);
