@@ -48,6 +48,7 @@
 
 #include "bench/support/GameScratchTree.h"
 #include "bench/support/OffscreenBench.h"
+#include "bench/support/PadStage.h"
 
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/platform/FileUtils.h"
@@ -276,20 +277,7 @@ StudentLevelModel* recordOf(int levelId) {
 }
 
 bool usePad(benchmark::State& state) {
-    // The level's music plays on OpenAL Soft's null output.
-    ::setenv("ALSOFT_DRIVERS", "null", 0);
-    OffscreenStage& s = stage();
-    if (!s.director) {
-        state.SkipWithError("no off-screen GL context");
-        return false;
-    }
-    gameScratchTree();
-    engine::DeviceProfile::setCurrent("pad");
-    const engine::DeviceProfile& profile = engine::DeviceProfile::current();
-    s.director->setOpenGLView(testsupport::TestGLView::create(static_cast<float>(profile.pixelWidth),
-                                                             static_cast<float>(profile.pixelHeight)));
-    glViewport(0, 0, profile.pixelWidth, profile.pixelHeight);
-    setUpLaunchScreen(s.director, static_cast<float>(profile.dpi));
+    if (!benchsupport::usePadStage(stage(), state)) return false;
     engine::FileUtils::getInstance()->setSearchPaths({});
     return true;
 }

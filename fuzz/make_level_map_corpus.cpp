@@ -1,12 +1,15 @@
 // Writes the level-map fuzzer's seeds into the folder it is given: level-like
 // maps from the map writer in every data encoding, small levels with each
 // kind of collision shape, movable object and power-up, and maps with the
-// settings a level reads set to odd values.
+// settings a level reads set to odd values; and maps of the level catalogue's
+// kind, written by its generator from rows like its showcases.
 
+#include "tools/levels/LevelCatalog.h"
 #include "tools/tilemap/TileMapWriter.h"
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace tilemapwriter;
 
@@ -139,6 +142,22 @@ int main(int argc, char** argv) {
     Map bare = smallLevel({});
     bare.groups.erase(bare.groups.begin() + 1); // "levelObjects"
     put(bare);
+    // Catalogue maps: every bridge gap kind with power-ups and a big block; a
+    // balance with balloons, frozen weights and the lock screen's question;
+    // fires under a shield and a swaying group.
+    std::vector<levelcatalog::Row> rows;
+    std::string error;
+    ok = levelcatalog::parseTable(
+             "5-SHW-01 5 S BRIDGE gaps=S6;T20/13;S9 inputs=b4,b2|b105|b9 blocks=10 join=1 "
+             "pickups=slicePower,joinPower lock=yes solve=4+2|f10/f10|9 par=4\n"
+             "3-SHW-01 3 S BALANCING gaps=B left=#6,5,-2 right=4 test=6,5,-2,4,5 "
+             "question=\"What is 6 + 5 - 2 = ?\" answer=9 prompt=BalanceTheBeam inputs=5,-1,3 lock=yes "
+             "solve=+r5 par=5\n"
+             "4-SHW-01 4 S FIRE_WATER gaps=F8;M6,9;A5+7 blocks=3 balloon=13 water=39 pickups=balloonPower "
+             "solve=3|2,3|2,3 par=11\n",
+             &rows, &error) &&
+         ok;
+    for (const levelcatalog::Row& row : rows) put(levelcatalog::buildMap(row));
     if (!ok) {
         std::fprintf(stderr, "make_level_map_corpus: cannot write into %s\n", dir.c_str());
         return 1;

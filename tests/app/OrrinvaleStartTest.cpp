@@ -175,14 +175,14 @@ TEST_F(OrrinvaleStartTest, WithoutItsLearnerDatabaseTheGameSaysSoAndFails) {
         << output;
 }
 
-TEST_F(OrrinvaleStartTest, TheDeveloperLevelOptionOpensTheSandboxAtItsScale) {
-    // The sandbox map: 12 rows of 64-pixel tiles, shown 1.25 times the window
-    // height on a phone; its bottom row starts with tile 0, then tile 1.
+TEST_F(OrrinvaleStartTest, TheDeveloperLevelOptionOpensTheFirstLevelAtItsScale) {
+    // The first level's map: 12 rows of 64-pixel tiles, shown 1.25 times the
+    // window height on a phone; its earth darkens towards each tile's left edge.
     std::string output;
     Picture last;
     ASSERT_EQ(run({"--headless", "--frames", "120", "--device", "phone", "--level", "1"}, &output, &last), 0)
         << output;
-    EXPECT_NE(output.find("About to begin BridgeLevel with file Name: bridge-001.tmx"), std::string::npos) << output;
+    EXPECT_NE(output.find("About to begin BridgeLevel with file Name: kg-bnd-01.tmx"), std::string::npos) << output;
     const float tilePixels = 1.25f * static_cast<float>(last.height) / 12.0f;
     const int row = last.height - 3;
     // By now the player walks and the view follows it, so the tiles stand
@@ -216,12 +216,12 @@ TEST_F(OrrinvaleStartTest, TheDeveloperLevelOptionOpensTheSandboxAtItsScale) {
     }
 }
 
-TEST_F(OrrinvaleStartTest, TheFireAndWaterSandboxShowsItsFireTheDispenserAndTheButtons) {
+TEST_F(OrrinvaleStartTest, TheFirstFireLevelShowsItsFireTheDispenserAndTheButtons) {
     std::string output;
     Picture last;
-    ASSERT_EQ(run({"--headless", "--frames", "120", "--device", "phone", "--level", "11"}, &output, &last), 0)
+    ASSERT_EQ(run({"--headless", "--frames", "120", "--device", "phone", "--level", "7"}, &output, &last), 0)
         << output;
-    EXPECT_NE(output.find("About to begin FireWaterLevel with file Name: fire-water-001.tmx"), std::string::npos)
+    EXPECT_NE(output.find("About to begin FireWaterLevel with file Name: kg-fir-01.tmx"), std::string::npos)
         << output;
     // A tile: the map's 12 rows fill 1.25 window heights.
     const int t = static_cast<int>(1.25f * static_cast<float>(last.height) / 12.0f);
@@ -245,12 +245,12 @@ TEST_F(OrrinvaleStartTest, TheFireAndWaterSandboxShowsItsFireTheDispenserAndTheB
     EXPECT_GT(count(last.width / 3, last.width * 2 / 3, last.height / 3, last.height * 5 / 6, flame), t);
 }
 
-TEST_F(OrrinvaleStartTest, TheBalancingSandboxShowsItsBeamAndChains) {
+TEST_F(OrrinvaleStartTest, TheFirstBalancingLevelShowsItsBeamAndChains) {
     std::string output;
     Picture last;
-    ASSERT_EQ(run({"--headless", "--frames", "120", "--device", "phone", "--level", "6"}, &output, &last), 0)
+    ASSERT_EQ(run({"--headless", "--frames", "120", "--device", "phone", "--level", "4"}, &output, &last), 0)
         << output;
-    EXPECT_NE(output.find("About to begin BalancingLevel with file Name: balancing-001.tmx"), std::string::npos)
+    EXPECT_NE(output.find("About to begin BalancingLevel with file Name: kg-bal-01.tmx"), std::string::npos)
         << output;
     // The beam's brown log and the chains' grey links, in the right half
     // where the gap lies.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -224,19 +225,16 @@ TEST_F(BridgeEndToEndTest, ADraggedBlockBridgesTheGapAndThePlayerWalksToTheFinis
 
 namespace {
 
-// The game's sandbox level as the build draws it: blocks of 3, 5 and 3, a gap
-// of four. A swipe cuts the 5 into 4 and 1, the 4 is dragged onto the gap and
-// the player walks on to the finish.
+// The game's sandbox level as the map tool draws it: blocks of 3, 5 and 3, a
+// gap of four. A swipe cuts the 5 into 4 and 1, the 4 is dragged onto the gap
+// and the player walks on to the finish.
 class SandboxTest : public BridgeEndToEndTest {
 protected:
     BaseLevel* sandbox() {
-        const std::string folder = std::string(GAME_BUNDLE_DIR) + "/Game-Assets/image/zorvanta/levels/";
-        for (const char* name : {"bridge-001.tmx", "bridge-tiles.png"}) {
-            std::ifstream file(folder + name, std::ios::binary);
-            if (!file) return nullptr;
-            writeResource(std::string(LevelBuilder::kLevelsFolder) + name,
-                          std::string(std::istreambuf_iterator<char>(file), {}));
-        }
+        tree->makeDir("res/" + std::string(LevelBuilder::kLevelsFolder));
+        const std::string folder = tree->path("res/" + std::string(LevelBuilder::kLevelsFolder));
+        const std::string command = std::string("'") + MAKE_TILE_MAP_PROGRAM + "' bridge '" + folder + "'";
+        if (std::system(command.c_str()) != 0) return nullptr;
         seed({{1, "BRIDGE", "bridge-001.tmx"}});
         BaseLevel* level = pushLevel(1);
         if (level) load();
@@ -246,7 +244,7 @@ protected:
 
 TEST_F(SandboxTest, ACutAndADragBridgeTheSandboxGap) {
     BaseLevel* level = sandbox();
-    if (!level) GTEST_SKIP() << "the sandbox map is not built";
+    ASSERT_NE(level, nullptr) << "the map tool did not draw the sandbox";
     SimpleConnector* opening = gap(level);
     ASSERT_NE(opening, nullptr);
     EXPECT_EQ(opening->getRequiredValue(), 4);

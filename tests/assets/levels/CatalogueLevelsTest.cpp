@@ -1,0 +1,230 @@
+// Every catalogue level built by the game from the bundle the build makes:
+// it loads without a failure line, its settings, gaps, objects and
+// power-ups are its row's, its gaps lie on the ground as wide as their
+// numbers, its fires are within the nozzle's reach, and its first screen
+// goes to the review sheet ("levels").
+
+#include "engine/foundation/__Integer.h"
+#include "engine/platform/FileUtils.h"
+#include "game/app/AppLaunch.h"
+#include "game/data/LearnerDatabase.h"
+#include "game/data/StudentFacade.h"
+#include "game/levels/BeamBalanceConnector.h"
+#include "game/levels/Connectors.h"
+#include "game/levels/FireConnectors.h"
+#include "game/levels/LevelBackground.h"
+#include "game/levels/MovingTriangleConnector.h"
+#include "game/levels/PowerUpManager.h"
+#include "game/levels/UserInputObject.h"
+#include "game/levels/WaterNozzle.h"
+#include "tests/assets/levels/CatalogueSupport.h"
+#include "tests/game/levels/LevelTestSupport.h"
+#include "tests/support/ReviewSheet.h"
+#include "tools/levels/LevelCatalog.h"
+
+#include <box2d/box2d.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+using levelcatalog::Gap;
+using CatalogueRow = levelcatalog::Row;
+
+// The rows, read without assertions: the parameters are made before any test runs.
+std::vector<CatalogueRow> catalogueRows() {
+    std::vector<CatalogueRow> rows;
+    std::string error;
+    levelcatalog::parseTable(cataloguetest::readFileText(cataloguetest::kTablePath), &rows, &error);
+    return levelcatalog::inPlayOrder(rows);
+}
+
+const std::vector<CatalogueRow>& allRows() {
+    static const std::vector<CatalogueRow> rows = catalogueRows();
+    return rows;
+}
+
+std::vector<size_t> rowIndices() {
+    std::vector<size_t> indices(allRows().size());
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = i;
+    return indices;
+}
+
+// The class a gap's connector is built as.
+const std::type_info& connectorClass(const Gap& gap) {
+    if (gap.ctype == "SIMPLE") return typeid(SimpleConnector);
+    if (gap.ctype == "MOVING_TRIANGLE") return typeid(MovingTriangleConnector);
+    if (gap.ctype == "FIRE") return typeid(FireConnector);
+    if (gap.ctype == "MULTIPLE_FIRE") return typeid(MultipleFireConnector);
+    if (gap.ctype == "BEAM_BALANCE") return typeid(BeamBalanceConnector);
+    return typeid(HorizontalMovingFireConnector);
+}
+
+template <class T> void collect(engine::Node* node, std::vector<T*>* found) {
+    for (engine::Node* child : node->getChildren()) {
+        if (auto* each = dynamic_cast<T*>(child)) found->push_back(each);
+        collect(child, found);
+    }
+}
+
+int valueOf(const std::string& text) {
+    std::string digits;
+    for (char c : text) {
+        if (c != 'b' && c != '#') digits += c;
+    }
+    return std::stoi(digits);
+}
+
+class CatalogueLevelTest : public leveltest::LevelTest, public ::testing::WithParamInterface<size_t> {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // The bundle the build makes comes first: its seed, maps and pictures.
+        engine::FileUtils::getInstance()->addSearchPath(std::string(GAME_BUNDLE_DIR) + "/", true);
+        // The sheets the program loads when it starts (the pause button's among them).
+        ASSERT_TRUE(loadLaunchSpriteSheets());
+        bootstrapDatabase(true);
+        student = StudentFacade::getInstance()->fetchOrCreateStudent(engine::__String::create("Tester"), 6);
+        ASSERT_NE(student, nullptr);
+        student->retain();
+        retained.push_back(student);
+    }
+};
+
+TEST_P(CatalogueLevelTest, BuildsAsItsRowSays) {
+    const CatalogueRow& row = allRows().at(GetParam());
+    const int id = static_cast<int>(GetParam()) + 1;
+    BaseLevel* level = pushLevel(id);
+    ASSERT_NE(level, nullptr);
+    load();
+
+    const std::regex failure("cannot|missing|Refusing|Failed|^No (body|block|level map|number|candy)");
+    for (const std::string& line : log) EXPECT_FALSE(std::regex_search(line, failure)) << line;
+    EXPECT_TRUE(logged(std::string("About to begin ") +
+                       (row.kind == levelcatalog::Kind::Bridge      ? "BridgeLevel"
+                        : row.kind == levelcatalog::Kind::Balancing ? "BalancingLevel"
+                                                                     : "FireWaterLevel") +
+                       " with file Name: " + levelcatalog::mapFileName(row)));
+
+    GameBoard* board = level->getGameBoard();
+    ASSERT_NE(board, nullptr);
+    LevelConfiguration* configuration = board->getLevelConfiguration();
+    EXPECT_EQ(configuration->getMinimumSteps(), row.par);
+    EXPECT_EQ(configuration->getSlicePowerCount(), row.slice);
+    EXPECT_EQ(configuration->getJoinPowerCount(), row.join);
+    EXPECT_EQ(configuration->getBalloonPowerCount(), row.balloon);
+    EXPECT_EQ(configuration->getOnboardingName(), row.onboarding);
+    EXPECT_EQ(configuration->shouldHideLockScreen(), !row.lockScreen);
+    EXPECT_EQ(configuration->isBlockFactoryNotShown(), row.blockSizes.empty());
+    std::vector<int> sizes;
+    for (ssize_t i = 0; i < configuration->getBlockSizes()->count(); ++i) {
+        sizes.push_back(static_cast<engine::__Integer*>(configuration->getBlockSizes()->getObjectAtIndex(i))->getValue());
+    }
+    EXPECT_EQ(sizes, row.blockSizes.empty() ? std::vector<int>{2} : row.blockSizes);
+
+    // The ground's top lies three rows above the map's foot.
+    const engine::Size tile = configuration->getTileSize();
+    const float ground = static_cast<float>(levelcatalog::kMapRows - levelcatalog::kGroundRow) * tile.height;
+    const float snap = Block::getSnappingUnitSize(board).height;
+    const levelcatalog::Layout layout = levelcatalog::layoutOf(row);
+    std::vector<Connector*> connectors;
+    for (engine::Node* child : level->getChildren()) {
+        if (auto* connector = dynamic_cast<Connector*>(child)) connectors.push_back(connector);
+    }
+    for (size_t i = 0; i < row.gaps.size(); ++i) {
+        const Gap& gap = row.gaps[i];
+        SCOPED_TRACE(gap.ctype + " gap " + std::to_string(i + 1));
+        const float left = static_cast<float>(layout.gapFrom[i]) * tile.width;
+        auto found = std::find_if(connectors.begin(), connectors.end(), [&](Connector* c) {
+            return typeid(*c) == connectorClass(gap) && std::fabs(c->getLeftPost().x - left) < 1.0f;
+        });
+        ASSERT_NE(found, connectors.end());
+        Connector* connector = *found;
+        EXPECT_NEAR(connector->getRightPost().x - connector->getLeftPost().x, gap.widthTiles * tile.width, 1.0f);
+        EXPECT_NEAR(connector->getLeftPost().y, connector->getRightPost().y, 0.5f);
+        // A block snapped with its origin at the post lies with its top on the ground.
+        EXPECT_NEAR(connector->getLeftPost().y + snap, ground, 0.5f);
+        if (gap.ctype == "SIMPLE") {
+            EXPECT_EQ(static_cast<SimpleConnector*>(connector)->getRequiredValue(), gap.distance);
+        }
+        if (gap.ctype == "BEAM_BALANCE") {
+            auto* beam = static_cast<BeamBalanceConnector*>(connector);
+            EXPECT_EQ(beam->getQuestion(), gap.question);
+            EXPECT_EQ(beam->getAnswer(), gap.answer);
+            EXPECT_EQ(beam->getPrompt(), gap.prompt);
+        }
+    }
+    EXPECT_EQ(configuration->hasMovingTriangleConnector(),
+              std::any_of(row.gaps.begin(), row.gaps.end(), [](const Gap& g) { return g.ctype == "MOVING_TRIANGLE"; }));
+    EXPECT_EQ(configuration->hasBeamBalanceConnector(),
+              std::any_of(row.gaps.begin(), row.gaps.end(), [](const Gap& g) { return g.ctype == "BEAM_BALANCE"; }));
+
+    // Every loose object of the row is there (the beam's own weights besides).
+    std::vector<UserInputObject*> objects;
+    collect(level, &objects);
+    std::vector<int> present;
+    for (UserInputObject* object : objects) present.push_back(object->getValue());
+    for (const auto& list : row.inputs) {
+        for (const std::string& text : list) {
+            auto at = std::find(present.begin(), present.end(), valueOf(text));
+            EXPECT_NE(at, present.end()) << text;
+            if (at != present.end()) present.erase(at);
+        }
+    }
+    int powerUps = 0;
+    for (engine::Node* child : level->getChildren()) powerUps += child->getTag() == kTagPowerUp;
+    EXPECT_EQ(powerUps, static_cast<int>(row.pickups.size()));
+
+    // Physics shapes stay within Box2D's eight corners.
+    b2World* world = configuration->getWorld();
+    for (b2Body* body = world->GetBodyList(); body; body = body->GetNext()) {
+        for (b2Fixture* fixture = body->GetFixtureList(); fixture; fixture = fixture->GetNext()) {
+            if (fixture->GetType() == b2Shape::e_polygon) {
+                EXPECT_LE(static_cast<b2PolygonShape*>(fixture->GetShape())->m_count, 8);
+            }
+        }
+    }
+
+    // Each fire is within the nozzle's throw from where the player stops
+    // before it (two tiles back, the grip a player's height up).
+    const double gravity = -world->GetGravity().y * kPixelsPerMetre;
+    const double v2 = static_cast<double>(FactoryNozzle::kLaunchSpeed) * FactoryNozzle::kLaunchSpeed;
+    std::vector<FireConnector*> fires;
+    collect(level, &fires);
+    for (FireConnector* fire : fires) {
+        const double dx = fire->getPositionX() - (fire->getLeftPost().x - 2.0 * tile.width);
+        const double dy = fire->getPositionY() - (ground + 2.0 * tile.height);
+        EXPECT_GE(v2 * v2 - gravity * (2.0 * dy * v2 + gravity * dx * dx), 0.0) << "a fire out of reach";
+    }
+    EXPECT_EQ(fires.empty(), row.kind != levelcatalog::Kind::FireWater);
+
+    // The level's theme folder is in the bundle, whichever id it has.
+    std::vector<LevelBackgroundLayer*> backgrounds;
+    collect(level->getParent(), &backgrounds);
+    ASSERT_FALSE(backgrounds.empty());
+    EXPECT_TRUE(std::filesystem::exists(std::string(GAME_BUNDLE_DIR) + "/Game-Assets/image/zorvanta/background/" +
+                                        backgrounds[0]->getThemeName() + "/background.png"))
+        << backgrounds[0]->getThemeName();
+
+    frames(2);
+    readFrame();
+    testsupport::saveReviewPicture("levels", row.code, lastFrame().data(), view->getPlatformView()->getWidth(),
+                                   view->getPlatformView()->getHeight(), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueLevelTest, ::testing::ValuesIn(rowIndices()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             std::string name = allRows().at(info.param).code;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return "L" + name;
+                         });
+
+} // namespace

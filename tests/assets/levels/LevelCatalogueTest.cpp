@@ -1,0 +1,261 @@
+// The level catalogue: every row's solution works out and earns three stars
+// at its par; bad rows are refused with the reason; the seed's Levels rows,
+// its skills and the levels folder are the ones the table gives.
+
+#include "tests/assets/KitTables.h"
+#include "tests/assets/levels/CatalogueSupport.h"
+#include "tests/game/data/DataTestSupport.h"
+#include "tools/levels/LevelCatalog.h"
+#include "tools/tilemap/TileMapWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cataloguetest::catalogue;
+using levelcatalog::Kind;
+using levelcatalog::Row;
+
+// The built seed's first column of a query.
+std::vector<std::string> seedColumn(const std::string& sql) { return datatest::column(cataloguetest::kSeedPath, sql); }
+
+std::vector<Row> parsed(const std::string& table, std::string* error) {
+    std::vector<Row> rows;
+    if (!levelcatalog::parseTable(table, &rows, error)) return {};
+    return rows;
+}
+
+TEST(LevelCatalogueTable, EveryRowWorksOutAtItsPar) {
+    const std::vector<Row> rows = catalogue();
+    ASSERT_FALSE(rows.empty());
+    std::string error;
+    EXPECT_TRUE(levelcatalog::checkTable(rows, &error)) << error;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        levelcatalog::Plan plan;
+        ASSERT_TRUE(levelcatalog::planSolution(row, &plan, &error)) << error;
+        EXPECT_EQ(row.par, levelcatalog::parForSteps(plan.steps));
+        EXPECT_LE(plan.joins, row.join);
+        EXPECT_LE(plan.cuts, row.slice);
+        EXPECT_LE(plan.pumps, row.balloon);
+        EXPECT_LE(plan.water, row.water);
+    }
+}
+
+// The result screen gives three stars when the steps stay under 1.3 x par
+// (truncated); the par is the smallest that does so.
+TEST(LevelCatalogueTable, TheParIsTheSmallestThatGivesThreeStars) {
+    const struct {
+        int steps;
+        int par;
+    } cases[] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 4}, {5, 5}, {7, 7}, {8, 7}, {9, 8}, {13, 11}, {20, 17}};
+    for (const auto& c : cases) EXPECT_EQ(levelcatalog::parForSteps(c.steps), c.par) << c.steps << " steps";
+}
+
+// Steps as the level counts them: joins, cuts, factory taps, pumps, and each
+// hang and lift on a beam, its first weights included; a snap is free.
+TEST(LevelCatalogueTable, StepsAreCountedAsTheLevelCountsThem) {
+    const struct {
+        const char* row;
+        int steps;
+    } cases[] = {
+        {"KG-A KG S BRIDGE gaps=S5 inputs=b5 solve=5 par=1", 0},
+        {"KG-A KG S BRIDGE gaps=S5 inputs=b3,b2 join=1 solve=3+2 par=2", 1},
+        {"KG-A KG S BRIDGE gaps=S5;S2 inputs=b7 slice=1 solve=7-2|2 par=2", 1},
+        {"KG-A KG S BRIDGE gaps=T10/4 blocks=5 join=1 solve=f5/f5 par=3", 2},
+        {"KG-A KG S BALANCING gaps=B left=3,2 right=4 inputs=1 solve=+r1 par=4", 4},
+        {"KG-A KG S BALANCING gaps=B left=3 right=4,1 inputs=2 solve=-r1,+l1 par=5", 5},
+        {"KG-A KG S FIRE_WATER gaps=F7;M3,4 blocks=3 balloon=6 water=18 solve=3|1,2 par=6", 6},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const std::vector<Row> rows = parsed(c.row, &error);
+        ASSERT_EQ(rows.size(), 1u) << c.row << ": " << error;
+        levelcatalog::Plan plan;
+        ASSERT_TRUE(levelcatalog::planSolution(rows[0], &plan, &error)) << c.row << ": " << error;
+        EXPECT_EQ(plan.steps, c.steps) << c.row;
+        EXPECT_TRUE(levelcatalog::checkTable(rows, &error)) << c.row << ": " << error;
+    }
+}
+
+TEST(LevelCatalogueTable, RowsThatCannotBeWonAreRefusedWithTheReason) {
+    const struct {
+        const char* row;
+        const char* reason;
+    } cases[] = {
+        {"KG-A KG S BRIDGE gaps=S5 inputs=b3,b3 join=1 solve=3+3 par=2", "the fill makes 6, the gap is 5"},
+        {"KG-A KG S BRIDGE gaps=S5 inputs=b3 join=1 solve=3+2 par=2", "no loose block \"2\""},
+        {"KG-A KG S BRIDGE gaps=S5 inputs=b3,b2 solve=3+2 par=2", "needs 1 glue"},
+        {"KG-A KG S BRIDGE gaps=S5 inputs=b3,b2 join=1 solve=3+2 par=3", "it should be 2"},
+        {"KG-A KG S BRIDGE gaps=S4 inputs=b6 solve=6-2 par=2", "needs 0 glue and 1 scissors"},
+        {"KG-A KG S BRIDGE gaps=S6 blocks=2 join=2 solve=f3+f3 par=5", "no factory makes \"f3\""},
+        {"KG-A KG S BRIDGE gaps=T10/4 inputs=b4,b5 solve=4/5 par=1", "the two sides make 4 + 5"},
+        {"KG-A KG S BRIDGE gaps=S16 inputs=b16 solve=16 par=1", "off the screen"},
+        {"1-A KG S BRIDGE gaps=S5 inputs=b5 solve=5 par=1", "does not begin with its grade"},
+        {"KG-A KG S BALANCING gaps=B left=3 right=2 inputs=2 solve=+r2 par=4", "does not balance: 3 against 4"},
+        {"KG-A KG S BALANCING gaps=B left=#3,1 right=2 inputs=1 solve=-l3 par=4", "no loose weight 3 hangs there"},
+        {"KG-A KG S FIRE_WATER gaps=F6 blocks=3 balloon=3 water=9 solve=3 par=4", "do not put out 6 exactly"},
+        {"KG-A KG S FIRE_WATER gaps=F6 blocks=3 balloon=1 water=9 solve=2 par=3", "needs 2 throws"},
+        {"KG-A KG S FIRE_WATER gaps=F6 blocks=3 balloon=2 water=5 solve=2 par=3", "and 6 water"},
+        {"KG-A KG S BRIDGE gaps=F6 blocks=3 balloon=2 water=6 solve=2 par=3", "a FIRE gap in a BRIDGE level"},
+        {"KG-A KG S BRIDGE gaps=S5 inputs=b5 solve=5 par=1 tips=no-such-tips", "no tips file"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        std::vector<Row> rows = parsed(c.row, &error);
+        ASSERT_EQ(rows.size(), 1u) << c.row << ": " << error;
+        EXPECT_FALSE(levelcatalog::checkTable(rows, &error)) << c.row;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.row << ": " << error;
+        EXPECT_NE(error.find("line 1 (" + rows[0].code + ")"), std::string::npos) << error;
+    }
+}
+
+TEST(LevelCatalogueTable, BadLinesAreRefusedWithTheirLineNumber) {
+    for (const char* table : {"# rows\nKG-A KG S\n", "\nKG-A KG S CASTLE gaps=S3 solve=3\n", "\nKG-a KG S BRIDGE\n",
+                              "\nKG-A KG S BRIDGE gaps=Q3 solve=3\n", "\nKG-A KG S BRIDGE gaps=S3 slice=two\n",
+                              "\nKG-A KG S BRIDGE gaps=S3 inputs=b3|b4 solve=3\n",
+                              "\nKG-A KG S BALANCING gaps=B left=x3 solve=+r1\n",
+                              "\nKG-A KG S BRIDGE gaps=S3 question=\"open\n"}) {
+        std::string error;
+        EXPECT_TRUE(parsed(table, &error).empty()) << table;
+        EXPECT_EQ(error.rfind("line 2", 0), 0u) << table << ": " << error;
+    }
+}
+
+// The seed's Levels rows are the table's, grade by grade, and the maps the
+// levels folder holds are the table's maps as the generator writes them:
+// the sandboxes are gone.
+TEST(LevelCatalogueSeed, TheLevelsRowsAndMapsAreTheTables) {
+    const std::vector<Row> rows = catalogue();
+    ASSERT_FALSE(rows.empty());
+    const std::string content = cataloguetest::readFileText(std::string(PROJECT_SOURCE_DIR) + "/assets/db/content.sql");
+    EXPECT_NE(content.find(levelcatalog::levelsSql(rows)), std::string::npos)
+        << "assets/db/content.sql's Levels rows are not the ones \"make_levels sql\" prints";
+
+    const std::vector<std::string> seeded = seedColumn(
+        "select entityId || '|' || name || '|' || code || '|' || type || '|' || jsonFile || '|' || sequence "
+        "from Levels order by sequence");
+    ASSERT_EQ(seeded.size(), rows.size());
+    std::set<std::string> files;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        EXPECT_EQ(seeded[i], n + "|Level " + n + "|" + rows[i].code + "|" + levelcatalog::kindName(rows[i].kind) +
+                                 "|" + levelcatalog::mapFileName(rows[i]) + "|" + n);
+        files.insert(levelcatalog::mapFileName(rows[i]));
+        const std::string map = cataloguetest::readFileText(cataloguetest::kLevelsFolder + levelcatalog::mapFileName(rows[i]));
+        EXPECT_EQ(map, tilemapwriter::writeMap(levelcatalog::buildMap(rows[i]))) << rows[i].code;
+    }
+    EXPECT_EQ(files.size(), rows.size());
+    std::set<std::string> shipped;
+    for (const auto& entry : std::filesystem::directory_iterator(cataloguetest::kLevelsFolder)) {
+        if (entry.path().extension() == ".tmx") shipped.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(shipped, files);
+    EXPECT_TRUE(std::filesystem::exists(cataloguetest::kLevelsFolder + levelcatalog::kTilesetImage));
+    // Grade by grade: a grade's levels come after every level of the grades before it.
+    std::vector<std::string> grades;
+    for (const Row& row : rows) grades.push_back(row.grade);
+    std::vector<std::string> order = levelcatalog::gradeOrder();
+    EXPECT_TRUE(std::is_sorted(grades.begin(), grades.end(), [&](const std::string& a, const std::string& b) {
+        return std::find(order.begin(), order.end(), a) < std::find(order.begin(), order.end(), b);
+    }));
+}
+
+TEST(LevelCatalogueSeed, EveryGradeHasTwelveLevelsOfAllThreeKinds) {
+    std::map<std::string, std::set<Kind>> kinds;
+    std::map<std::string, int> counts;
+    for (const Row& row : catalogue()) {
+        kinds[row.grade].insert(row.kind);
+        ++counts[row.grade];
+    }
+    const std::vector<std::string> grades = seedColumn("select code from Grades order by entityId");
+    ASSERT_EQ(grades.size(), levelcatalog::gradeOrder().size());
+    for (const std::string& grade : grades) {
+        EXPECT_GE(counts[grade], 12) << "grade " << grade;
+        EXPECT_EQ(kinds[grade].size(), 3u) << "grade " << grade;
+    }
+}
+
+TEST(LevelCatalogueSeed, EachLevelsSkillIsLinkedToItsGradeInBothCurricula) {
+    std::set<std::string> firsts;
+    for (const Row& row : catalogue()) {
+        SCOPED_TRACE(row.code);
+        const std::vector<std::string> curricula =
+            seedColumn("select c.code from Grade_Skills gs join Skills s on s.entityId = gs.skillId "
+                       "join Grades g on g.entityId = gs.gradeId join Curriculums c on c.entityId = gs.curriculumId "
+                       "where s.code = '" + row.skill + "' and g.code = '" + row.grade + "' order by c.code");
+        EXPECT_EQ(curricula, (std::vector<std::string>{"CBSE", "CORE"}));
+        // The first level of each skill opens with one of the kit's tips.
+        if (firsts.insert(row.skill).second) {
+            EXPECT_FALSE(row.onboarding.empty());
+        }
+        if (!row.onboarding.empty()) {
+            EXPECT_TRUE(std::filesystem::exists(std::string(PROJECT_SOURCE_DIR) + "/assets/tips/" + row.onboarding +
+                                                ".tips"))
+                << row.onboarding;
+        }
+    }
+}
+
+TEST(LevelCatalogueSeed, EveryPromptKeyIsSpokenByTheKit) {
+    const std::vector<std::string> keys = kit::voiceKeys();
+    const std::string durations = kit::readFile(kit::kBundle + "/Assets/audio/sounds/duration.json");
+    int prompts = 0;
+    for (const Row& row : catalogue()) {
+        for (const levelcatalog::Gap& gap : row.gaps) {
+            if (gap.prompt.empty()) continue;
+            std::string key;
+            for (std::istringstream in(gap.prompt); std::getline(in, key, ',');) {
+                SCOPED_TRACE(row.code + " " + key);
+                ++prompts;
+                EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end());
+                const auto [clip, member] = kit::clipOf(key);
+                EXPECT_TRUE(std::filesystem::exists(kit::kBundle + "/" + clip));
+                EXPECT_NE(durations.find("\"" + member + "\""), std::string::npos);
+            }
+        }
+    }
+    EXPECT_GT(prompts, 0);
+}
+
+// A map holds the groups and properties the level builder reads, no more.
+TEST(LevelCatalogueMaps, MapsHoldWhatTheBuilderReads) {
+    const std::set<std::string> groups = {"mapProperties", "levelObjects",     "collision",
+                                          "connectors",    "userInputObjects", "powerUps"};
+    const std::set<std::string> settings = {"blockSize",     "maxBlockSize", "slicePower", "joinPower",
+                                            "balloonPower",  "minimumSteps", "onboarding", "blockFactoryNotShown",
+                                            "hideLockScreen", "maximumFactoryCapacity"};
+    const std::map<std::string, std::set<std::string>> connectorKeys = {
+        {"SIMPLE", {"ctype", "distance"}},
+        {"MOVING_TRIANGLE", {"ctype", "distance", "left_distance"}},
+        {"FIRE", {"ctype", "intensity"}},
+        {"MULTIPLE_FIRE", {"ctype", "intensity"}},
+        {"HORIZONTAL_MOVING_FIRE", {"ctype", "intensity"}},
+        {"HORIZONTAL_ADDITION_MOVING_FIRE", {"ctype", "intensity"}},
+        {"BEAM_BALANCE", {"ctype", "left_weight", "right_weight", "test_weight", "question", "answer", "prompt"}}};
+    for (const Row& row : catalogue()) {
+        SCOPED_TRACE(row.code);
+        const tilemapwriter::Map map = levelcatalog::buildMap(row);
+        EXPECT_EQ(map.height, levelcatalog::kMapRows);
+        for (const tilemapwriter::ObjectGroup& group : map.groups) {
+            EXPECT_EQ(groups.count(group.name), 1u) << group.name;
+            for (const auto& [key, value] : group.properties) EXPECT_EQ(settings.count(key), 1u) << key;
+            for (const tilemapwriter::Object& object : group.objects) {
+                if (group.name != "connectors") continue;
+                const std::string ctype = object.properties.at(0).second;
+                ASSERT_EQ(connectorKeys.count(ctype), 1u) << ctype;
+                for (const auto& [key, value] : object.properties) EXPECT_EQ(connectorKeys.at(ctype).count(key), 1u) << key;
+            }
+        }
+        EXPECT_EQ(map.groups.size(), groups.size());
+    }
+}
+
+} // namespace

@@ -1,0 +1,776 @@
+#include "tools/levels/LevelCatalog.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace levelcatalog {
+
+using tilemapwriter::Map;
+using tilemapwriter::Object;
+using tilemapwriter::ObjectGroup;
+using tilemapwriter::placedObject;
+
+namespace {
+
+std::vector<std::string> split(const std::string& text, char by) {
+    std::vector<std::string> parts;
+    if (text.empty()) return parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, by)) parts.push_back(part);
+    if (text.back() == by) parts.emplace_back();
+    return parts;
+}
+
+// A whole decimal number, sign allowed; false for anything else.
+bool parseInt(const std::string& text, int* value) {
+    if (text.empty() || text.size() > 7) return false;
+    size_t i = text[0] == '-' ? 1 : 0;
+    if (i == text.size()) return false;
+    for (size_t j = i; j < text.size(); ++j) {
+        if (!std::isdigit(static_cast<unsigned char>(text[j]))) return false;
+    }
+    *value = std::stoi(text);
+    return true;
+}
+
+bool parseInts(const std::string& text, char by, std::vector<int>* values) {
+    values->clear();
+    for (const std::string& part : split(text, by)) {
+        int v = 0;
+        if (!parseInt(part, &v)) return false;
+        values->push_back(v);
+    }
+    return !values->empty();
+}
+
+// The fields of a line: blank-separated, a field's value may be quoted.
+bool fieldsOf(const std::string& line, std::vector<std::string>* fields) {
+    fields->clear();
+    std::string field;
+    bool quoted = false, any = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            if (any) fields->push_back(field);
+            field.clear();
+            any = false;
+        } else {
+            field += c;
+            any = true;
+        }
+    }
+    if (any) fields->push_back(field);
+    return !quoted;
+}
+
+const std::vector<std::string>& tipsFiles() {
+    static const std::vector<std::string> names = {"first-bridge", "join-blocks",   "scissors",     "glue",
+                                                   "first-balance", "friendly-numbers", "heavier-side", "first-fire"};
+    return names;
+}
+
+bool isFireType(const std::string& ctype) {
+    return ctype == "FIRE" || ctype == "MULTIPLE_FIRE" || ctype == "HORIZONTAL_MOVING_FIRE" ||
+           ctype == "HORIZONTAL_ADDITION_MOVING_FIRE";
+}
+
+bool parseGap(const std::string& spec, Gap* gap) {
+    if (spec.empty()) return false;
+    const char type = spec[0];
+    const std::string rest = spec.substr(1);
+    std::vector<int> values;
+    switch (type) {
+    case 'S':
+        gap->ctype = "SIMPLE";
+        if (!parseInt(rest, &gap->distance) || gap->distance < 1) return false;
+        gap->widthTiles = gap->distance;
+        return true;
+    case 'T': {
+        gap->ctype = "MOVING_TRIANGLE";
+        const std::vector<std::string> parts = split(rest, '/');
+        if (parts.size() != 2 || !parseInt(parts[0], &gap->distance) || !parseInt(parts[1], &gap->leftDistance))
+            return false;
+        gap->widthTiles = gap->distance;
+        return gap->leftDistance > 0 && gap->leftDistance < gap->distance;
+    }
+    case 'F':
+    case 'M':
+    case 'H':
+        gap->ctype = type == 'F' ? "FIRE" : type == 'M' ? "MULTIPLE_FIRE" : "HORIZONTAL_MOVING_FIRE";
+        if (!parseInts(rest, ',', &values)) return false;
+        if (type == 'F' && values.size() != 1) return false;
+        gap->intensity = rest;
+        if (type == 'H') {
+            for (int v : values) gap->fires.push_back({v});
+        } else {
+            gap->fires.push_back(values);
+        }
+        gap->widthTiles = type == 'F' ? 2 : type == 'M' ? 1 + static_cast<int>(values.size()) : 3;
+        return std::all_of(values.begin(), values.end(), [](int v) { return v > 0; });
+    case 'A':
+        gap->ctype = "HORIZONTAL_ADDITION_MOVING_FIRE";
+        gap->intensity = rest;
+        for (const std::string& entry : split(rest, ',')) {
+            if (!parseInts(entry, '+', &values)) return false;
+            if (!std::all_of(values.begin(), values.end(), [](int v) { return v > 0; })) return false;
+            gap->fires.push_back(values);
+        }
+        gap->widthTiles = 5;
+        return !gap->fires.empty();
+    case 'B':
+        gap->ctype = "BEAM_BALANCE";
+        gap->widthTiles = 6;
+        return rest.empty();
+    default:
+        return false;
+    }
+}
+
+// The value of an object text ("b7" 7, "#4" 4, "-1" -1); false when none.
+bool objectValue(const std::string& text, int* value) {
+    std::string digits;
+    for (char c : text) {
+        if (c != 'b' && c != '#') digits += c;
+    }
+    return parseInt(digits, value) && *value != 0;
+}
+
+bool isBlockText(const std::string& text) { return text.find('b') != std::string::npos; }
+bool isFrozenText(const std::string& text) { return text.find('#') != std::string::npos; }
+
+// The width in tiles an object lies on the ground.
+int objectWidth(const std::string& text) {
+    int v = 0;
+    if (!isBlockText(text) || !objectValue(text, &v)) return 1;
+    return v > 100 ? 10 : v;
+}
+
+std::string fail(const Row& row, const std::string& why) {
+    return "line " + std::to_string(row.line) + " (" + row.code + "): " + why;
+}
+
+// Takes a loose object of that value out of the pool.
+bool take(std::multiset<int>& pool, int value) {
+    auto found = pool.find(value);
+    if (found == pool.end()) return false;
+    pool.erase(found);
+    return true;
+}
+
+// A bridge gap's fill: terms joined with "+", each a loose block "N", a
+// factory's block "fN" or a loose block cut "N-M" (its piece M stays loose).
+bool planFill(const Row& row, const std::string& expression, std::multiset<int>& pool, Plan* plan, int* total,
+              std::string* error) {
+    const std::vector<std::string> terms = split(expression, '+');
+    if (terms.empty()) {
+        *error = fail(row, "an empty solution");
+        return false;
+    }
+    *total = 0;
+    for (const std::string& term : terms) {
+        int value = 0;
+        if (!term.empty() && term[0] == 'f') {
+            if (!parseInt(term.substr(1), &value) ||
+                std::find(row.blockSizes.begin(), row.blockSizes.end(), value) == row.blockSizes.end()) {
+                *error = fail(row, "no factory makes \"" + term + "\"");
+                return false;
+            }
+            ++plan->taps;
+        } else if (term.find('-', 1) != std::string::npos) {
+            const size_t at = term.find('-', 1);
+            int whole = 0, piece = 0;
+            if (!parseInt(term.substr(0, at), &whole) || !parseInt(term.substr(at + 1), &piece) || piece <= 0 ||
+                piece >= whole || !take(pool, whole)) {
+                *error = fail(row, "the cut \"" + term + "\" needs a loose block it does not have");
+                return false;
+            }
+            pool.insert(piece);
+            value = whole - piece;
+            ++plan->cuts;
+        } else {
+            if (!parseInt(term, &value) || !take(pool, value)) {
+                *error = fail(row, "no loose block \"" + term + "\" is left");
+                return false;
+            }
+        }
+        *total += value;
+    }
+    plan->joins += static_cast<int>(terms.size()) - 1;
+    return true;
+}
+
+int sumOf(const std::vector<std::string>& texts) {
+    int sum = 0;
+    for (const std::string& text : texts) {
+        int v = 0;
+        if (objectValue(text, &v)) sum += v;
+    }
+    return sum;
+}
+
+bool planBalance(const Row& row, const Gap& gap, const std::string& solution, std::multiset<int>& pool, Plan* plan,
+                 std::string* error) {
+    std::vector<std::string> sides[2] = {gap.left, gap.right};
+    plan->hangs += static_cast<int>(gap.left.size() + gap.right.size());
+    for (const std::string& op : split(solution, ',')) {
+        if (op.size() < 3 || (op[0] != '+' && op[0] != '-') || (op[1] != 'l' && op[1] != 'r')) {
+            *error = fail(row, "a balance step \"" + op + "\" is neither +l, +r, -l nor -r");
+            return false;
+        }
+        int value = 0;
+        if (!parseInt(op.substr(2), &value) || value == 0) {
+            *error = fail(row, "a balance step \"" + op + "\" names no weight");
+            return false;
+        }
+        std::vector<std::string>& side = sides[op[1] == 'l' ? 0 : 1];
+        if (op[0] == '+') {
+            if (!take(pool, value)) {
+                *error = fail(row, "no loose weight " + std::to_string(value) + " to hang");
+                return false;
+            }
+            side.push_back(std::to_string(value));
+            ++plan->hangs;
+            if (value < 0) ++plan->balloons;
+        } else {
+            auto found = std::find_if(side.begin(), side.end(), [value](const std::string& text) {
+                int v = 0;
+                return !isFrozenText(text) && objectValue(text, &v) && v == value;
+            });
+            if (found == side.end()) {
+                *error = fail(row, "no loose weight " + std::to_string(value) + " hangs there to lift");
+                return false;
+            }
+            side.erase(found);
+            pool.insert(value);
+            ++plan->lifts;
+        }
+    }
+    if (sumOf(sides[0]) != sumOf(sides[1])) {
+        *error = fail(row, "the beam does not balance: " + std::to_string(sumOf(sides[0])) + " against " +
+                               std::to_string(sumOf(sides[1])));
+        return false;
+    }
+    if (!gap.question.empty() && gap.question.find('?') == std::string::npos) {
+        *error = fail(row, "the lock screen's question has no \"?\"");
+        return false;
+    }
+    return true;
+}
+
+// A fire's pumps, one count per fire part: each pump makes the pump's size
+// of water; enough to put the part out, and not one pump more.
+bool planFires(const Row& row, const Gap& gap, const std::string& solution, Plan* plan, std::string* error) {
+    std::vector<int> parts;
+    for (const auto& fire : gap.fires) parts.insert(parts.end(), fire.begin(), fire.end());
+    std::vector<int> pumps;
+    if (!parseInts(solution, ',', &pumps) || pumps.size() != parts.size()) {
+        *error = fail(row, "the fire's solution needs one pump count per fire");
+        return false;
+    }
+    const int size = row.blockSizes.empty() ? 0 : row.blockSizes[0];
+    if (size <= 0) {
+        *error = fail(row, "a fire level without a pump size");
+        return false;
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (pumps[i] < 1 || pumps[i] * size < parts[i] || (pumps[i] - 1) * size >= parts[i]) {
+            *error = fail(row, std::to_string(pumps[i]) + " pumps of " + std::to_string(size) + " do not put out " +
+                                   std::to_string(parts[i]) + " exactly");
+            return false;
+        }
+        plan->pumps += pumps[i];
+        plan->water += pumps[i] * size;
+    }
+    return true;
+}
+
+} // namespace
+
+const char* kindName(Kind kind) {
+    switch (kind) {
+    case Kind::Bridge: return "BRIDGE";
+    case Kind::Balancing: return "BALANCING";
+    case Kind::FireWater: return "FIRE_WATER";
+    }
+    return "";
+}
+
+const std::vector<std::string>& gradeOrder() {
+    static const std::vector<std::string> grades = {"KG", "1", "2", "3", "4", "5"};
+    return grades;
+}
+
+bool parseTable(const std::string& text, std::vector<Row>* rows, std::string* error) {
+    rows->clear();
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') continue;
+        if (line.back() == '\r') line.pop_back();
+        std::vector<std::string> fields;
+        Row row;
+        row.line = number;
+        if (!fieldsOf(line, &fields) || fields.size() < 4) {
+            *error = "line " + std::to_string(number) + ": a row needs a code, grade, skill and kind";
+            return false;
+        }
+        row.code = fields[0];
+        row.grade = fields[1];
+        row.skill = fields[2];
+        const std::string& kind = fields[3];
+        if (kind == "BRIDGE") {
+            row.kind = Kind::Bridge;
+        } else if (kind == "BALANCING") {
+            row.kind = Kind::Balancing;
+        } else if (kind == "FIRE_WATER") {
+            row.kind = Kind::FireWater;
+        } else {
+            *error = fail(row, "unknown kind \"" + kind + "\"");
+            return false;
+        }
+        for (const std::string& c : {row.code, row.skill}) {
+            if (c.empty() || !std::all_of(c.begin(), c.end(), [](char ch) {
+                    return std::isupper(static_cast<unsigned char>(ch)) || std::isdigit(static_cast<unsigned char>(ch)) ||
+                           ch == '-' || ch == '_';
+                })) {
+                *error = fail(row, "codes are upper-case letters, digits, - and _");
+                return false;
+            }
+        }
+        std::map<std::string, std::string> values;
+        for (size_t i = 4; i < fields.size(); ++i) {
+            const size_t eq = fields[i].find('=');
+            if (eq == std::string::npos || eq == 0) {
+                *error = fail(row, "\"" + fields[i] + "\" is not key=value");
+                return false;
+            }
+            values[fields[i].substr(0, eq)] = fields[i].substr(eq + 1);
+        }
+        auto intField = [&](const char* key, int* out) {
+            auto found = values.find(key);
+            if (found == values.end()) return true;
+            if (!parseInt(found->second, out) || *out < 0) {
+                *error = fail(row, std::string("\"") + key + "\" is not a count");
+                return false;
+            }
+            return true;
+        };
+        if (!intField("slice", &row.slice) || !intField("join", &row.join) || !intField("balloon", &row.balloon) ||
+            !intField("water", &row.water) || !intField("par", &row.par)) {
+            return false;
+        }
+        for (const std::string& spec : split(values["gaps"], ';')) {
+            Gap gap;
+            if (!parseGap(spec, &gap)) {
+                *error = fail(row, "a bad gap \"" + spec + "\"");
+                return false;
+            }
+            row.gaps.push_back(gap);
+        }
+        if (row.gaps.empty()) {
+            *error = fail(row, "a level without gaps");
+            return false;
+        }
+        for (Gap& gap : row.gaps) {
+            if (gap.ctype != "BEAM_BALANCE") continue;
+            gap.left = split(values["left"], ',');
+            gap.right = split(values["right"], ',');
+            gap.test = split(values["test"], ',');
+            gap.question = values["question"];
+            gap.prompt = values["prompt"];
+            if (!gap.question.empty() && !parseInt(values["answer"], &gap.answer)) {
+                *error = fail(row, "a question without a whole answer");
+                return false;
+            }
+            for (const auto* list : {&gap.left, &gap.right, &gap.test}) {
+                for (const std::string& each : *list) {
+                    int v = 0;
+                    if (!objectValue(each, &v)) {
+                        *error = fail(row, "a bad weight \"" + each + "\"");
+                        return false;
+                    }
+                }
+            }
+        }
+        const std::vector<std::string> perGap = split(values["inputs"], '|');
+        if (perGap.size() > row.gaps.size()) {
+            *error = fail(row, "more input lists than gaps");
+            return false;
+        }
+        row.inputs.resize(row.gaps.size());
+        for (size_t i = 0; i < perGap.size(); ++i) {
+            row.inputs[i] = split(perGap[i], ',');
+            for (const std::string& each : row.inputs[i]) {
+                int v = 0;
+                if (!objectValue(each, &v) || isFrozenText(each)) {
+                    *error = fail(row, "a bad loose object \"" + each + "\"");
+                    return false;
+                }
+            }
+        }
+        row.pickups = split(values["pickups"], ',');
+        for (const std::string& pickup : row.pickups) {
+            if (pickup != "slicePower" && pickup != "joinPower" && pickup != "balloonPower") {
+                *error = fail(row, "an unknown power-up \"" + pickup + "\"");
+                return false;
+            }
+        }
+        if (!values["blocks"].empty() && !parseInts(values["blocks"], ',', &row.blockSizes)) {
+            *error = fail(row, "bad block sizes");
+            return false;
+        }
+        row.solution = split(values["solve"], '|');
+        row.teaches = values["teaches"];
+        row.onboarding = values["tips"];
+        row.lockScreen = values["lock"] == "yes";
+        rows->push_back(row);
+    }
+    return true;
+}
+
+bool planSolution(const Row& row, Plan* plan, std::string* error) {
+    *plan = Plan();
+    if (row.solution.size() != row.gaps.size()) {
+        *error = fail(row, "the solution needs one part per gap");
+        return false;
+    }
+    std::multiset<int> pool;
+    for (size_t i = 0; i < row.gaps.size(); ++i) {
+        const Gap& gap = row.gaps[i];
+        const bool fire = isFireType(gap.ctype);
+        if ((row.kind == Kind::FireWater) != fire ||
+            (row.kind == Kind::Balancing) != (gap.ctype == "BEAM_BALANCE")) {
+            *error = fail(row, "a " + gap.ctype + " gap in a " + kindName(row.kind) + " level");
+            return false;
+        }
+        for (const std::string& text : row.inputs[i]) {
+            int v = 0;
+            objectValue(text, &v);
+            pool.insert(v);
+        }
+        const std::string& solution = row.solution[i];
+        if (gap.ctype == "SIMPLE") {
+            int total = 0;
+            if (!planFill(row, solution, pool, plan, &total, error)) return false;
+            if (total != gap.distance) {
+                *error = fail(row, "the fill makes " + std::to_string(total) + ", the gap is " +
+                                       std::to_string(gap.distance));
+                return false;
+            }
+        } else if (gap.ctype == "MOVING_TRIANGLE") {
+            const std::vector<std::string> sides = split(solution, '/');
+            int left = 0, right = 0;
+            if (sides.size() != 2) {
+                *error = fail(row, "a triangle gap's solution is LEFT/RIGHT");
+                return false;
+            }
+            if (!planFill(row, sides[0], pool, plan, &left, error) ||
+                !planFill(row, sides[1], pool, plan, &right, error)) {
+                return false;
+            }
+            if (left + right != gap.distance || left < 1 || right < 1) {
+                *error = fail(row, "the two sides make " + std::to_string(left) + " + " + std::to_string(right) +
+                                       ", the gap is " + std::to_string(gap.distance));
+                return false;
+            }
+        } else if (gap.ctype == "BEAM_BALANCE") {
+            if (!planBalance(row, gap, solution, pool, plan, error)) return false;
+        } else if (!planFires(row, gap, solution, plan, error)) {
+            return false;
+        }
+    }
+    plan->steps = plan->joins + plan->cuts + plan->taps + plan->pumps + plan->hangs + plan->lifts;
+    if (plan->joins > row.join || plan->cuts > row.slice) {
+        *error = fail(row, "the solution needs " + std::to_string(plan->joins) + " glue and " +
+                               std::to_string(plan->cuts) + " scissors");
+        return false;
+    }
+    if (plan->pumps > row.balloon || plan->water > row.water) {
+        *error = fail(row, "the solution needs " + std::to_string(plan->pumps) + " throws and " +
+                               std::to_string(plan->water) + " water");
+        return false;
+    }
+    return true;
+}
+
+int parForSteps(int steps) {
+    // The result screen's three-star test, in its own 32-bit arithmetic.
+    auto threeStars = [steps](int par) {
+        const float p = static_cast<float>(par);
+        const int one = static_cast<int>(p * 1.75f);
+        const int two = static_cast<int>(p * 1.5f);
+        const int three = static_cast<int>(p * 1.3f);
+        return steps <= one && steps < two && steps < three;
+    };
+    int par = 0;
+    while (!threeStars(par)) ++par;
+    return par;
+}
+
+bool checkTable(const std::vector<Row>& rows, std::string* error) {
+    std::set<std::string> codes;
+    for (const Row& row : rows) {
+        if (std::find(gradeOrder().begin(), gradeOrder().end(), row.grade) == gradeOrder().end()) {
+            *error = fail(row, "unknown grade \"" + row.grade + "\"");
+            return false;
+        }
+        if (row.code.compare(0, row.grade.size() + 1, row.grade + "-") != 0) {
+            *error = fail(row, "the code does not begin with its grade");
+            return false;
+        }
+        if (!codes.insert(row.code).second) {
+            *error = fail(row, "the code is used twice");
+            return false;
+        }
+        if (!row.onboarding.empty() &&
+            std::find(tipsFiles().begin(), tipsFiles().end(), row.onboarding) == tipsFiles().end()) {
+            *error = fail(row, "no tips file \"" + row.onboarding + "\"");
+            return false;
+        }
+        Plan plan;
+        if (!planSolution(row, &plan, error)) return false;
+        if (row.par != parForSteps(plan.steps)) {
+            *error = fail(row, "par " + std::to_string(row.par) + " for " + std::to_string(plan.steps) +
+                                   " steps; it should be " + std::to_string(parForSteps(plan.steps)));
+            return false;
+        }
+        const Layout layout = layoutOf(row);
+        for (size_t i = 0; i < layout.inputAt.size(); ++i) {
+            for (int x : layout.inputAt[i]) {
+                if (layout.gapFrom[i] - x > kScreenTiles) {
+                    *error = fail(row, "a gap's material lies off the screen where the player stops");
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+std::string mapFileName(const Row& row) {
+    std::string name = row.code;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    return name + ".tmx";
+}
+
+Layout layoutOf(const Row& row) {
+    Layout layout;
+    layout.start = 2;
+    int cursor = 5;
+    for (size_t i = 0; i < row.gaps.size(); ++i) {
+        std::vector<int> at;
+        for (const std::string& text : row.inputs[i]) {
+            at.push_back(cursor);
+            cursor += objectWidth(text) + 1;
+        }
+        layout.inputAt.push_back(at);
+        const int from = cursor;
+        layout.gapFrom.push_back(from);
+        cursor = from + row.gaps[i].widthTiles + 2;
+        if (i < row.pickups.size()) {
+            layout.pickupAt.push_back(cursor);
+            cursor += 2;
+        }
+    }
+    for (size_t i = row.gaps.size(); i < row.pickups.size(); ++i) {
+        layout.pickupAt.push_back(cursor);
+        cursor += 2;
+    }
+    layout.finish = cursor + 2;
+    layout.width = std::max(layout.finish + 4, 24);
+    return layout;
+}
+
+namespace {
+
+// Tiles of the tileset, by gid.
+constexpr uint32_t kGrass = 1, kEarth = 2, kGrassLeftEnd = 3, kGrassRightEnd = 4, kFlower = 5, kStone = 6;
+
+bool isHole(const Row& row, const Layout& layout, int x) {
+    for (size_t i = 0; i < row.gaps.size(); ++i) {
+        const std::string& ctype = row.gaps[i].ctype;
+        if (isFireType(ctype)) continue;
+        if (x >= layout.gapFrom[i] && x < layout.gapFrom[i] + row.gaps[i].widthTiles) return true;
+    }
+    return false;
+}
+
+std::string joinTexts(const std::vector<std::string>& texts) {
+    std::string joined;
+    for (const std::string& text : texts) joined += (joined.empty() ? "" : ",") + text;
+    return joined;
+}
+
+} // namespace
+
+Map buildMap(const Row& row) {
+    const Layout layout = layoutOf(row);
+    Map map;
+    map.width = layout.width;
+    map.height = kMapRows;
+    map.tileWidth = kTile;
+    map.tileHeight = kTile;
+    tilemapwriter::Tileset tileset;
+    tileset.name = "ground";
+    tileset.tileWidth = kTile;
+    tileset.tileHeight = kTile;
+    tileset.image = kTilesetImage;
+    tileset.imageWidth = kTile * kTilesetColumns;
+    tileset.imageHeight = kTile;
+    map.tilesets.push_back(tileset);
+
+    tilemapwriter::Layer ground;
+    ground.name = "ground";
+    ground.width = layout.width;
+    ground.height = kMapRows;
+    ground.gids.assign(static_cast<size_t>(layout.width) * kMapRows, 0);
+    tilemapwriter::Layer decoration = ground;
+    decoration.name = "decoration";
+    for (int x = 0; x < layout.width; ++x) {
+        if (isHole(row, layout, x)) continue;
+        const bool holeLeft = x > 0 && isHole(row, layout, x - 1);
+        const bool holeRight = x + 1 < layout.width && isHole(row, layout, x + 1);
+        ground.gids[static_cast<size_t>(kGroundRow) * layout.width + x] =
+            holeLeft ? kGrassLeftEnd : holeRight ? kGrassRightEnd : kGrass;
+        for (int y = kGroundRow + 1; y < kMapRows; ++y) ground.gids[static_cast<size_t>(y) * layout.width + x] = kEarth;
+        // A flower or a stone here and there on the grass, the same each build.
+        const uint32_t h = static_cast<uint32_t>(x) * 2654435761U;
+        if (!holeLeft && !holeRight && (h >> 28) % 5 == 0) {
+            decoration.gids[static_cast<size_t>(kGroundRow - 1) * layout.width + x] = (h >> 24) % 2 ? kFlower : kStone;
+        }
+    }
+    map.layers = {ground, decoration};
+
+    Plan plan;
+    std::string ignored;
+    planSolution(row, &plan, &ignored);
+    int largest = 15;
+    for (const Gap& gap : row.gaps) largest = std::max(largest, gap.distance);
+    for (int size : row.blockSizes) largest = std::max(largest, size);
+
+    ObjectGroup settings;
+    settings.name = "mapProperties";
+    if (!row.blockSizes.empty()) {
+        std::string sizes;
+        for (int size : row.blockSizes) sizes += (sizes.empty() ? "" : ",") + std::to_string(size);
+        settings.properties.emplace_back("blockSize", sizes);
+    }
+    settings.properties.emplace_back("maxBlockSize", std::to_string(largest));
+    settings.properties.emplace_back("slicePower", std::to_string(row.slice));
+    settings.properties.emplace_back("joinPower", std::to_string(row.join));
+    settings.properties.emplace_back("balloonPower", std::to_string(row.balloon));
+    settings.properties.emplace_back("minimumSteps", std::to_string(row.par));
+    if (!row.onboarding.empty()) settings.properties.emplace_back("onboarding", row.onboarding);
+    if (row.blockSizes.empty()) settings.properties.emplace_back("blockFactoryNotShown", "true");
+    settings.properties.emplace_back("hideLockScreen", row.lockScreen ? "false" : "true");
+    if (row.kind == Kind::FireWater) settings.properties.emplace_back("maximumFactoryCapacity", std::to_string(row.water));
+    map.groups.push_back(settings);
+
+    ObjectGroup level;
+    level.name = "levelObjects";
+    level.objects.push_back(placedObject("startPosition", "", layout.start * kTile, kGroundTop - 2 * kTile, kTile, 2 * kTile));
+    level.objects.push_back(
+        placedObject("finishPosition", "", layout.finish * kTile, kGroundTop - 2 * kTile, kTile, 2 * kTile));
+    map.groups.push_back(level);
+
+    ObjectGroup collision;
+    collision.name = "collision";
+    int from = 0;
+    for (int x = 0; x <= layout.width; ++x) {
+        const bool solid = x < layout.width && !isHole(row, layout, x);
+        if (solid) continue;
+        if (x > from) {
+            collision.objects.push_back(placedObject("ground", "", from * kTile, kGroundTop, (x - from) * kTile,
+                                                     (kMapRows - kGroundRow) * kTile));
+        }
+        from = x + 1;
+    }
+    map.groups.push_back(collision);
+
+    ObjectGroup connectors;
+    connectors.name = "connectors";
+    for (size_t i = 0; i < row.gaps.size(); ++i) {
+        const Gap& gap = row.gaps[i];
+        tilemapwriter::Attributes properties = {{"ctype", gap.ctype}};
+        if (gap.ctype == "SIMPLE" || gap.ctype == "MOVING_TRIANGLE") {
+            properties.emplace_back("distance", std::to_string(gap.distance));
+            if (gap.ctype == "MOVING_TRIANGLE") properties.emplace_back("left_distance", std::to_string(gap.leftDistance));
+        } else if (gap.ctype == "BEAM_BALANCE") {
+            if (!gap.left.empty()) properties.emplace_back("left_weight", joinTexts(gap.left));
+            if (!gap.right.empty()) properties.emplace_back("right_weight", joinTexts(gap.right));
+            if (!gap.test.empty()) properties.emplace_back("test_weight", joinTexts(gap.test));
+            if (!gap.question.empty()) {
+                properties.emplace_back("question", gap.question);
+                properties.emplace_back("answer", std::to_string(gap.answer));
+            }
+            if (!gap.prompt.empty()) properties.emplace_back("prompt", gap.prompt);
+        } else {
+            properties.emplace_back("intensity", gap.intensity);
+        }
+        Object line = placedObject("", "", layout.gapFrom[i] * kTile, kGroundTop, 0, 0, properties);
+        line.polyline = "0,0 " + std::to_string(gap.widthTiles * kTile) + ",0";
+        connectors.objects.push_back(line);
+    }
+    map.groups.push_back(connectors);
+
+    ObjectGroup inputs;
+    inputs.name = "userInputObjects";
+    for (size_t i = 0; i < row.inputs.size(); ++i) {
+        for (size_t k = 0; k < row.inputs[i].size(); ++k) {
+            const std::string& text = row.inputs[i][k];
+            int value = 0;
+            objectValue(text, &value);
+            const int width = objectWidth(text);
+            inputs.objects.push_back(placedObject("", isBlockText(text) ? "block" : "weight",
+                                                  layout.inputAt[i][k] * kTile, kGroundTop - kTile, width * kTile,
+                                                  kTile, {{"value", std::to_string(value)}}));
+        }
+    }
+    map.groups.push_back(inputs);
+
+    ObjectGroup powers;
+    powers.name = "powerUps";
+    for (size_t i = 0; i < row.pickups.size(); ++i) {
+        powers.objects.push_back(
+            placedObject("", row.pickups[i], layout.pickupAt[i] * kTile, kGroundTop - 2 * kTile, kTile, kTile));
+    }
+    map.groups.push_back(powers);
+    return map;
+}
+
+std::vector<Row> inPlayOrder(const std::vector<Row>& rows) {
+    std::vector<Row> ordered;
+    for (const std::string& grade : gradeOrder()) {
+        for (const Row& row : rows) {
+            if (row.grade == grade) ordered.push_back(row);
+        }
+    }
+    return ordered;
+}
+
+std::string levelsSql(const std::vector<Row>& rows) {
+    const std::vector<Row> ordered = inPlayOrder(rows);
+    std::string sql = "insert into Levels (entityId, name, code, type, jsonFile, sequence) values\n";
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        // Codes hold only letters, digits, - and _ (parseTable), so they
+        // need no quoting of their own.
+        sql += "  (" + n + ", 'Level " + n + "', '" + ordered[i].code + "', '" + kindName(ordered[i].kind) + "', '" +
+               mapFileName(ordered[i]) + "', " + n + ")" + (i + 1 < ordered.size() ? ",\n" : ";\n");
+    }
+    return sql;
+}
+
+} // namespace levelcatalog

@@ -1,0 +1,58 @@
+// Turns the level catalogue into what the game loads:
+//   make_levels maps TABLE DIR
+//       checks every row (its solution adds up, its par is the smallest that
+//       gives its steps three stars, its material lies where the player
+//       stops) and writes each row's map into DIR
+//   make_levels sql TABLE
+//       prints the seed's "insert into Levels" statement of the table
+
+#include "tools/levels/LevelCatalog.h"
+#include "tools/tilemap/TileMapWriter.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: make_levels maps TABLE DIR | make_levels sql TABLE\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return usage();
+    const std::string what = argv[1];
+    std::ifstream in(argv[2], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "make_levels: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<levelcatalog::Row> rows;
+    std::string error;
+    if (!levelcatalog::parseTable(text, &rows, &error) || !levelcatalog::checkTable(rows, &error)) {
+        std::fprintf(stderr, "make_levels: %s: %s\n", argv[2], error.c_str());
+        return 1;
+    }
+    if (what == "sql" && argc == 3) {
+        std::fputs(levelcatalog::levelsSql(rows).c_str(), stdout);
+        return 0;
+    }
+    if (what == "maps" && argc == 4) {
+        const std::string dir = argv[3];
+        for (const levelcatalog::Row& row : rows) {
+            const std::string path = dir + "/" + levelcatalog::mapFileName(row);
+            if (!tilemapwriter::writeTextFile(path, tilemapwriter::writeMap(levelcatalog::buildMap(row)))) {
+                std::fprintf(stderr, "make_levels: cannot write %s\n", path.c_str());
+                return 1;
+            }
+        }
+        return 0;
+    }
+    return usage();
+}
