@@ -87,7 +87,9 @@ protected:
         for (const Picture& p : kScreenPictures) {
             const std::string frame = p.frame;
             const std::string sheet = "screens_" + frame.substr(0, frame.size() - 4);
-            writeSheet(sheet, {frame}, 64, 64, p.colour);
+            // The learner buttons' pictures are drawn large, as the game's are.
+            const bool learnerButton = frame.find("_button.png") != std::string::npos && frame != "go_button.png";
+            writeSheet(sheet, {frame}, learnerButton ? 256 : 64, learnerButton ? 170 : 64, p.colour);
             sheets.push_back(sheet + ".plist");
         }
         writeSheet("Game-Assets/image/zorvanta/result/outro", {"OutroBackground.png"}, 64, 64, kOutroColour);
