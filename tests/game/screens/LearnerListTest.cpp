@@ -232,6 +232,7 @@ TEST_F(LearnerListTest, DeletingAsksTheGateOncePerList) {
     addLearners({"anna", "ben"});
     Session::getInstance()->setActiveStudent(StudentFacade::getInstance()->fetchStudentByLogin(
         engine::__String::create("anna")));
+    zorvanta::configuration::AppConfiguration::getInstance()->addStudent("anna", "KG", 6);
     SelectUserLayer* list = pushList();
     ASSERT_NE(list, nullptr);
     // A failed gate deletes nothing.
@@ -254,7 +255,11 @@ TEST_F(LearnerListTest, DeletingAsksTheGateOncePerList) {
     EXPECT_EQ(logins(), (std::vector<std::string>{"Tester", "ben"}));
     // The rebuild made the first learner active again.
     EXPECT_STREQ(Session::getInstance()->getActiveStudentLogin()->getCString(), "Tester");
-    EXPECT_EQ(sharedStore(), std::vector<std::string>{});
+    // The shared store keeps the learner, flagged deleted.
+    const std::vector<std::string> store = sharedStore();
+    ASSERT_EQ(store.size(), 1u);
+    EXPECT_EQ(store[0].rfind("anna ", 0), 0u);
+    EXPECT_NE(store[0].find(" deleted"), std::string::npos) << store[0];
     EXPECT_EQ(learnerButtons(list).size(), 2u);
     // No gate the second time.
     tapBadge(learnerButtons(list)[1]);
@@ -287,6 +292,29 @@ TEST_F(LearnerListTest, AStoredTwelveByteCyrillicNameShowsWholeCharacters) {
     ASSERT_EQ(buttons.size(), 2u);
     EXPECT_EQ(shownName(buttons[1]), name.substr(0, 10));
     EXPECT_EQ(shownName(buttons[0]), "Tester");
+}
+
+TEST_F(LearnerListTest, WhatTheListHoldsIsReleasedOnceEnteredOrNot) {
+    auto* title = engine::__String::create("Change Learner");
+    title->retain();
+    engine::PoolManager::getInstance()->getCurrentPool()->clear();
+    const unsigned before = title->getReferenceCount();
+    // Never entered: the destructor gives the title back.
+    SelectUserLayer* embedded = SelectUserLayer::createEmbedded(&delegate, title);
+    ASSERT_NE(embedded, nullptr);
+    EXPECT_EQ(title->getReferenceCount(), before + 1);
+    engine::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(title->getReferenceCount(), before);
+    // Entered and left: given back on leaving, and not again after.
+    engine::Scene* listScene = SelectUserLayer::createScene(&delegate, nullptr, title, true);
+    director->pushScene(listScene);
+    frames(2);
+    EXPECT_EQ(title->getReferenceCount(), before + 1);
+    director->popScene();
+    frames(2);
+    engine::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(title->getReferenceCount(), before);
+    title->release();
 }
 
 // --- the popup -----------------------------------------------------------------------------
