@@ -16,6 +16,25 @@
 // counts operator new calls after warm-up. Goal: under 0.1 ms of engine
 // time and no allocation per frame.
 //
+// The level picker, the learner list and the parental gate, over a learner
+// database seeded here and levels on a map from the map writer:
+//
+// BM_LevelPickerScrollFrame/<profile>: one director frame of a picker of 200
+// levels while its pages glide after a drag (a new drag, untimed, whenever
+// they stop). "engine_ms" and "allocs_per_frame" as above. Goal: under 2 ms
+// of engine time and no allocation per frame after warm-up.
+//
+// BM_LevelPickerPushedByTap/<profile>: a tap on a button that pushes the
+// picker, as the home screen's play button does, until the first frame
+// showing it is finished; wall time. Goal: under 150 ms.
+//
+// BM_LevelOpenedFromPicker/<profile>: a tap on an open level's button until
+// the first frame of the level's scene is finished. Goal: under 150 ms.
+//
+// BM_LearnerListShown/<profile>, BM_ParentalGateShown/<profile>: a tap that
+// pushes the list of 40 learners, or shows the gate over the running scene,
+// until the first frame showing it is finished. Goal: under 150 ms each.
+//
 // Profiles (argument): 0 phone, 1 phone-hd, 2 pad, 3 pad-hd, each at the
 // game's design resolution for its pixel size and density.
 
@@ -37,9 +56,25 @@
 #include "tests/engine/platform/FileTestSupport.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TestGLView.h"
+#include "engine/ui/ScrollView.h"
+#include "game/app/NumericParentalGateScene.h"
+#include "game/app/base/ServerSettings.h"
+#include "game/app/base/SharedConstants.h"
+#include "game/data/LearnerDatabase.h"
+#include "game/data/SQLite.h"
+#include "game/data/Session.h"
+#include "game/data/StudentFacade.h"
+#include "game/data/StudentModel.h"
+#include "game/levels/LevelBuilders.h"
+#include "game/screens/CustomUIButton.h"
+#include "game/screens/LevelPickerScene.h"
+#include "game/screens/SelectUserLayer.h"
+#include "tools/tilemap/TileMapWriter.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,15 +83,8 @@ constexpr const char* kProfiles[] = {"phone", "phone-hd", "pad", "pad-hd"};
 using benchsupport::gameScratchTree;
 using benchsupport::writeScratchPng;
 
-// The frames the controls and the panel draw with, in one sheet, and the
-// power-up pictures.
-void writePictures() {
-    static bool written = false;
-    if (written) return;
-    written = true;
-    const char* const names[] = {"pause.png",     "red_back.png",     "play.png",     "restart.png",
-                                 "exit.png",      "music_on.png",     "music_off.png", "sound_on.png",
-                                 "sound_off.png", "popup_background.png"};
+// A sheet "<base>.plist" over "<base>.png" of 64-point frames side by side.
+void writeFrameSheet(const std::string& base, const std::vector<const char*>& names) {
     engine::ValueMap frames;
     int x = 0;
     for (const char* name : names) {
@@ -72,8 +100,19 @@ void writePictures() {
     engine::ValueMap sheet;
     sheet["frames"] = engine::Value(frames);
     sheet["metadata"] = engine::Value(metadata);
-    engine::FileUtils::getInstance()->writeValueMapToFile(sheet, gameScratchTree().path("res/bench_panel.plist"));
-    writeScratchPng("bench_panel.png", x, 64);
+    engine::FileUtils::getInstance()->writeValueMapToFile(sheet, gameScratchTree().path("res/" + base + ".plist"));
+    writeScratchPng(base + ".png", x, 64);
+}
+
+// The frames the controls and the panel draw with, in one sheet, and the
+// power-up pictures.
+void writePictures() {
+    static bool written = false;
+    if (written) return;
+    written = true;
+    writeFrameSheet("bench_panel", {"pause.png", "red_back.png", "play.png", "restart.png", "exit.png",
+                                    "music_on.png", "music_off.png", "sound_on.png", "sound_off.png",
+                                    "popup_background.png"});
     gameScratchTree().makeDir("res/Assets/image/zorvanta/powerUpPanel");
     for (const char* icon : {"scissors", "glue", "balloon"}) {
         writeScratchPng(std::string("Assets/image/zorvanta/powerUpPanel/") + icon + ".png", 96, 96);
@@ -224,5 +263,241 @@ void BM_ControlsLayerFrame(benchmark::State& state) {
     timeFrames(state, s.renderer, steps, 30);
 }
 BENCHMARK(BM_ControlsLayerFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// --- the level picker, the learner list and the gate ------------------------------------
+
+// The pictures of the picker, the list and the gate, a database of 200 bridge
+// levels on one map, 40 learners, and the first of them active.
+void seedScreens() {
+    static bool seeded = false;
+    if (seeded) return;
+    seeded = true;
+    testsupport::ScratchTree& tree = gameScratchTree();
+    tree.makeDir("data");
+    engine::FileUtils::getInstance()->setWritablePath(tree.path("data") + "/");
+    writeFrameSheet("bench_screens", {"cleared_level.png", "locked_level.png", "not_cleared_level.png", "star.png",
+                                      "star_blank.png", "page.png", "selected_page.png", "green_button.png",
+                                      "orange_button.png", "offwhite_button.png", "red_button.png", "new_player.png",
+                                      "go_button.png"});
+    const std::string numbers = "Game-Assets/image/zorvanta/parental_gate/numbers/";
+    tree.makeDir("res/" + numbers);
+    for (const char* key : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "11", "12", "blank"}) {
+        writeScratchPng(numbers + key + ".png", 40, 40);
+    }
+
+    // The level map and its tileset.
+    tilemapwriter::Map map =
+        tilemapwriter::levelLikeMap(12, 4, 100, 1, 0, tilemapwriter::Encoding::Base64Zlib, "bench_level.png");
+    tree.makeDir("res/" + std::string(LevelBuilder::kLevelsFolder));
+    tree.writeFile("res/" + std::string(LevelBuilder::kLevelsFolder) + "bench_level.tmx", tilemapwriter::writeMap(map));
+    tilemapwriter::writePng(tree.path("res/" + std::string(LevelBuilder::kLevelsFolder) + "bench_level.png"),
+                            tilemapwriter::drawTileset(map.tilesets[0]));
+
+    // The seed: made through the bootstrap, then the levels and grades.
+    tree.makeDir("res/Game-Assets/db");
+    const std::string seed = tree.path("res/Game-Assets/db/zorvanta-db.sqlite");
+    { (sqlite::database(seed) << "create table Curriculums (entityId integer primary key, code text)").execute(); }
+    bootstrapDatabase(false);
+    {
+        sqlite::database db = getSharedDatabase();
+        sqlite::transaction transaction(db);
+        for (int i = 1; i <= 200; ++i) {
+            (db << "insert into Levels (entityId, name, code, type, jsonFile, sequence) values (?, ?, ?, ?, ?, ?)"
+                << i << "Level" << "L" << kLevelTypeBridge << "bench_level.tmx" << i)
+                .execute();
+        }
+        (db << "insert into Grades (entityId, code, name) values (6, 'KG', 'KG')").execute();
+        transaction.commit();
+    }
+    for (int i = 0; i < 40; ++i) {
+        StudentModel* learner =
+            StudentFacade::getInstance()->fetchOrCreateStudent(engine::__String::createWithFormat("learner%d", i), 6);
+        if (i == 0 && learner) Session::getInstance()->setActiveStudent(learner);
+    }
+    // Every level open, the 120th the current one.
+    sqlite::database db = getSharedDatabase();
+    (db << "update StudentLevels set status = 'IN_PROGRESS', isCurrent = 0").execute();
+    (db << "update StudentLevels set isCurrent = 1 where levelId = 120").execute();
+    ServerSettings::setParentalGateBuilder(&NumericParentalGateScene::create);
+}
+
+bool useScreensProfile(benchmark::State& state) {
+    if (!useProfile(state, static_cast<int>(state.range(0)))) return false;
+    seedScreens();
+    engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("bench_screens.plist");
+    return true;
+}
+
+// A scene with one button in its middle that runs `action` when clicked.
+engine::Vec2 showLauncher(OffscreenStage& s, const std::function<void()>& action) {
+    engine::Scene* home = engine::Scene::create();
+    engine::ui::Button* launcher =
+        engine::ui::Button::create("go_button.png", "", "", engine::ui::Widget::TextureResType::PLIST);
+    const engine::Size visible = s.director->getVisibleSize();
+    launcher->setPosition(engine::Vec2(visible.width / 2, visible.height / 2));
+    launcher->addClickEventListener([action](engine::Ref*) { action(); });
+    home->addChild(launcher);
+    s.show(home);
+    s.director->mainLoop(1.0f / 60);
+    return launcher->getPosition();
+}
+
+// Times taps at the point until the first frame after each is finished;
+// `shown` checks what the tap made and `undo` takes it away, both untimed.
+void timeTaps(benchmark::State& state, OffscreenStage& s, const engine::Vec2& at, const std::function<bool()>& shown,
+              const std::function<void()>& undo) {
+    // The first one loads fonts and pictures; not timed.
+    tap(s.director, at);
+    s.director->mainLoop(1.0f / 60);
+    undo();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        tap(s.director, at);
+        s.director->mainLoop(1.0f / 60);
+        glFinish();
+        state.SetIterationTime(secondsSince(start));
+        state.PauseTiming();
+        if (!shown()) {
+            state.SkipWithError("the tap showed nothing");
+            break;
+        }
+        undo();
+        engine::PoolManager::getInstance()->getCurrentPool()->clear();
+        state.ResumeTiming();
+    }
+}
+
+void popToLauncher(OffscreenStage& s) {
+    while (s.director->getSceneCount() > 1) {
+        s.director->popScene();
+        s.director->mainLoop(1.0f / 60);
+    }
+}
+
+void BM_LevelPickerPushedByTap(benchmark::State& state) {
+    if (!useScreensProfile(state)) return;
+    OffscreenStage& s = stage();
+    const engine::Vec2 at = showLauncher(s, [] { engine::Director::getInstance()->pushScene(LevelPickerScene::createScene()); });
+    timeTaps(
+        state, s, at, [&s] { return s.director->getSceneCount() == 2; }, [&s] { popToLauncher(s); });
+}
+BENCHMARK(BM_LevelPickerPushedByTap)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The picker of the running scene.
+LevelPickerScene* runningPicker(OffscreenStage& s) {
+    engine::Scene* scene = s.director->getRunningScene();
+    return scene ? dynamic_cast<LevelPickerScene*>(scene->getChildByTag(LevelPickerScene::kLayerTag)) : nullptr;
+}
+
+// The picker as the running scene, entered; its pages, or null (the
+// benchmark then stops with an error).
+engine::ui::ScrollView* showPicker(benchmark::State& state, OffscreenStage& s, LevelPickerScene*& picker) {
+    s.show(LevelPickerScene::createScene());
+    s.director->mainLoop(1.0f / 60);
+    s.director->mainLoop(1.0f / 60);
+    picker = runningPicker(s);
+    auto* pages =
+        picker ? dynamic_cast<engine::ui::ScrollView*>(picker->getChildByName(LevelPickerScene::kScrollViewName)) : nullptr;
+    if (!pages) state.SkipWithError("no picker");
+    return pages;
+}
+
+void BM_LevelOpenedFromPicker(benchmark::State& state) {
+    if (!useScreensProfile(state)) return;
+    OffscreenStage& s = stage();
+    LevelPickerScene* picker = nullptr;
+    engine::ui::ScrollView* pages = showPicker(state, s, picker);
+    if (!pages) return;
+    // A button of the page shown: the current level's page.
+    const int first = static_cast<int>(picker->getCurrentPage()) * picker->getLevelsPerPage();
+    engine::Node* page = pages->getChildren().at(first / picker->getLevelsPerPage());
+    engine::Node* button = page->getChildren().at(0);
+    const engine::Vec2 at = page->convertToWorldSpace(button->getPosition());
+    timeTaps(
+        state, s, at,
+        [&s] {
+            engine::Scene* scene = s.director->getRunningScene();
+            return scene && scene->getChildByTag(ZorvantaLayerBase::kLevelTag) != nullptr;
+        },
+        [&s] {
+            s.director->popScene();
+            s.director->mainLoop(1.0f / 60);
+            s.director->mainLoop(1.0f / 60);
+        });
+}
+BENCHMARK(BM_LevelOpenedFromPicker)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LevelPickerScrollFrame(benchmark::State& state) {
+    if (!useScreensProfile(state)) return;
+    OffscreenStage& s = stage();
+    LevelPickerScene* picker = nullptr;
+    engine::ui::ScrollView* pages = showPicker(state, s, picker);
+    if (!pages) return;
+    const engine::Size visible = s.director->getVisibleSize();
+    int direction = 1;
+    FrameSteps steps;
+    // A drag whenever the pages stand still: a quarter of the width, back
+    // and forth across the pages.
+    steps.untimed = [&s, pages, visible, &direction] {
+        if (pages->isAutoScrolling() || pages->isScrolling()) return;
+        engine::GLView* view = s.director->getOpenGLView();
+        intptr_t id = 0;
+        float y = (visible.height - visible.height * 0.75f) * view->getScaleY();
+        float x = visible.width * 0.5f * view->getScaleX();
+        view->handleTouchesBegin(1, &id, &x, &y);
+        for (int i = 0; i < 4; ++i) {
+            x -= direction * visible.width * 0.06f * view->getScaleX();
+            view->handleTouchesMove(1, &id, &x, &y);
+        }
+        view->handleTouchesEnd(1, &id, &x, &y);
+        if (pages->getInnerContainerPosition().x < -visible.width * 20) direction = -1;
+        if (pages->getInnerContainerPosition().x > -visible.width * 2) direction = 1;
+    };
+    steps.frame = [&s] { s.director->mainLoop(1.0f / 60); };
+    timeFrames(state, s.renderer, steps, 120);
+}
+BENCHMARK(BM_LevelPickerScrollFrame)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+class BenchListDelegate : public SelectUserDelegate {
+public:
+    void onStudentSelected(StudentModel*) override {}
+    bool canDismissStudentList() override { return true; }
+};
+
+void BM_LearnerListShown(benchmark::State& state) {
+    if (!useScreensProfile(state)) return;
+    OffscreenStage& s = stage();
+    static BenchListDelegate delegate;
+    const engine::Vec2 at = showLauncher(s, [] {
+        engine::Director::getInstance()->pushScene(
+            SelectUserLayer::createScene(&delegate, nullptr, engine::__String::create("Change Learner"), true));
+    });
+    timeTaps(
+        state, s, at, [&s] { return s.director->getSceneCount() == 2; }, [&s] { popToLauncher(s); });
+}
+BENCHMARK(BM_LearnerListShown)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ParentalGateShown(benchmark::State& state) {
+    if (!useScreensProfile(state)) return;
+    OffscreenStage& s = stage();
+    const engine::Vec2 at = showLauncher(s, [] {
+        NumericParentalGateScene* gate = ServerSettings::getInstance()->buildDefaultParentalGate();
+        gate->show(engine::__String::create("parentalGateForRateUs"), nullptr, nullptr, nullptr);
+        engine::Director::getInstance()->getRunningScene()->addChild(gate, ZorvantaLayerBase::kParentalGateZ);
+    });
+    auto gateOf = [&s]() -> NumericParentalGateScene* {
+        for (engine::Node* child : s.director->getRunningScene()->getChildren()) {
+            if (auto* gate = dynamic_cast<NumericParentalGateScene*>(child)) return gate;
+        }
+        return nullptr;
+    };
+    timeTaps(
+        state, s, at, [gateOf] { return gateOf() != nullptr; },
+        [&s, gateOf] {
+            if (NumericParentalGateScene* gate = gateOf()) gate->handleBack(nullptr);
+            s.director->mainLoop(1.0f / 60);
+        });
+}
+BENCHMARK(BM_ParentalGateShown)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

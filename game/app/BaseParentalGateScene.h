@@ -31,6 +31,8 @@ public:
 
     engine::__String* getReason() const { return _reason; }
 
+    static constexpr int kBackgroundTag = 2323;
+
 protected:
     BaseParentalGateScene() = default;
 
