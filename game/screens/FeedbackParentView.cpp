@@ -46,6 +46,9 @@ void FeedbackParentView::addInfoText() {
     if (!label) return;
     label->setTextColor(engine::Color4B::WHITE);
     label->setOpacity(255);
+    // Its longest line is wider than a phone's screen: it wraps inside it.
+    label->setDimensions(visible.width * 0.95f, 0.0f);
+    label->setAlignment(engine::TextHAlignment::CENTER);
     label->setPosition(engine::Vec2(visible.width * 0.5f, visible.height * 0.6f));
     label->setTag(kInfoTextTag);
     addChild(label, 3);
