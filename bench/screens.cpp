@@ -283,10 +283,12 @@ void BM_ParentScenePushed(benchmark::State& state) {
     OffscreenStage& s = stage();
     s.show(engine::Scene::create());
     s.director->mainLoop(1.0f / 60);
-    // The first entry loads the fonts and pictures; not timed.
-    enterParentsArea(s);
-    s.director->popScene();
-    s.director->mainLoop(1.0f / 60);
+    // The first entries load the fonts and pictures; not timed.
+    for (int i = 0; i < 2; ++i) {
+        enterParentsArea(s);
+        s.director->popScene();
+        s.director->mainLoop(1.0f / 60);
+    }
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         s.director->pushScene(ParentScene::createScene(true));
@@ -327,6 +329,13 @@ void BM_ParentTabByTap(benchmark::State& state) {
     const auto showing = [area] {
         return dynamic_cast<FeedbackParentView*>(area->getChildByTag(ParentScene::kContentTag)) != nullptr;
     };
+    // The first showing loads the view's fonts and pictures; not timed.
+    for (int i = 0; i < 2; ++i) {
+        tap(s.director, supportAt);
+        for (int f = 0; f < 3; ++f) s.director->mainLoop(1.0f / 60);
+        tap(s.director, printablesAt);
+        for (int f = 0; f < 3; ++f) s.director->mainLoop(1.0f / 60);
+    }
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         tap(s.director, supportAt);
