@@ -35,6 +35,16 @@
 // pushes the list of 40 learners, or shows the gate over the running scene,
 // until the first frame showing it is finished. Goal: under 150 ms each.
 //
+// BM_ParentScenePushed/<profile>: from pushing ParentScene::createScene(true)
+// (the home screen's way in, gate already passed) to its first frame
+// finished on the GPU, with the tab row and the default tab's view; wall
+// time. Goal: under 150 ms.
+//
+// BM_ParentTabByTap/<profile>: a tap on the parents' area's "Support" tab
+// until the first frame showing its view is finished; wall time. Goal:
+// under 150 ms. Both run outside India's time zone; pages are played by
+// the test kit's fake page driver, so nothing leaves the machine.
+//
 // Profiles (argument): 0 phone, 1 phone-hd, 2 pad, 3 pad-hd, each at the
 // game's design resolution for its pixel size and density.
 
@@ -44,20 +54,15 @@
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/Value.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/shell/linux/DeviceProfile.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "engine/shell/linux/DeviceProfile.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ScrollView.h"
 #include "game/app/AppLaunch.h"
 #include "game/app/ButtonsPanelScene.h"
-#include "game/app/base/GameLog.h"
-#include "game/levels/ControlsLayer.h"
-#include "game/levels/GameBoard.h"
-#include "tests/engine/platform/FileTestSupport.h"
-#include "tests/support/ImageFixtures.h"
-#include "tests/support/TestGLView.h"
-#include "engine/ui/ScrollView.h"
 #include "game/app/NumericParentalGateScene.h"
+#include "game/app/base/GameLog.h"
 #include "game/app/base/ServerSettings.h"
 #include "game/app/base/SharedConstants.h"
 #include "game/data/LearnerDatabase.h"
@@ -65,14 +70,27 @@
 #include "game/data/Session.h"
 #include "game/data/StudentFacade.h"
 #include "game/data/StudentModel.h"
+#include "game/levels/ControlsLayer.h"
+#include "game/levels/GameBoard.h"
 #include "game/levels/LevelBuilders.h"
 #include "game/screens/CustomUIButton.h"
+#include "game/screens/FeedbackParentView.h"
 #include "game/screens/LevelPickerScene.h"
+#include "game/screens/ParentScene.h"
 #include "game/screens/SelectUserLayer.h"
+#include "game/screens/TabbedPanel.h"
+#include "tests/engine/platform/FileTestSupport.h"
+#include "tests/support/FakeWebPageDriver.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/TestGLView.h"
 #include "tools/tilemap/TileMapWriter.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -499,5 +517,120 @@ void BM_ParentalGateShown(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_ParentalGateShown)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The parents' area's pictures, its time zone and a page driver that loads nothing.
+void prepareParentsArea() {
+    static bool prepared = false;
+    if (prepared) return;
+    prepared = true;
+    ::setenv("TZ", "Europe/London", 1);
+    static testsupport::FakeWebPageDriver* latest = nullptr;
+    static testsupport::FakeWebPageDriver::Install install(&latest);
+    // The fonts the area's labels use, as the game's bundle has them.
+    for (const char* font : {"Lato-Black.ttf", "CaveatBrush-Regular.ttf", "FontdinerSwanky.ttf"}) {
+        std::ifstream in(std::string(GAME_BUNDLE_DIR) + "/" + font, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        gameScratchTree().writeFile(std::string("res/") + font, bytes.str());
+    }
+    gameScratchTree().makeDir("res/Assets/image/zorvanta/report");
+    for (const char* name : {"report_background", "connect", "connect-selected", "tab", "tab-selected", "back"}) {
+        writeScratchPng(std::string("Assets/image/zorvanta/report/") + name + ".png", 256, 128);
+    }
+}
+
+// Pushes the area and draws frames until its default tab's view is shown.
+void enterParentsArea(OffscreenStage& s) {
+    s.director->pushScene(ParentScene::createScene(true));
+    for (int i = 0; i < 3; ++i) s.director->mainLoop(1.0f / 60);
+}
+
+ParentScene* runningParentsArea(OffscreenStage& s) {
+    for (engine::Node* child : s.director->getRunningScene()->getChildren()) {
+        if (auto* area = dynamic_cast<ParentScene*>(child)) return area;
+    }
+    return nullptr;
+}
+
+void BM_ParentScenePushed(benchmark::State& state) {
+    if (!useProfile(state, static_cast<int>(state.range(0)))) return;
+    prepareParentsArea();
+    OffscreenStage& s = stage();
+    s.show(engine::Scene::create());
+    s.director->mainLoop(1.0f / 60);
+    // The first entries load the fonts and pictures; not timed.
+    for (int i = 0; i < 2; ++i) {
+        enterParentsArea(s);
+        s.director->popScene();
+        s.director->mainLoop(1.0f / 60);
+    }
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        s.director->pushScene(ParentScene::createScene(true));
+        s.director->mainLoop(1.0f / 60);
+        glFinish();
+        state.SetIterationTime(secondsSince(start));
+        state.PauseTiming();
+        if (!runningParentsArea(s)) {
+            state.SkipWithError("no parents' area after the push");
+            break;
+        }
+        s.director->mainLoop(1.0f / 60);
+        s.director->popScene();
+        s.director->mainLoop(1.0f / 60);
+        engine::PoolManager::getInstance()->getCurrentPool()->clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ParentScenePushed)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ParentTabByTap(benchmark::State& state) {
+    if (!useProfile(state, static_cast<int>(state.range(0)))) return;
+    prepareParentsArea();
+    OffscreenStage& s = stage();
+    s.show(engine::Scene::create());
+    s.director->mainLoop(1.0f / 60);
+    enterParentsArea(s);
+    ParentScene* area = runningParentsArea(s);
+    TabbedPanel* panel = area ? area->getTabbedPanel() : nullptr;
+    engine::Node* support = panel ? panel->getChildByName("Support") : nullptr;
+    engine::Node* printables = panel ? panel->getChildByName("Printables") : nullptr;
+    if (!support || !printables) {
+        state.SkipWithError("the parents' area has no tab row");
+        return;
+    }
+    const engine::Vec2 supportAt = panel->convertToWorldSpace(support->getPosition());
+    const engine::Vec2 printablesAt = panel->convertToWorldSpace(printables->getPosition());
+    const auto showing = [area] {
+        return dynamic_cast<FeedbackParentView*>(area->getChildByTag(ParentScene::kContentTag)) != nullptr;
+    };
+    // The first showing loads the view's fonts and pictures; not timed.
+    for (int i = 0; i < 2; ++i) {
+        tap(s.director, supportAt);
+        for (int f = 0; f < 3; ++f) s.director->mainLoop(1.0f / 60);
+        tap(s.director, printablesAt);
+        for (int f = 0; f < 3; ++f) s.director->mainLoop(1.0f / 60);
+    }
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        tap(s.director, supportAt);
+        // The tab's handler runs at the frame after the touch.
+        for (int i = 0; i < 3 && !showing(); ++i) s.director->mainLoop(1.0f / 60);
+        glFinish();
+        state.SetIterationTime(secondsSince(start));
+        state.PauseTiming();
+        if (!showing()) {
+            state.SkipWithError("the tap showed no support view");
+            break;
+        }
+        tap(s.director, printablesAt);
+        for (int i = 0; i < 3; ++i) s.director->mainLoop(1.0f / 60);
+        engine::PoolManager::getInstance()->getCurrentPool()->clear();
+        state.ResumeTiming();
+    }
+    s.director->popScene();
+    s.director->mainLoop(1.0f / 60);
+}
+BENCHMARK(BM_ParentTabByTap)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

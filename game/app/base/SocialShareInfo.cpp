@@ -1,9 +1,38 @@
 #include "game/app/base/SocialShareInfo.h"
 
+#include "game/app/base/FrameInstance.h"
 #include "game/app/base/GameLog.h"
 #include "game/app/base/Json.h"
+#include "game/app/base/ZorvantaJson.h"
 
-#include <new>
+std::string percentEncode(const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '.' || c == '_' || c == '~';
+        if (kept) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+SocialShareInfo::~SocialShareInfo() {
+    for (engine::__String** field : {&_serviceType, &_title, &_body, &_url, &_imageUrl, &_onlineImageUrl,
+                                     &_cancelEvent, &_sharedEvent, &_hashtags, &_via, &_redirectUrl}) {
+        assign(*field, nullptr);
+    }
+}
+
+SocialShareInfo* SocialShareInfo::create() {
+    return createAutoreleased<SocialShareInfo>();
+}
 
 SocialShareInfo* SocialShareInfo::createFromJson(const std::string& text) {
     json::value root;
@@ -17,24 +46,27 @@ SocialShareInfo* SocialShareInfo::createFromJson(const std::string& text) {
         gameLog("a share record is not a JSON object");
         return nullptr;
     }
-    auto* info = new (std::nothrow) SocialShareInfo();
+    SocialShareInfo* info = create();
     if (info == nullptr) return nullptr;
-    const auto member = [&root](const char* key) {
-        const auto found = root.members->find(key);
-        return found != root.members->end() && found->second.type == json::kind::string ? found->second.text
-                                                                                        : std::string();
+    const auto raw = [&root](const char* key) { return ZorvantaJson::getString(root, key); };
+    const auto encoded = [&root](const char* key) {
+        return engine::__String::create(percentEncode(ZorvantaJson::getString(root, key)->_string));
     };
-    info->serviceType = member("serviceType");
-    info->title = member("title");
-    info->body = member("body");
-    info->url = member("url");
-    info->imageUrl = member("imageUrl");
-    info->onlineImageUrl = member("onlineImageUrl");
-    info->cancelEvent = member("cancelEvent");
-    info->sharedEvent = member("sharedEvent");
-    info->hashtags = member("hashtags");
-    info->via = member("via");
-    info->redirectUrl = member("redirectUrl");
-    info->autorelease();
+    try {
+        info->setServiceType(raw("serviceType"));
+        info->setTitle(encoded("title"));
+        info->setBody(encoded("body"));
+        info->setUrl(encoded("url"));
+        info->setImageUrl(raw("imageUrl"));
+        info->setOnlineImageUrl(encoded("onlineImageUrl"));
+        info->setCancelEvent(raw("cancelEvent"));
+        info->setSharedEvent(raw("sharedEvent"));
+        info->setHashtags(encoded("hashtags"));
+        info->setVia(encoded("via"));
+        info->setRedirectUrl(encoded("redirectUrl"));
+    } catch (const json::exception&) {
+        gameLog("a share record holds an object or an array where text belongs");
+        return nullptr;
+    }
     return info;
 }

@@ -5,6 +5,7 @@ namespace {
 struct Record {
     int requests = 0;
     std::vector<std::string> pages;
+    std::vector<std::string> productPages;
 };
 
 Record& record() {
@@ -28,6 +29,18 @@ void StoreReview::openReviewPage(const std::string& storeId) {
 
 std::vector<std::string> StoreReview::openedReviewPages() {
     return record().pages;
+}
+
+void StoreReview::showProductPage(const std::string& storeItemId, const std::string& url) {
+    record().productPages.push_back("product " + storeItemId + " " + url);
+}
+
+void StoreReview::productPageFinished() {
+    record().productPages.push_back("finished");
+}
+
+std::vector<std::string> StoreReview::productPageEntries() {
+    return record().productPages;
 }
 
 void StoreReview::clear() {

@@ -18,5 +18,12 @@ public:
     // The store ids whose review page was opened since the last clear, oldest first.
     static std::vector<std::string> openedReviewPages();
 
+    // The store's product page of an item shown over the game (tablets),
+    // with the item's web address, and its dismissal by the page's owner.
+    // Each is kept as one entry: "product <item id> <url>" and "finished".
+    static void showProductPage(const std::string& storeItemId, const std::string& url);
+    static void productPageFinished();
+    static std::vector<std::string> productPageEntries();
+
     static void clear();
 };

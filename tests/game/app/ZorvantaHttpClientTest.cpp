@@ -94,4 +94,36 @@ TEST_F(ZorvantaHttpClientTest, UnsafeRequestsNeverLeave) {
                        "HTTP request type -1 is none of GET, POST, PUT and DELETE; not sent\n"}));
 }
 
+TEST_F(ZorvantaHttpClientTest, TheAnswersStatusReachesItsCallbackOnceOnTheEngineThread) {
+    const int statuses[] = {200, 204, 500, 404};
+    for (int status : statuses) {
+        SCOPED_TRACE(status);
+        LoopbackServer server([status](const Request&) {
+            Reply reply;
+            reply.status = status;
+            return reply;
+        });
+        std::vector<int> answers;
+        ZorvantaHttpClient::getInstance()->sendRequest(server.url("/q"), "", 0, nullptr,
+                                                       [&answers](int got) { answers.push_back(got); });
+        ASSERT_TRUE(testnet::pumpUntil([&] { return !answers.empty(); }));
+        testnet::pumpFor(0.02);
+        EXPECT_EQ(answers, std::vector<int>{status});
+    }
+    // No answer at all: a server that is gone, a refused URL, an unknown type.
+    std::string gone;
+    {
+        LoopbackServer server([](const Request&) { return Reply(); });
+        gone = server.url("/gone");
+    }
+    std::vector<int> answers;
+    const auto record = [&answers](int got) { answers.push_back(got); };
+    ZorvantaHttpClient::getInstance()->sendRequest(gone, "", 0, nullptr, record);
+    ZorvantaHttpClient::getInstance()->sendRequest("file:///etc/passwd", "", 0, nullptr, record);
+    ZorvantaHttpClient::getInstance()->sendRequest(gone, "", 7, nullptr, record);
+    ASSERT_TRUE(testnet::pumpUntil([&] { return answers.size() == 3; }));
+    EXPECT_EQ(answers, (std::vector<int>{0, 0, 0}));
+}
+
 } // namespace
+

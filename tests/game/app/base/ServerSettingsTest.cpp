@@ -130,34 +130,73 @@ TEST_F(ServerSettingsTest, EachShareRecordHasItsMembersInTheEditionsOrder) {
         SocialShareInfo* twitter = settings()->getTwitterShareInfo();
         ASSERT_NE(facebook, nullptr) << first;
         ASSERT_NE(twitter, nullptr) << second;
-        EXPECT_EQ(facebook->serviceType, "com.apple.social.facebook");
-        EXPECT_EQ(twitter->serviceType, "com.apple.social.twitter");
-        EXPECT_EQ(facebook->cancelEvent, "ContactUsFaceBookCanceled");
-        EXPECT_EQ(twitter->sharedEvent, "ContactUsTwitterShared");
+        const auto text = [](engine::__String* value) { return SocialShareInfo::text(value); };
+        EXPECT_EQ(text(facebook->getServiceType()), "com.apple.social.facebook");
+        EXPECT_EQ(text(twitter->getServiceType()), "com.apple.social.twitter");
+        EXPECT_EQ(text(facebook->getCancelEvent()), "ContactUsFaceBookCanceled");
+        EXPECT_EQ(text(twitter->getSharedEvent()), "ContactUsTwitterShared");
+        // An empty title stays empty; a null or missing one reads as "null".
+        EXPECT_EQ(text(facebook->getTitle()), "");
+        EXPECT_EQ(text(twitter->getTitle()), "null");
         for (SocialShareInfo* info : {facebook, twitter}) {
-            EXPECT_EQ(info->title, "");
-            EXPECT_EQ(info->body, c.body);
-            EXPECT_EQ(info->hashtags, c.hashtags);
-            EXPECT_EQ(info->url, c.url);
-            EXPECT_EQ(info->via, "zorvanta");
-            EXPECT_EQ(info->imageUrl, "Assets/image/zorvanta/social/split_screen.jpg");
-            EXPECT_EQ(info->onlineImageUrl.rfind("https://", 0), 0u);
-            EXPECT_EQ(info->redirectUrl.rfind("https://", 0), 0u);
+            EXPECT_EQ(text(info->getBody()), percentEncode(c.body));
+            EXPECT_EQ(text(info->getHashtags()), percentEncode(c.hashtags));
+            EXPECT_EQ(text(info->getUrl()), percentEncode(c.url));
+            EXPECT_EQ(text(info->getVia()), "zorvanta");
+            EXPECT_EQ(text(info->getImageUrl()), "Assets/image/zorvanta/social/split_screen.jpg");
+            EXPECT_EQ(text(info->getOnlineImageUrl()).rfind("https%3a%2f%2f", 0), 0u);
+            EXPECT_EQ(text(info->getRedirectUrl()).rfind("https%3a%2f%2f", 0), 0u);
         }
     }
 }
 
-TEST_F(ServerSettingsTest, AShareRecordReadsTextMembersAndRefusesWhatIsNoObject) {
+TEST_F(ServerSettingsTest, AShareRecordEncodesItsLinkTextsAndKeepsTheOthersAsRead) {
     SocialShareInfo* info = SocialShareInfo::createFromJson(
-        R"({"title":null,"body":"b","url":7,"via":"v","serviceType":"s","extra":"x"})");
+        R"({"serviceType":"a b/c","title":"Tom & Jerry","body":"x~y_z-1.2","url":"https://h.invalid/p?q=1",)"
+        R"("imageUrl":"a b.png","onlineImageUrl":"https://h.invalid/i b.png","cancelEvent":"Cancel Me",)"
+        R"("sharedEvent":"Shared It","hashtags":"one,two","redirectUrl":"https://h.invalid/","title2":7,)"
+        R"("extra":null})");
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->title, "");
-    EXPECT_EQ(info->body, "b");
-    EXPECT_EQ(info->url, "");
-    EXPECT_EQ(info->via, "v");
-    EXPECT_EQ(info->serviceType, "s");
-    for (const char* text : {"", "[]", "\"text\"", "{\"body\":", "null"})
+    const auto text = [](engine::__String* value) { return SocialShareInfo::text(value); };
+    EXPECT_EQ(text(info->getServiceType()), "a b/c");
+    EXPECT_EQ(text(info->getTitle()), "Tom%20%26%20Jerry");
+    EXPECT_EQ(text(info->getBody()), "x~y_z-1.2");
+    EXPECT_EQ(text(info->getUrl()), "https%3a%2f%2fh.invalid%2fp%3fq%3d1");
+    EXPECT_EQ(text(info->getImageUrl()), "a b.png");
+    EXPECT_EQ(text(info->getOnlineImageUrl()), "https%3a%2f%2fh.invalid%2fi%20b.png");
+    EXPECT_EQ(text(info->getCancelEvent()), "Cancel Me");
+    EXPECT_EQ(text(info->getSharedEvent()), "Shared It");
+    EXPECT_EQ(text(info->getHashtags()), "one%2ctwo");
+    EXPECT_EQ(text(info->getRedirectUrl()), "https%3a%2f%2fh.invalid%2f");
+    // No "via": the record holds the text "null".
+    EXPECT_EQ(text(info->getVia()), "null");
+    // Scalars of other kinds read as their text.
+    info = SocialShareInfo::createFromJson(R"({"title":null,"body":7,"url":true})");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(text(info->getTitle()), "null");
+    EXPECT_EQ(text(info->getBody()), "7");
+    EXPECT_EQ(text(info->getUrl()), "true");
+}
+
+TEST_F(ServerSettingsTest, AShareRecordRefusesWhatIsNoObjectOfTexts) {
+    for (const char* text : {"", "[]", "\"text\"", "{\"body\":", "null", "{\"body\":{}}", "{\"via\":[1]}"})
         EXPECT_EQ(SocialShareInfo::createFromJson(text), nullptr) << text;
+}
+
+TEST_F(ServerSettingsTest, PercentEncodingKeepsOnlyTheUnreservedBytes) {
+    struct Case {
+        std::string in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"a b&c", "a%20b%26c"},
+        {"AZaz09-._~", "AZaz09-._~"},
+        {"\n+/=?", "%0a%2b%2f%3d%3f"},
+        {"\xc3\xa9", "%c3%a9"},
+        {std::string("\0x", 2), "%00x"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(percentEncode(c.in), c.out) << c.out;
 }
 
 TEST_F(ServerSettingsTest, TheSocialIdIsTheEditionsSetting) {
