@@ -285,7 +285,7 @@ void ParentScene::rememberCurrentTab() {
     _requestedTab = _currentTab;
 }
 
-void ParentScene::onStudentSelected(engine::Ref*) {
+void ParentScene::onStudentSelected(StudentModel*) {
     rememberCurrentTab();
 }
 

@@ -7,6 +7,7 @@
 #include "engine/math/Geometry.h"
 #include "engine/math/Vec2.h"
 #include "game/app/ZorvantaLayerBase.h"
+#include "game/screens/SelectUserLayer.h"
 
 #include <string>
 
@@ -20,7 +21,7 @@ class TabbedPanel;
 // "Subscribe" and "Support", elsewhere "Printables" and "Support". Unless the
 // scene was made with the gate already passed, each tab asks the parental
 // gate before it shows its view, until the gate is passed once.
-class ParentScene : public ZorvantaLayerBase {
+class ParentScene : public ZorvantaLayerBase, public SelectUserDelegate {
 public:
     // The scene on the default tab of the time zone.
     static engine::Scene* createScene(bool gateCleared);
@@ -48,8 +49,8 @@ public:
     virtual void showPrintablesView();
 
     // The learner list's questions: a chosen learner keeps the tab shown.
-    void onStudentSelected(engine::Ref* student);
-    bool canDismissStudentList() { return true; }
+    void onStudentSelected(StudentModel* student) override;
+    bool canDismissStudentList() override { return true; }
 
     void onEnter() override;
     void onExit() override;
