@@ -24,7 +24,7 @@
 namespace {
 
 
-const char* const kPictureProfiles[] = {"phone", "phone-hd", "pad", "pad-hd"};
+const char* const kScreenProfiles[] = {"phone", "phone-hd", "pad", "pad-hd"};
 
 class PickerPicturesTest : public screentest::ScreenTest {
 protected:
@@ -110,7 +110,7 @@ TEST_F(PickerPicturesTest, TheLevelPicker) {
     seedLevels(12);
     setRecord(1, "COMPLETED", false, 2);
     setRecord(2, "IN_PROGRESS", true);
-    for (const char* profile : kPictureProfiles) {
+    for (const char* profile : kScreenProfiles) {
         SCOPED_TRACE(profile);
         reopen(profile);
         director->pushScene(LevelPickerScene::createScene());
@@ -159,7 +159,7 @@ TEST_F(PickerPicturesTest, TheLearnerListItsPopupAndTheGate) {
     }
     ServerSettings::setParentalGateBuilder(&NumericParentalGateScene::create);
     ListDelegate delegate;
-    for (const char* profile : kPictureProfiles) {
+    for (const char* profile : kScreenProfiles) {
         SCOPED_TRACE(profile);
         reopen(profile);
         director->pushScene(
