@@ -7,9 +7,12 @@
 //   orrinvale-playthrough [--headless] [--device NAME] [--bundle-id ID]
 //       [--from N] [--count N] [--type KIND] [--replay CODE] [--out DIR]
 //       [--budget FRAMES] [--lose CODE=material|water|lock]
-//       [--store-fault extra-step|wrong-status] [--list]
+//       [--store-fault extra-step|wrong-status] [--list] [--skip-missing]
+//       [--resources DIR]
 //
-// --list prints the shipped levels (one "sequence code type map" line each);
+// --skip-missing names the rows whose map the bundle lacks instead of failing
+// them; --resources DIR is searched before the bundle, so that a map there
+// stands in for the bundle's own. --list prints the levels (one "sequence code type map" line each);
 // --replay CODE plays that level alone in the game's window at 60 frames a
 // second, with a marker where the finger is. Exit status 0 when every level
 // played was won (or lost on purpose) and stored as it should be.
@@ -77,6 +80,8 @@ struct Options {
     std::map<std::string, Goal> lose;
     playthrough::StoreFault fault = playthrough::StoreFault::None;
     bool list = false;
+    bool skipMissing = false;  // rows whose map the bundle lacks are named, not failed
+    std::string resources;     // a folder searched before the bundle (maps of one's own)
 };
 
 bool parseNumber(const std::string& text, long low, long high, long* value) {
@@ -91,8 +96,8 @@ bool parseNumber(const std::string& text, long low, long high, long* value) {
 bool parseOptions(const std::vector<std::string>& arguments, Options* options) {
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
-        if (name == "--list") {
-            options->list = true;
+        if (name == "--list" || name == "--skip-missing") {
+            (name == "--list" ? options->list : options->skipMissing) = true;
             continue;
         }
         if (i + 1 == arguments.size()) {
@@ -111,6 +116,8 @@ bool parseOptions(const std::vector<std::string>& arguments, Options* options) {
             options->type = value;
         } else if (name == "--replay") {
             options->replay = value;
+        } else if (name == "--resources") {
+            options->resources = value;
         } else if (name == "--out") {
             options->out = value;
         } else if (name == "--lose") {
@@ -361,6 +368,10 @@ private:
         std::vector<std::string> failures;
         auto fail = [&](const std::string& text) { failures.push_back(level.code + ": " + text); };
         if (!level.mapShipped) {
+            if (_options.skipMissing) {
+                std::printf("SKIP %s: its map \"%s\" is not in the bundle\n", level.code.c_str(), level.map.c_str());
+                return failures;
+            }
             fail("its map \"" + level.map + "\" is not in the bundle");
             return failures;
         }
@@ -423,13 +434,13 @@ private:
             if (after == scene) {
                 fail("the result screen did not move on");
             } else {
-                const int expected = check.won ? (next ? next->id : 0) : level.id;
+                const int expected = check.won ? (next && next->mapShipped ? next->id : 0) : level.id;
                 const int shown = levelIdOf(after);
                 if (expected != 0 && shown != expected) {
                     fail("the result screen moved on to level " + std::to_string(shown) + ", expected " +
                          std::to_string(expected));
                 }
-                if (check.won && next) {
+                if (check.won && next && next->mapShipped) {
                     const playthrough::LearnerLevelRow unlocked = playthrough::learnerLevelOf(_studentId, next->id);
                     if (unlocked.isCurrent != 1 || unlocked.status == "NOT_STARTED") {
                         fail("StudentLevels row " + std::to_string(unlocked.id) + " of the next level " + next->code +
@@ -510,6 +521,14 @@ int main(int argc, char** argv) {
     if (!app.applicationDidFinishLaunching()) {
         std::fprintf(stderr, "%s: the game could not start: %s\n", kProgram, app.launchError().c_str());
         return 1;
+    }
+    if (!options.resources.empty()) {
+        // Ahead of the bundle: a map there stands in for the bundle's own.
+        std::vector<std::string> paths = FileUtils::getInstance()->getSearchPaths();
+        std::string folder = options.resources;
+        if (folder.back() != '/') folder += '/';
+        paths.insert(paths.begin(), folder);
+        FileUtils::getInstance()->setSearchPaths(paths);
     }
     int status = 0;
     {

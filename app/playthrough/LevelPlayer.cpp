@@ -126,9 +126,43 @@ struct LevelPlayer::Impl {
         finger.up(at);
         frames.step();
     }
-    // Drags the object from its centre so that its centre ends at `to` (level point).
+    // The object a touch at the design point goes to first: the topmost of
+    // the level's touchable objects whose touch area holds the point.
+    LevelObject* claimer(engine::Node* parent, const engine::Vec2& point) {
+        std::vector<engine::Node*> children(parent->getChildren().begin(), parent->getChildren().end());
+        std::stable_sort(children.begin(), children.end(), [](engine::Node* a, engine::Node* b) {
+            return a->getLocalZOrder() < b->getLocalZOrder();
+        });
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            auto* object = dynamic_cast<LevelObject*>(*it);
+            if (!object || !object->isVisible() || !object->isTouchEnabled()) continue;
+            if (object->getTouchRect(object).containsPoint(object->convertToNodeSpace(point))) return object;
+        }
+        return nullptr;
+    }
+
+    // Where to put the finger on the object so that the object, and no
+    // other, takes the touch: its middle when that is free, else the first
+    // free point of a grid over it.
+    engine::Vec2 grabPoint(LevelObject* object) {
+        engine::Node* parent = object->getParent();
+        const engine::Size size = object->getContentSize();
+        const engine::Vec2 middle = object->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
+        if (!parent || claimer(parent, middle) == object) return middle;
+        for (float fy : {0.5f, 0.25f, 0.75f, 0.1f, 0.9f}) {
+            for (float fx : {0.5f, 0.3f, 0.7f, 0.1f, 0.9f}) {
+                const engine::Vec2 at = object->convertToWorldSpace(engine::Vec2(size.width * fx, size.height * fy));
+                if (claimer(parent, at) == object) return at;
+            }
+        }
+        return middle;
+    }
+
+    // Drags the object so that its centre moves to `to` (level point).
     void dragObject(LevelObject* object, const engine::Vec2& to) {
-        dragPath(onScreen(object->getPosition()), onScreen(to));
+        const engine::Vec2 from = grabPoint(object);
+        const engine::Vec2 shift = from - onScreen(object->getPosition());
+        dragPath(from, onScreen(to) + shift);
     }
 
     // --- what the level offers -------------------------------------------
@@ -190,10 +224,11 @@ struct LevelPlayer::Impl {
 
     // Drops `a` on `b`: a join of the two.
     bool join(UserInputObject* a, UserInputObject* b) {
-        const int before = static_cast<int>(freeObjects(a->getType()).size());
+        const int type = a->getType();
+        const int before = static_cast<int>(freeObjects(type).size());
         dragObject(a, b->getPosition());
         frames.steps(kSettleFrames);
-        if (static_cast<int>(freeObjects(a->getType()).size()) == before - 1) ++outcome.countedSteps;
+        if (static_cast<int>(freeObjects(type).size()) == before - 1) ++outcome.countedSteps;
         return true;
     }
 
@@ -215,12 +250,29 @@ struct LevelPlayer::Impl {
         const float reach = std::max(1.5f * thickness, 80.0f);
         // A block standing upright (as factories deliver them) is cut across.
         const bool upright = std::fabs(std::fmod(std::fabs(object->getRotation()), 180.0f) - 90.0f) < 1.0f;
-        engine::Vec2 from = centre + engine::Vec2(offset, reach);
-        engine::Vec2 to = centre + engine::Vec2(offset, -reach);
-        if (upright) {
-            from = centre + engine::Vec2(-reach, offset);
-            to = centre + engine::Vec2(reach, offset);
-        }
+        // The swipe crosses the block's middle line at the cut; it may lean
+        // so that it starts where nothing else takes the touch.
+        const engine::Vec2 cutAt = centre + (upright ? engine::Vec2(0.0f, offset) : engine::Vec2(offset, 0.0f));
+        engine::Vec2 from = cutAt + (upright ? engine::Vec2(-reach, 0.0f) : engine::Vec2(0.0f, reach));
+        engine::Vec2 to = cutAt - (from - cutAt);
+        auto choose = [&] {
+            for (float lean : {0.0f, 0.5f, -0.5f, 1.0f, -1.0f}) {
+                for (float stretch : {1.0f, 1.5f, 2.0f}) {
+                    const engine::Vec2 arm = upright ? engine::Vec2(-reach * stretch, lean * reach * stretch)
+                                                     : engine::Vec2(lean * reach * stretch, reach * stretch);
+                    for (float sense : {1.0f, -1.0f}) {
+                        const engine::Vec2 a = cutAt + arm * sense;
+                        const engine::Vec2 b = cutAt - arm * sense;
+                        if (inSight(onScreen(a)) && inSight(onScreen(b)) && !claimer(level, onScreen(a))) {
+                            from = a;
+                            to = b;
+                            return;
+                        }
+                    }
+                }
+            }
+        };
+        choose();
         const int before = static_cast<int>(freeObjects(type).size());
         dragPath(onScreen(from), onScreen(to));
         frames.steps(kSettleFrames + 20);
@@ -400,6 +452,22 @@ struct LevelPlayer::Impl {
         std::stable_sort(weights.begin(), weights.end(), [](UserInputObject* a, UserInputObject* b) {
             return a->getPositionX() < b->getPositionX();
         });
+        if (std::getenv("PLAYTHROUGH_TRACE")) {
+            std::fprintf(stderr, "[%ld] beam torques %.1f / %.1f rot %.2f ready %d, %zu weights:", frames.count(),
+                         beam->getLeftTorque(), beam->getRightTorque(), beam->getRotation(), beam->isReady() ? 1 : 0,
+                         weights.size());
+            for (UserInputObject* w : weights) std::fprintf(stderr, " %d", w->getValue());
+            for (ssize_t i = 0; chains && i < chains->count() && i < static_cast<ssize_t>(offsets.size()); ++i) {
+                auto* chain = dynamic_cast<Chain*>(chains->getObjectAtIndex(i));
+                if (chain) std::fprintf(stderr, " chain %.1f at %.1f,%.1f", offsets[i], chain->getPositionX(), chain->getPositionY());
+            }
+            std::fprintf(stderr, "\n");
+        }
+        // Balanced already: the beam settles and takes the bridge.
+        if (beam->getLeftTorque() + beam->getRightTorque() == 0.0f && beam->getRightTorque() != 0.0f) {
+            frames.until([&] { return beam->isOccupied() || result() != nullptr; }, 60 * 8);
+            return beam->isOccupied();
+        }
         // One weight on one chain that evens the torques out.
         for (UserInputObject* weight : weights) {
             for (ssize_t i = 0; chains && i < chains->count() && i < static_cast<ssize_t>(offsets.size()); ++i) {
@@ -434,8 +502,9 @@ struct LevelPlayer::Impl {
     // Drops the weight at the foot of the chain; the beam counts the hang.
     bool hang(UserInputObject* weight, Chain* chain, engine::Node* parent) {
         const engine::Vec2 foot = chain->getPosition();
-        const engine::Vec2 to = parent->convertToWorldSpace(foot);
-        dragPath(parent->convertToWorldSpace(weight->getPosition()), to);
+        const engine::Vec2 from = grabPoint(weight);
+        const engine::Vec2 shift = from - parent->convertToWorldSpace(weight->getPosition());
+        dragPath(from, parent->convertToWorldSpace(foot) + shift);
         ++outcome.countedSteps;
         frames.steps(kSettleFrames + 40);
         return true;
@@ -457,9 +526,11 @@ struct LevelPlayer::Impl {
         pumps = std::max(1, std::min(pumps, (left + unit - 1) / unit));
         for (int i = 0; i < pumps; ++i) {
             if (powers() && !powers()->hasBalloonPower()) break;
+            const int produced = indicator->getProducedWater();
             tap(centreOf(pumpButton));
-            ++outcome.countedSteps;
             frames.steps(3);
+            // A pump counts when it gave water: an empty dispenser gives none.
+            if (indicator->getProducedWater() > produced) ++outcome.countedSteps;
         }
         frames.steps(5);
         tap(centreOf(launch));
@@ -492,12 +563,17 @@ struct LevelPlayer::Impl {
     }
 
     bool solveLock(BaseLockScreen* lock) {
-        if (goal == Goal::LockTimedOut) {
-            // The child looks on while the clock runs down.
-            frames.until([&] { return result() != nullptr; }, 60 * 90);
-            return true;
+        if (std::getenv("PLAYTHROUGH_TRACE")) {
+            NumPad* p = pad(lock);
+            std::fprintf(stderr, "[%ld] lock %s pad %s answer %d\n", frames.count(), lock->getClassName().c_str(),
+                         p ? (p->isVisible() ? "shown" : "hidden") : "none", lock->getExpectedAnswer());
         }
         if (NumPad* numbers = pad(lock)) {
+            if (numbers->isVisible() && goal == Goal::LockTimedOut) {
+                // The child looks on while the clock runs down.
+                frames.until([&] { return result() != nullptr; }, 60 * 90);
+                return true;
+            }
             if (numbers->isVisible()) {
                 const std::string answer = std::to_string(lock->getExpectedAnswer());
                 for (char digit : answer) press(numbers, digit - '0');
@@ -589,6 +665,17 @@ struct LevelPlayer::Impl {
         // The deferred load and the banner.
         frames.steps(30);
         outcome.par = board()->getLevelConfiguration()->getMinimumSteps();
+        // Weights the map hangs on a beam at the start are taken by the beam
+        // like any other, and count as steps of the play.
+        frames.steps(10);
+        for (BeamBalanceConnector* beam : childrenOf<BeamBalanceConnector>(level)) {
+            engine::__Array* chains = beam->getChains();
+            for (ssize_t i = 0; chains && i < chains->count(); ++i) {
+                if (auto* chain = dynamic_cast<Chain*>(chains->getObjectAtIndex(i))) {
+                    outcome.countedSteps += static_cast<int>(chain->getHangingObjects().size());
+                }
+            }
+        }
         // The child watches the player set off before touching anything.
         frames.until([&] { return level->isPlayerMoving() || result() || lockScreen(); }, 60 * 6);
         long idle = 0;
