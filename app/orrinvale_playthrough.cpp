@@ -12,7 +12,7 @@
 //
 // --skip-missing names the rows whose map the bundle lacks instead of failing
 // them; --resources DIR is searched before the bundle, so that a map there
-// stands in for the bundle's own. --list prints the levels (one "sequence code type map" line each);
+// stands in for the bundle's own, and a seed there for the bundle's seed. --list prints the levels (one "sequence code type map" line each);
 // --replay CODE plays that level alone in the game's window at 60 frames a
 // second, with a marker where the finger is. Exit status 0 when every level
 // played was won (or lost on purpose) and stored as it should be.
@@ -41,6 +41,7 @@
 #include "game/app/base/ZorvantaRandom.h"
 #include "game/data/GradeFacade.h"
 #include "game/data/GradeModel.h"
+#include "game/data/LearnerDatabase.h"
 #include "game/data/LevelModel.h"
 #include "game/data/Session.h"
 #include "game/data/StudentFacade.h"
@@ -529,6 +530,8 @@ int main(int argc, char** argv) {
         if (folder.back() != '/') folder += '/';
         paths.insert(paths.begin(), folder);
         FileUtils::getInstance()->setSearchPaths(paths);
+        // A seed there brings levels of its own: the working copy is made anew from it.
+        if (FileUtils::getInstance()->isFileExist(folder + kSeedDatabaseResource)) bootstrapDatabase(true);
     }
     int status = 0;
     {
