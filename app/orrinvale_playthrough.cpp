@@ -55,6 +55,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -407,7 +408,10 @@ private:
         _director->pushScene(scene);
         _frames.step();
         auto* game = dynamic_cast<BaseLevel*>(scene->getChildByTag(ZorvantaLayerBase::kLevelTag));
+        const auto started = std::chrono::steady_clock::now();
         const playthrough::PlayOutcome outcome = _player.play(game, goal, _options.budget);
+        const long milliseconds = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
         // The screen as the play left it (the result, or where it got stuck).
         if (!_options.out.empty()) {
             ::mkdir(_options.out.c_str(), 0755);
@@ -465,8 +469,8 @@ private:
             }
         }
         const std::string verdict = failures.empty() ? "PASS" : "FAIL";
-        std::printf("%s %s: %s, %d steps (par %d), %ld frames\n", verdict.c_str(), level.code.c_str(),
-                    check.endReasonText.c_str(), outcome.countedSteps, outcome.par, outcome.frames);
+        std::printf("%s %s: %s, %d steps (par %d), %ld frames, %ld ms\n", verdict.c_str(), level.code.c_str(),
+                    check.endReasonText.c_str(), outcome.countedSteps, outcome.par, outcome.frames, milliseconds);
         std::fflush(stdout);
         keepLog(level, !failures.empty());
         return failures;

@@ -227,21 +227,21 @@ TEST_F(PlaythroughTest, AMapWithAGapNoBlockCanFillFailsNamingItsLevelAndKeepsIts
 TEST_F(PlaythroughTest, ALevelIsPlayedWithTheSameTouchesOnEveryRun) {
     sandboxes();
     if (HasFatalFailure()) return;
-    for (const char* level : {"1", "2"}) {
+    // A bridge and a fire-and-water level (whose groups sway by the random seam), twice.
+    std::string logs[2][2];
+    for (auto& run : logs) {
+        apptest::TempFolder out;
+        const ProgramResult result =
+            play({"--from", "1", "--count", "2", "--resources", resources.path(), "--out", out.path()});
+        ASSERT_EQ(result.status, 0) << result.output;
+        ASSERT_EQ(linesStarting(result.output, "PASS").size(), 2u) << result.output;
+        run[0] = readText(out.path() + "/B001.touches");
+        run[1] = readText(out.path() + "/F001.touches");
+    }
+    for (int level = 0; level < 2; ++level) {
         SCOPED_TRACE(level);
-        std::string logs[2];
-        for (std::string& log : logs) {
-            apptest::TempFolder out;
-            const ProgramResult run =
-                play({"--from", level, "--count", "1", "--resources", resources.path(), "--out", out.path()});
-            ASSERT_EQ(run.status, 0) << run.output;
-            const std::vector<std::string> passed = linesStarting(run.output, "PASS");
-            ASSERT_EQ(passed.size(), 1u) << run.output;
-            const std::string code = passed.front().substr(5, passed.front().find(':') - 5);
-            log = readText(out.path() + "/" + code + ".touches");
-        }
-        EXPECT_GT(std::count(logs[0].begin(), logs[0].end(), '\n'), 10);
-        EXPECT_EQ(logs[0], logs[1]);
+        EXPECT_GT(std::count(logs[0][level].begin(), logs[0][level].end(), '\n'), 10);
+        EXPECT_EQ(logs[0][level], logs[1][level]);
     }
 }
 
