@@ -443,8 +443,6 @@ struct LevelPlayer::Impl {
     bool playBalance(BeamBalanceConnector* beam, engine::Node* objectsParent) {
         engine::__Array* chains = beam->getChains();
         const std::vector<float>& offsets = beam->getChainOffsets();
-        const float left = std::fabs(beam->getLeftTorque());
-        const float right = std::fabs(beam->getRightTorque());
         std::vector<UserInputObject*> weights;
         for (UserInputObject* object : getUserInputObjectsWithTag(objectsParent, kTagUserInputObject)) {
             if (object && object->getType() == 1 && !object->isFrozen() && object->getBody()) weights.push_back(object);
@@ -480,8 +478,6 @@ struct LevelPlayer::Impl {
                 if (l == r) return hang(weight, chain, objectsParent);
             }
         }
-        (void)left;
-        (void)right;
         // Else the lightest weight on the lighter side brings them closer.
         for (UserInputObject* weight : weights) {
             if (weight->getValue() <= 0) continue;
@@ -604,11 +600,7 @@ struct LevelPlayer::Impl {
             }
         } else if (auto* balance = dynamic_cast<BeamBalanceLockScreen*>(lock)) {
             if (BeamBalanceConnector* beam = balance->getConnector()) {
-                if (!beam->isOccupied()) {
-                    std::vector<engine::Node*> holders;
-                    engine::Node* parent = beam->getParent();
-                    if (parent) playBalanceOnLock(beam, parent);
-                }
+                if (!beam->isOccupied() && beam->getParent()) playBalanceOnLock(beam, beam->getParent());
             }
         }
         // The stages: the check that the puzzle is solved, then the pad.
