@@ -1,0 +1,562 @@
+// Plays the game's levels as a child does, through touches on the view
+// alone, and checks what each play stored for the learner. Levels run in
+// their sequence for one learner made through the learner facade; a run that
+// starts further on finds the earlier levels recorded as won. Every level's
+// touch log (and, when it fails, its last screen) goes to the output folder.
+//
+//   orrinvale-playthrough [--headless] [--device NAME] [--bundle-id ID]
+//       [--from N] [--count N] [--type KIND] [--replay CODE] [--out DIR]
+//       [--budget FRAMES] [--lose CODE=material|water|lock]
+//       [--store-fault extra-step|wrong-status] [--list] [--skip-missing]
+//       [--resources DIR]
+//
+// --skip-missing names the rows whose map the bundle lacks instead of failing
+// them; --resources DIR is searched before the bundle, so that a map there
+// stands in for the bundle's own, and a seed there for the bundle's seed. --list prints the levels (one "sequence code type map" line each);
+// --replay CODE plays that level alone in the game's window at 60 frames a
+// second, with a marker where the finger is. Exit status 0 when every level
+// played was won (or lost on purpose) and stored as it should be.
+#include "app/AppDelegate.h"
+#include "app/ProgramShell.h"
+#include "app/playthrough/Finger.h"
+#include "app/playthrough/Frames.h"
+#include "app/playthrough/LevelPlayer.h"
+#include "app/playthrough/PlayChecks.h"
+
+#include "engine/audio/linux/SimpleAudioEngineLinux.h"
+#include "engine/director/Director.h"
+#include "engine/foundation/NotificationCenter.h"
+#include "engine/foundation/__Array.h"
+#include "engine/foundation/__Dictionary.h"
+#include "engine/foundation/__Integer.h"
+#include "engine/foundation/__String.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/scene/DrawNode.h"
+#include "engine/scene/Scene.h"
+#include "engine/shell/linux/EngEGLView.h"
+#include "engine/shell/linux/GLViewImpl.h"
+#include "engine/shell/linux/LaunchOptions.h"
+#include "game/app/ZorvantaLayerBase.h"
+#include "game/app/base/ProductVariant.h"
+#include "game/app/base/ZorvantaRandom.h"
+#include "game/data/GradeFacade.h"
+#include "game/data/GradeModel.h"
+#include "game/data/LearnerDatabase.h"
+#include "game/data/LevelModel.h"
+#include "game/data/Session.h"
+#include "game/data/StudentFacade.h"
+#include "game/data/StudentLevelFacade.h"
+#include "game/data/StudentLevelModel.h"
+#include "game/data/StudentModel.h"
+#include "game/levels/BaseLevel.h"
+#include "game/levels/GameBoard.h"
+#include "game/levels/LevelBuilders.h"
+#include "game/levels/LevelSceneFactory.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using namespace engine;
+using playthrough::Goal;
+
+const char kProgram[] = "orrinvale-playthrough";
+
+struct Options {
+    int from = 1;          // the first level to play, by its place in the sequence (1-based)
+    int count = INT_MAX;   // how many levels from there
+    std::string type;      // only levels of this type ("FIRE_WATER")
+    std::string replay;    // the code of the level to replay in the window
+    std::string out;       // where the touch logs and the screenshots go
+    long budget = 60 * 240; // frames a level may take
+    std::map<std::string, Goal> lose;
+    playthrough::StoreFault fault = playthrough::StoreFault::None;
+    bool list = false;
+    bool skipMissing = false;  // rows whose map the bundle lacks are named, not failed
+    std::string resources;     // a folder searched before the bundle (maps of one's own)
+};
+
+bool parseNumber(const std::string& text, long low, long high, long* value) {
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || parsed < low || parsed > high) return false;
+    *value = parsed;
+    return true;
+}
+
+bool parseOptions(const std::vector<std::string>& arguments, Options* options) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& name = arguments[i];
+        if (name == "--list" || name == "--skip-missing") {
+            (name == "--list" ? options->list : options->skipMissing) = true;
+            continue;
+        }
+        if (i + 1 == arguments.size()) {
+            std::fprintf(stderr, "%s: %s needs a value\n", kProgram, name.c_str());
+            return false;
+        }
+        const std::string value = arguments[++i];
+        long number = 0;
+        if (name == "--from" && parseNumber(value, 1, INT_MAX, &number)) {
+            options->from = static_cast<int>(number);
+        } else if (name == "--count" && parseNumber(value, 1, INT_MAX, &number)) {
+            options->count = static_cast<int>(number);
+        } else if (name == "--budget" && parseNumber(value, 60, 60L * 60 * 60, &number)) {
+            options->budget = number;
+        } else if (name == "--type") {
+            options->type = value;
+        } else if (name == "--replay") {
+            options->replay = value;
+        } else if (name == "--resources") {
+            options->resources = value;
+        } else if (name == "--out") {
+            options->out = value;
+        } else if (name == "--lose") {
+            const size_t equals = value.find('=');
+            const std::string code = value.substr(0, equals);
+            const std::string how = equals == std::string::npos ? "" : value.substr(equals + 1);
+            if (how == "material") {
+                options->lose[code] = Goal::OutOfMaterial;
+            } else if (how == "water") {
+                options->lose[code] = Goal::WaterUsedUp;
+            } else if (how == "lock") {
+                options->lose[code] = Goal::LockTimedOut;
+            } else {
+                std::fprintf(stderr, "%s: --lose takes CODE=material|water|lock, not \"%s\"\n", kProgram,
+                             value.c_str());
+                return false;
+            }
+        } else if (name == "--store-fault" && (value == "extra-step" || value == "wrong-status")) {
+            options->fault = value == "extra-step" ? playthrough::StoreFault::ExtraStep
+                                                   : playthrough::StoreFault::WrongStatus;
+        } else {
+            std::fprintf(stderr, "%s: unknown option or bad value: %s %s\n", kProgram, name.c_str(), value.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Keeps the end reasons of the "Level Played" events.
+class PlayedEvents : public Ref {
+public:
+    PlayedEvents() {
+        __NotificationCenter::getInstance()->addObserver(this, ENG_CALLFUNCO_SELECTOR(PlayedEvents::seen),
+                                                          "RaiseEvent", nullptr);
+    }
+    ~PlayedEvents() override { __NotificationCenter::getInstance()->removeAllObservers(this); }
+    void seen(Ref* object) {
+        auto* event = dynamic_cast<__Dictionary*>(object);
+        auto* reason = event ? dynamic_cast<__String*>(event->objectForKey("End Reason")) : nullptr;
+        if (reason) reasons.push_back(reason->getCString());
+    }
+    std::vector<std::string> reasons;
+};
+
+// The seeded random seam: every level draws the same numbers on every run,
+// whichever levels ran before it.
+void seedRandom(int levelId) {
+    auto state = std::make_shared<uint32_t>(0x9E3779B9u ^ static_cast<uint32_t>(levelId) * 2654435761u);
+    ZorvantaRandom::setDrawSource([state] {
+        *state = *state * 1664525u + 1013904223u;
+        return *state >> 8;
+    });
+}
+
+struct Level {
+    int id = 0;
+    int sequence = 0;
+    std::string code;
+    std::string type;
+    std::string map;
+    bool mapShipped = false;
+};
+
+// The learner's levels in their sequence, with whether the bundle has each map.
+std::vector<Level> catalogue(int studentId) {
+    std::vector<Level> levels;
+    __Array* records = StudentLevelFacade::getInstance()->fetchAllForStudent(__Integer::create(studentId));
+    FileUtils* files = FileUtils::getInstance();
+    for (ssize_t i = 0; records && i < records->count(); ++i) {
+        auto* record = dynamic_cast<StudentLevelModel*>(records->getObjectAtIndex(i));
+        LevelModel* model = record ? record->getLevel() : nullptr;
+        if (!model || !model->getEntityId()) continue;
+        Level level;
+        level.id = model->getEntityId()->getValue();
+        level.sequence = model->getSequence() ? model->getSequence()->getValue() : 0;
+        level.code = model->getCode() ? model->getCode()->getCString() : "";
+        level.type = model->getType() ? model->getType()->getCString() : "";
+        level.map = model->getJsonFile() ? model->getJsonFile()->getCString() : "";
+        level.mapShipped = !level.map.empty() && files->isFileExist(std::string(LevelBuilder::kLevelsFolder) + level.map);
+        if (level.code.empty()) level.code = "level-" + std::to_string(level.id);
+        levels.push_back(level);
+    }
+    std::stable_sort(levels.begin(), levels.end(),
+                     [](const Level& a, const Level& b) { return a.sequence < b.sequence; });
+    return levels;
+}
+
+StudentLevelModel* recordOf(int studentId, int levelId) {
+    __Array* records = StudentLevelFacade::getInstance()->fetchAllForStudent(__Integer::create(studentId));
+    for (ssize_t i = 0; records && i < records->count(); ++i) {
+        auto* record = dynamic_cast<StudentLevelModel*>(records->getObjectAtIndex(i));
+        if (record && record->getLevel() && record->getLevel()->getEntityId() &&
+            record->getLevel()->getEntityId()->getValue() == levelId) {
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+int levelIdOf(Scene* scene) {
+    auto* level = scene ? dynamic_cast<BaseLevel*>(scene->getChildByTag(ZorvantaLayerBase::kLevelTag)) : nullptr;
+    return level && level->getGameBoard() ? level->getGameBoard()->getLevelId() : 0;
+}
+
+// The finger marker of a replay: a fingertip drawn in code, pressed darker
+// while the finger is down, fading for half a second after it lifts.
+class Marker {
+public:
+    void update(Director* director, const playthrough::Finger& finger) {
+        Scene* scene = director->getRunningScene();
+        if (!scene) return;
+        if (scene != _scene || !_node || _node->getParent() != scene) {
+            if (_node) _node->release();
+            _node = DrawNode::create();
+            _node->retain();
+            scene->addChild(_node, 100000);
+            _scene = scene;
+        }
+        _node->clear();
+        const long since = finger.framesSinceLift();
+        if (!finger.isDown() && since > 30) return;
+        const float fade = finger.isDown() ? 1.0f : 1.0f - static_cast<float>(since) / 30.0f;
+        const Vec2 at = finger.where();
+        std::vector<Vec2> ring;
+        std::vector<Vec2> tip;
+        constexpr int kPoints = 24;
+        for (int i = 0; i < kPoints; ++i) {
+            const float a = static_cast<float>(i) * 6.2831853f / kPoints;
+            ring.emplace_back(at.x + 22.0f * std::cos(a), at.y + 22.0f * std::sin(a));
+            tip.emplace_back(at.x + 12.0f * std::cos(a), at.y + 14.0f * std::sin(a));
+        }
+        const float press = finger.isDown() ? 0.55f : 0.3f;
+        _node->drawPolygon(ring.data(), kPoints, Color4F(1.0f, 1.0f, 1.0f, 0.25f * fade), 2.0f,
+                           Color4F(0.1f, 0.1f, 0.1f, 0.8f * fade));
+        _node->drawPolygon(tip.data(), kPoints, Color4F(0.98f, 0.8f, 0.65f, press + 0.4f * fade), 1.5f,
+                           Color4F(0.45f, 0.25f, 0.15f, fade));
+    }
+    ~Marker() {
+        if (_node) _node->release();
+    }
+
+private:
+    Scene* _scene = nullptr;
+    DrawNode* _node = nullptr;
+};
+
+void writeLines(const std::string& path, const std::vector<std::string>& lines) {
+    std::ofstream out(path);
+    for (const std::string& line : lines) out << line << '\n';
+}
+
+bool saveScreen(Director* director, const std::string& path) {
+    auto* glview = dynamic_cast<GLViewImpl*>(director->getOpenGLView());
+    EngEGLView* view = glview ? glview->getPlatformView() : nullptr;
+    return view && view->saveFrameToPNG(path);
+}
+
+class Run {
+public:
+    Run(Director* director, Options options, bool paced)
+        : _director(director), _options(std::move(options)), _finger(director->getOpenGLView()),
+          _frames(director, _finger, paced), _player(_frames, _finger) {}
+
+    void enableMarker() {
+        _frames.setAfterFrame([this] { _marker.update(_director, _finger); });
+    }
+
+    // The learner of this run, made through the learner facade.
+    bool makeLearner() {
+        GradeModel* grade = GradeFacade::getInstance()->findByGradeCode(__String::create("KG"));
+        if (!grade || !grade->getEntityId()) {
+            std::fprintf(stderr, "%s: the seed has no grade KG\n", kProgram);
+            return false;
+        }
+        StudentModel* learner =
+            StudentFacade::getInstance()->fetchOrCreateStudent(__String::create("Player"), grade->getEntityId()->getValue());
+        if (!learner || !learner->getEntityId()) {
+            std::fprintf(stderr, "%s: the learner could not be made\n", kProgram);
+            return false;
+        }
+        Session::getInstance()->setActiveStudent(learner);
+        _studentId = learner->getEntityId()->getValue();
+        return true;
+    }
+
+    int list() {
+        for (const Level& level : catalogue(_studentId)) {
+            std::printf("%d %s %s %s%s\n", level.sequence, level.code.c_str(), level.type.c_str(), level.map.c_str(),
+                        level.mapShipped ? "" : " (no map)");
+        }
+        return 0;
+    }
+
+    int play() {
+        const std::vector<Level> all = catalogue(_studentId);
+        std::vector<size_t> chosen;
+        for (size_t i = 0; i < all.size(); ++i) {
+            const Level& level = all[i];
+            if (!_options.replay.empty()) {
+                if (level.code == _options.replay) chosen.push_back(i);
+                continue;
+            }
+            const int place = static_cast<int>(i) + 1;
+            if (place < _options.from || place - _options.from >= _options.count) continue;
+            if (!_options.type.empty() && level.type != _options.type) continue;
+            chosen.push_back(i);
+        }
+        if (chosen.empty()) {
+            std::fprintf(stderr, "%s: no level to play%s%s\n", kProgram, _options.replay.empty() ? "" : " named ",
+                         _options.replay.c_str());
+            return 2;
+        }
+        int failed = 0;
+        for (size_t index : chosen) {
+            const Level& level = all[index];
+            // The earlier levels are on record as won, as a learner who got here has them.
+            recordEarlierWins(all, index);
+            const Level* next = index + 1 < all.size() ? &all[index + 1] : nullptr;
+            const std::vector<std::string> failures = playLevel(level, next);
+            if (failures.empty()) continue;
+            ++failed;
+            for (const std::string& line : failures) std::printf("FAIL %s\n", line.c_str());
+            std::fflush(stdout);
+            if (_frames.stopped()) break;
+        }
+        std::printf("%zu levels played, %d failed\n", chosen.size(), failed);
+        return failed == 0 ? 0 : 1;
+    }
+
+    bool stopped() const { return _frames.stopped(); }
+    void setDrawing(bool drawing) { _frames.setDrawing(drawing); }
+
+private:
+    void recordEarlierWins(const std::vector<Level>& all, size_t index) {
+        StudentLevelFacade* facade = StudentLevelFacade::getInstance();
+        __Integer* learner = __Integer::create(_studentId);
+        for (size_t i = 0; i < index; ++i) {
+            const playthrough::LearnerLevelRow row = playthrough::learnerLevelOf(_studentId, all[i].id);
+            if (row.status == "COMPLETED") continue;
+            facade->createStudentLevelEntry(learner, __Integer::create(all[i].id), "COMPLETED", 1, 3);
+        }
+        if (StudentLevelModel* record = recordOf(_studentId, all[index].id)) {
+            facade->setCurrentLevel(learner, record->getEntityId());
+        }
+    }
+
+    std::vector<std::string> playLevel(const Level& level, const Level* next) {
+        std::vector<std::string> failures;
+        auto fail = [&](const std::string& text) { failures.push_back(level.code + ": " + text); };
+        if (!level.mapShipped) {
+            if (_options.skipMissing) {
+                std::printf("SKIP %s: its map \"%s\" is not in the bundle\n", level.code.c_str(), level.map.c_str());
+                return failures;
+            }
+            fail("its map \"" + level.map + "\" is not in the bundle");
+            return failures;
+        }
+        const auto found = _options.lose.find(level.code);
+        const Goal goal = found == _options.lose.end() ? Goal::Win : found->second;
+        seedRandom(level.id);
+        _finger.clearLog();
+        _finger.note("level " + level.code + " (" + level.type + ", " + level.map + ")");
+        PlayedEvents played;
+
+        StudentLevelModel* record = recordOf(_studentId, level.id);
+        if (!record) {
+            fail("the learner has no record of it");
+            return failures;
+        }
+        const playthrough::LearnerLevelRow before = playthrough::learnerLevelOf(_studentId, level.id);
+        playthrough::PlayRecord check;
+        check.level = level.code;
+        check.studentId = _studentId;
+        check.levelId = level.id;
+        check.attemptsBefore = playthrough::attemptsOf(_studentId, level.id).size();
+        check.bestStepsBefore = before.minSteps;
+        check.bestStarsBefore = before.maxStars;
+        check.fireWaterEdition = isFireWaterEdition() || isFireWaterFreeEdition();
+
+        // Pushed over the first screen, as the level picker does.
+        Scene* scene = buildLevelScene(record);
+        if (!scene) {
+            fail("the level could not be built from \"" + level.map + "\"");
+            return failures;
+        }
+        _director->pushScene(scene);
+        _frames.step();
+        auto* game = dynamic_cast<BaseLevel*>(scene->getChildByTag(ZorvantaLayerBase::kLevelTag));
+        const auto started = std::chrono::steady_clock::now();
+        const playthrough::PlayOutcome outcome = _player.play(game, goal, _options.budget);
+        const long milliseconds = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+        // The screen as the play left it (the result, or where it got stuck).
+        if (!_options.out.empty()) {
+            ::mkdir(_options.out.c_str(), 0755);
+            _frames.drawNext();
+            _frames.step();
+            saveScreen(_director, _options.out + "/" + level.code + ".png");
+        }
+        check.won = outcome.endReason == kLevelEndWin;
+        check.steps = outcome.countedSteps;
+        check.par = outcome.par;
+        check.endReasonText = getLevelEndReasonText(outcome.endReason);
+        if (!outcome.failure.empty()) fail(outcome.failure);
+        if (outcome.ended && goal == Goal::Win && !check.won) {
+            fail("lost with the end reason \"" + check.endReasonText + "\"");
+        }
+        if (outcome.ended && goal != Goal::Win && check.won) fail("won a play meant to be lost");
+        if (outcome.ended) {
+            // The attempt is stored as the result shows; the seam may spoil it.
+            _frames.steps(2);
+            playthrough::applyStoreFault(_options.fault, _studentId, level.id);
+            // The result moves on by itself: to the next level after a win,
+            // to the same level after a loss.
+            _frames.until([&] { return _director->getRunningScene() != scene; }, 60 * 20);
+            Scene* after = _director->getRunningScene();
+            if (after == scene) {
+                fail("the result screen did not move on");
+            } else {
+                const int expected = check.won ? (next && next->mapShipped ? next->id : 0) : level.id;
+                const int shown = levelIdOf(after);
+                if (expected != 0 && shown != expected) {
+                    fail("the result screen moved on to level " + std::to_string(shown) + ", expected " +
+                         std::to_string(expected));
+                }
+                if (check.won && next && next->mapShipped) {
+                    const playthrough::LearnerLevelRow unlocked = playthrough::learnerLevelOf(_studentId, next->id);
+                    if (unlocked.isCurrent != 1 || unlocked.status == "NOT_STARTED") {
+                        fail("StudentLevels row " + std::to_string(unlocked.id) + " of the next level " + next->code +
+                             " is not unlocked (status \"" + unlocked.status + "\", current " +
+                             std::to_string(unlocked.isCurrent) + ")");
+                    }
+                }
+                // Back to the first screen for the next level.
+                if (after != nullptr && _director->getSceneCount() > 1) {
+                    _director->popScene();
+                    _frames.step();
+                }
+            }
+            check.levelPlayedReasons = played.reasons;
+            for (const std::string& line : playthrough::checkPlay(check)) failures.push_back(line);
+        } else {
+            _finger.note("last frame " + std::to_string(_frames.count()));
+            if (_director->getRunningScene() == scene) {
+                _director->popScene();
+                _frames.step();
+            }
+        }
+        const std::string verdict = failures.empty() ? "PASS" : "FAIL";
+        std::printf("%s %s: %s, %d steps (par %d), %ld frames, %ld ms\n", verdict.c_str(), level.code.c_str(),
+                    check.endReasonText.c_str(), outcome.countedSteps, outcome.par, outcome.frames, milliseconds);
+        std::fflush(stdout);
+        keepLog(level, !failures.empty());
+        return failures;
+    }
+
+    void keepLog(const Level& level, bool failed) {
+        if (_options.out.empty()) return;
+        ::mkdir(_options.out.c_str(), 0755);
+        const std::string base = _options.out + "/" + level.code;
+        writeLines(base + ".touches", _finger.log());
+        (void)failed;
+    }
+
+    Director* _director;
+    Options _options;
+    playthrough::Finger _finger;
+    playthrough::Frames _frames;
+    playthrough::LevelPlayer _player;
+    Marker _marker;
+    int _studentId = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    LaunchOptions launch;
+    std::string error;
+    if (!launch.parse(argc, argv, &error)) {
+        std::fprintf(stderr, "%s: %s\n%s", kProgram, error.c_str(), LaunchOptions::usage(kProgram).c_str());
+        return 2;
+    }
+    Options options;
+    if (!parseOptions(launch.otherArguments, &options)) return 2;
+    // A replay is for watching: in a window unless there is no display.
+    if (options.replay.empty()) launch.headless = true;
+    bool headless = programshell::applyOptions(kProgram, launch);
+
+    AppDelegate app;
+    app.initGLContextAttrs();
+    GLViewImpl* view = nullptr;
+    if (!headless) {
+        view = GLViewImpl::create(AppDelegate::kViewName);
+        if (!view) headless = true;
+    }
+    std::string screenshots;
+    if (headless) {
+        view = programshell::createOffScreenView(kProgram, AppDelegate::kViewName, &screenshots);
+        if (!view) return 1;
+    }
+    programshell::printDevice(kProgram, headless);
+    Director* director = Director::getInstance();
+    director->setOpenGLView(view);
+    if (!app.applicationDidFinishLaunching()) {
+        std::fprintf(stderr, "%s: the game could not start: %s\n", kProgram, app.launchError().c_str());
+        return 1;
+    }
+    if (!options.resources.empty()) {
+        // Ahead of the bundle: a map there stands in for the bundle's own.
+        std::vector<std::string> paths = FileUtils::getInstance()->getSearchPaths();
+        std::string folder = options.resources;
+        if (folder.back() != '/') folder += '/';
+        paths.insert(paths.begin(), folder);
+        FileUtils::getInstance()->setSearchPaths(paths);
+        // A seed there brings levels of its own: the working copy is made anew from it.
+        if (FileUtils::getInstance()->isFileExist(folder + kSeedDatabaseResource)) bootstrapDatabase(true);
+    }
+    int status = 0;
+    {
+        Run run(director, options, !headless);
+        if (!headless) run.enableMarker();
+        run.setDrawing(!headless);
+        if (!run.makeLearner()) {
+            status = 1;
+        } else if (options.list) {
+            status = run.list();
+        } else {
+            status = run.play();
+            // A replay stays on its result a moment before the window closes.
+            if (!headless && !run.stopped()) {
+                for (int i = 0; i < 120; ++i) director->mainLoop(playthrough::Frames::kFrameSeconds);
+            }
+        }
+    }
+    ZorvantaRandom::setDrawSource(nullptr);
+    SimpleAudioEngine::end();
+    director->end();
+    director->mainLoop();
+    return status;
+}

@@ -1,0 +1,707 @@
+#include "app/playthrough/LevelPlayer.h"
+
+#include "app/playthrough/Finger.h"
+#include "app/playthrough/Frames.h"
+
+#include "engine/director/Director.h"
+#include "engine/foundation/__Array.h"
+#include "engine/scene/Scene.h"
+#include "game/levels/BaseLevel.h"
+#include "game/levels/BeamBalanceConnector.h"
+#include "game/levels/Chain.h"
+#include "game/levels/Connectors.h"
+#include "game/levels/Factories.h"
+#include "game/levels/FireConnectors.h"
+#include "game/levels/GameBoard.h"
+#include "game/levels/LevelConfiguration.h"
+#include "game/levels/LockScreens.h"
+#include "game/levels/MovingTriangleConnector.h"
+#include "game/levels/NumberPad.h"
+#include "game/levels/PhysicsQueries.h"
+#include "game/levels/PowerUpManager.h"
+#include "game/levels/ResultLayer.h"
+#include "game/levels/UserInputObject.h"
+#include "game/levels/WaterIndicator.h"
+#include "game/levels/WaterNozzle.h"
+#include "game/levels/Weight.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace playthrough {
+
+namespace {
+
+// The largest distance the finger moves between two frames of a drag.
+constexpr float kMoveStep = 12.0f;
+// Frames a dropped object, a cut or a tap is given to settle.
+constexpr int kSettleFrames = 20;
+// Frames of nothing to do before the play is given up as stuck.
+constexpr long kIdleLimit = 60 * 60;
+
+template <class T> std::vector<T*> childrenOf(engine::Node* parent) {
+    std::vector<T*> found;
+    if (!parent) return found;
+    for (engine::Node* child : parent->getChildren()) {
+        if (auto* each = dynamic_cast<T*>(child)) found.push_back(each);
+    }
+    return found;
+}
+
+// Every node below `root` of that class, depth first.
+template <class T> void collect(engine::Node* root, std::vector<T*>& found) {
+    if (!root) return;
+    for (engine::Node* child : root->getChildren()) {
+        if (auto* each = dynamic_cast<T*>(child)) found.push_back(each);
+        collect(child, found);
+    }
+}
+
+engine::Vec2 centreOf(engine::Node* node) {
+    const engine::Size size = node->getContentSize();
+    return node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
+}
+
+} // namespace
+
+struct LevelPlayer::Impl {
+    Frames& frames;
+    Finger& finger;
+    BaseLevel* level = nullptr;
+    engine::Scene* scene = nullptr;
+    Goal goal = Goal::Win;
+    PlayOutcome outcome;
+
+    Impl(Frames& f, Finger& g) : frames(f), finger(g) {}
+
+    GameBoard* board() { return level->getGameBoard(); }
+    PowerUpManager* powers() { return board()->getPowerUpManager(); }
+    b2World* world() { return board()->getLevelConfiguration()->getWorld(); }
+
+    DefaultResultLayer* result() {
+        for (DefaultResultLayer* found : childrenOf<DefaultResultLayer>(scene)) return found;
+        return nullptr;
+    }
+    BaseLockScreen* lockScreen() {
+        for (BaseLockScreen* found : childrenOf<BaseLockScreen>(scene)) return found;
+        return nullptr;
+    }
+
+    // A level point (the level may have scrolled) as a design point.
+    engine::Vec2 onScreen(const engine::Vec2& levelPoint) { return level->convertToWorldSpace(levelPoint); }
+
+    // Whether a design point is on the screen, away from its edges.
+    static bool inSight(const engine::Vec2& point) {
+        engine::Director* director = engine::Director::getInstance();
+        const engine::Vec2 origin = director->getVisibleOrigin();
+        const engine::Size size = director->getVisibleSize();
+        return point.x > origin.x + 20 && point.x < origin.x + size.width - 20 && point.y > origin.y + 20 &&
+               point.y < origin.y + size.height - 20;
+    }
+
+    // --- gestures -------------------------------------------------------
+
+    // Finger down at `from`, small moves one frame apart to `to`, a frame's
+    // rest there, then up: design points.
+    void dragPath(const engine::Vec2& from, const engine::Vec2& to) {
+        finger.down(from);
+        frames.step();
+        const float distance = from.distance(to);
+        const int moves = std::max(2, static_cast<int>(std::ceil(distance / kMoveStep)));
+        for (int i = 1; i <= moves; ++i) {
+            finger.move(from + (to - from) * (static_cast<float>(i) / static_cast<float>(moves)));
+            frames.step();
+        }
+        frames.step();
+        finger.up(to);
+        frames.step();
+    }
+    void tap(const engine::Vec2& at) {
+        finger.down(at);
+        frames.step();
+        finger.up(at);
+        frames.step();
+    }
+    // The object a touch at the design point goes to first: the topmost of
+    // the level's touchable objects whose touch area holds the point.
+    LevelObject* claimer(engine::Node* parent, const engine::Vec2& point) {
+        std::vector<engine::Node*> children(parent->getChildren().begin(), parent->getChildren().end());
+        std::stable_sort(children.begin(), children.end(), [](engine::Node* a, engine::Node* b) {
+            return a->getLocalZOrder() < b->getLocalZOrder();
+        });
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            auto* object = dynamic_cast<LevelObject*>(*it);
+            if (!object || !object->isVisible() || !object->isTouchEnabled()) continue;
+            if (object->getTouchRect(object).containsPoint(object->convertToNodeSpace(point))) return object;
+        }
+        return nullptr;
+    }
+
+    // Where to put the finger on the object so that the object, and no
+    // other, takes the touch: its middle when that is free, else the first
+    // free point of a grid over it.
+    engine::Vec2 grabPoint(LevelObject* object) {
+        engine::Node* parent = object->getParent();
+        const engine::Size size = object->getContentSize();
+        const engine::Vec2 middle = object->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
+        if (!parent || claimer(parent, middle) == object) return middle;
+        for (float fy : {0.5f, 0.25f, 0.75f, 0.1f, 0.9f}) {
+            for (float fx : {0.5f, 0.3f, 0.7f, 0.1f, 0.9f}) {
+                const engine::Vec2 at = object->convertToWorldSpace(engine::Vec2(size.width * fx, size.height * fy));
+                if (claimer(parent, at) == object) return at;
+            }
+        }
+        return middle;
+    }
+
+    // Drags the object so that its centre moves to `to` (level point).
+    void dragObject(LevelObject* object, const engine::Vec2& to) {
+        const engine::Vec2 from = grabPoint(object);
+        const engine::Vec2 shift = from - onScreen(object->getPosition());
+        dragPath(from, onScreen(to) + shift);
+    }
+
+    // --- what the level offers -------------------------------------------
+
+    std::vector<UserInputObject*> freeObjects(int type) {
+        std::vector<UserInputObject*> found;
+        for (UserInputObject* object : getUserInputObjectsWithTag(level, kTagUserInputObject)) {
+            if (object && object->getType() == type && !object->isFrozen() && object->getBody() &&
+                inSight(onScreen(object->getPosition()))) {
+                found.push_back(object);
+            }
+        }
+        // Left to right, so that the choice does not hang on the children's order.
+        std::stable_sort(found.begin(), found.end(), [](UserInputObject* a, UserInputObject* b) {
+            return a->getPositionX() < b->getPositionX();
+        });
+        return found;
+    }
+    std::vector<BaseFactory*> factories(bool weights) {
+        std::vector<BaseFactory*> found;
+        for (engine::Node* parent : {static_cast<engine::Node*>(level), static_cast<engine::Node*>(scene)}) {
+            for (BaseFactory* factory : childrenOf<BaseFactory>(parent)) {
+                const bool isWeight = dynamic_cast<WeightFactory*>(factory) != nullptr;
+                const bool isBlock = dynamic_cast<BlockFactory*>(factory) != nullptr;
+                if (factory->isVisible() && factory->isTouchEnabled() && ((weights && isWeight) || (!weights && isBlock))) {
+                    found.push_back(factory);
+                }
+            }
+        }
+        return found;
+    }
+    int joins() { return powers() ? powers()->getJoinCount() : 0; }
+    int slices() { return powers() ? powers()->getSliceCount() : 0; }
+    int maxBlock() { return board()->getLevelConfiguration()->getMaxBlockSize(); }
+
+    // --- waiting ----------------------------------------------------------
+
+    // The player has stopped (or was never walking) for a few frames.
+    void untilPlayerRests() {
+        int still = 0;
+        frames.until(
+            [&] {
+                if (result() || lockScreen()) return true;
+                still = level->isPlayerMoving() ? 0 : still + 1;
+                return still >= 10;
+            },
+            60 * 60);
+    }
+
+    // --- moves ---------------------------------------------------------------
+    // Each move returns true when it did something with the finger.
+
+    // Drops the object on the gap; a snap counts no step of its own.
+    bool snap(UserInputObject* object, Connector* gap) {
+        dragObject(object, gap->getSnapPosition(object));
+        frames.steps(kSettleFrames);
+        return true;
+    }
+
+    // Drops `a` on `b`: a join of the two.
+    bool join(UserInputObject* a, UserInputObject* b) {
+        const int type = a->getType();
+        const int before = static_cast<int>(freeObjects(type).size());
+        dragObject(a, b->getPosition());
+        frames.steps(kSettleFrames);
+        if (static_cast<int>(freeObjects(type).size()) == before - 1) ++outcome.countedSteps;
+        return true;
+    }
+
+    // A vertical swipe that cuts `keep` units off the block (or weight).
+    static bool oldEnough(UserInputObject* object) {
+        auto* block = dynamic_cast<Block*>(object);
+        return !block || block->getAge() > 1.2f;
+    }
+
+    bool cut(UserInputObject* object, int keep) {
+        const int type = object->getType();
+        const int value = std::abs(object->getValue());
+        const float length = object->getLength() / engine::Director::getInstance()->getContentScaleFactor();
+        const int far = std::max(keep, value - keep);
+        // Only the distance from the middle matters, not the side.
+        const float offset = (static_cast<float>(far) / static_cast<float>(value) - 0.5f) * length;
+        const engine::Vec2 centre = object->getPosition();
+        const float thickness = object->getContentSize().height * std::fabs(object->getScaleY());
+        const float reach = std::max(1.5f * thickness, 80.0f);
+        // A block standing upright (as factories deliver them) is cut across.
+        const bool upright = std::fabs(std::fmod(std::fabs(object->getRotation()), 180.0f) - 90.0f) < 1.0f;
+        // The swipe crosses the block's middle line at the cut; it may lean
+        // so that it starts where nothing else takes the touch.
+        const engine::Vec2 cutAt = centre + (upright ? engine::Vec2(0.0f, offset) : engine::Vec2(offset, 0.0f));
+        engine::Vec2 from = cutAt + (upright ? engine::Vec2(-reach, 0.0f) : engine::Vec2(0.0f, reach));
+        engine::Vec2 to = cutAt - (from - cutAt);
+        auto choose = [&] {
+            for (float lean : {0.0f, 0.5f, -0.5f, 1.0f, -1.0f}) {
+                for (float stretch : {1.0f, 1.5f, 2.0f}) {
+                    const engine::Vec2 arm = upright ? engine::Vec2(-reach * stretch, lean * reach * stretch)
+                                                     : engine::Vec2(lean * reach * stretch, reach * stretch);
+                    for (float sense : {1.0f, -1.0f}) {
+                        const engine::Vec2 a = cutAt + arm * sense;
+                        const engine::Vec2 b = cutAt - arm * sense;
+                        if (inSight(onScreen(a)) && inSight(onScreen(b)) && !claimer(level, onScreen(a))) {
+                            from = a;
+                            to = b;
+                            return;
+                        }
+                    }
+                }
+            }
+        };
+        choose();
+        const int before = static_cast<int>(freeObjects(type).size());
+        dragPath(onScreen(from), onScreen(to));
+        frames.steps(kSettleFrames + 20);
+        if (static_cast<int>(freeObjects(type).size()) == before + 1) ++outcome.countedSteps;
+        return true;
+    }
+
+    bool tapFactory(BaseFactory* factory) {
+        tap(centreOf(factory));
+        ++outcome.countedSteps;
+        frames.steps(kSettleFrames + 20);
+        return true;
+    }
+
+    // --- making a block of a value ------------------------------------------
+
+    // One move towards a free block of `value` that is not in `reserved`;
+    // the block itself when there is one already.
+    UserInputObject* blockOf(int value, const std::vector<UserInputObject*>& reserved = {}) {
+        for (UserInputObject* object : freeObjects(0)) {
+            if (std::find(reserved.begin(), reserved.end(), object) != reserved.end()) continue;
+            if (value == 0 || object->getValue() == value) return object;
+        }
+        return nullptr;
+    }
+
+    // A move that brings a block of `value` closer; false when none is left.
+    bool workTowards(int value, int type, const std::vector<UserInputObject*>& reserved = {}) {
+        std::vector<UserInputObject*> all;
+        for (UserInputObject* object : freeObjects(type)) {
+            if (std::find(reserved.begin(), reserved.end(), object) == reserved.end()) all.push_back(object);
+        }
+        const int limit = type == 0 ? maxBlock() : 1 << 20;
+        // Two that add up to it.
+        if (joins() > 0) {
+            for (size_t i = 0; i < all.size(); ++i) {
+                for (size_t j = 0; j < all.size(); ++j) {
+                    if (i != j && all[i]->getValue() + all[j]->getValue() == value && value <= limit) {
+                        return join(all[i], all[j]);
+                    }
+                }
+            }
+        }
+        // One larger, cut down (the smallest such).
+        if (slices() > 0) {
+            UserInputObject* best = nullptr;
+            for (UserInputObject* object : all) {
+                if (object->getValue() > value && oldEnough(object) &&
+                    (!best || object->getValue() < best->getValue())) {
+                    best = object;
+                }
+            }
+            if (best) return cut(best, value);
+        }
+        // A factory of that value, or of a value that adds up to it.
+        for (BaseFactory* factory : factories(type == 1)) {
+            if (factory->getUnitValue() == value) return tapFactory(factory);
+        }
+        if (joins() > 0) {
+            // Two smaller ones joined get closer.
+            UserInputObject* a = nullptr;
+            UserInputObject* b = nullptr;
+            for (size_t i = 0; i < all.size(); ++i) {
+                for (size_t j = i + 1; j < all.size(); ++j) {
+                    const int sum = all[i]->getValue() + all[j]->getValue();
+                    if (sum < value && sum <= limit && (!a || sum > a->getValue() + b->getValue())) {
+                        a = all[i];
+                        b = all[j];
+                    }
+                }
+            }
+            if (a) return join(a, b);
+        }
+        for (BaseFactory* factory : factories(type == 1)) {
+            if (factory->getUnitValue() < value || slices() > 0) return tapFactory(factory);
+        }
+        return false;
+    }
+
+    // --- the gap kinds ---------------------------------------------------------
+
+    bool playSimple(SimpleConnector* gap) {
+        if (goal == Goal::OutOfMaterial) return wasteMaterial();
+        if (UserInputObject* block = blockOf(gap->getRequiredValue())) return snap(block, gap);
+        return workTowards(gap->getRequiredValue(), 0);
+    }
+
+    // Spends the join and cut powers and the factory blocks on nothing, so
+    // that the level gives up for want of material.
+    bool wasteMaterial() {
+        std::vector<UserInputObject*> all = freeObjects(0);
+        if (slices() > 0) {
+            for (UserInputObject* object : all) {
+                if (object->getValue() > 1 && oldEnough(object)) return cut(object, 1);
+            }
+        }
+        if (joins() > 0 && all.size() >= 2 && all[0]->getValue() + all[1]->getValue() <= maxBlock()) {
+            return join(all[0], all[1]);
+        }
+        return false;
+    }
+
+    bool playTriangle(MovingTriangleConnector* gap) {
+        const int total = gap->getTotalValue();
+        if (!gap->isLeftFilled() && !gap->isRightFilled()) {
+            // A friendly split: the side that blocks at hand can make, a
+            // multiple of ten first.
+            int best = gap->getLeftValue();
+            int bestScore = -1;
+            for (int left = 1; left < total; ++left) {
+                int score = 0;
+                if (blockOf(left)) score += 4;
+                if (blockOf(total - left)) score += 4;
+                if (left % 10 == 0 || (total - left) % 10 == 0) score += 1;
+                if (score > bestScore || (score == bestScore && std::abs(left - gap->getLeftValue()) <
+                                                                    std::abs(best - gap->getLeftValue()))) {
+                    best = left;
+                    bestScore = score;
+                }
+            }
+            if (best != gap->getLeftValue()) return slide(gap, best - gap->getLeftValue());
+        }
+        const int left = gap->getLeftValue();
+        const engine::Vec2 t = gap->getTriangleLevelPosition();
+        struct Side {
+            bool filled;
+            int value;
+            engine::Vec2 post;
+        };
+        for (const Side& side : {Side{gap->isLeftFilled(), left, gap->getLeftPost()},
+                                 Side{gap->isRightFilled(), total - left, gap->getRightPost()}}) {
+            if (side.filled) continue;
+            if (UserInputObject* block = blockOf(side.value)) {
+                const engine::Vec2 middle = (t + side.post) / 2.0f + engine::Vec2(0.0f, gap->getBarHeight() / 2.0f);
+                dragObject(block, middle);
+                frames.steps(kSettleFrames);
+                return true;
+            }
+            std::vector<UserInputObject*> reserved;
+            if (UserInputObject* other = blockOf(side.value == left ? total - left : left)) reserved.push_back(other);
+            return workTowards(side.value, 0, reserved);
+        }
+        return false;
+    }
+
+    // Drags the triangle by whole units, one unit a move.
+    bool slide(MovingTriangleConnector* gap, int units) {
+        Triangle* triangle = gap->getTriangle();
+        if (!triangle || units == 0) return false;
+        const float unit = gap->getUnitLength();
+        const engine::Vec2 start = gap->convertToWorldSpace(triangle->getPosition()) - engine::Vec2(0.0f, 2.0f);
+        finger.down(start);
+        frames.step();
+        const int direction = units > 0 ? 1 : -1;
+        for (int i = 1; i <= std::abs(units); ++i) {
+            const float along = (static_cast<float>(i) + 0.25f) * unit * static_cast<float>(direction);
+            finger.move(start + engine::Vec2(along - 0.25f * unit * static_cast<float>(direction), 0.0f) +
+                        engine::Vec2(0.25f * unit * static_cast<float>(direction), 0.0f));
+            frames.step();
+        }
+        const engine::Vec2 end = gap->convertToWorldSpace(triangle->getPosition()) - engine::Vec2(0.0f, 2.0f);
+        finger.up(end);
+        frames.steps(kSettleFrames + 40);
+        return true;
+    }
+
+    // Hangs weights until both sides turn the beam alike.
+    bool playBalance(BeamBalanceConnector* beam, engine::Node* objectsParent) {
+        engine::__Array* chains = beam->getChains();
+        const std::vector<float>& offsets = beam->getChainOffsets();
+        std::vector<UserInputObject*> weights;
+        for (UserInputObject* object : getUserInputObjectsWithTag(objectsParent, kTagUserInputObject)) {
+            if (object && object->getType() == 1 && !object->isFrozen() && object->getBody()) weights.push_back(object);
+        }
+        std::stable_sort(weights.begin(), weights.end(), [](UserInputObject* a, UserInputObject* b) {
+            return a->getPositionX() < b->getPositionX();
+        });
+        if (std::getenv("PLAYTHROUGH_TRACE")) {
+            std::fprintf(stderr, "[%ld] beam torques %.1f / %.1f rot %.2f ready %d, %zu weights:", frames.count(),
+                         beam->getLeftTorque(), beam->getRightTorque(), beam->getRotation(), beam->isReady() ? 1 : 0,
+                         weights.size());
+            for (UserInputObject* w : weights) std::fprintf(stderr, " %d", w->getValue());
+            for (ssize_t i = 0; chains && i < chains->count() && i < static_cast<ssize_t>(offsets.size()); ++i) {
+                auto* chain = dynamic_cast<Chain*>(chains->getObjectAtIndex(i));
+                if (chain) std::fprintf(stderr, " chain %.1f at %.1f,%.1f", offsets[i], chain->getPositionX(), chain->getPositionY());
+            }
+            std::fprintf(stderr, "\n");
+        }
+        // Balanced already: the beam settles and takes the bridge.
+        if (beam->getLeftTorque() + beam->getRightTorque() == 0.0f && beam->getRightTorque() != 0.0f) {
+            frames.until([&] { return beam->isOccupied() || result() != nullptr; }, 60 * 8);
+            return beam->isOccupied();
+        }
+        // One weight on one chain that evens the torques out.
+        for (UserInputObject* weight : weights) {
+            for (ssize_t i = 0; chains && i < chains->count() && i < static_cast<ssize_t>(offsets.size()); ++i) {
+                auto* chain = dynamic_cast<Chain*>(chains->getObjectAtIndex(i));
+                if (!chain) continue;
+                const bool onRight = chain->getPositionX() > beam->getPositionX();
+                const float add = offsets[i] * static_cast<float>(weight->getValue());
+                const float l = std::fabs(beam->getLeftTorque() + (onRight ? 0.0f : add));
+                const float r = std::fabs(beam->getRightTorque() + (onRight ? add : 0.0f));
+                if (l == r) return hang(weight, chain, objectsParent);
+            }
+        }
+        // Else the lightest weight on the lighter side brings them closer.
+        for (UserInputObject* weight : weights) {
+            if (weight->getValue() <= 0) continue;
+            for (ssize_t i = 0; chains && i < chains->count(); ++i) {
+                auto* chain = dynamic_cast<Chain*>(chains->getObjectAtIndex(i));
+                if (!chain) continue;
+                const bool onRight = chain->getPositionX() > beam->getPositionX();
+                if (onRight == (std::fabs(beam->getRightTorque()) < std::fabs(beam->getLeftTorque()))) {
+                    return hang(weight, chain, objectsParent);
+                }
+            }
+        }
+        if (joins() > 0 && weights.size() >= 2) return join(weights[0], weights[1]);
+        for (BaseFactory* factory : factories(true)) return tapFactory(factory);
+        return false;
+    }
+
+    // Drops the weight at the foot of the chain; the beam counts the hang.
+    bool hang(UserInputObject* weight, Chain* chain, engine::Node* parent) {
+        const engine::Vec2 foot = chain->getPosition();
+        const engine::Vec2 from = grabPoint(weight);
+        const engine::Vec2 shift = from - parent->convertToWorldSpace(weight->getPosition());
+        dragPath(from, parent->convertToWorldSpace(foot) + shift);
+        ++outcome.countedSteps;
+        frames.steps(kSettleFrames + 40);
+        return true;
+    }
+
+    // Pumps up to the fire's intensity (within the water and the throws
+    // left), then throws.
+    bool playFire(FireConnector* fire) {
+        WaterIndicator* indicator = dynamic_cast<WaterIndicator*>(scene->getChildByTag(kTagWaterIndicator));
+        WaterFactory* pump = nullptr;
+        for (WaterFactory* each : childrenOf<WaterFactory>(scene)) pump = each;
+        auto* launch = scene->getChildByTag(FactoryNozzle::kLaunchButtonTag);
+        if (!pump || !launch || !indicator) return false;
+        engine::Node* pumpButton = pump->getChildByTag(WaterFactory::kPumpButtonTag);
+        if (!pumpButton) return false;
+        const int unit = std::max(1, pump->getUnitValue());
+        int pumps = goal == Goal::WaterUsedUp ? 1 : (fire->getIntensity() + unit - 1) / unit;
+        const int left = indicator->getMaxWater() - indicator->getProducedWater();
+        pumps = std::max(1, std::min(pumps, (left + unit - 1) / unit));
+        for (int i = 0; i < pumps; ++i) {
+            if (powers() && !powers()->hasBalloonPower()) break;
+            const int produced = indicator->getProducedWater();
+            tap(centreOf(pumpButton));
+            frames.steps(3);
+            // A pump counts when it gave water: an empty dispenser gives none.
+            if (indicator->getProducedWater() > produced) ++outcome.countedSteps;
+        }
+        frames.steps(5);
+        tap(centreOf(launch));
+        // The ball flies and the fire goes down or out.
+        frames.until([&] { return fire->isOccupied() || result(); }, 150);
+        frames.steps(10);
+        return true;
+    }
+
+    // --- lock screens -------------------------------------------------------
+
+    NumPad* pad(BaseLockScreen* lock) {
+        std::vector<NumPad*> found;
+        collect(lock, found);
+        return found.empty() ? nullptr : found.front();
+    }
+
+    void press(NumPad* numbers, int key) {
+        const float k = numbers->getKeySize().width;
+        engine::Vec2 at;
+        if (key < 0) {
+            at = engine::Vec2(2 * k, 0);
+        } else if (key == 0) {
+            at = engine::Vec2(k, 0);
+        } else {
+            at = engine::Vec2(static_cast<float>((key - 1) % 3) * k, static_cast<float>(3 - (key - 1) / 3) * k);
+        }
+        tap(numbers->convertToWorldSpace(at));
+        frames.steps(2);
+    }
+
+    bool solveLock(BaseLockScreen* lock) {
+        if (std::getenv("PLAYTHROUGH_TRACE")) {
+            NumPad* p = pad(lock);
+            std::fprintf(stderr, "[%ld] lock %s pad %s answer %d\n", frames.count(), lock->getClassName().c_str(),
+                         p ? (p->isVisible() ? "shown" : "hidden") : "none", lock->getExpectedAnswer());
+        }
+        if (NumPad* numbers = pad(lock)) {
+            if (numbers->isVisible() && goal == Goal::LockTimedOut) {
+                // The child looks on while the clock runs down.
+                frames.until([&] { return result() != nullptr; }, 60 * 90);
+                return true;
+            }
+            if (numbers->isVisible()) {
+                const std::string answer = std::to_string(lock->getExpectedAnswer());
+                for (char digit : answer) press(numbers, digit - '0');
+                frames.until([&] { return result() != nullptr || lockScreen() != lock; }, 60 * 10);
+                return true;
+            }
+        }
+        if (auto* bridging = dynamic_cast<BridgingLockScene*>(lock)) {
+            MovingTriangleConnector* gap = bridging->getConnector();
+            if (gap) {
+                const int left = gap->getLeftValue();
+                const int total = gap->getTotalValue();
+                if (left % 10 != 0 && (total - left) % 10 != 0) {
+                    // The nearest split with a multiple of ten on one side.
+                    int best = left;
+                    for (int d = 1; d < total; ++d) {
+                        for (int candidate : {left - d, left + d}) {
+                            if (candidate < 1 || candidate >= total) continue;
+                            if (candidate % 10 == 0 || (total - candidate) % 10 == 0) {
+                                best = candidate;
+                                d = total;
+                                break;
+                            }
+                        }
+                    }
+                    if (best != left) slide(gap, best - left);
+                }
+            }
+        } else if (auto* balance = dynamic_cast<BeamBalanceLockScreen*>(lock)) {
+            if (BeamBalanceConnector* beam = balance->getConnector()) {
+                if (!beam->isOccupied() && beam->getParent()) playBalanceOnLock(beam, beam->getParent());
+            }
+        }
+        // The stages: the check that the puzzle is solved, then the pad.
+        frames.until([&] { NumPad* p = pad(lock); return (p && p->isVisible()) || result() || lockScreen() != lock; },
+                      60 * 5);
+        return true;
+    }
+
+    void playBalanceOnLock(BeamBalanceConnector* beam, engine::Node* parent) {
+        // The lock screen's test weights count no step of the level.
+        const int before = outcome.countedSteps;
+        playBalance(beam, parent);
+        outcome.countedSteps = before;
+    }
+
+    // --- the play ------------------------------------------------------------
+
+    // PLAYTHROUGH_TRACE=1 prints what the driver sees before each move.
+    void trace(Connector* gap) {
+        static const bool on = std::getenv("PLAYTHROUGH_TRACE") != nullptr;
+        if (!on) return;
+        std::fprintf(stderr, "[%ld] gap %s", frames.count(), gap ? gap->getClassName().c_str() : "none");
+        if (auto* simple = dynamic_cast<SimpleConnector*>(gap)) std::fprintf(stderr, " needs %d", simple->getRequiredValue());
+        std::fprintf(stderr, " joins %d slices %d level at %.1f,%.1f scale %.2f\n", joins(), slices(),
+                     level->getPositionX(), level->getPositionY(), level->getScale());
+        for (int type = 0; type < 3; ++type) {
+            for (UserInputObject* object : freeObjects(type)) {
+                const engine::Vec2 p = onScreen(object->getPosition());
+                std::fprintf(stderr, "   type %d value %d at %.1f,%.1f (screen %.1f,%.1f) size %.1fx%.1f scale %.2f,%.2f rot %.1f length %.1f\n",
+                             type, object->getValue(), object->getPositionX(), object->getPositionY(), p.x, p.y,
+                             object->getContentSize().width, object->getContentSize().height, object->getScaleX(),
+                             object->getScaleY(), object->getRotation(), object->getLength());
+            }
+        }
+    }
+
+    bool oneMove() {
+        if (BaseLockScreen* lock = lockScreen()) return solveLock(lock);
+        untilPlayerRests();
+        if (result()) return true;
+        if (BaseLockScreen* lock = lockScreen()) return solveLock(lock);
+        Connector* gap = getNextFreeConnectorAhead(world());
+        trace(gap);
+        if (!gap) return false;
+        if (auto* fire = dynamic_cast<FireConnector*>(gap)) return playFire(fire);
+        if (auto* triangle = dynamic_cast<MovingTriangleConnector*>(gap)) return playTriangle(triangle);
+        if (auto* beam = dynamic_cast<BeamBalanceConnector*>(gap)) return playBalance(beam, level);
+        if (auto* simple = dynamic_cast<SimpleConnector*>(gap)) return playSimple(simple);
+        return false;
+    }
+
+    void run(long budget) {
+        const long start = frames.count();
+        // The deferred load and the banner.
+        frames.steps(30);
+        outcome.par = board()->getLevelConfiguration()->getMinimumSteps();
+        // Weights the map hangs on a beam at the start are taken by the beam
+        // like any other, and count as steps of the play.
+        frames.steps(10);
+        for (BeamBalanceConnector* beam : childrenOf<BeamBalanceConnector>(level)) {
+            engine::__Array* chains = beam->getChains();
+            for (ssize_t i = 0; chains && i < chains->count(); ++i) {
+                if (auto* chain = dynamic_cast<Chain*>(chains->getObjectAtIndex(i))) {
+                    outcome.countedSteps += static_cast<int>(chain->getHangingObjects().size());
+                }
+            }
+        }
+        // The child watches the player set off before touching anything.
+        frames.until([&] { return level->isPlayerMoving() || result() || lockScreen(); }, 60 * 6);
+        long idle = 0;
+        while (!result() && frames.count() - start < budget && !frames.stopped()) {
+            if (oneMove()) {
+                idle = 0;
+                continue;
+            }
+            frames.steps(30);
+            idle += 30;
+            if (idle > kIdleLimit) break;
+        }
+        outcome.frames = frames.count() - start;
+        outcome.ended = result() != nullptr;
+        outcome.endReason = board()->getEndReason();
+        if (!outcome.ended) {
+            Connector* gap = getNextFreeConnectorAhead(world());
+            outcome.failure = std::string("not finished within ") + std::to_string(budget) + " frames" +
+                              (gap ? ", stuck at a gap of kind " + gap->getClassName() : "");
+        }
+    }
+};
+
+PlayOutcome LevelPlayer::play(BaseLevel* level, Goal goal, long frameBudget) {
+    Impl impl(_frames, _finger);
+    impl.level = level;
+    impl.scene = level ? dynamic_cast<engine::Scene*>(level->getParent()) : nullptr;
+    impl.goal = goal;
+    if (!level || !impl.scene) {
+        impl.outcome.failure = "the level could not be built";
+        return impl.outcome;
+    }
+    impl.run(frameBudget);
+    return impl.outcome;
+}
+
+} // namespace playthrough

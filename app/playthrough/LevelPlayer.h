@@ -1,0 +1,50 @@
+#pragma once
+
+// Plays one level as a child does: it looks at the live level (free objects
+// by tag, the next free gap and what it needs, power-up counts, water left),
+// picks the next move for the gap's kind and makes it with the finger alone,
+// then waits for what a child waits for (the player stopping, fires going
+// out, a lock screen's stages). It never calls a game operation that
+// changes the level's state.
+
+#include <string>
+
+class BaseLevel;
+
+namespace playthrough {
+
+class Finger;
+class Frames;
+
+// What the play aims at: the win, or one of the losses a child can run into.
+enum class Goal {
+    Win,
+    OutOfMaterial, // the blocks are spent on nothing until the level gives up
+    WaterUsedUp,   // the water is pumped and thrown away
+    LockTimedOut,  // the lock screen's clock runs out
+};
+
+struct PlayOutcome {
+    bool ended = false;       // the result layer showed
+    int endReason = -1;       // the board's end reason then
+    int countedSteps = 0;     // steps by the driver's own count of its moves
+    int par = 0;              // the map's minimum steps
+    long frames = 0;          // frames the play took
+    std::string failure;      // why the play did not end as planned (empty when it did)
+};
+
+class LevelPlayer {
+public:
+    LevelPlayer(Frames& frames, Finger& finger) : _frames(frames), _finger(finger) {}
+
+    // Plays the level (already pushed) until its result layer shows, at
+    // most `frameBudget` frames.
+    PlayOutcome play(BaseLevel* level, Goal goal, long frameBudget);
+
+private:
+    struct Impl;
+    Frames& _frames;
+    Finger& _finger;
+};
+
+} // namespace playthrough

@@ -1,0 +1,292 @@
+// The play-through program: every shipped level won through touches alone
+// and checked in the learner database, two worker processes at a time; the
+// same touches on every run; a broken map, a spoilt store and the losing
+// plays caught by name.
+
+#include "tests/app/ProgramRun.h"
+#include "tests/support/GLContext.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace playthroughtest {
+
+const char kFireWaterEdition[] = "com.zorvanta.orrinvale-fire-water";
+const std::string kLevelsFolder = "/Game-Assets/image/zorvanta/levels/";
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The lines of the output that start with the word.
+std::vector<std::string> linesStarting(const std::string& output, const std::string& word) {
+    std::vector<std::string> found;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(word + " ", 0) == 0) found.push_back(line);
+    }
+    return found;
+}
+
+// Where the play-throughs keep their touch logs and last screens: beside the
+// test program in the build tree.
+std::string keptFolder(const std::string& name) {
+    char program[4096] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", program, sizeof(program) - 1);
+    std::string folder = length > 0 ? std::string(program, static_cast<size_t>(length)) : std::string("./x");
+    folder = folder.substr(0, folder.rfind('/')) + "/playthrough";
+    ::mkdir(folder.c_str(), 0755);
+    folder += "/" + name;
+    ::mkdir(folder.c_str(), 0755);
+    return folder;
+}
+
+struct ProgramResult {
+    int status = -1;
+    std::string output;
+};
+
+// A level of a test's own: its code, type and map, and a text of the map
+// replaced by another (none when empty).
+struct OwnLevel {
+    const char* code;
+    const char* type;
+    const char* map;
+    std::string from;
+    std::string to;
+};
+
+class PlaythroughTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::GLContext probe(1, 1);
+        ENGINE_REQUIRE_GL_CONTEXT(probe);
+    }
+
+    // One run of the program in per-user folders of its own.
+    static ProgramResult play(const std::vector<std::string>& arguments) {
+        apptest::TempFolder home;
+        ProgramResult run;
+        run.status = apptest::runProgram(ORRINVALE_PLAYTHROUGH_PROGRAM, arguments, home.path(), &run.output);
+        return run;
+    }
+
+    // Levels of the test's own, in a resource folder the program searches
+    // before the bundle: the sandbox maps drawn for the tests (a text of one
+    // replaced where asked), under a copy of the bundle's seed whose Levels
+    // rows are these, in this order.
+    void ownLevels(const std::vector<OwnLevel>& levels) {
+        std::string made;
+        for (const char* part : {"/Game-Assets", "/image", "/zorvanta", "/levels"}) {
+            made += part;
+            ::mkdir((resources.path() + made).c_str(), 0755);
+        }
+        ::mkdir((resources.path() + "/Game-Assets/db").c_str(), 0755);
+        const std::string folder = resources.path() + kLevelsFolder;
+        for (const OwnLevel& level : levels) {
+            std::string text = readText(std::string(PLAYTHROUGH_MAPS_DIR) + "/" + level.map);
+            ASSERT_FALSE(text.empty()) << level.map;
+            if (!level.from.empty()) {
+                const size_t at = text.find(level.from);
+                ASSERT_NE(at, std::string::npos) << level.from << " not in " << level.map;
+                text.replace(at, level.from.size(), level.to);
+            }
+            std::ofstream(folder + level.map, std::ios::binary) << text;
+            std::smatch tiles;
+            ASSERT_TRUE(std::regex_search(text, tiles, std::regex("image source=\"([^\"]+)\"")));
+            std::ofstream(folder + tiles[1].str(), std::ios::binary)
+                << readText(std::string(PLAYTHROUGH_MAPS_DIR) + "/" + tiles[1].str());
+        }
+        const std::string seed = resources.path() + "/Game-Assets/db/zorvanta-db.sqlite";
+        std::ofstream(seed, std::ios::binary)
+            << readText(std::string(PLAYTHROUGH_BUNDLE_DIR) + "/Game-Assets/db/zorvanta-db.sqlite");
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(seed.c_str(), &db), SQLITE_OK);
+        std::string sql = "delete from Levels;";
+        int id = 0;
+        for (const OwnLevel& level : levels) {
+            ++id;
+            sql += "insert into Levels (entityId, name, code, type, jsonFile, sequence) values (" +
+                   std::to_string(id) + ", 'Level " + std::to_string(id) + "', '" + level.code + "', '" + level.type +
+                   "', '" + level.map + "', " + std::to_string(id) + ");";
+        }
+        char* error = nullptr;
+        const int result = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+        const std::string message = error ? error : "";
+        sqlite3_free(error);
+        sqlite3_close(db);
+        ASSERT_EQ(result, SQLITE_OK) << message;
+    }
+
+    // The four sandboxes as levels 1 to 4.
+    void sandboxes() { sandboxes({"", "", "", "", ""}); }
+    void sandboxes(const OwnLevel& changed) {
+        std::vector<OwnLevel> levels = {{"B001", "BRIDGE", "bridge-001.tmx", "", ""},
+                                        {"F001", "FIRE_WATER", "fire-water-001.tmx", "", ""},
+                                        {"B007", "BRIDGE", "bridge-007.tmx", "", ""},
+                                        {"W001", "BALANCING", "balancing-001.tmx", "", ""}};
+        for (OwnLevel& level : levels) {
+            if (std::string(changed.code) == level.code) level = changed;
+        }
+        ownLevels(levels);
+    }
+
+    apptest::TempFolder resources;
+};
+
+// The shipped levels, from the seed the program bootstraps: "sequence code
+// type map" lines.
+struct Listed {
+    int sequence;
+    std::string code;
+    std::string type;
+};
+
+std::vector<Listed> listLevels(const std::string& output) {
+    std::vector<Listed> levels;
+    const std::regex line(R"(^(\d+) (\S+) (BRIDGE|BALANCING|FIRE_WATER|\S+) \S+\.tmx( \(no map\))?$)");
+    std::istringstream in(output);
+    for (std::string text; std::getline(in, text);) {
+        std::smatch match;
+        if (std::regex_match(text, match, line)) levels.push_back({std::stoi(match[1]), match[2], match[3]});
+    }
+    return levels;
+}
+
+// Two workers, each a run of consecutive levels; every level played must pass.
+void playInTwoWorkers(size_t levels, const std::vector<std::string>& extra, const std::string& kept) {
+    const size_t half = (levels + 1) / 2;
+    ProgramResult runs[2];
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 2; ++w) {
+        const size_t from = w == 0 ? 1 : half + 1;
+        const size_t count = w == 0 ? half : levels - half;
+        if (count == 0) continue;
+        std::vector<std::string> arguments = {"--from", std::to_string(from), "--count", std::to_string(count),
+                                              "--skip-missing", "--out", kept};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        workers.emplace_back([&runs, w, arguments] {
+            apptest::TempFolder home;
+            runs[w].status = apptest::runProgram(ORRINVALE_PLAYTHROUGH_PROGRAM, arguments, home.path(), &runs[w].output);
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (const ProgramResult& run : runs) {
+        if (run.status == -1 && run.output.empty()) continue;
+        for (const std::string& failure : linesStarting(run.output, "FAIL")) ADD_FAILURE() << failure;
+        EXPECT_EQ(run.status, 0) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
+        EXPECT_NE(run.output.find(" levels played, 0 failed"), std::string::npos);
+        for (const std::string& skipped : linesStarting(run.output, "SKIP")) std::printf("%s\n", skipped.c_str());
+    }
+}
+
+TEST_F(PlaythroughTest, EveryShippedLevelIsWonThroughTouchesAndStoredAsTheResultShows) {
+    const ProgramResult listing = play({"--list"});
+    ASSERT_EQ(listing.status, 0) << listing.output;
+    const std::vector<Listed> levels = listLevels(listing.output);
+    ASSERT_FALSE(levels.empty()) << listing.output;
+    playInTwoWorkers(levels.size(), {}, keptFolder("default"));
+    // The fire-and-water levels again, as the fire-and-water edition plays them.
+    const size_t fires = static_cast<size_t>(
+        std::count_if(levels.begin(), levels.end(), [](const Listed& l) { return l.type == "FIRE_WATER"; }));
+    if (fires > 0) {
+        playInTwoWorkers(levels.size(), {"--type", "FIRE_WATER", "--bundle-id", kFireWaterEdition},
+                         keptFolder("fire-water-edition"));
+    }
+}
+
+TEST_F(PlaythroughTest, AMapWithAGapNoBlockCanFillFailsNamingItsLevelAndKeepsItsTouchesAndScreen) {
+    // The sandbox bridge's gap of 4 made one of 40: its blocks and powers cannot reach it.
+    sandboxes({"B001", "BRIDGE", "bridge-001.tmx", "name=\"distance\" value=\"4\"", "name=\"distance\" value=\"40\""});
+    if (HasFatalFailure()) return;
+    const std::string kept = keptFolder("broken-map");
+    const ProgramResult run = play({"--from", "1", "--count", "1", "--budget", "2400", "--resources", resources.path(), "--out",
+                          kept});
+    EXPECT_EQ(run.status, 1) << run.output;
+    const std::vector<std::string> failures = linesStarting(run.output, "FAIL");
+    ASSERT_FALSE(failures.empty()) << run.output;
+    EXPECT_EQ(failures.front().rfind("FAIL B001: ", 0), 0u) << failures.front();
+    EXPECT_FALSE(readText(kept + "/B001.touches").empty());
+    apptest::Picture last;
+    EXPECT_TRUE(apptest::loadPicture(kept + "/B001.png", &last));
+}
+
+TEST_F(PlaythroughTest, ALevelIsPlayedWithTheSameTouchesOnEveryRun) {
+    sandboxes();
+    if (HasFatalFailure()) return;
+    // A bridge and a fire-and-water level (whose groups sway by the random seam), twice.
+    std::string logs[2][2];
+    for (auto& run : logs) {
+        apptest::TempFolder out;
+        const ProgramResult result =
+            play({"--from", "1", "--count", "2", "--resources", resources.path(), "--out", out.path()});
+        ASSERT_EQ(result.status, 0) << result.output;
+        ASSERT_EQ(linesStarting(result.output, "PASS").size(), 2u) << result.output;
+        run[0] = readText(out.path() + "/B001.touches");
+        run[1] = readText(out.path() + "/F001.touches");
+    }
+    for (int level = 0; level < 2; ++level) {
+        SCOPED_TRACE(level);
+        EXPECT_GT(std::count(logs[0][level].begin(), logs[0][level].end(), '\n'), 10);
+        EXPECT_EQ(logs[0][level], logs[1][level]);
+    }
+}
+
+TEST_F(PlaythroughTest, AStoreThatGetsTheStepsOrTheStatusWrongFailsNamingTheLevelAndTheRow) {
+    struct Case {
+        const char* fault;
+        const char* expected;
+    } cases[] = {
+        {"extra-step", R"(FAIL B001: StudentLevelAttempts row \d+: \d+ steps, the moves made count \d+)"},
+        {"wrong-status", R"(FAIL B001: StudentLevelAttempts row \d+: status "FAILED", expected "COMPLETED")"},
+    };
+    sandboxes();
+    if (HasFatalFailure()) return;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const ProgramResult run =
+            play({"--from", "1", "--count", "1", "--store-fault", c.fault, "--resources", resources.path()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(std::regex_search(run.output, std::regex(c.expected))) << run.output;
+    }
+}
+
+TEST_F(PlaythroughTest, PlaysLostOnPurposeStoreFailedWithNoStarsAndTheirEndReason) {
+    // A dispenser of 3 empties after a few throws.
+    sandboxes({"F001", "FIRE_WATER", "fire-water-001.tmx", "name=\"maximumFactoryCapacity\" value=\"40\"",
+               "name=\"maximumFactoryCapacity\" value=\"3\""});
+    if (HasFatalFailure()) return;
+    // Each "PASS" means the checks held for a loss: one "FAILED" attempt of
+    // 0 stars, the "Level Played" text of the end reason, and the result
+    // moving on to the same level.
+    struct Case {
+        const char* from;
+        const char* lose;
+        const char* passed;
+    } cases[] = {
+        {"1", "B001=material", "PASS B001: PowerExhausted"},
+        {"2", "F001=water", "PASS F001: WaterExhausted"},
+        {"3", "B007=lock", "PASS B007: FailedLockScreen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lose);
+        const ProgramResult run = play({"--from", c.from, "--count", "1", "--lose", c.lose, "--resources", resources.path()});
+        EXPECT_EQ(run.status, 0) << run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
+        EXPECT_NE(run.output.find(c.passed), std::string::npos);
+    }
+}
+
+} // namespace playthroughtest
