@@ -176,7 +176,7 @@ void playInTwoWorkers(size_t levels, const std::vector<std::string>& extra, cons
         const size_t count = w == 0 ? half : levels - half;
         if (count == 0) continue;
         std::vector<std::string> arguments = {"--from", std::to_string(from), "--count", std::to_string(count),
-                                              "--skip-missing", "--out", kept};
+                                              "--out", kept};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         workers.emplace_back([&runs, w, arguments] {
             apptest::TempFolder home;
