@@ -67,15 +67,23 @@ inline void addSandboxGap(Map& map, int from, int to, const Attributes& properti
     map.groups.push_back(connectors);
 }
 
-// The objects lying on the ground one tile high, two tiles apart from tile 5.
-inline void addSandboxInputs(Map& map, const std::vector<std::pair<std::string, std::string>>& objects) {
+// A loose object of the sandboxes: its type, its value, its first tile and
+// how many tiles above the ground its top starts.
+struct SandboxInput {
+    std::string type;
+    std::string value;
+    int tile;
+    int above = 1;
+};
+
+// The objects, falling from where they start.
+inline void addSandboxInputs(Map& map, const std::vector<SandboxInput>& objects) {
     const int tile = kSandboxTile;
     ObjectGroup input;
     input.name = "userInputObjects";
-    int x = 5;
-    for (const auto& [type, value] : objects) {
-        input.objects.push_back(placedObject("", type, tile * x, (12 - 3) * tile - tile, tile, tile, {{"value", value}}));
-        x += 2;
+    for (const SandboxInput& object : objects) {
+        input.objects.push_back(placedObject("", object.type, tile * object.tile, (12 - 3 - object.above) * tile, tile, tile,
+                                             {{"value", object.value}}));
     }
     map.groups.push_back(input);
 }
@@ -117,7 +125,10 @@ inline Map bridgeSandbox() {
 
 // The balancing sandbox: 3 + 2 hang on the left and 2 on the right; the
 // child hangs the loose 3 on the right (or the 1 there and lifts with the
-// balloon), and the lock screen asks for 3 + 2.
+// balloon), and the lock screen asks for 3 + 2. The loose objects lie in
+// view of the player waiting at the beam, each out of the others' touch
+// margins: the 3 before the beam, the 1 and the balloon (which rises)
+// after it.
 inline Map balancingSandbox() {
     Map map = sandboxGroundWithGap("balancing-tiles.png", 14, 20, {{"maxBlockSize", "10"}, {"minimumSteps", "1"}});
     addSandboxGap(map, 14, 20,
@@ -127,17 +138,18 @@ inline Map balancingSandbox() {
                    {"test_weight", "3,1,-1"},
                    {"question", "What is 3 + 2 = ?"},
                    {"answer", "5"}});
-    addSandboxInputs(map, {{"weight", "3"}, {"weight", "1"}, {"weight", "-1"}});
+    addSandboxInputs(map, {{"weight", "3", 11}, {"weight", "1", 22}, {"weight", "-1", 24}});
     return map;
 }
 
 // The friendly-numbers sandbox: 15 split 8 + 7; moved to 10 + 5 the two
-// blocks fill it.
+// blocks fill it. The 5 falls onto the 10 before the gap, where the player
+// waiting there sees the 5 whole and the right end of the 10.
 inline Map friendlySandbox() {
     Map map = sandboxGroundWithGap("friendly-tiles.png", 12, 27,
                                    {{"blockSize", "5"}, {"maxBlockSize", "15"}, {"joinPower", "2"}, {"slicePower", "2"}});
     addSandboxGap(map, 12, 27, {{"ctype", "MOVING_TRIANGLE"}, {"distance", "15"}, {"left_distance", "8"}});
-    addSandboxInputs(map, {{"block", "10"}, {"block", "5"}});
+    addSandboxInputs(map, {{"block", "10", 5}, {"block", "5", 8, 6}});
     return map;
 }
 

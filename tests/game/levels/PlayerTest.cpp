@@ -229,15 +229,7 @@ namespace {
 class SandboxTest : public BridgeEndToEndTest {
 protected:
     BaseLevel* sandbox() {
-        // Weights at the size of the game's pictures: a weight's phone touch
-        // margin is a quarter of the window in the picture's own space, so
-        // the kit's small pictures would stretch it over half the level.
-        const std::string objects = "Game-Assets/image/zorvanta/levelObjects/";
-        for (int n = 1; n <= 10; ++n) {
-            writePicture(objects + "box" + std::to_string(n) + ".png", 64, 64,
-                         engine::Color4B(static_cast<uint8_t>(20 * n), 120, 40, 255));
-        }
-        writePicture(objects + "balloon.png", 64, 80, engine::Color4B(230, 40, 40, 255));
+        writeWeightPicturesAtGameSize();
         writeLevelMap("bridge-001.tmx", tilemapwriter::bridgeSandbox());
         seed({{1, "BRIDGE", "bridge-001.tmx"}});
         BaseLevel* level = pushLevel(1);
