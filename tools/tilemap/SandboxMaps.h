@@ -17,6 +17,11 @@ namespace tilemapwriter {
 constexpr int kSandboxTile = 64;
 constexpr int kSandboxGapFrom = 14;
 constexpr int kSandboxGapTo = 18;
+// The balancing and friendly-numbers sandboxes are 20 rows high: a level's
+// tile follows the window's height over the map's, and the lock screens lay
+// their count-down seven tiles under the middle of the screen, off a
+// phone's screen for a map of 12 rows.
+constexpr int kSandboxPuzzleRows = 20;
 // Where the weight of 4 and the balloon of -3 start (their left tile). Both
 // lie past the gap, still in view while the player waits there: on a phone
 // a weight's touch reaches a quarter of the window beyond each side (in its
@@ -27,9 +32,9 @@ constexpr int kSandboxBalloonTile = 22;
 
 // Ground of three rows on both sides of a gap from tile `from` to `to`, the
 // start on the left and the finish on the right; the caller adds the rest.
-inline Map sandboxGroundWithGap(const std::string& tiles, int from, int to, const Attributes& settings) {
+inline Map sandboxGroundWithGap(const std::string& tiles, int from, int to, const Attributes& settings,
+                                int height = kSandboxPuzzleRows) {
     const int width = 40;
-    const int height = 12;
     const int tile = kSandboxTile;
     Map map = levelLikeMap(width, height, tile, 2, 0, Encoding::Base64Zlib, tiles);
     for (Layer& layer : map.layers) {
@@ -59,9 +64,10 @@ inline Map sandboxGroundWithGap(const std::string& tiles, int from, int to, cons
 // One gap line over the hole, with the kind's properties.
 inline void addSandboxGap(Map& map, int from, int to, const Attributes& properties) {
     const int tile = kSandboxTile;
+    const int ground = (map.height - 3) * tile;
     ObjectGroup connectors;
     connectors.name = "connectors";
-    Object gap = placedObject("", "", tile * from, (12 - 3) * tile, 0, 0, properties);
+    Object gap = placedObject("", "", tile * from, ground, 0, 0, properties);
     gap.polyline = "0,0 " + std::to_string(tile * (to - from)) + ",0";
     connectors.objects.push_back(gap);
     map.groups.push_back(connectors);
@@ -82,7 +88,7 @@ inline void addSandboxInputs(Map& map, const std::vector<SandboxInput>& objects)
     ObjectGroup input;
     input.name = "userInputObjects";
     for (const SandboxInput& object : objects) {
-        input.objects.push_back(placedObject("", object.type, tile * object.tile, (12 - 3 - object.above) * tile, tile, tile,
+        input.objects.push_back(placedObject("", object.type, tile * object.tile, (map.height - 3 - object.above) * tile, tile, tile,
                                              {{"value", object.value}}));
     }
     map.groups.push_back(input);
@@ -101,7 +107,8 @@ inline Map bridgeSandbox() {
                                     {"slicePower", "3"},
                                     {"joinPower", "2"},
                                     {"minimumSteps", "2"},
-                                    {"onboarding", "first-bridge"}});
+                                    {"onboarding", "first-bridge"}},
+                                   12);
     ObjectGroup input;
     input.name = "userInputObjects";
     for (int i = 0; i < 3; ++i) {

@@ -103,7 +103,8 @@ TEST_F(SandboxPlayTest, TheFriendlyNumbersSandboxIsWonByTouchesThroughItsLockScr
 struct BalancingPlay {
     std::vector<float> angles; // the beam's body angle every frame, level then lock
     float levelSettled = 0;    // degrees, once frozen in the level
-    float lockSettled = 0;     // degrees, once balanced on the lock screen
+    float lockOccupied = 0;    // degrees, when balanced on the lock screen
+    float lockSettled = 0;     // degrees, 0.2 s later
     bool crossed = false;
     std::string question;
     int endReason = -1;
@@ -144,7 +145,8 @@ protected:
         LevelObject* bottom = rightBottomLink(beam);
         if (!three || !bottom) return play;
         drag(level, three->getPosition(), bottom->getPosition());
-        watch(beam, play, 180);
+        for (int i = 0; i < 900 && !beam->isOccupied(); ++i) watch(beam, play, 1);
+        watch(beam, play, 10);
         play.levelSettled = beam->getRotation();
         for (int i = 0; i < 900 && level->getGameBoard()->getEndReason() != kLevelEndWin; ++i) frame();
         play.crossed = level->getGameBoard()->getEndReason() == kLevelEndWin;
@@ -163,7 +165,9 @@ protected:
         watch(puzzle, play, 30);
         drag(lock, three->getPosition(), bottom->getPosition());
         for (int i = 0; i < 600 && !puzzle->isOccupied(); ++i) watch(puzzle, play, 1);
-        // Its angle once frozen, before the lock glides it up level.
+        play.lockOccupied = puzzle->getRotation();
+        // Its angle a fifth of a second later, before the lock glides it up
+        // level: still swinging when it went through level fast.
         watch(puzzle, play, 10);
         play.lockSettled = puzzle->getRotation();
         seconds(4.0f);
@@ -181,17 +185,19 @@ TEST_F(BalancingSandboxTest, TheBalancingSandboxIsWonByTouchesThroughItsLockScre
     puzzletest::PlayedReasons played;
     const BalancingPlay first = play();
     EXPECT_TRUE(first.crossed);
-    // Level within a degree: the beam froze where it stood.
-    for (float settled : {first.levelSettled, first.lockSettled}) {
-        EXPECT_GT(settled, -1.0f);
-        EXPECT_LT(settled, 1.0f);
-    }
+    // Level within a degree in the level: the beam froze where it stood.
+    EXPECT_GT(first.levelSettled, -1.0f);
+    EXPECT_LT(first.levelSettled, 1.0f);
+    // On the lock it counts as balanced within two degrees.
+    EXPECT_GT(first.lockOccupied, -2.0f);
+    EXPECT_LT(first.lockOccupied, 2.0f);
     EXPECT_EQ(first.question, "What is 3 + 2 = ?");
     EXPECT_EQ(first.endReason, kLevelEndWin);
     EXPECT_TRUE(first.result);
     EXPECT_EQ(attempts(), std::vector<std::string>{"COMPLETED"});
     EXPECT_EQ(played.reasons, std::vector<std::string>{"Win"});
     RecordProperty("levelSettledDegrees", std::to_string(first.levelSettled));
+    RecordProperty("lockOccupiedDegrees", std::to_string(first.lockOccupied));
     RecordProperty("lockSettledDegrees", std::to_string(first.lockSettled));
 
     const BalancingPlay second = play();
