@@ -20,13 +20,12 @@
 //       pixels, three layers, 200 objects
 
 #include "tools/tilemap/FireWaterSandbox.h"
+#include "tools/tilemap/SandboxMaps.h"
 #include "tools/tilemap/TileMapWriter.h"
 
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <utility>
-#include <vector>
 
 using namespace tilemapwriter;
 
@@ -78,151 +77,6 @@ Picture sky(int width, int height) {
 bool writeMapAndTiles(const std::string& dir, const std::string& name, const Map& map) {
     return writeTextFile(dir + "/" + name, writeMap(map)) &&
            writePng(dir + "/" + map.tilesets[0].image, drawTileset(map.tilesets[0]));
-}
-
-// The sandbox bridge: ground of three rows with a gap of four tiles, the
-// player's start on the left, the finish on the right, blocks of 3 and 5
-// lying on the ground and one pair of scissors on the way.
-Map bridgeSandbox() {
-    const int width = 40;
-    const int height = 12;
-    const int tile = 64;
-    const int gapFrom = 14;
-    const int gapTo = 18;
-    Map map = levelLikeMap(width, height, tile, 2, 0, Encoding::Base64Zlib, "bridge-tiles.png");
-    for (Layer& layer : map.layers) {
-        for (int y = 0; y < height; ++y) {
-            for (int x = gapFrom; x < gapTo; ++x) {
-                layer.gids[static_cast<size_t>(y) * width + x] = 0;
-            }
-        }
-    }
-    const int ground = (height - 3) * tile; // the ground's top, from the map's top
-    auto at = [](const std::string& name, const std::string& type, int x, int y, int w, int h) {
-        return placedObject(name, type, x, y, w, h);
-    };
-    map.groups.clear();
-
-    ObjectGroup settings;
-    settings.name = "mapProperties";
-    settings.properties = {{"blockSize", "3,5"}, {"maxBlockSize", "10"}, {"slicePower", "3"},
-                           {"joinPower", "2"},   {"minimumSteps", "2"},  {"onboarding", "first-bridge"}};
-    map.groups.push_back(settings);
-
-    ObjectGroup level;
-    level.name = "levelObjects";
-    level.objects.push_back(at("startPosition", "", tile * 2, ground - tile * 2, tile, tile * 2));
-    level.objects.push_back(at("finishPosition", "", tile * 36, ground - tile * 2, tile, tile * 2));
-    map.groups.push_back(level);
-
-    ObjectGroup input;
-    input.name = "userInputObjects";
-    for (int i = 0; i < 3; ++i) {
-        Object block = at("", "block", tile * (6 + 2 * i), ground - tile, tile, tile);
-        block.properties = {{"value", i == 1 ? "5" : "3"}};
-        input.objects.push_back(block);
-    }
-    map.groups.push_back(input);
-
-    ObjectGroup powers;
-    powers.name = "powerUps";
-    powers.objects.push_back(at("", "slicePower", tile * 24, ground - tile * 2, tile, tile));
-    map.groups.push_back(powers);
-
-    ObjectGroup connectors;
-    connectors.name = "connectors";
-    Object gap = at("", "", tile * gapFrom, ground, 0, 0);
-    gap.polyline = "0,0 " + std::to_string(tile * (gapTo - gapFrom)) + ",0";
-    gap.properties = {{"ctype", "SIMPLE"}, {"distance", "4"}};
-    connectors.objects.push_back(gap);
-    map.groups.push_back(connectors);
-
-    ObjectGroup collision;
-    collision.name = "collision";
-    collision.objects.push_back(at("left ground", "", 0, ground, tile * gapFrom, tile * 3));
-    collision.objects.push_back(at("right ground", "", tile * gapTo, ground, tile * (width - gapTo), tile * 3));
-    map.groups.push_back(collision);
-    return map;
-}
-
-// Ground of three rows on both sides of a gap from tile `from` to `to`, the
-// start on the left and the finish on the right; the caller adds the rest.
-Map groundWithGap(const std::string& tiles, int from, int to, const Attributes& settings) {
-    const int width = 40;
-    const int height = 12;
-    const int tile = 64;
-    Map map = levelLikeMap(width, height, tile, 2, 0, Encoding::Base64Zlib, tiles);
-    for (Layer& layer : map.layers) {
-        for (int y = 0; y < height; ++y) {
-            for (int x = from; x < to; ++x) layer.gids[static_cast<size_t>(y) * width + x] = 0;
-        }
-    }
-    const int ground = (height - 3) * tile;
-    map.groups.clear();
-    ObjectGroup properties;
-    properties.name = "mapProperties";
-    properties.properties = settings;
-    map.groups.push_back(properties);
-    ObjectGroup level;
-    level.name = "levelObjects";
-    level.objects.push_back(placedObject("startPosition", "", tile * 2, ground - tile * 2, tile, tile * 2));
-    level.objects.push_back(placedObject("finishPosition", "", tile * 36, ground - tile * 2, tile, tile * 2));
-    map.groups.push_back(level);
-    ObjectGroup collision;
-    collision.name = "collision";
-    collision.objects.push_back(placedObject("left ground", "", 0, ground, tile * from, tile * 3));
-    collision.objects.push_back(placedObject("right ground", "", tile * to, ground, tile * (width - to), tile * 3));
-    map.groups.push_back(collision);
-    return map;
-}
-
-// One gap line over the hole, with the kind's properties.
-void addGap(Map& map, int from, int to, const Attributes& properties) {
-    const int tile = 64;
-    ObjectGroup connectors;
-    connectors.name = "connectors";
-    Object gap = placedObject("", "", tile * from, (12 - 3) * tile, 0, 0, properties);
-    gap.polyline = "0,0 " + std::to_string(tile * (to - from)) + ",0";
-    connectors.objects.push_back(gap);
-    map.groups.push_back(connectors);
-}
-
-void addInputs(Map& map, const std::vector<std::pair<std::string, std::string>>& objects) {
-    const int tile = 64;
-    ObjectGroup input;
-    input.name = "userInputObjects";
-    int x = 5;
-    for (const auto& [type, value] : objects) {
-        input.objects.push_back(placedObject("", type, tile * x, (12 - 3) * tile - tile, tile, tile, {{"value", value}}));
-        x += 2;
-    }
-    map.groups.push_back(input);
-}
-
-// The balancing sandbox: 3 + 2 hang on the left and 2 on the right; the
-// child hangs the loose 3 on the right (or the 1 there and lifts with the
-// balloon), and the lock screen asks for 3 + 2.
-Map balancingSandbox() {
-    Map map = groundWithGap("balancing-tiles.png", 14, 20, {{"maxBlockSize", "10"}, {"minimumSteps", "1"}});
-    addGap(map, 14, 20,
-           {{"ctype", "BEAM_BALANCE"},
-            {"left_weight", "3,2"},
-            {"right_weight", "2"},
-            {"test_weight", "3,1,-1"},
-            {"question", "What is 3 + 2 = ?"},
-            {"answer", "5"}});
-    addInputs(map, {{"weight", "3"}, {"weight", "1"}, {"weight", "-1"}});
-    return map;
-}
-
-// The friendly-numbers sandbox: 15 split 8 + 7; moved to 10 + 5 the two
-// blocks fill it.
-Map friendlySandbox() {
-    Map map = groundWithGap("friendly-tiles.png", 12, 27,
-                            {{"blockSize", "5"}, {"maxBlockSize", "15"}, {"joinPower", "2"}, {"slicePower", "2"}});
-    addGap(map, 12, 27, {{"ctype", "MOVING_TRIANGLE"}, {"distance", "15"}, {"left_distance", "8"}});
-    addInputs(map, {{"block", "10"}, {"block", "5"}});
-    return map;
 }
 
 int usage() {

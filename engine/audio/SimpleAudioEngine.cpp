@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace sound {
 
@@ -18,6 +19,10 @@ namespace {
 SimpleAudioEngine* s_instance = nullptr;
 // Set by the first call that plays or loads a file; never cleared.
 bool s_engineUsed = false;
+SimpleAudioEngine::EffectObserver& effectObserver() {
+    static SimpleAudioEngine::EffectObserver observer;
+    return observer;
+}
 
 std::string fullPath(const char* filePath) {
     engine::FileUtils* files = engine::FileUtils::getInstance();
@@ -105,7 +110,10 @@ void SimpleAudioEngine::setEffectsVolume(float volume) {
     platform()->setEffectsVolume(clampVolume(volume));
 }
 
+void SimpleAudioEngine::setEffectObserver(EffectObserver observer) { effectObserver() = std::move(observer); }
+
 unsigned int SimpleAudioEngine::playEffect(const char* filePath, bool loop, float pitch, float pan, float gain) {
+    if (filePath && effectObserver()) effectObserver()(filePath);
     const std::string path = fullPath(filePath);
     s_engineUsed = true;
     return platform()->playEffect(path, loop, pitch, pan, gain);

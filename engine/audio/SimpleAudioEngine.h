@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace sound {
 
 // The audio interface the rest of the system calls: background music and
@@ -45,6 +47,13 @@ public:
     virtual void unloadEffect(const char* filePath);
 
     virtual ~SimpleAudioEngine();
+
+    // Told the file name of every effect asked for, as given, before it goes
+    // to the platform engine; an empty function stops the telling. Lets the
+    // game's tests see which effects a moment played on machines without
+    // sound hardware.
+    using EffectObserver = std::function<void(const char* filePath)>;
+    static void setEffectObserver(EffectObserver observer);
 
 protected:
     SimpleAudioEngine() = default;

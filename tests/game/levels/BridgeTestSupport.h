@@ -98,6 +98,19 @@ protected:
         }
     }
 
+    // Weight and balloon pictures at the size of the game's (the kit's are
+    // small): a weight's phone touch margin is a quarter of the window in
+    // the picture's own space, so small pictures stretch it over half a
+    // level and a weight takes touches meant for its neighbours.
+    void writeWeightPicturesAtGameSize() {
+        const std::string objects = "Game-Assets/image/zorvanta/levelObjects/";
+        for (int n = 1; n <= 10; ++n) {
+            writePicture(objects + "box" + std::to_string(n) + ".png", 64, 64,
+                         engine::Color4B(static_cast<uint8_t>(20 * n), 120, 40, 255));
+        }
+        writePicture(objects + "balloon.png", 64, 80, engine::Color4B(230, 40, 40, 255));
+    }
+
     // The map as level 1, pushed and loaded; the seed is made once.
     BaseLevel* play(const Map& map) {
         writeLevelMap("play.tmx", map);

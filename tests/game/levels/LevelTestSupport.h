@@ -5,6 +5,7 @@
 // map writer into the levels folder, and the level's frames driven one fixed
 // step at a time.
 
+#include "engine/audio/SimpleAudioEngine.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/scene/Scene.h"
 #include "engine/tilemap/TMXTiledMap.h"
@@ -54,6 +55,24 @@ inline Map smallLevel(int width, int height, int tile, const Attributes& setting
     map.groups = kept;
     return map;
 }
+
+// The effects the game asks the audio engine to play while this lives, by
+// file name in order: what a child would hear, on machines without sound.
+class PlayedEffects {
+public:
+    PlayedEffects() {
+        sound::SimpleAudioEngine::setEffectObserver([this](const char* file) { files.emplace_back(file); });
+    }
+    ~PlayedEffects() { sound::SimpleAudioEngine::setEffectObserver(nullptr); }
+    PlayedEffects(const PlayedEffects&) = delete;
+    PlayedEffects& operator=(const PlayedEffects&) = delete;
+    int count(const std::string& file) const {
+        int n = 0;
+        for (const std::string& played : files) n += played == file;
+        return n;
+    }
+    std::vector<std::string> files;
+};
 
 inline Object object(const std::string& type, int x, int y, int w, int h, const Attributes& properties = {}) {
     return tilemapwriter::placedObject("", type, x, y, w, h, properties);

@@ -342,25 +342,9 @@ TEST_F(LockScreensTest, TheSameTouchesGiveTheSameBeamAnglesBitForBit) {
     EXPECT_NE(first.front(), first.back());
 }
 
-// The end reasons of the "Level Played" events posted.
-class PlayedReasons : public engine::Ref {
-public:
-    PlayedReasons() {
-        engine::__NotificationCenter::getInstance()->addObserver(this, ENG_CALLFUNCO_SELECTOR(PlayedReasons::seen),
-                                                                  "RaiseEvent", nullptr);
-    }
-    ~PlayedReasons() override { engine::__NotificationCenter::getInstance()->removeAllObservers(this); }
-    void seen(engine::Ref* object) {
-        auto* event = dynamic_cast<engine::__Dictionary*>(object);
-        auto* reason = event ? dynamic_cast<engine::__String*>(event->objectForKey("End Reason")) : nullptr;
-        if (reason) reasons.push_back(reason->getCString());
-    }
-    std::vector<std::string> reasons;
-};
-
 // A bridge level whose way is free, with the friendly-numbers gap behind
 // the player: it walks to the finish and the lock screen opens.
-class LockScreenEndToEndTest : public puzzletest::PuzzleTest {
+class LockScreenEndToEndTest : public puzzletest::PlayThroughTest {
 protected:
     BaseLevel* start() {
         leveltest::Map map = leveltest::playMap(14, {{"minimumSteps", "0"}, {"cellVsBlockScale", "0.2"}});
@@ -378,36 +362,14 @@ protected:
         Session::getInstance()->setActiveStudent(student);
         return pushLevel(1);
     }
-    template <class T> T* within(int limit) {
-        for (int i = 0; i < limit; ++i) {
-            for (engine::Node* child : director->getRunningScene()->getChildren()) {
-                if (auto* found = dynamic_cast<T*>(child)) return found;
-            }
-            frame();
-        }
-        return nullptr;
-    }
-    std::vector<std::string> attempts() const {
-        return datatest::column(engine::FileUtils::getInstance()->getWritablePath() + kWorkingDatabaseFileName,
-                                "select status from StudentLevelAttempts order by entityId");
-    }
 };
 
 TEST_F(LockScreenEndToEndTest, TheFriendlyNumbersLockIsWonByTouchesAndStoredAsCompleted) {
-    PlayedReasons played;
+    puzzletest::PlayedReasons played;
     BaseLevel* level = start();
     ASSERT_NE(level, nullptr);
-    BridgingLockScene* lock = within<BridgingLockScene>(1800);
-    ASSERT_NE(lock, nullptr);
-    MovingTriangleConnector* gap = lock->getConnector();
-    ASSERT_NE(gap, nullptr);
-    slide(gap, 2.5f);
-    seconds(3.0f);
-    EXPECT_EQ(labelText(lock, BaseLockScreen::kQuestionTag), "What is 8 + 7 = ?");
-    press(lock, 1);
-    press(lock, 5);
-    ASSERT_NE(within<DefaultResultLayer>(300), nullptr);
-    EXPECT_EQ(level->getGameBoard()->getEndReason(), kLevelEndWin);
+    winFriendlyLock(level, within<BridgingLockScene>(1800));
+    if (HasFatalFailure()) return;
     EXPECT_EQ(attempts(), std::vector<std::string>{"COMPLETED"});
     // Reported as it is left.
     director->popScene();
@@ -416,7 +378,7 @@ TEST_F(LockScreenEndToEndTest, TheFriendlyNumbersLockIsWonByTouchesAndStoredAsCo
 }
 
 TEST_F(LockScreenEndToEndTest, ALockScreenTimeOutIsStoredAsFailed) {
-    PlayedReasons played;
+    puzzletest::PlayedReasons played;
     BaseLevel* level = start();
     ASSERT_NE(level, nullptr);
     BridgingLockScene* lock = within<BridgingLockScene>(1800);

@@ -5,13 +5,11 @@
 #include "engine/text/Label.h"
 #include "game/levels/PhysicsQueries.h"
 #include "tests/game/levels/BridgeTestSupport.h"
+#include "tools/tilemap/SandboxMaps.h"
 
 #include <box2d/box2d.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -225,16 +223,14 @@ TEST_F(BridgeEndToEndTest, ADraggedBlockBridgesTheGapAndThePlayerWalksToTheFinis
 
 namespace {
 
-// The game's sandbox level as the map tool draws it: blocks of 3, 5 and 3, a
-// gap of four. A swipe cuts the 5 into 4 and 1, the 4 is dragged onto the gap
-// and the player walks on to the finish.
+// The game's sandbox level as make_tile_map draws it: blocks of 3, 5 and 3, a
+// gap of four, a weight and a balloon past it. A swipe cuts the 5 into 4 and 1, the 4 is dragged onto the gap and
+// the player walks on to the finish.
 class SandboxTest : public BridgeEndToEndTest {
 protected:
     BaseLevel* sandbox() {
-        tree->makeDir("res/" + std::string(LevelBuilder::kLevelsFolder));
-        const std::string folder = tree->path("res/" + std::string(LevelBuilder::kLevelsFolder));
-        const std::string command = std::string("'") + MAKE_TILE_MAP_PROGRAM + "' bridge '" + folder + "'";
-        if (std::system(command.c_str()) != 0) return nullptr;
+        writeWeightPicturesAtGameSize();
+        writeLevelMap("bridge-001.tmx", tilemapwriter::bridgeSandbox());
         seed({{1, "BRIDGE", "bridge-001.tmx"}});
         BaseLevel* level = pushLevel(1);
         if (level) load();
@@ -244,7 +240,7 @@ protected:
 
 TEST_F(SandboxTest, ACutAndADragBridgeTheSandboxGap) {
     BaseLevel* level = sandbox();
-    ASSERT_NE(level, nullptr) << "the map tool did not draw the sandbox";
+    ASSERT_NE(level, nullptr) << "the sandbox map did not load";
     SimpleConnector* opening = gap(level);
     ASSERT_NE(opening, nullptr);
     EXPECT_EQ(opening->getRequiredValue(), 4);
@@ -280,6 +276,71 @@ TEST_F(SandboxTest, ACutAndADragBridgeTheSandboxGap) {
     EXPECT_TRUE(opening->isOccupied());
     for (int i = 0; i < 1800 && level->getGameBoard()->getEndReason() != kLevelEndWin; ++i) frame();
     EXPECT_EQ(level->getGameBoard()->getEndReason(), kLevelEndWin);
+}
+
+// The child swipes across a weight or balloon from outside its touch margin.
+TEST_F(SandboxTest, TheWeightFallsTheBalloonRisesAndASwipeSplitsEach) {
+    BaseLevel* level = sandbox();
+    ASSERT_NE(level, nullptr);
+    auto weightsOf = [level](int value) {
+        std::vector<Weight*> found;
+        for (engine::Node* child : level->getChildren()) {
+            auto* weight = dynamic_cast<Weight*>(child);
+            if (weight && weight->getValue() == value) found.push_back(weight);
+        }
+        return found;
+    };
+    ASSERT_EQ(weightsOf(4).size(), 1u);
+    ASSERT_EQ(weightsOf(-3).size(), 1u);
+    Weight* weight = weightsOf(4)[0];
+    Weight* balloon = weightsOf(-3)[0];
+    const float weightFrom = weight->getPositionY();
+    const float balloonFrom = balloon->getPositionY();
+    for (int i = 0; i < 600 && player(level)->getState() != Player::kStopped; ++i) frame();
+    ASSERT_EQ(player(level)->getState(), Player::kStopped);
+    frames(30);
+    // The weight lies on the resting floor at the bottom; the balloon went up.
+    EXPECT_LT(weight->getPositionY(), weightFrom - 20.0f);
+    EXPECT_GT(balloon->getPositionY(), balloonFrom + 20.0f);
+    const float reach = weight->getTouchRect(weight).size.width * weight->getScaleX() / 2 + 10.0f;
+    // Both are in view.
+    const engine::Size window = director->getWinSize();
+    for (Weight* w : {weight, balloon}) {
+        const engine::Vec2 seen = onScreen(level, w->getPosition());
+        EXPECT_TRUE(seen.x > 0 && seen.x < window.width && seen.y > 0 && seen.y < window.height) << seen.x;
+    }
+    struct Case {
+        Weight* target;
+        int first;
+        int second;
+    };
+    for (const Case& c : {Case{weight, 2, 2}, Case{balloon, -1, -2}}) {
+        SCOPED_TRACE(c.target == weight ? "weight" : "balloon");
+        const int steps = level->getGameBoard()->getStepCount();
+        const engine::Vec2 at = c.target->getPosition();
+        // From the lower left, outside its touch margin, to just past its
+        // middle (the power-up panel lies over the top of the screen).
+        const engine::Vec2 from = at + engine::Vec2(-reach, c.target == weight ? 0.0f : -60.0f);
+        touch(Phase::Begin, onScreen(level, from));
+        touch(Phase::Move, onScreen(level, from + (at - from) * 0.5f));
+        touch(Phase::End, onScreen(level, from + (at - from) * 1.15f));
+        frame();
+        EXPECT_EQ(level->getGameBoard()->getStepCount(), steps + 1);
+        if (c.first == c.second) {
+            EXPECT_EQ(weightsOf(c.first).size(), 2u);
+        } else {
+            EXPECT_EQ(weightsOf(c.first).size(), 1u);
+            EXPECT_EQ(weightsOf(c.second).size(), 1u);
+        }
+    }
+    // The balloon's halves are balloons that pull upwards.
+    for (int value : {-1, -2}) {
+        const std::vector<Weight*> halves = weightsOf(value);
+        ASSERT_EQ(halves.size(), 1u);
+        EXPECT_NE(dynamic_cast<FlyingWeight*>(halves[0]), nullptr);
+        ASSERT_NE(halves[0]->getBody(), nullptr);
+        EXPECT_EQ(halves[0]->getBody()->GetGravityScale(), -1.0f);
+    }
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 // by touches where they are drawn, and time in exact eighths of a second.
 
 #include "engine/foundation/NotificationCenter.h"
+#include "engine/foundation/__Dictionary.h"
+#include "engine/platform/FileUtils.h"
+#include "game/data/LearnerDatabase.h"
 #include "engine/foundation/__Integer.h"
 #include "engine/text/Label.h"
 #include "engine/ui/EditBox.h"
@@ -13,6 +16,7 @@
 #include "game/levels/ConnectorKinds.h"
 #include "game/levels/LockScreens.h"
 #include "game/levels/NumberPad.h"
+#include "game/levels/ResultLayer.h"
 #include "game/levels/VoiceOver.h"
 #include "tests/game/levels/BridgeTestSupport.h"
 
@@ -131,6 +135,56 @@ protected:
     }
 
     GameBoard* board = nullptr;
+};
+
+// The end reasons of the "Level Played" events posted.
+class PlayedReasons : public engine::Ref {
+public:
+    PlayedReasons() {
+        engine::__NotificationCenter::getInstance()->addObserver(this, ENG_CALLFUNCO_SELECTOR(PlayedReasons::seen),
+                                                                  "RaiseEvent", nullptr);
+    }
+    ~PlayedReasons() override { engine::__NotificationCenter::getInstance()->removeAllObservers(this); }
+    void seen(engine::Ref* object) {
+        auto* event = dynamic_cast<engine::__Dictionary*>(object);
+        auto* reason = event ? dynamic_cast<engine::__String*>(event->objectForKey("End Reason")) : nullptr;
+        if (reason) reasons.push_back(reason->getCString());
+    }
+    std::vector<std::string> reasons;
+};
+
+// Levels played through to their lock screens and results.
+class PlayThroughTest : public PuzzleTest {
+protected:
+    // The first child of the running scene of that class, looked for once a
+    // frame for at most `limit` frames.
+    template <class T> T* within(int limit) {
+        for (int i = 0; i < limit; ++i) {
+            for (engine::Node* child : director->getRunningScene()->getChildren()) {
+                if (auto* found = dynamic_cast<T*>(child)) return found;
+            }
+            frame();
+        }
+        return nullptr;
+    }
+    // On the friendly-numbers lock of a 8 + 7 gap: slides the triangle to
+    // 10 + 5, keys the sum once asked, and sees the result of a win.
+    void winFriendlyLock(BaseLevel* level, BridgingLockScene* lock) {
+        ASSERT_NE(lock, nullptr);
+        ASSERT_NE(lock->getConnector(), nullptr);
+        slide(lock->getConnector(), 2.5f);
+        seconds(3.0f);
+        EXPECT_EQ(labelText(lock, BaseLockScreen::kQuestionTag), "What is 8 + 7 = ?");
+        press(lock, 1);
+        press(lock, 5);
+        ASSERT_NE(within<DefaultResultLayer>(300), nullptr);
+        EXPECT_EQ(level->getGameBoard()->getEndReason(), kLevelEndWin);
+    }
+    // The stored attempts' states, oldest first.
+    std::vector<std::string> attempts() const {
+        return datatest::column(engine::FileUtils::getInstance()->getWritablePath() + kWorkingDatabaseFileName,
+                                "select status from StudentLevelAttempts order by entityId");
+    }
 };
 
 } // namespace puzzletest

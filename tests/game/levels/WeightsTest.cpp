@@ -214,6 +214,35 @@ TEST_F(WeightsTest, AWeightLandingOnTheRestingFloorIsHandledThere) {
     EXPECT_FALSE(weight->beginContact(nullptr));
 }
 
+TEST_F(WeightsTest, AWeightFallingOnTheRestingFloorPlaysItsLandingSoundOnce) {
+    // Free weights pass through the map's ground and come to rest on the
+    // resting floor (the bottom tenth of the map, 40 here); balloons rise.
+    const std::string landing = "Assets/audio/sounds/userInputObject/metal_tin_impacts_soft_01.aac";
+    struct Case {
+        int value;
+        bool falls;     // to the floor, or up (a balloon)
+        int landings;   // landing sounds heard
+    };
+    for (const Case& c : {Case{3, true, 1}, Case{-3, false, 0}}) {
+        SCOPED_TRACE(c.value);
+        leveltest::PlayedEffects played;
+        BaseLevel* made = play(bridgetest::bridgeMap(20, {}, {weightAt(c.value, 500, 200)}, {}));
+        ASSERT_NE(made, nullptr);
+        Weight* weight = weightOf(made, c.value);
+        ASSERT_NE(weight, nullptr);
+        frames(120);
+        if (c.falls) {
+            // Its lower edge lies on the floor.
+            EXPECT_NEAR(weight->getPositionY() - weight->getContentSize().height * weight->getScaleY() / 2, 40.0f, 1.0f);
+        } else {
+            // Above where the map put its centre, against the ceiling.
+            EXPECT_GT(weight->getPositionY(), 200.0f);
+        }
+        EXPECT_EQ(played.count(landing), c.landings);
+        leave();
+    }
+}
+
 TEST_F(WeightsTest, ABalloonHeldByAGapStillMeetsEverything) {
     leveltest::Map map = bridgetest::bridgeMap(20, {{8, 1, "0"}}, {weightAt(-2, 500, 200)}, {});
     BaseLevel* made = play(map);
