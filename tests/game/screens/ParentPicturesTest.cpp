@@ -14,6 +14,7 @@
 #include "game/screens/SocialView.h"
 #include "game/screens/SubscribeMe.h"
 #include "game/screens/TabbedPanel.h"
+#include "tests/game/screens/PictureChecks.h"
 #include "tests/game/screens/ParentsTestSupport.h"
 #include "tests/support/ReviewSheet.h"
 
@@ -25,8 +26,6 @@ namespace {
 
 using parentstest::areaColour;
 using parentstest::ParentsTest;
-
-const char* const kPictureProfiles[] = {"phone", "phone-hd", "pad", "pad-hd"};
 
 class ParentPicturesTest : public ParentsTest {
 protected:
@@ -44,26 +43,12 @@ protected:
         return nullptr;
     }
 
-    // The node's box in the scene, after checking it lies in the visible area.
-    engine::Rect placedInside(engine::Node* node) {
-        const engine::Rect box = node->getBoundingBox();
-        const engine::Vec2 low = node->getParent()->convertToWorldSpace(box.origin);
-        const engine::Vec2 high = node->getParent()->convertToWorldSpace(engine::Vec2(box.getMaxX(), box.getMaxY()));
-        const engine::Vec2 origin = director->getVisibleOrigin();
-        const engine::Size visible = director->getVisibleSize();
-        const float slack = 0.5f;
-        EXPECT_GE(low.x, origin.x - slack) << node->getName() << " tag " << node->getTag() << " w " << box.size.width;
-        EXPECT_GE(low.y, origin.y - slack) << node->getName();
-        EXPECT_LE(high.x, origin.x + visible.width + slack) << node->getName();
-        EXPECT_LE(high.y, origin.y + visible.height + slack) << node->getName();
-        return engine::Rect(low.x, low.y, high.x - low.x, high.y - low.y);
-    }
 
     // The pixel at a point of the node's box given as fractions of its size
     // (0.5, 0.5 the centre) is the colour.
     void expectColourAt(engine::Node* node, float fx, float fy, const engine::Color4B& colour, const std::string& what) {
         ASSERT_NE(node, nullptr) << what;
-        const engine::Rect box = placedInside(node);
+        const engine::Rect box = screentest::placedInVisibleArea(director, node);
         const engine::Vec2 at(box.origin.x + box.size.width * fx, box.origin.y + box.size.height * fy);
         const engine::Color4B pixel = pixelAt(at);
         EXPECT_EQ(pixel, colour) << what << " at " << at.x << "," << at.y << ": " << int(pixel.r) << ","
@@ -95,7 +80,7 @@ protected:
 };
 
 TEST_F(ParentPicturesTest, EachTabInBothTimeZones) {
-    for (const char* profile : kPictureProfiles) {
+    for (const char* profile : screentest::kPictureProfiles) {
         for (const char* zone : {"Asia/Kolkata", "Europe/London"}) {
             SCOPED_TRACE(std::string(profile) + " " + zone);
             testsupport::ScopedEnv tz("TZ", zone);
@@ -130,13 +115,13 @@ TEST_F(ParentPicturesTest, EachTabInBothTimeZones) {
                 ASSERT_NE(form, nullptr);
                 auto* submit = dynamic_cast<IconWithText*>(form->getChildByTag(SubscribeMe::kButtonTag));
                 ASSERT_NE(submit, nullptr);
-                placedInside(submit->getIconSprite());
+                screentest::placedInVisibleArea(director, submit->getIconSprite());
                 engine::Node* container = form->getChildByTag(SubscribeMe::kContainerTag);
                 engine::Node* options = container->getChildByTag(SubscribeMe::kOptionsTag);
                 expectColourAt(options->getChildByTag(SubscribeMe::kNewsCheckBoxTag), 0.5f, 0.5f,
                                areaColour("Assets/image/zorvanta/controls/check_box_active.png"), "news box");
-                placedInside(container->getChildByTag(SubscribeMe::kFieldTag));
-                placedInside(view->getChildByTag(ContactUsParentView::kPrivacyLinkTag)->getChildren().at(0));
+                screentest::placedInVisibleArea(director, container->getChildByTag(SubscribeMe::kFieldTag));
+                screentest::placedInVisibleArea(director, view->getChildByTag(ContactUsParentView::kPrivacyLinkTag)->getChildren().at(0));
             }
             // The support tab.
             engine::Node* support = area->getTabbedPanel()->getChildByName("Support");
@@ -153,7 +138,7 @@ TEST_F(ParentPicturesTest, EachTabInBothTimeZones) {
                 ASSERT_NE(widget, nullptr) << name;
                 expectColourAt(widget->getIconSprite(), 0.5f, 0.08f, colour, name);
             }
-            placedInside(feedback->getChildByTag(FeedbackParentView::kInfoTextTag));
+            screentest::placedInVisibleArea(director, feedback->getChildByTag(FeedbackParentView::kInfoTextTag));
             director->popScene();
             run(0.05f);
             endView();
@@ -162,7 +147,7 @@ TEST_F(ParentPicturesTest, EachTabInBothTimeZones) {
 }
 
 TEST_F(ParentPicturesTest, TheGateOverTheScene) {
-    for (const char* profile : kPictureProfiles) {
+    for (const char* profile : screentest::kPictureProfiles) {
         SCOPED_TRACE(profile);
         testsupport::ScopedEnv tz("TZ", "Europe/London");
         startAtDesignSize(profile);

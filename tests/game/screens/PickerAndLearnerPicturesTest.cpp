@@ -13,6 +13,7 @@
 #include "game/screens/LevelPickerScene.h"
 #include "game/screens/PageControl.h"
 #include "game/screens/SelectUserLayer.h"
+#include "tests/game/screens/PictureChecks.h"
 #include "tests/game/screens/ScreenTestSupport.h"
 #include "tests/support/ReviewSheet.h"
 
@@ -24,25 +25,8 @@
 namespace {
 
 
-const char* const kScreenProfiles[] = {"phone", "phone-hd", "pad", "pad-hd"};
-
 class PickerPicturesTest : public screentest::ScreenTest {
 protected:
-    // The node's box in the scene, after checking that it lies inside the
-    // visible area.
-    engine::Rect placedBox(engine::Node* node) {
-        const engine::Rect box = node->getBoundingBox();
-        const engine::Vec2 low = node->getParent()->convertToWorldSpace(box.origin);
-        const engine::Vec2 high = node->getParent()->convertToWorldSpace(engine::Vec2(box.getMaxX(), box.getMaxY()));
-        const engine::Vec2 origin = director->getVisibleOrigin();
-        const engine::Size visible = director->getVisibleSize();
-        const float slack = 0.5f;
-        EXPECT_GE(low.x, origin.x - slack) << node->getTag();
-        EXPECT_GE(low.y, origin.y - slack) << node->getTag();
-        EXPECT_LE(high.x, origin.x + visible.width + slack) << node->getTag();
-        EXPECT_LE(high.y, origin.y + visible.height + slack) << node->getTag();
-        return engine::Rect(low.x, low.y, high.x - low.x, high.y - low.y);
-    }
 
     engine::Vec2 centreOf(const engine::Rect& box) { return engine::Vec2(box.getMidX(), box.getMidY()); }
 
@@ -54,7 +38,7 @@ protected:
 
     void expectIcon(IconWithText* icon, const engine::Color4B& colour, const std::string& what) {
         ASSERT_NE(icon, nullptr) << what;
-        expectPixel(centreOf(placedBox(icon->getIconSprite())), colour, what);
+        expectPixel(centreOf(screentest::placedInVisibleArea(director, icon->getIconSprite())), colour, what);
     }
 
     void keep(const std::string& name) {
@@ -76,7 +60,7 @@ protected:
 
     // A captioned button's own picture at its centre.
     void expectButton(CustomUIButton* button, const std::string& frame) {
-        expectPixel(centreOf(placedBox(button)), screentest::colourOf(frame), frame);
+        expectPixel(centreOf(screentest::placedInVisibleArea(director, button)), screentest::colourOf(frame), frame);
     }
 
     // The captions are drawn far larger than the buttons on these profiles
@@ -94,15 +78,15 @@ protected:
         ASSERT_NE(back, nullptr);
         const engine::Color4B own = screentest::colourOf("red_back.png");
         const float a = back->getOpacity() / 255.0f;
-        const engine::Color4B pixel = pixelAt(centreOf(placedBox(back)));
+        const engine::Color4B pixel = pixelAt(centreOf(screentest::placedInVisibleArea(director, back)));
         const uint8_t parts[3][3] = {{pixel.r, own.r, under.r}, {pixel.g, own.g, under.g}, {pixel.b, own.b, under.b}};
         for (const auto& part : parts) EXPECT_NEAR(part[0], part[1] * a + part[2] * (1 - a), 1.5f) << "back";
     }
 
     void expectDots(PageControl* dots) {
         ASSERT_NE(dots, nullptr);
-        placedBox(dots->getSelectedDot());
-        expectPixel(centreOf(placedBox(dots->getSelectedDot())), screentest::colourOf("selected_page.png"), "current dot");
+        screentest::placedInVisibleArea(director, dots->getSelectedDot());
+        expectPixel(centreOf(screentest::placedInVisibleArea(director, dots->getSelectedDot())), screentest::colourOf("selected_page.png"), "current dot");
     }
 };
 
@@ -110,7 +94,7 @@ TEST_F(PickerPicturesTest, TheLevelPicker) {
     seedLevels(12);
     setRecord(1, "COMPLETED", false, 2);
     setRecord(2, "IN_PROGRESS", true);
-    for (const char* profile : kScreenProfiles) {
+    for (const char* profile : screentest::kPictureProfiles) {
         SCOPED_TRACE(profile);
         reopen(profile);
         director->pushScene(LevelPickerScene::createScene());
@@ -137,7 +121,7 @@ TEST_F(PickerPicturesTest, TheLevelPicker) {
         }
         ASSERT_EQ(stars.size(), 3u);
         const char* starFrames[] = {"star.png", "star.png", "star_blank.png"};
-        for (int k = 0; k < 3; ++k) expectPixel(centreOf(placedBox(stars[k])), screentest::colourOf(starFrames[k]), starFrames[k]);
+        for (int k = 0; k < 3; ++k) expectPixel(centreOf(screentest::placedInVisibleArea(director, stars[k])), screentest::colourOf(starFrames[k]), starFrames[k]);
         expectBackButton(picker->getBackButton(), engine::Color4B(0, 0, 0, 255));
         expectDots(dynamic_cast<PageControl*>(picker->getChildByName(LevelPickerScene::kPageControlName)));
         // The outro background at the left edge, half-way up.
@@ -159,7 +143,7 @@ TEST_F(PickerPicturesTest, TheLearnerListItsPopupAndTheGate) {
     }
     ServerSettings::setParentalGateBuilder(&NumericParentalGateScene::create);
     ListDelegate delegate;
-    for (const char* profile : kScreenProfiles) {
+    for (const char* profile : screentest::kPictureProfiles) {
         SCOPED_TRACE(profile);
         reopen(profile);
         director->pushScene(
@@ -186,10 +170,10 @@ TEST_F(PickerPicturesTest, TheLearnerListItsPopupAndTheGate) {
         frames(2);
         keep(std::string("add_learner_popup_") + profile);
         expectIcon(list->getGoButton(), screentest::colourOf("go_button.png"), "go");
-        const engine::Rect field = placedBox(list->getNameEditBox());
+        const engine::Rect field = screentest::placedInVisibleArea(director, list->getNameEditBox());
         expectPixel(engine::Vec2(field.getMaxX() - field.size.width * 0.05f, field.getMidY()),
                     engine::Color4B(255, 255, 255, 255), "name field");
-        placedBox(list->getChildByTag(SelectUserLayer::kGradeRowTag)->getChildren().at(0));
+        screentest::placedInVisibleArea(director, list->getChildByTag(SelectUserLayer::kGradeRowTag)->getChildren().at(0));
         tap(engine::Vec2(3, 3));
         frame();
 
