@@ -545,6 +545,18 @@ bool checkTable(const std::vector<Row>& rows, std::string* error) {
                                    " steps; it should be " + std::to_string(parForSteps(plan.steps)));
             return false;
         }
+        // The lock screen's puzzle is the map's last moving triangle; the
+        // triangle stays a unit from each post, so only a gap longer than
+        // ten has a split with a multiple of ten on one side.
+        const Gap* lockPuzzle = nullptr;
+        for (const Gap& gap : row.gaps) {
+            if (gap.ctype == "MOVING_TRIANGLE") lockPuzzle = &gap;
+        }
+        if (row.lockScreen && lockPuzzle && lockPuzzle->distance <= 10) {
+            *error = fail(row, "the lock screen's triangle of " + std::to_string(lockPuzzle->distance) +
+                                   " has no split with a multiple of ten on one side");
+            return false;
+        }
         const Layout layout = layoutOf(row);
         for (size_t i = 0; i < layout.inputAt.size(); ++i) {
             for (size_t k = 0; k < layout.inputAt[i].size(); ++k) {
