@@ -607,10 +607,11 @@ Layout layoutOf(const Row& row) {
         int from = cursor;
         if (!blocks.empty()) {
             const int widest = objectWidth(blocks.front());
-            // Its middle no further from the gap than the screen shows; a
-            // block too long for that reaches over the gap's edge, its
-            // weight still on the ground. Distances in half tiles.
-            const int toGap = std::min(2 * kSightBehindGap, widest + 1);
+            // Its middle as far from the gap as the screen still shows,
+            // clear of the player stopped there; a block too long for that
+            // reaches over the gap's edge, its weight still on the ground.
+            // Distances in half tiles.
+            const int toGap = 2 * kSightBehindGap;
             from = cursor + (toGap + widest + 1) / 2;
             const int centre = (2 * from - toGap) * kTile / 2;
             int rise = 0;
