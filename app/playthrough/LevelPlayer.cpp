@@ -624,6 +624,10 @@ struct LevelPlayer::Impl {
         if (!on) return;
         std::fprintf(stderr, "[%ld] gap %s", frames.count(), gap ? gap->getClassName().c_str() : "none");
         if (auto* simple = dynamic_cast<SimpleConnector*>(gap)) std::fprintf(stderr, " needs %d", simple->getRequiredValue());
+        if (auto* triangle = dynamic_cast<MovingTriangleConnector*>(gap)) {
+            std::fprintf(stderr, " split %d/%d filled %d,%d", triangle->getLeftValue(), triangle->getTotalValue(),
+                         triangle->isLeftFilled() ? 1 : 0, triangle->isRightFilled() ? 1 : 0);
+        }
         std::fprintf(stderr, " joins %d slices %d level at %.1f,%.1f scale %.2f\n", joins(), slices(),
                      level->getPositionX(), level->getPositionY(), level->getScale());
         for (int type = 0; type < 3; ++type) {

@@ -545,10 +545,24 @@ bool checkTable(const std::vector<Row>& rows, std::string* error) {
                                    " steps; it should be " + std::to_string(parForSteps(plan.steps)));
             return false;
         }
+        // The lock screen's puzzle is the map's last moving triangle; the
+        // triangle stays a unit from each post, so only a gap longer than
+        // ten has a split with a multiple of ten on one side.
+        const Gap* lockPuzzle = nullptr;
+        for (const Gap& gap : row.gaps) {
+            if (gap.ctype == "MOVING_TRIANGLE") lockPuzzle = &gap;
+        }
+        if (row.lockScreen && lockPuzzle && lockPuzzle->distance <= 10) {
+            *error = fail(row, "the lock screen's triangle of " + std::to_string(lockPuzzle->distance) +
+                                   " has no split with a multiple of ten on one side");
+            return false;
+        }
         const Layout layout = layoutOf(row);
         for (size_t i = 0; i < layout.inputAt.size(); ++i) {
-            for (int x : layout.inputAt[i]) {
-                if (layout.gapFrom[i] - x > kScreenTiles) {
+            for (size_t k = 0; k < layout.inputAt[i].size(); ++k) {
+                const int width = objectWidth(row.inputs[i][k]);
+                const int centre = layout.inputAt[i][k];
+                if (width >= kScreenTiles || layout.gapFrom[i] * kTile - centre > kSightBehindGap * kTile) {
                     *error = fail(row, "a gap's material lies off the screen where the player stops");
                     return false;
                 }
@@ -570,13 +584,63 @@ Layout layoutOf(const Row& row) {
     layout.start = 2;
     int cursor = 5;
     for (size_t i = 0; i < row.gaps.size(); ++i) {
-        std::vector<int> at;
+        std::vector<int> at, lift;
+        // Weights and balloons stand in a row, half a tile apart.
+        int rowEnd = cursor * kTile;
         for (const std::string& text : row.inputs[i]) {
-            at.push_back(cursor);
-            cursor += objectWidth(text) + 1;
+            if (isBlockText(text)) continue;
+            at.push_back(rowEnd + objectWidth(text) * kTile / 2);
+            lift.push_back(0);
+            rowEnd += objectWidth(text) * kTile + kTile / 2;
         }
-        layout.inputAt.push_back(at);
-        const int from = cursor;
+        cursor = (rowEnd + kTile / 2) / kTile;
+        // Blocks lie in one stack, widest at the foot, all centred on one
+        // column, so that the player, stopped at the gap, has them all in
+        // sight however many there are.
+        std::vector<std::string> blocks;
+        for (const std::string& text : row.inputs[i]) {
+            if (isBlockText(text)) blocks.push_back(text);
+        }
+        std::stable_sort(blocks.begin(), blocks.end(), [](const std::string& a, const std::string& b) {
+            return objectWidth(a) > objectWidth(b);
+        });
+        int from = cursor;
+        if (!blocks.empty()) {
+            const int widest = objectWidth(blocks.front());
+            // Its middle as far from the gap as the screen still shows,
+            // clear of the player stopped there; a block too long for that
+            // reaches over the gap's edge, its weight still on the ground.
+            // Distances in half tiles.
+            const int toGap = 2 * kSightBehindGap;
+            from = cursor + (toGap + widest + 1) / 2;
+            const int centre = (2 * from - toGap) * kTile / 2;
+            int rise = 0;
+            for (size_t k = 0; k < blocks.size(); ++k) {
+                at.push_back(centre);
+                lift.push_back(rise++);
+            }
+        }
+        // The map order: the row's own order of the objects.
+        std::vector<int> ordered, orderedLift;
+        std::vector<bool> used(at.size(), false);
+        for (const std::string& text : row.inputs[i]) {
+            size_t k = 0;
+            if (isBlockText(text)) {
+                const size_t firstBlock = at.size() - blocks.size();
+                for (k = firstBlock; k < at.size(); ++k) {
+                    if (!used[k] && blocks[k - firstBlock] == text) break;
+                }
+            } else {
+                for (k = 0; k < at.size() - blocks.size(); ++k) {
+                    if (!used[k]) break;
+                }
+            }
+            used[k] = true;
+            ordered.push_back(at[k]);
+            orderedLift.push_back(lift[k]);
+        }
+        layout.inputAt.push_back(ordered);
+        layout.inputLift.push_back(orderedLift);
         layout.gapFrom.push_back(from);
         cursor = from + row.gaps[i].widthTiles + 2;
         if (i < row.pickups.size()) {
@@ -733,9 +797,10 @@ Map buildMap(const Row& row) {
             int value = 0;
             objectValue(text, &value);
             const int width = objectWidth(text);
-            inputs.objects.push_back(placedObject("", isBlockText(text) ? "block" : "weight",
-                                                  layout.inputAt[i][k] * kTile, kGroundTop - kTile, width * kTile,
-                                                  kTile, {{"value", std::to_string(value)}}));
+            // A stacked block lies a little above the one below it.
+            const int y = kGroundTop - kTile - layout.inputLift[i][k] * (kTile + kTile / 8);
+            inputs.objects.push_back(placedObject("", isBlockText(text) ? "block" : "weight", layout.inputAt[i][k], y,
+                                                  width * kTile, kTile, {{"value", std::to_string(value)}}));
         }
     }
     map.groups.push_back(inputs);

@@ -19,9 +19,13 @@ constexpr int kTile = 64;
 constexpr int kMapRows = 12;
 constexpr int kGroundRow = 9;
 constexpr int kGroundTop = kGroundRow * kTile;
-// The width, in tiles, of what a phone shows of a 12-row map: its material
-// lies within this many tiles before the gap it is for.
+// The width, in tiles, of what the narrowest screen shows of a 12-row map:
+// no loose object as long as this can be seen whole.
 constexpr int kScreenTiles = 16;
+// How far before a gap's left post the narrowest screen (4:3) still shows
+// the middle of an object, the player stopped at the gap: the view keeps
+// the player a fifth of its width from its left edge.
+constexpr int kSightBehindGap = 5;
 // The tileset every catalogue map draws its layers from (rendered by the
 // build from assets/levels/ground-tiles.svg).
 constexpr const char* kTilesetImage = "ground-tiles.png";
@@ -102,7 +106,8 @@ struct Layout {
     int width = 0;                  // the map's width
     int start = 0, finish = 0;      // the start and finish objects' x
     std::vector<int> gapFrom;       // each gap's left post
-    std::vector<std::vector<int>> inputAt; // each gap's objects' x
+    std::vector<std::vector<int>> inputAt;   // each gap's objects' x (the game takes it as their middle), in pixels
+    std::vector<std::vector<int>> inputLift; // and the rows above the ground each starts at
     std::vector<int> pickupAt;
 };
 Layout layoutOf(const Row& row);

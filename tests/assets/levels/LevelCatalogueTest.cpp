@@ -98,6 +98,7 @@ TEST(LevelCatalogueTable, RowsThatCannotBeWonAreRefusedWithTheReason) {
         {"KG-A KG S BRIDGE gaps=S6 blocks=2 join=2 solve=f3+f3 par=5", "no factory makes \"f3\""},
         {"KG-A KG S BRIDGE gaps=T10/4 inputs=b4,b5 solve=4/5 par=1", "the two sides make 4 + 5"},
         {"KG-A KG S BRIDGE gaps=S16 inputs=b16 solve=16 par=1", "off the screen"},
+        {"KG-A KG S BRIDGE gaps=T10/6 inputs=b6,b4 lock=yes solve=6/4 par=1", "has no split with a multiple of ten"},
         {"1-A KG S BRIDGE gaps=S5 inputs=b5 solve=5 par=1", "does not begin with its grade"},
         {"KG-A KG S BALANCING gaps=B left=3 right=2 inputs=2 solve=+r2 par=4", "does not balance: 3 against 4"},
         {"KG-A KG S BALANCING gaps=B left=#3,1 right=2 inputs=1 solve=-l3 par=4", "no loose weight 3 hangs there"},
@@ -255,6 +256,61 @@ TEST(LevelCatalogueMaps, MapsHoldWhatTheBuilderReads) {
             }
         }
         EXPECT_EQ(map.groups.size(), groups.size());
+    }
+}
+
+
+// Stopped at a gap, the player has the gap's loose material in sight: the
+// blocks stacked on one column (widest at the foot) within sight of the
+// post and with their weight on the ground, weights and balloons in a row.
+TEST(LevelCatalogueMaps, EachGapsMaterialLiesInSightOfThePlayerStoppedThere) {
+    using levelcatalog::kSightBehindGap;
+    using levelcatalog::kTile;
+    const char* rows[] = {
+        "KG-A KG S BRIDGE gaps=S10 inputs=b2,b5,b3 join=2 solve=5+3+2 par=3",
+        "KG-A KG S BRIDGE gaps=S15 inputs=b15 solve=15 par=1",
+        "KG-A KG S BRIDGE gaps=S4;S6 inputs=b4|b6 solve=4|6 par=1",
+        "KG-A KG S BALANCING gaps=B left=4,2 right=3 inputs=3,1,2 solve=+r3 par=4",
+    };
+    for (const char* text : rows) {
+        SCOPED_TRACE(text);
+        std::string error;
+        std::vector<Row> parsedRows = parsed(text, &error);
+        ASSERT_EQ(parsedRows.size(), 1u) << error;
+        const Row& row = parsedRows[0];
+        const levelcatalog::Layout layout = levelcatalog::layoutOf(row);
+        int previousRightPost = 0;
+        for (size_t i = 0; i < row.gaps.size(); ++i) {
+            const int post = layout.gapFrom[i] * kTile;
+            int stackAt = -1;
+            int widthBelow = 1 << 20;
+            std::vector<std::pair<int, int>> byLift; // lift, width
+            for (size_t k = 0; k < row.inputs[i].size(); ++k) {
+                const std::string& object = row.inputs[i][k];
+                const int x = layout.inputAt[i][k];
+                EXPECT_LE(post - x, kSightBehindGap * kTile) << object;
+                EXPECT_LT(x, post) << object;
+                EXPECT_GT(x, previousRightPost) << object;
+                if (object[0] != 'b') {
+                    EXPECT_EQ(layout.inputLift[i][k], 0) << object;
+                    continue;
+                }
+                const int width = std::stoi(object.substr(1));
+                if (stackAt >= 0) EXPECT_EQ(x, stackAt) << object;
+                stackAt = x;
+                // A short block stays off the gap; a long one only reaches over it.
+                if (width < 2 * kSightBehindGap) EXPECT_LE(x + width * kTile / 2, post) << object;
+                byLift.emplace_back(layout.inputLift[i][k], width);
+            }
+            std::sort(byLift.begin(), byLift.end());
+            for (size_t k = 0; k < byLift.size(); ++k) {
+                EXPECT_EQ(byLift[k].first, static_cast<int>(k));
+                EXPECT_LE(byLift[k].second, widthBelow);
+                widthBelow = byLift[k].second;
+            }
+            previousRightPost = post + row.gaps[i].widthTiles * kTile;
+        }
+        EXPECT_TRUE(levelcatalog::checkTable(parsedRows, &error)) << error;
     }
 }
 
