@@ -194,7 +194,7 @@ void playInTwoWorkers(size_t levels, const std::vector<std::string>& extra, cons
 }
 
 // Off until the driver and the level catalogue agree: over the catalogue as
-// generated, about half its levels are not yet won by the driver (stuck at a
+// generated, 30 of its 79 levels are not yet won by the driver (stuck at a
 // gap, out of material or water, or counting steps differently). Run it with
 // --gtest_also_run_disabled_tests to see which.
 TEST_F(PlaythroughTest, DISABLED_EveryShippedLevelIsWonThroughTouchesAndStoredAsTheResultShows) {
