@@ -59,7 +59,9 @@ private:
 };
 
 // Runs the program with the arguments, its writable folder (XDG_DATA_HOME)
-// under home/data, on the X display named (none: no display), with the extra
+// under home/data and its settings and cache under home/config and
+// home/cache (never the user's own: a learner chosen there would leak into
+// the run), on the X display named (none: no display), with the extra
 // environment entries ("NAME=value") given; returns its exit status (-1 when
 // it could not run) and its standard output and standard error, together.
 inline int runProgram(const std::string& program, const std::vector<std::string>& arguments,
@@ -68,12 +70,15 @@ inline int runProgram(const std::string& program, const std::vector<std::string>
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry(*e);
-        if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0 &&
+        if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
+            entry.rfind("XDG_CACHE_HOME=", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0 &&
             entry.rfind("WAYLAND_DISPLAY=", 0) != 0) {
             env.push_back(entry);
         }
     }
     env.push_back("XDG_DATA_HOME=" + home + "/data");
+    env.push_back("XDG_CONFIG_HOME=" + home + "/config");
+    env.push_back("XDG_CACHE_HOME=" + home + "/cache");
     if (display) {
         env.push_back(std::string("DISPLAY=") + display);
     }

@@ -63,12 +63,16 @@ RunResult runDemo(const std::string& demo, const std::vector<std::string>& argum
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            entry.rfind("XDG_DATA_HOME=", 0) == 0) {
+            entry.rfind("XDG_DATA_HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0 ||
+            entry.rfind("XDG_CACHE_HOME=", 0) == 0) {
             continue;
         }
         env.push_back(entry);
     }
     env.push_back("XDG_DATA_HOME=" + dataHome);
+    // Settings and cache beside it, never the user's own.
+    env.push_back("XDG_CONFIG_HOME=" + dataHome + "/config");
+    env.push_back("XDG_CACHE_HOME=" + dataHome + "/cache");
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());
