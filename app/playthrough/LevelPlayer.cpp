@@ -624,6 +624,7 @@ struct LevelPlayer::Impl {
         if (!on) return;
         std::fprintf(stderr, "[%ld] gap %s", frames.count(), gap ? gap->getClassName().c_str() : "none");
         if (auto* simple = dynamic_cast<SimpleConnector*>(gap)) std::fprintf(stderr, " needs %d", simple->getRequiredValue());
+        if (auto* fire = dynamic_cast<FireConnector*>(gap)) std::fprintf(stderr, " intensity %d", fire->getIntensity());
         if (auto* triangle = dynamic_cast<MovingTriangleConnector*>(gap)) {
             std::fprintf(stderr, " split %d/%d filled %d,%d", triangle->getLeftValue(), triangle->getTotalValue(),
                          triangle->isLeftFilled() ? 1 : 0, triangle->isRightFilled() ? 1 : 0);
