@@ -495,14 +495,30 @@ struct LevelPlayer::Impl {
         return false;
     }
 
-    // Drops the weight at the foot of the chain; the beam counts the hang.
+    // Drops the weight on the chain's lowest link, where the chain hangs
+    // now (the beam may be tilted); the beam counts the hang only when it
+    // takes the weight.
     bool hang(UserInputObject* weight, Chain* chain, engine::Node* parent) {
-        const engine::Vec2 foot = chain->getPosition();
+        engine::__Array* links = chain->getLinks();
+        auto* lowest =
+            links && links->count() > 0 ? dynamic_cast<engine::Node*>(links->getObjectAtIndex(links->count() - 1)) : nullptr;
+        const engine::Vec2 foot = lowest ? centreOf(lowest) : parent->convertToWorldSpace(chain->getPosition());
         const engine::Vec2 from = grabPoint(weight);
         const engine::Vec2 shift = from - parent->convertToWorldSpace(weight->getPosition());
-        dragPath(from, parent->convertToWorldSpace(foot) + shift);
-        ++outcome.countedSteps;
+        dragPath(from, foot + shift);
+        weight->retain();
         frames.steps(kSettleFrames + 40);
+        // On either chain: the beam counts it wherever it went.
+        auto* beam = dynamic_cast<BeamBalanceConnector*>(chain->getConnector());
+        engine::__Array* chains = beam ? beam->getChains() : nullptr;
+        bool taken = false;
+        for (ssize_t i = 0; chains && i < chains->count() && !taken; ++i) {
+            auto* each = dynamic_cast<Chain*>(chains->getObjectAtIndex(i));
+            const std::vector<UserInputObject*> hanging = each ? each->getHangingObjects() : std::vector<UserInputObject*>{};
+            taken = std::find(hanging.begin(), hanging.end(), weight) != hanging.end();
+        }
+        if (taken) ++outcome.countedSteps;
+        weight->release();
         return true;
     }
 
@@ -624,6 +640,7 @@ struct LevelPlayer::Impl {
         if (!on) return;
         std::fprintf(stderr, "[%ld] gap %s", frames.count(), gap ? gap->getClassName().c_str() : "none");
         if (auto* simple = dynamic_cast<SimpleConnector*>(gap)) std::fprintf(stderr, " needs %d", simple->getRequiredValue());
+        if (auto* fire = dynamic_cast<FireConnector*>(gap)) std::fprintf(stderr, " intensity %d", fire->getIntensity());
         if (auto* triangle = dynamic_cast<MovingTriangleConnector*>(gap)) {
             std::fprintf(stderr, " split %d/%d filled %d,%d", triangle->getLeftValue(), triangle->getTotalValue(),
                          triangle->isLeftFilled() ? 1 : 0, triangle->isRightFilled() ? 1 : 0);

@@ -475,10 +475,11 @@ bool MultipleFireConnectorShield::beginContact(LevelObject* other) {
     auto* fire = dynamic_cast<FireConnector*>(getParent());
     if (!input || !fire) return false;
     if (input->getValue() + 4 >= fire->getIntensity()) {
-        // Enough to put the rest out: the shield opens for good once the
-        // step is over.
-        const auto self = holdReference(this);
-        whenWorldIsFree(getWorld(), this, [self] { setBodySensor(self->getBody(), true); });
+        // Enough to put the rest out: the shield opens for good, in this
+        // very step, so that the water meeting it flies on to the fire
+        // (a sensor flag is no change of the world's make-up and may be set
+        // inside its step).
+        setBodySensor(getBody(), true);
         return false;
     }
     const engine::Size& size = input->getContentSize();

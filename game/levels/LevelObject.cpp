@@ -205,6 +205,12 @@ void LevelObject::onExit() {
 struct ContactListener::Adapter : b2ContactListener {
     explicit Adapter(ContactListener* owner) : owner(owner) {}
     void BeginContact(b2Contact* contact) override { owner->BeginContact(contact); }
+    // A fixture that turned into a sensor in this step's contact callback
+    // (a shield opening for the water that meets it) lets that object go on
+    // at once instead of throwing it back for one more step.
+    void PreSolve(b2Contact* contact, const b2Manifold*) override {
+        if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor()) contact->SetEnabled(false);
+    }
     ContactListener* owner;
 };
 

@@ -132,16 +132,35 @@ float FactoryNozzle::computeLaunchAngle(const engine::Vec2& grip) {
     b2World* world = getWorld();
     Connector* target = world ? getNextFreeConnectorAhead(world) : nullptr;
     if (!target) return 90.0f;
-    const double r = getRotation() * kDegreesToRadians;
     const double length = getContentSize().height * getScaleY();
     const double gravity = world->GetGravity().y * -kPixelsPerMetre;
-    const double dx = target->getPositionX() - grip.x + length * std::sin(r);
-    const double dy = target->getPositionY() - grip.y + length * std::cos(r);
     const double v2 = static_cast<double>(kLaunchSpeed) * kLaunchSpeed;
-    const double d = v2 * v2 - gravity * (2.0 * dy * v2 + gravity * dx * dx);
-    // Out of reach, or no arc to speak of (no gravity, straight above).
-    if (d < 0.0 || gravity * dx == 0.0) return 90.0f;
-    return static_cast<float>(std::atan((v2 - std::sqrt(d)) / (gravity * dx)) * 180.0 / kPi + 90.0);
+    // The flatter arc from the mouth of a nozzle turned to `angle`.
+    auto arcFrom = [&](double angle) {
+        const double r = -angle * kDegreesToRadians; // the sprite shows the angle negated
+        const double dx = target->getPositionX() - grip.x + length * std::sin(r);
+        const double dy = target->getPositionY() - grip.y + length * std::cos(r);
+        const double d = v2 * v2 - gravity * (2.0 * dy * v2 + gravity * dx * dx);
+        // Out of reach, or no arc to speak of (no gravity, straight above).
+        if (d < 0.0 || gravity * dx == 0.0) return 90.0;
+        return std::atan((v2 - std::sqrt(d)) / (gravity * dx)) * 180.0 / kPi + 90.0;
+    };
+    // The mouth swings with the angle: aimed from where the mouth is now,
+    // the nozzle would flip between two angles frame after frame and throw
+    // wide on every other one. The aim is the angle whose own mouth the arc
+    // leaves from; arcFrom(a) - a falls from positive at 0 to negative at
+    // 180, so halving the range finds it.
+    double low = 0.0;
+    double high = 180.0;
+    for (int i = 0; i < 40; ++i) {
+        const double middle = (low + high) / 2.0;
+        if (arcFrom(middle) > middle) {
+            low = middle;
+        } else {
+            high = middle;
+        }
+    }
+    return static_cast<float>((low + high) / 2.0);
 }
 
 UserInputObject* FactoryNozzle::getAttachedObject() {

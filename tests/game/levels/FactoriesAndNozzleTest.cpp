@@ -300,6 +300,35 @@ TEST_F(PumpTest, TheNozzleTakesTheFlatterArcOntoTheNextFire) {
     }
 }
 
+TEST_F(PumpTest, TheAimHoldsStillFrameAfterFrameOnAFireCloseBelow) {
+    // The mouth swings with the nozzle: a fire close ahead and below must
+    // not make it flip between two angles from one frame to the next.
+    BaseLevel* level = open();
+    ASSERT_NE(level, nullptr);
+    FactoryNozzle* held = nozzle(level);
+    ASSERT_NE(held, nullptr);
+    Player* carrier = player(level);
+    ASSERT_NE(carrier, nullptr);
+    for (float distance : {120.0f, 200.0f, 320.0f}) {
+        SCOPED_TRACE(distance);
+        const float x = carrier->getPositionX() + distance;
+        FireConnector* fire = FireConnector::create(level->getGameBoard(), {x - 64, -150}, {x + 64, -150}, 5);
+        ASSERT_NE(fire, nullptr);
+        fire->addToLevel(level);
+        fire->activatePhysics();
+        frame();
+        // Turned to its aim, from the same grip it aims the same way again.
+        const engine::Vec2 grip = held->getPosition();
+        const float aim = held->computeLaunchAngle(grip);
+        for (int i = 0; i < 3; ++i) {
+            held->setPositionAndRotation(grip, aim);
+            EXPECT_NEAR(held->computeLaunchAngle(grip), aim, 0.01f);
+        }
+        fire->objectSnapped(nullptr);
+        frame();
+    }
+}
+
 TEST_F(PumpTest, AClickWithNothingHangingCostsNoBalloonButIsStillAnnounced) {
     BaseLevel* level = water(10, 3, 5);
     ASSERT_NE(level, nullptr);

@@ -229,6 +229,38 @@ TEST_F(FiresTest, TheShieldLetsThroughOnlyWaterThatCanPutTheRestOut) {
     EXPECT_FALSE(shield->beginContact(nullptr));
 }
 
+TEST_F(FiresTest, WaterThrownFromInsideTheShieldGoesOnToTheFireWhenItCarriesEnough) {
+    // The nozzle's mouth can stand inside the shield's dome: the throw meets
+    // both circles in its first step. Enough water flies on and puts the
+    // row out; too little is thrown back and leaves the fires as they were.
+    struct Case {
+        int water;
+        int left;
+    };
+    for (const Case& c : {Case{9, 0}, Case{4, 9}}) {
+        SCOPED_TRACE(c.water);
+        BaseLevel* level = fires("MULTIPLE_FIRE", "4,5");
+        ASSERT_NE(level, nullptr);
+        auto* fire = dynamic_cast<MultipleFireConnector*>(fireAt(level, 4));
+        ASSERT_NE(fire, nullptr);
+        // Over the fire, already into the solid circle (radius 109 around a
+        // point 75 above the fire) but clear of the fire itself, heading
+        // down to the fire's middle, as thrown.
+        const engine::Vec2 start = fire->getPosition() + engine::Vec2(0.0f, 225.0f);
+        Water* water = waterAt(level, c.water, start);
+        ASSERT_NE(water, nullptr);
+        b2Body* body = water->getBody();
+        setCollisionFilter(body->GetFixtureList(), 0x0001, 0xFFFF);
+        setBodySensor(body, false);
+        const engine::Vec2 heading = (fire->getPosition() - start).getNormalized() * (450.0f / 32.0f);
+        body->SetLinearVelocity(b2Vec2(heading.x, heading.y));
+        frames(30);
+        EXPECT_EQ(fire->getIntensity(), c.left);
+        EXPECT_EQ(fire->isOccupied(), c.left == 0);
+        leave();
+    }
+}
+
 TEST_F(FiresTest, ASwayingGroupMovesItsLitFiresWithTheirSeededSpeeds) {
     BaseLevel* level =
         playFire(fireMap(60, {{4, 3, "HORIZONTAL_MOVING_FIRE", "5"}, {50, 3, "HORIZONTAL_MOVING_FIRE", "7"}}, {}));
