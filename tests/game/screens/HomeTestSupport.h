@@ -55,6 +55,14 @@ inline const std::vector<HomePicture>& homeFrames() {
         {"settings.png", 64, 64, {90, 90, 200, 255}},
         {"parent_section.png", 64, 64, {200, 200, 40, 255}},
         {"play.png", 64, 64, {30, 180, 90, 255}},
+        // The pause and settings panels'.
+        {"pause.png", 48, 48, {240, 200, 10, 255}},
+        {"restart.png", 48, 48, {10, 200, 240, 255}},
+        {"exit.png", 48, 48, {200, 10, 40, 255}},
+        {"music_on.png", 48, 48, {10, 40, 200, 255}},
+        {"music_off.png", 48, 48, {40, 40, 80, 255}},
+        {"sound_on.png", 48, 48, {200, 100, 10, 255}},
+        {"sound_off.png", 48, 48, {80, 60, 40, 255}},
     };
     return frames;
 }
