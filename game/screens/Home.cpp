@@ -291,7 +291,7 @@ engine::Vec2 Home::addChangePlayerButton() {
                                       kChangePlayerTag, engine::Color3B(0, 0, 0),
                                       engine::__String::create("change_player"), engine::__String::create("%s.png"));
     button->setScales(cornerIconScale(button, size.width), getLabelScale(button));
-    button->setOpacities(1.0f, 180.0f / 255.0f);
+    fadeInIconWithText(button, 180.0f / 255.0f, 1.0f);
     button->setTarget(this);
     button->setPressSelector(ENG_CALLFUNCO_SELECTOR(Home::onChangePlayerPressed));
     button->addToParent(this, kCornerZ);
@@ -306,7 +306,7 @@ engine::Vec2 Home::addSettingsButton(const engine::Vec2& corner) {
                                       engine::__String::create("%s.png"));
     button->setPositions(engine::Vec2(corner.x, size.height - corner.y), engine::Vec2(0, 0));
     button->setScales(cornerIconScale(button, size.width), getLabelScale(button));
-    button->setOpacities(0.8f, 0.0f);
+    fadeInIconWithText(button, 0.0f, 0.8f);
     button->setTarget(this);
     button->setPressSelector(ENG_CALLFUNCO_SELECTOR(Home::onSettingsPressed));
     button->addToParent(this, kCornerZ);
@@ -322,7 +322,7 @@ engine::Vec2 Home::addParentSectionButton(const engine::Vec2& corner) {
     const engine::Vec2 at(size.width - corner.x, corner.y);
     button->setPositions(at, at);
     button->setScales(cornerIconScale(button, size.width), 1.0f);
-    button->setOpacities(0.7f, 0.7f);
+    fadeInIconWithText(button, 0.7f, 0.7f);
     button->setTarget(this);
     button->setPressSelector(ENG_CALLFUNCO_SELECTOR(Home::showReportsIsTouchStarted));
     button->setName(kParentsButtonName);

@@ -74,10 +74,13 @@ TEST_F(HomeTest, ButtonsFadeInOnlyAfterAFadingStart) {
     ASSERT_NE(home, nullptr);
     engine::Sprite* play = iconByTag(home, Home::kPlayTag)->getIconSprite();
     EXPECT_LT(play->getOpacity(), 20);
+    engine::Sprite* settings = iconByTag(home, Home::kSettingsTag)->getIconSprite();
     frames(72); // 1.2 s more
     EXPECT_NEAR(play->getOpacity(), 128, 20);
     frames(80);
     EXPECT_EQ(play->getOpacity(), 255);
+    // The corner buttons fade to their own opacities.
+    EXPECT_EQ(settings->getOpacity(), static_cast<uint8_t>(0.8f * 255));
     EXPECT_EQ(Home::getFadeInDuration(), 0.0f);
 
     // Built again after 2.5 s: at once.
@@ -88,13 +91,13 @@ TEST_F(HomeTest, ButtonsFadeInOnlyAfterAFadingStart) {
     ASSERT_NE(iconByTag(home, Home::kPlayTag), nullptr);
     EXPECT_EQ(iconByTag(home, Home::kPlayTag)->getIconSprite()->getOpacity(), 255);
 
-    // A start without fading shows them at once, the corner buttons at their own opacity.
+    // A start without fading shows them at once, the corner buttons at full opacity.
     director->popScene();
     frames(2);
     Home* plain = pushHome(false);
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(iconByTag(plain, Home::kPlayTag)->getIconSprite()->getOpacity(), 255);
-    EXPECT_EQ(iconByTag(plain, Home::kSettingsTag)->getIconSprite()->getOpacity(), static_cast<uint8_t>(0.8f * 255));
+    EXPECT_EQ(iconByTag(plain, Home::kSettingsTag)->getIconSprite()->getOpacity(), 255);
 }
 
 TEST_F(HomeTest, WithoutLearnersTheBuildMakesLearnerActive) {
