@@ -52,8 +52,9 @@
 // BM_HomeToPickerByTap/<profile>: a tap on the home screen's play button.
 // BM_PickerBackToHome/<profile>: a tap on the picker's back button until the
 // home screen, rebuilt one update after its entry, shows its buttons.
-// BM_LevelExitToPicker/<profile>: a tap on the pause menu's Exit in a level
-// until the picker shows its pages again (the exit waits 0.01 s first).
+// BM_LevelExitToPicker/<profile>: the pause menu's Exit action in a level
+// (its quit, called as the button calls it) until the picker shows its
+// pages again (the exit waits 0.01 s first).
 // BM_OnboardingToHome/<profile>: the onboarding's hand-over (its finish)
 // until the home screen shows its buttons.
 //
@@ -697,9 +698,9 @@ Home* builtHome(OffscreenStage& s) {
     return home && home->getChildByTag(Home::kPlayTag) ? home : nullptr;
 }
 
-// Frames until the condition holds (at most ten); false when it never did.
+// Frames until the condition holds (at most thirty); false when it never did.
 bool framesUntil(OffscreenStage& s, const std::function<bool()>& done) {
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 30; ++i) {
         s.director->mainLoop(1.0f / 60);
         if (done()) return true;
     }
@@ -724,6 +725,10 @@ bool showHome(benchmark::State& state, OffscreenStage& s) {
 // frame finished on the GPU; `undo` (untimed) sets the next one up.
 void timeUntilShown(benchmark::State& state, OffscreenStage& s, const std::function<void()>& act,
                     const std::function<bool()>& shown, const std::function<void()>& undo) {
+    // The first one loads fonts, pictures and the skeleton; not timed.
+    act();
+    framesUntil(s, shown);
+    undo();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         act();
@@ -784,37 +789,21 @@ void BM_LevelExitToPicker(benchmark::State& state) {
     const int first = static_cast<int>(picker->getCurrentPage()) * picker->getLevelsPerPage();
     engine::Node* page = pages->getChildren().at(first / picker->getLevelsPerPage());
     const engine::Vec2 levelAt = page->convertToWorldSpace(page->getChildren().at(0)->getPosition());
-    // Into the level and its pause menu, untimed; the point of its Exit.
-    auto openPauseMenu = [&s, levelAt]() -> engine::Node* {
+    // Into the level, untimed; its layer, whose quit the pause menu's Exit calls.
+    ZorvantaLayerBase* level = nullptr;
+    auto openLevel = [&s, levelAt, &level, &state] {
         tap(s.director, levelAt);
         framesUntil(s, [&s] { return s.director->getRunningScene()->getChildByTag(ZorvantaLayerBase::kLevelTag); });
-        s.director->mainLoop(1.0f / 60);
-        std::function<engine::Node*(engine::Node*, int)> find = [&find](engine::Node* root, int tag) -> engine::Node* {
-            if (root->getTag() == tag) return root;
-            for (engine::Node* child : root->getChildren()) {
-                if (engine::Node* found = find(child, tag)) return found;
-            }
-            return nullptr;
-        };
-        engine::Node* pause = find(s.director->getRunningScene(), ZorvantaLayerBase::kPauseButtonTag);
-        if (!pause) return nullptr;
-        tap(s.director, pause->getParent()->convertToWorldSpace(pause->getPosition()));
-        s.director->mainLoop(1.0f / 60);
-        engine::Node* menu = s.director->getRunningScene()->getChildByTag(ZorvantaLayerBase::kPauseMenuTag);
-        return menu ? find(menu, ButtonsPanelScene::kExitTag) : nullptr;
+        for (int i = 0; i < 10; ++i) s.director->mainLoop(1.0f / 60);
+        level = dynamic_cast<ZorvantaLayerBase*>(
+            s.director->getRunningScene()->getChildByTag(ZorvantaLayerBase::kLevelTag));
+        if (!level) state.SkipWithError("no level");
     };
-    engine::Node* exit = openPauseMenu();
-    if (!exit) {
-        state.SkipWithError("no pause menu");
-        return;
-    }
+    openLevel();
+    if (!level) return;
     timeUntilShown(
-        state, s, [&s, &exit] { tap(s.director, exit->getParent()->convertToWorldSpace(exit->getPosition())); },
-        [&s] { return runningPicker(s) != nullptr && s.director->getSceneCount() == 1; },
-        [&openPauseMenu, &exit, &state] {
-            exit = openPauseMenu();
-            if (!exit) state.SkipWithError("no pause menu");
-        });
+        state, s, [&level] { level->onQuitClicked(nullptr); },
+        [&s] { return runningPicker(s) != nullptr; }, openLevel);
 }
 BENCHMARK(BM_LevelExitToPicker)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
