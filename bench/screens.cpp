@@ -437,17 +437,20 @@ engine::ui::ScrollView* showPicker(benchmark::State& state, OffscreenStage& s, L
     return pages;
 }
 
+// Where the first button of the page shown (the current level's page) stands.
+engine::Vec2 firstButtonOfCurrentPage(LevelPickerScene* picker, engine::ui::ScrollView* pages) {
+    const int first = static_cast<int>(picker->getCurrentPage()) * picker->getLevelsPerPage();
+    engine::Node* page = pages->getChildren().at(first / picker->getLevelsPerPage());
+    return page->convertToWorldSpace(page->getChildren().at(0)->getPosition());
+}
+
 void BM_LevelOpenedFromPicker(benchmark::State& state) {
     if (!useScreensProfile(state)) return;
     OffscreenStage& s = stage();
     LevelPickerScene* picker = nullptr;
     engine::ui::ScrollView* pages = showPicker(state, s, picker);
     if (!pages) return;
-    // A button of the page shown: the current level's page.
-    const int first = static_cast<int>(picker->getCurrentPage()) * picker->getLevelsPerPage();
-    engine::Node* page = pages->getChildren().at(first / picker->getLevelsPerPage());
-    engine::Node* button = page->getChildren().at(0);
-    const engine::Vec2 at = page->convertToWorldSpace(button->getPosition());
+    const engine::Vec2 at = firstButtonOfCurrentPage(picker, pages);
     timeTaps(
         state, s, at,
         [&s] {
@@ -786,9 +789,7 @@ void BM_LevelExitToPicker(benchmark::State& state) {
     LevelPickerScene* picker = nullptr;
     engine::ui::ScrollView* pages = showPicker(state, s, picker);
     if (!pages) return;
-    const int first = static_cast<int>(picker->getCurrentPage()) * picker->getLevelsPerPage();
-    engine::Node* page = pages->getChildren().at(first / picker->getLevelsPerPage());
-    const engine::Vec2 levelAt = page->convertToWorldSpace(page->getChildren().at(0)->getPosition());
+    const engine::Vec2 levelAt = firstButtonOfCurrentPage(picker, pages);
     // Into the level, untimed; its layer, whose quit the pause menu's Exit calls.
     ZorvantaLayerBase* level = nullptr;
     auto openLevel = [&s, levelAt, &level, &state] {
