@@ -59,21 +59,31 @@ private:
 };
 
 // Runs the program with the arguments, its writable folder (XDG_DATA_HOME)
-// under home/data, on the X display named (none: no display), with the extra
+// under home/data and its settings (XDG_CONFIG_HOME) under home/config
+// unless the environment already puts them under home, on the X display named (none: no display), with the extra
 // environment entries ("NAME=value") given; returns its exit status (-1 when
 // it could not run) and its standard output and standard error, together.
 inline int runProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& home, std::string* output, const char* display = nullptr,
                       const std::vector<std::string>& extraEnvironment = {}) {
     std::vector<std::string> env;
+    // Settings (the active learner among them) stay in the run's own home
+    // too, unless the test put them there itself.
+    const std::string ownConfig = "XDG_CONFIG_HOME=" + home;
+    bool configInHome = false;
     for (char** e = environ; *e; ++e) {
         const std::string entry(*e);
+        if (entry.rfind("XDG_CONFIG_HOME=", 0) == 0) {
+            if (entry.rfind(ownConfig, 0) != 0) continue;
+            configInHome = true;
+        }
         if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0 &&
             entry.rfind("WAYLAND_DISPLAY=", 0) != 0) {
             env.push_back(entry);
         }
     }
     env.push_back("XDG_DATA_HOME=" + home + "/data");
+    if (!configInHome) env.push_back("XDG_CONFIG_HOME=" + home + "/config");
     if (display) {
         env.push_back(std::string("DISPLAY=") + display);
     }
