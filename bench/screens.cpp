@@ -45,6 +45,19 @@
 // under 150 ms. Both run outside India's time zone; pages are played by
 // the test kit's fake page driver, so nothing leaves the machine.
 //
+// The home screen (with the game's own character skeleton) and the ways
+// between it, the picker and a level, each from the touch to the first
+// frame of the new screen finished on the GPU; wall time; goal under 150 ms:
+//
+// BM_HomeToPickerByTap/<profile>: a tap on the home screen's play button.
+// BM_PickerBackToHome/<profile>: a tap on the picker's back button until the
+// home screen, rebuilt one update after its entry, shows its buttons.
+// BM_LevelExitToPicker/<profile>: the pause menu's Exit action in a level
+// (its quit, called as the button calls it) until the picker shows its
+// pages again (the exit waits 0.01 s first).
+// BM_OnboardingToHome/<profile>: the onboarding's hand-over (its finish)
+// until the home screen shows its buttons.
+//
 // Profiles (argument): 0 phone, 1 phone-hd, 2 pad, 3 pad-hd, each at the
 // game's design resolution for its pixel size and density.
 
@@ -73,7 +86,11 @@
 #include "game/levels/ControlsLayer.h"
 #include "game/levels/GameBoard.h"
 #include "game/levels/LevelBuilders.h"
+#include "game/app/AppConfiguration.h"
+#include "game/app/IconWithText.h"
+#include "game/screens/ConvertWebpToPng.h"
 #include "game/screens/CustomUIButton.h"
+#include "game/screens/Home.h"
 #include "game/screens/FeedbackParentView.h"
 #include "game/screens/LevelPickerScene.h"
 #include "game/screens/ParentScene.h"
@@ -420,17 +437,20 @@ engine::ui::ScrollView* showPicker(benchmark::State& state, OffscreenStage& s, L
     return pages;
 }
 
+// Where the first button of the page shown (the current level's page) stands.
+engine::Vec2 firstButtonOfCurrentPage(LevelPickerScene* picker, engine::ui::ScrollView* pages) {
+    const int first = static_cast<int>(picker->getCurrentPage()) * picker->getLevelsPerPage();
+    engine::Node* page = pages->getChildren().at(first / picker->getLevelsPerPage());
+    return page->convertToWorldSpace(page->getChildren().at(0)->getPosition());
+}
+
 void BM_LevelOpenedFromPicker(benchmark::State& state) {
     if (!useScreensProfile(state)) return;
     OffscreenStage& s = stage();
     LevelPickerScene* picker = nullptr;
     engine::ui::ScrollView* pages = showPicker(state, s, picker);
     if (!pages) return;
-    // A button of the page shown: the current level's page.
-    const int first = static_cast<int>(picker->getCurrentPage()) * picker->getLevelsPerPage();
-    engine::Node* page = pages->getChildren().at(first / picker->getLevelsPerPage());
-    engine::Node* button = page->getChildren().at(0);
-    const engine::Vec2 at = page->convertToWorldSpace(button->getPosition());
+    const engine::Vec2 at = firstButtonOfCurrentPage(picker, pages);
     timeTaps(
         state, s, at,
         [&s] {
@@ -632,5 +652,179 @@ void BM_ParentTabByTap(benchmark::State& state) {
     s.director->mainLoop(1.0f / 60);
 }
 BENCHMARK(BM_ParentTabByTap)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// --- the home screen and the ways back ---------------------------------------------
+
+// The home screen's pictures, the character's skeleton from the game's
+// bundle and the fonts it writes with.
+void prepareHome() {
+    static bool prepared = false;
+    if (prepared) return;
+    prepared = true;
+    ::setenv("TZ", "Europe/London", 1);
+    testsupport::ScratchTree& tree = gameScratchTree();
+    writeFrameSheet("bench_home", {"change_player.png", "settings.png", "parent_section.png"});
+    tree.makeDir("res/Game-Assets/image/zorvanta/login/backgrounds");
+    writeScratchPng(Home::kBackgroundFile, 512, 384);
+    writeScratchPng(Home::kLandFile, 512, 128);
+    writeScratchPng(Home::kTitleFile, 512, 160);
+    tree.makeDir("res/Assets/image/zorvanta/allWorlds/button");
+    writeScratchPng("Assets/image/zorvanta/allWorlds/button/apps-printables.png", 128, 128);
+    const std::string quill = "Game-Assets/image/zorvanta/yquill/";
+    tree.makeDir("res/" + quill);
+    auto copy = [&tree](const std::string& from, const std::string& to) {
+        std::ifstream in(from, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        tree.writeFile("res/" + to, bytes.str());
+    };
+    for (const char* file : {"yquill.json", "yquill.atlas", "yquill.png"}) {
+        copy(std::string(GAME_BUNDLE_DIR) + "/" + quill + file, quill + file);
+    }
+    for (const char* font : {"ShadowsIntoLightTwo-Regular.ttf", "CaveatBrush-Regular.ttf", "FontdinerSwanky.ttf",
+                             "Lato-Black.ttf"}) {
+        copy(std::string(GAME_BUNDLE_DIR) + "/" + font, font);
+    }
+}
+
+bool useHomeProfile(benchmark::State& state) {
+    if (!useScreensProfile(state)) return false;
+    prepareHome();
+    engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("bench_home.plist");
+    return true;
+}
+
+// The home layer of the running scene once its buttons are built, else null.
+Home* builtHome(OffscreenStage& s) {
+    engine::Scene* scene = s.director->getRunningScene();
+    auto* home = scene ? dynamic_cast<Home*>(scene->getChildByName("Home")) : nullptr;
+    return home && home->getChildByTag(Home::kPlayTag) ? home : nullptr;
+}
+
+// Frames until the condition holds (at most thirty); false when it never did.
+bool framesUntil(OffscreenStage& s, const std::function<bool()>& done) {
+    for (int i = 0; i < 30; ++i) {
+        s.director->mainLoop(1.0f / 60);
+        if (done()) return true;
+    }
+    return false;
+}
+
+engine::Vec2 playButtonOf(Home* home) {
+    auto* play = dynamic_cast<IconWithText*>(home->getChildByTag(Home::kPlayTag));
+    engine::Sprite* icon = play->getIconSprite();
+    return icon->getParent()->convertToWorldSpace(icon->getPosition());
+}
+
+// Shows a new home screen; false (the benchmark stopped) when it never built.
+bool showHome(benchmark::State& state, OffscreenStage& s) {
+    s.show(Home::createScene(false));
+    if (framesUntil(s, [&s] { return builtHome(s) != nullptr; })) return true;
+    state.SkipWithError("the home screen was not built");
+    return false;
+}
+
+// Times the touch (or call) and the frames until `shown` holds, the last
+// frame finished on the GPU; `undo` (untimed) sets the next one up.
+void timeUntilShown(benchmark::State& state, OffscreenStage& s, const std::function<void()>& act,
+                    const std::function<bool()>& shown, const std::function<void()>& undo) {
+    // The first one loads fonts, pictures and the skeleton; not timed.
+    act();
+    framesUntil(s, shown);
+    undo();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        act();
+        const bool done = framesUntil(s, shown);
+        glFinish();
+        state.SetIterationTime(secondsSince(start));
+        state.PauseTiming();
+        if (!done) {
+            state.SkipWithError("the screen never showed");
+            break;
+        }
+        undo();
+        engine::PoolManager::getInstance()->getCurrentPool()->clear();
+        state.ResumeTiming();
+    }
+}
+
+void BM_HomeToPickerByTap(benchmark::State& state) {
+    if (!useHomeProfile(state)) return;
+    OffscreenStage& s = stage();
+    if (!showHome(state, s)) return;
+    timeUntilShown(
+        state, s, [&s] { tap(s.director, playButtonOf(builtHome(s))); },
+        [&s] { return runningPicker(s) != nullptr; },
+        [&s] {
+            s.director->popScene();
+            framesUntil(s, [&s] { return builtHome(s) != nullptr; });
+        });
+}
+BENCHMARK(BM_HomeToPickerByTap)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PickerBackToHome(benchmark::State& state) {
+    if (!useHomeProfile(state)) return;
+    OffscreenStage& s = stage();
+    if (!showHome(state, s)) return;
+    auto pushPicker = [&s] {
+        tap(s.director, playButtonOf(builtHome(s)));
+        framesUntil(s, [&s] { return runningPicker(s) != nullptr; });
+    };
+    pushPicker();
+    timeUntilShown(
+        state, s,
+        [&s] {
+            LevelPickerScene* picker = runningPicker(s);
+            engine::Node* back = picker ? picker->getBackButton() : nullptr;
+            if (back) tap(s.director, back->getParent()->convertToWorldSpace(back->getPosition()));
+        },
+        [&s] { return builtHome(s) != nullptr; }, pushPicker);
+}
+BENCHMARK(BM_PickerBackToHome)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LevelExitToPicker(benchmark::State& state) {
+    if (!useHomeProfile(state)) return;
+    OffscreenStage& s = stage();
+    LevelPickerScene* picker = nullptr;
+    engine::ui::ScrollView* pages = showPicker(state, s, picker);
+    if (!pages) return;
+    const engine::Vec2 levelAt = firstButtonOfCurrentPage(picker, pages);
+    // Into the level, untimed; its layer, whose quit the pause menu's Exit calls.
+    ZorvantaLayerBase* level = nullptr;
+    auto openLevel = [&s, levelAt, &level, &state] {
+        tap(s.director, levelAt);
+        framesUntil(s, [&s] { return s.director->getRunningScene()->getChildByTag(ZorvantaLayerBase::kLevelTag); });
+        for (int i = 0; i < 10; ++i) s.director->mainLoop(1.0f / 60);
+        level = dynamic_cast<ZorvantaLayerBase*>(
+            s.director->getRunningScene()->getChildByTag(ZorvantaLayerBase::kLevelTag));
+        if (!level) state.SkipWithError("no level");
+    };
+    openLevel();
+    if (!level) return;
+    timeUntilShown(
+        state, s, [&level] { level->onQuitClicked(nullptr); },
+        [&s] { return runningPicker(s) != nullptr; }, openLevel);
+}
+BENCHMARK(BM_LevelExitToPicker)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_OnboardingToHome(benchmark::State& state) {
+    if (!useHomeProfile(state)) return;
+    OffscreenStage& s = stage();
+    // No e-mail: the onboarding waits on its e-mail page until it is finished.
+    zorvanta::configuration::AppConfiguration::getInstance()->setUserEmail("");
+    ConvertWebpToPng* onboarding = nullptr;
+    auto showOnboarding = [&s, &onboarding] {
+        engine::Scene* scene = ConvertWebpToPng::createScene();
+        onboarding = dynamic_cast<ConvertWebpToPng*>(scene->getChildByName("convertWebPToPngLayer"));
+        s.show(scene);
+        for (int i = 0; i < 3; ++i) s.director->mainLoop(1.0f / 60);
+    };
+    showOnboarding();
+    timeUntilShown(
+        state, s, [&onboarding] { onboarding->finishIntro(); }, [&s] { return builtHome(s) != nullptr; },
+        showOnboarding);
+}
+BENCHMARK(BM_OnboardingToHome)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -131,12 +131,24 @@ void runLaunchDataSteps(engine::Application* application) {
     bootstrapDatabase(false);
     EventTracker::getInstance()->initialize(application, engine::__Dictionary::create());
     importSharedConfiguration();
-    if (zorvanta::configuration::AppConfiguration::getInstance()->isFirstUse()) {
-        engine::__Dictionary* event =
-            zorvanta::analytics::Listener::getInstance()->createEvent(kAnalyticsEventFirstLaunch);
-        engine::__NotificationCenter::getInstance()->postNotification(kNotificationRaiseEvent, event);
-    }
+    raiseFirstLaunchOnce();
 }
+
+namespace {
+// Set once this process has raised "First Launch"; the usage count takes over
+// from the next launch on.
+bool firstLaunchRaised = false;
+} // namespace
+
+bool raiseFirstLaunchOnce() {
+    if (firstLaunchRaised || !zorvanta::configuration::AppConfiguration::getInstance()->isFirstUse()) return false;
+    firstLaunchRaised = true;
+    engine::__Dictionary* event = zorvanta::analytics::Listener::getInstance()->createEvent(kAnalyticsEventFirstLaunch);
+    engine::__NotificationCenter::getInstance()->postNotification(kNotificationRaiseEvent, event);
+    return true;
+}
+
+void forgetFirstLaunchRaised() { firstLaunchRaised = false; }
 
 void countLaunch() {
     zorvanta::configuration::AppConfiguration::getInstance()->incrementUsage();

@@ -66,6 +66,14 @@ FirstScene chooseFirstScene();
 // configuration and, on the very first launch, the "First Launch" event.
 void runLaunchDataSteps(engine::Application* application);
 
+// Posts the "First Launch" event once per installation: only before this
+// installation's first launch is counted, and only once in the process, so
+// the onboarding does not raise it again after the launch steps did. True
+// when it was posted now.
+bool raiseFirstLaunchOnce();
+// For tests that start the game again within one process.
+void forgetFirstLaunchRaised();
+
 // Counts this launch (the last launch step).
 void countLaunch();
 

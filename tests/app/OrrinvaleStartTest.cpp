@@ -3,7 +3,6 @@
 
 #include "engine/foundation/Types.h"
 #include "game/screens/Home.h"
-#include "game/screens/ScreenBackdrop.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/GLContext.h"
 #include "tests/support/TestDisplay.h"
@@ -15,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 #include <cmath>
 #include <string>
@@ -69,6 +69,21 @@ protected:
     apptest::TempFolder temp;
 };
 
+// Green pixels of the square of half side `half` around (x, y from the top),
+// and how many of them lie left of x.
+std::pair<int, int> greenAround(const Picture& picture, int x0, int y0, int half) {
+    int green = 0, greenLeft = 0;
+    for (int y = std::max(0, y0 - half); y < std::min(picture.height, y0 + half); ++y) {
+        for (int x = std::max(0, x0 - half); x < std::min(picture.width, x0 + half); ++x) {
+            const engine::Color4B p = pixel(picture, x, y);
+            const bool isGreen = p.g > p.r + 30 && p.g > p.b + 30;
+            green += isGreen;
+            greenLeft += isGreen && x < x0;
+        }
+    }
+    return {green, greenLeft};
+}
+
 TEST_F(OrrinvaleStartTest, EachProfileStartsOnTheHomeSceneWithItsDesignResolution) {
     struct Case {
         const char* device;
@@ -89,61 +104,59 @@ TEST_F(OrrinvaleStartTest, EachProfileStartsOnTheHomeSceneWithItsDesignResolutio
         apptest::TempFolder folder;
         std::string output;
         const int status =
-            apptest::runProgram(ORRINVALE_PROGRAM, {"--headless", "--frames", "3", "--device", c.device},
+            apptest::runProgram(ORRINVALE_PROGRAM, {"--headless", "--frames", "30", "--device", c.device},
                                 folder.path(), &output, nullptr, {"TZ=Europe/London"});
         ASSERT_EQ(status, 0) << c.device << ": " << output;
         EXPECT_NE(output.find(c.design), std::string::npos) << c.device << ": " << output;
-        // The five launch sheets and the start button's frame were found.
-        EXPECT_EQ(output.find(" is missing"), std::string::npos) << c.device << ": " << output;
+        EXPECT_NE(output.find("Home screen built"), std::string::npos) << c.device << ": " << output;
         Picture last;
         ASSERT_TRUE(apptest::loadPicture(folder.path() + "/data/orrinvale/screenshots/last.png", &last))
             << output;
         EXPECT_EQ(last.width, c.width);
         EXPECT_EQ(last.height, c.height);
-        // The background at the corner, the product's name and the start button where Home puts them.
-        EXPECT_LT(distance(pixel(last, 2, 2), screenbackdrop::kBackground), 12) << c.device;
-        EXPECT_GT(pixelsNear(last, Home::kTitleHeight, screenbackdrop::kTitleColour), 20 * c.height / 320)
-            << c.device;
-        EXPECT_EQ(pixelsNear(last, 0.5f, screenbackdrop::kTitleColour), 0) << c.device;
-        // The green start button, centred where Home puts it (its picture is
-        // the art of the device's family, so its size varies).
-        const int buttonX = c.width / 2;
-        const int buttonY = static_cast<int>(c.height * (1 - Home::kStartButtonHeight));
-        const int half = c.height / 8;
-        int green = 0, greenLeft = 0;
-        for (int y = buttonY - half; y < buttonY + half; ++y) {
-            for (int x = buttonX - half; x < buttonX + half; ++x) {
-                const engine::Color4B p = pixel(last, x, y);
-                const bool isGreen = p.g > p.r + 30 && p.g > p.b + 30;
-                green += isGreen;
-                greenLeft += isGreen && x < buttonX;
-            }
-        }
-        EXPECT_GT(green, 400 * c.height / 320) << c.device;
-        EXPECT_NEAR(greenLeft, green / 2, green / 4) << c.device;
-        EXPECT_EQ(pixelsNear(last, 0.08f, screenbackdrop::kTitleColour), 0) << c.device;
-        // Quill, blue, standing at a quarter of the width on the ground line.
+        // The green play button in the centre, as wide left as right.
+        const auto play = greenAround(last, c.width / 2, c.height / 2, c.height / 8);
+        EXPECT_GT(play.first, 400 * c.height / 320) << c.device;
+        EXPECT_NEAR(play.second, play.first / 2, play.first / 4) << c.device;
+        // The main character, blue, around the quarter line.
         const engine::Color4B quillBlue(0x3d, 0x7f, 0xd9, 255);
-        const int quillX = static_cast<int>(c.width * Home::kCharacterX);
-        const int ground = static_cast<int>(c.height * (1 - Home::kCharacterGround));
-        int blue = 0, blueBelowGround = 0, left = c.width, right = 0;
+        const int quillX = c.width / 4;
+        int blue = 0, left = c.width, right = 0;
         long long sumX = 0;
-        for (int y = 0; y < c.height; ++y) {
+        for (int y = c.height / 3; y < c.height; ++y) {
             for (int x = 0; x < c.width / 2; ++x) {
                 if (distance(pixel(last, x, y), quillBlue) >= 40) continue;
                 ++blue;
                 sumX += x;
                 left = std::min(left, x);
                 right = std::max(right, x);
-                blueBelowGround += y > ground;
             }
         }
         EXPECT_GT(blue, c.height * c.height / 150) << c.device;
-        // Around the quarter line (its shaded right side is a darker blue).
         EXPECT_LT(left, quillX) << c.device;
         EXPECT_GT(right, quillX) << c.device;
         EXPECT_NEAR(blue ? static_cast<double>(sumX) / blue : 0, quillX, c.width / 25.0) << c.device;
-        EXPECT_EQ(blueBelowGround, 0) << c.device;
+    }
+}
+
+// A new family in India starts in the onboarding: the learner list's add
+// popup covers the landscape, no play button in the centre.
+TEST_F(OrrinvaleStartTest, InIndiaANewFamilyStartsInTheOnboarding) {
+    for (const char* device : {"phone", "pad-hd"}) {
+        apptest::TempFolder folder;
+        std::string output;
+        ASSERT_EQ(apptest::runProgram(ORRINVALE_PROGRAM, {"--headless", "--frames", "30", "--device", device},
+                                      folder.path(), &output, nullptr, {"TZ=Asia/Kolkata"}),
+                  0)
+            << device << ": " << output;
+        EXPECT_NE(output.find("Converting onEnter"), std::string::npos) << output;
+        EXPECT_EQ(output.find("Home screen built"), std::string::npos) << output;
+        Picture last;
+        ASSERT_TRUE(apptest::loadPicture(folder.path() + "/data/orrinvale/screenshots/last.png", &last));
+        const engine::Color4B centre = pixel(last, last.width / 2, last.height / 2);
+        EXPECT_GT(centre.r, 200) << device;
+        EXPECT_GT(centre.g, 190) << device;
+        EXPECT_LT(greenAround(last, last.width / 2, last.height / 2, last.height / 8).first, 20) << device;
     }
 }
 

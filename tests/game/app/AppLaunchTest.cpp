@@ -106,6 +106,7 @@ public:
     void SetUp() override {
         AppDataTest::SetUp();
         makeSeed();
+        forgetFirstLaunchRaised();
         director = engine::Director::getInstance();
         director->getEventDispatcher()->setEnabled(true);
     }
