@@ -538,6 +538,14 @@ bool checkTable(const std::vector<Row>& rows, std::string* error) {
             *error = fail(row, "no tips file \"" + row.onboarding + "\"");
             return false;
         }
+        // The game stands every block (or weight) factory on one spot near
+        // the top right corner: the last one covers the others, so a child
+        // can only ever tap that one. A pump row's sizes are pumps side by side.
+        if (row.kind != Kind::FireWater && row.blockSizes.size() > 1) {
+            *error = fail(row, "more than one factory size: the factories stand on one spot and only the last "
+                               "can be tapped");
+            return false;
+        }
         Plan plan;
         if (!planSolution(row, &plan, error)) return false;
         if (row.par != parForSteps(plan.steps)) {
