@@ -149,14 +149,26 @@ struct LevelPlayer::Impl {
         engine::Node* parent = object->getParent();
         const engine::Size size = object->getContentSize();
         const engine::Vec2 middle = object->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
-        if (!parent || claimer(parent, middle) == object) return middle;
+        if (!parent || (claimer(parent, middle) == object && !underFactory(object, middle))) return middle;
         for (float fy : {0.5f, 0.25f, 0.75f, 0.1f, 0.9f}) {
             for (float fx : {0.5f, 0.3f, 0.7f, 0.1f, 0.9f}) {
                 const engine::Vec2 at = object->convertToWorldSpace(engine::Vec2(size.width * fx, size.height * fy));
-                if (claimer(parent, at) == object) return at;
+                if (claimer(parent, at) == object && !underFactory(object, at)) return at;
             }
         }
         return middle;
+    }
+
+    // Whether a factory pipe, which stands over the level, takes a touch at
+    // the design point before the level's object does.
+    bool underFactory(LevelObject* object, const engine::Vec2& point) {
+        if (dynamic_cast<BaseFactory*>(object)) return false;
+        for (bool weights : {false, true}) {
+            for (BaseFactory* factory : factories(weights)) {
+                if (factory->getTouchRect(factory).containsPoint(factory->convertToNodeSpace(point))) return true;
+            }
+        }
+        return false;
     }
 
     // Drags the object so that its centre moves to `to` (level point).
@@ -225,11 +237,23 @@ struct LevelPlayer::Impl {
 
     // Drops `a` on `b`: a join of the two.
     bool join(UserInputObject* a, UserInputObject* b) {
-        const int type = a->getType();
-        const int before = static_cast<int>(freeObjects(type).size());
+        // The joined block takes the place of the one dropped on: the one
+        // nearer the middle of the screen stays, so that the long block the
+        // two make is still in sight.
+        engine::Director* director = engine::Director::getInstance();
+        const float middle = director->getVisibleOrigin().x + director->getVisibleSize().width / 2.0f;
+        if (std::fabs(onScreen(a->getPosition()).x - middle) < std::fabs(onScreen(b->getPosition()).x - middle)) {
+            std::swap(a, b);
+        }
+        // Joined, the two leave the level for the block they make.
+        a->retain();
+        b->retain();
         dragObject(a, b->getPosition());
         frames.steps(kSettleFrames);
-        if (static_cast<int>(freeObjects(type).size()) == before - 1) ++outcome.countedSteps;
+        // The dragged block joins the block it lands on, which need not be `b`.
+        if (!a->getParent()) ++outcome.countedSteps;
+        a->release();
+        b->release();
         return true;
     }
 
@@ -240,7 +264,6 @@ struct LevelPlayer::Impl {
     }
 
     bool cut(UserInputObject* object, int keep) {
-        const int type = object->getType();
         const int value = std::abs(object->getValue());
         const float length = object->getLength() / engine::Director::getInstance()->getContentScaleFactor();
         const int far = std::max(keep, value - keep);
@@ -279,10 +302,12 @@ struct LevelPlayer::Impl {
             }
         };
         choose();
-        const int before = static_cast<int>(freeObjects(type).size());
+        // Cut, the block leaves the level for its two pieces.
+        object->retain();
         dragPath(onScreen(from), onScreen(to));
         frames.steps(kSettleFrames + 20);
-        if (static_cast<int>(freeObjects(type).size()) == before + 1) ++outcome.countedSteps;
+        if (!object->getParent()) ++outcome.countedSteps;
+        object->release();
         return true;
     }
 
@@ -758,6 +783,13 @@ struct LevelPlayer::Impl {
             const engine::Vec2 at = grabPoint(factory);
             std::fprintf(stderr, "   factory %d at %.1f,%.1f tapped at %.1f,%.1f z %d\n", factory->getUnitValue(),
                          factory->getPositionX(), factory->getPositionY(), at.x, at.y, factory->getLocalZOrder());
+        }
+        if (std::string(std::getenv("PLAYTHROUGH_TRACE")) == "2") {
+            for (UserInputObject* object : getUserInputObjectsWithTag(level, kTagUserInputObject)) {
+                const engine::Vec2 p = onScreen(object->getPosition());
+                std::fprintf(stderr, "   any: type %d value %d screen %.1f,%.1f frozen %d body %d\n", object->getType(),
+                             object->getValue(), p.x, p.y, object->isFrozen() ? 1 : 0, object->getBody() ? 1 : 0);
+            }
         }
         for (int type = 0; type < 3; ++type) {
             for (UserInputObject* object : freeObjects(type)) {
