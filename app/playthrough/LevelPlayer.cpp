@@ -284,7 +284,8 @@ struct LevelPlayer::Impl {
         const float reach = std::max(half, 80.0f);
         engine::Vec2 from = cutAt + across * (half + reach);
         engine::Vec2 to = cutAt - across * (half + reach);
-        auto choose = [&] {
+        // When every such swipe crosses another block, one that crosses it too.
+        auto choose = [&](bool alone) {
             for (float margin : {reach, 48.0f, 32.0f, 24.0f}) {
                 for (float lean : {0.0f, 0.3f, -0.3f, 0.6f, -0.6f}) {
                     for (float sense : {1.0f, -1.0f}) {
@@ -292,16 +293,17 @@ struct LevelPlayer::Impl {
                         const engine::Vec2 a = cutAt + arm * (half + margin);
                         const engine::Vec2 b = cutAt - arm * (half + margin);
                         if (inSight(onScreen(a)) && inSight(onScreen(b)) && !claimer(level, onScreen(a)) &&
-                            !crossesAnother(object, a, b)) {
+                            (!alone || !crossesAnother(object, a, b))) {
                             from = a;
                             to = b;
-                            return;
+                            return true;
                         }
                     }
                 }
             }
+            return false;
         };
-        choose();
+        if (!choose(true)) choose(false);
         // Cut, the block leaves the level for its two pieces.
         object->retain();
         dragPath(onScreen(from), onScreen(to));
@@ -694,16 +696,7 @@ struct LevelPlayer::Impl {
     }
 
     void press(NumPad* numbers, int key) {
-        const float k = numbers->getKeySize().width;
-        engine::Vec2 at;
-        if (key < 0) {
-            at = engine::Vec2(2 * k, 0);
-        } else if (key == 0) {
-            at = engine::Vec2(k, 0);
-        } else {
-            at = engine::Vec2(static_cast<float>((key - 1) % 3) * k, static_cast<float>(3 - (key - 1) / 3) * k);
-        }
-        tap(numbers->convertToWorldSpace(at));
+        tap(numbers->convertToWorldSpace(numbers->getKeyPosition(key)));
         frames.steps(2);
     }
 
