@@ -37,6 +37,7 @@
 #include "engine/shell/linux/GLViewImpl.h"
 #include "engine/shell/linux/LaunchOptions.h"
 #include "game/app/ZorvantaLayerBase.h"
+#include "game/app/base/GameLog.h"
 #include "game/app/base/ProductVariant.h"
 #include "game/app/base/ZorvantaRandom.h"
 #include "game/data/GradeFacade.h"
@@ -537,6 +538,11 @@ int main(int argc, char** argv) {
         // A seed there brings levels of its own: the working copy is made anew from it.
         if (FileUtils::getInstance()->isFileExist(folder + kSeedDatabaseResource)) bootstrapDatabase(true);
     }
+    // PLAYTHROUGH_TRACE=2 shows the game's own log beside the plan.
+    const char* trace = std::getenv("PLAYTHROUGH_TRACE");
+    if (trace && std::string(trace) == "2") {
+        setGameLogSink([](const std::string& line) { std::fprintf(stderr, "  game: %s", line.c_str()); });
+    }
     int status = 0;
     {
         Run run(director, options, !headless);
@@ -555,6 +561,7 @@ int main(int argc, char** argv) {
         }
     }
     ZorvantaRandom::setDrawSource(nullptr);
+    setGameLogSink(nullptr);
     SimpleAudioEngine::end();
     director->end();
     director->mainLoop();

@@ -1,5 +1,6 @@
 #include "app/playthrough/LevelPlayer.h"
 
+#include "app/playthrough/BridgePlan.h"
 #include "app/playthrough/Finger.h"
 #include "app/playthrough/Frames.h"
 
@@ -148,14 +149,26 @@ struct LevelPlayer::Impl {
         engine::Node* parent = object->getParent();
         const engine::Size size = object->getContentSize();
         const engine::Vec2 middle = object->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
-        if (!parent || claimer(parent, middle) == object) return middle;
+        if (!parent || (claimer(parent, middle) == object && !underFactory(object, middle))) return middle;
         for (float fy : {0.5f, 0.25f, 0.75f, 0.1f, 0.9f}) {
             for (float fx : {0.5f, 0.3f, 0.7f, 0.1f, 0.9f}) {
                 const engine::Vec2 at = object->convertToWorldSpace(engine::Vec2(size.width * fx, size.height * fy));
-                if (claimer(parent, at) == object) return at;
+                if (claimer(parent, at) == object && !underFactory(object, at)) return at;
             }
         }
         return middle;
+    }
+
+    // Whether a factory pipe, which stands over the level, takes a touch at
+    // the design point before the level's object does.
+    bool underFactory(LevelObject* object, const engine::Vec2& point) {
+        if (dynamic_cast<BaseFactory*>(object)) return false;
+        for (bool weights : {false, true}) {
+            for (BaseFactory* factory : factories(weights)) {
+                if (factory->getTouchRect(factory).containsPoint(factory->convertToNodeSpace(point))) return true;
+            }
+        }
+        return false;
     }
 
     // Drags the object so that its centre moves to `to` (level point).
@@ -224,11 +237,23 @@ struct LevelPlayer::Impl {
 
     // Drops `a` on `b`: a join of the two.
     bool join(UserInputObject* a, UserInputObject* b) {
-        const int type = a->getType();
-        const int before = static_cast<int>(freeObjects(type).size());
+        // The joined block takes the place of the one dropped on: the one
+        // nearer the middle of the screen stays, so that the long block the
+        // two make is still in sight.
+        engine::Director* director = engine::Director::getInstance();
+        const float middle = director->getVisibleOrigin().x + director->getVisibleSize().width / 2.0f;
+        if (std::fabs(onScreen(a->getPosition()).x - middle) < std::fabs(onScreen(b->getPosition()).x - middle)) {
+            std::swap(a, b);
+        }
+        // Joined, the two leave the level for the block they make.
+        a->retain();
+        b->retain();
         dragObject(a, b->getPosition());
         frames.steps(kSettleFrames);
-        if (static_cast<int>(freeObjects(type).size()) == before - 1) ++outcome.countedSteps;
+        // The dragged block joins the block it lands on, which need not be `b`.
+        if (!a->getParent()) ++outcome.countedSteps;
+        a->release();
+        b->release();
         return true;
     }
 
@@ -239,7 +264,6 @@ struct LevelPlayer::Impl {
     }
 
     bool cut(UserInputObject* object, int keep) {
-        const int type = object->getType();
         const int value = std::abs(object->getValue());
         const float length = object->getLength() / engine::Director::getInstance()->getContentScaleFactor();
         const int far = std::max(keep, value - keep);
@@ -247,41 +271,74 @@ struct LevelPlayer::Impl {
         const float offset = (static_cast<float>(far) / static_cast<float>(value) - 0.5f) * length;
         const engine::Vec2 centre = object->getPosition();
         const float thickness = object->getContentSize().height * std::fabs(object->getScaleY());
-        const float reach = std::max(1.5f * thickness, 80.0f);
         // A block standing upright (as factories deliver them) is cut across.
         const bool upright = std::fabs(std::fmod(std::fabs(object->getRotation()), 180.0f) - 90.0f) < 1.0f;
-        // The swipe crosses the block's middle line at the cut; it may lean
-        // so that it starts where nothing else takes the touch.
-        const engine::Vec2 cutAt = centre + (upright ? engine::Vec2(0.0f, offset) : engine::Vec2(offset, 0.0f));
-        engine::Vec2 from = cutAt + (upright ? engine::Vec2(-reach, 0.0f) : engine::Vec2(0.0f, reach));
-        engine::Vec2 to = cutAt - (from - cutAt);
-        auto choose = [&] {
-            for (float lean : {0.0f, 0.5f, -0.5f, 1.0f, -1.0f}) {
-                for (float stretch : {1.0f, 1.5f, 2.0f}) {
-                    const engine::Vec2 arm = upright ? engine::Vec2(-reach * stretch, lean * reach * stretch)
-                                                     : engine::Vec2(lean * reach * stretch, reach * stretch);
+        const engine::Vec2 across = upright ? engine::Vec2(-1.0f, 0.0f) : engine::Vec2(0.0f, 1.0f);
+        const engine::Vec2 along = upright ? engine::Vec2(0.0f, 1.0f) : engine::Vec2(1.0f, 0.0f);
+        // The swipe crosses the block's middle line at the cut, from a little
+        // past one edge to a little past the other: on the screen, starting
+        // where nothing else takes the touch, and crossing no other block
+        // (the scissors cut whatever the swipe crosses).
+        const engine::Vec2 cutAt = centre + along * offset;
+        const float half = thickness / 2.0f;
+        const float reach = std::max(half, 80.0f);
+        engine::Vec2 from = cutAt + across * (half + reach);
+        engine::Vec2 to = cutAt - across * (half + reach);
+        // When every such swipe crosses another block, one that crosses it too.
+        auto choose = [&](bool alone) {
+            for (float margin : {reach, 48.0f, 32.0f, 24.0f}) {
+                for (float lean : {0.0f, 0.3f, -0.3f, 0.6f, -0.6f}) {
                     for (float sense : {1.0f, -1.0f}) {
-                        const engine::Vec2 a = cutAt + arm * sense;
-                        const engine::Vec2 b = cutAt - arm * sense;
-                        if (inSight(onScreen(a)) && inSight(onScreen(b)) && !claimer(level, onScreen(a))) {
+                        const engine::Vec2 arm = (across + along * lean) * sense;
+                        const engine::Vec2 a = cutAt + arm * (half + margin);
+                        const engine::Vec2 b = cutAt - arm * (half + margin);
+                        if (inSight(onScreen(a)) && inSight(onScreen(b)) && !claimer(level, onScreen(a)) &&
+                            (!alone || !crossesAnother(object, a, b))) {
                             from = a;
                             to = b;
-                            return;
+                            return true;
                         }
                     }
                 }
             }
+            return false;
         };
-        choose();
-        const int before = static_cast<int>(freeObjects(type).size());
+        if (!choose(true)) choose(false);
+        // Cut, the block leaves the level for its two pieces.
+        object->retain();
         dragPath(onScreen(from), onScreen(to));
         frames.steps(kSettleFrames + 20);
-        if (static_cast<int>(freeObjects(type).size()) == before + 1) ++outcome.countedSteps;
+        if (!object->getParent()) ++outcome.countedSteps;
+        object->release();
         return true;
     }
 
+    // Whether the straight swipe from `a` to `b` (level points) passes over
+    // a free object other than `object`.
+    bool crossesAnother(UserInputObject* object, const engine::Vec2& a, const engine::Vec2& b) {
+        for (int type = 0; type < 2; ++type) {
+            for (UserInputObject* other : freeObjects(type)) {
+                if (other == object) continue;
+                const engine::Size size = other->getContentSize();
+                const float w = size.width * std::fabs(other->getScaleX());
+                const float h = size.height * std::fabs(other->getScaleY());
+                const bool upright = std::fabs(std::fmod(std::fabs(other->getRotation()), 180.0f) - 90.0f) < 1.0f;
+                const float halfX = (upright ? h : w) / 2.0f;
+                const float halfY = (upright ? w : h) / 2.0f;
+                const engine::Vec2 c = other->getPosition();
+                const int samples = std::max(2, static_cast<int>(a.distance(b) / 4.0f));
+                for (int i = 0; i <= samples; ++i) {
+                    const engine::Vec2 p = a + (b - a) * (static_cast<float>(i) / static_cast<float>(samples));
+                    if (std::fabs(p.x - c.x) <= halfX && std::fabs(p.y - c.y) <= halfY) return true;
+                }
+            }
+        }
+        return false;
+    }
+
     bool tapFactory(BaseFactory* factory) {
-        tap(centreOf(factory));
+        // Pipes stand close: the tap goes where this pipe, and no other, takes it.
+        tap(grabPoint(factory));
         ++outcome.countedSteps;
         frames.steps(kSettleFrames + 20);
         return true;
@@ -356,8 +413,65 @@ struct LevelPlayer::Impl {
 
     bool playSimple(SimpleConnector* gap) {
         if (goal == Goal::OutOfMaterial) return wasteMaterial();
+        std::vector<UserInputObject*> blocks;
+        const BridgeStock stock = bridgeStock(&blocks);
+        Fill fill;
+        if (planFill(stock, gap->getRequiredValue(), std::vector<bool>(), &fill)) {
+            UserInputObject* ready = nullptr;
+            if (makeFill(fill, blocks, &ready)) return true;
+            if (ready) return snap(ready, gap);
+        }
         if (UserInputObject* block = blockOf(gap->getRequiredValue())) return snap(block, gap);
         return workTowards(gap->getRequiredValue(), 0);
+    }
+
+    // What the level offers for bridges, read off the live level; `blocks`
+    // gets the free blocks in the order of the stock's values.
+    BridgeStock bridgeStock(std::vector<UserInputObject*>* blocks) {
+        BridgeStock stock;
+        *blocks = freeObjects(0);
+        for (UserInputObject* block : *blocks) stock.loose.push_back(block->getValue());
+        for (BaseFactory* factory : factories(false)) stock.factories.push_back(factory->getUnitValue());
+        stock.joins = joins();
+        stock.slices = slices();
+        stock.maxBlock = maxBlock();
+        return stock;
+    }
+
+    // The next move of the fill: a tap, a cut or a join. False when there
+    // is nothing to do with the finger yet; `ready` then holds the one block
+    // the fill has come to, if it has.
+    bool makeFill(const Fill& fill, const std::vector<UserInputObject*>& blocks, UserInputObject** ready) {
+        *ready = nullptr;
+        auto blockAt = [&](int index) {
+            return index >= 0 && static_cast<size_t>(index) < blocks.size() ? blocks[static_cast<size_t>(index)]
+                                                                            : nullptr;
+        };
+        for (const FillTerm& term : fill.terms) {
+            if (term.kind != FillTerm::Kind::Factory) continue;
+            for (BaseFactory* factory : factories(false)) {
+                if (factory->getUnitValue() == term.value) return tapFactory(factory);
+            }
+        }
+        for (const FillTerm& term : fill.terms) {
+            if (term.kind != FillTerm::Kind::Cut) continue;
+            UserInputObject* block = blockAt(term.loose);
+            if (!block) return false;
+            // A block fresh from a cut or a factory cannot be cut for a moment.
+            if (!oldEnough(block)) {
+                frames.steps(10);
+                return true;
+            }
+            return cut(block, term.value);
+        }
+        std::vector<UserInputObject*> parts;
+        for (const FillTerm& term : fill.terms) {
+            if (UserInputObject* block = blockAt(term.loose)) parts.push_back(block);
+        }
+        if (parts.size() != fill.terms.size() || parts.empty()) return false;
+        if (parts.size() >= 2) return join(parts[0], parts[1]);
+        *ready = parts.front();
+        return false;
     }
 
     // Spends the join and cut powers and the factory blocks on nothing, so
@@ -376,6 +490,43 @@ struct LevelPlayer::Impl {
     }
 
     bool playTriangle(MovingTriangleConnector* gap) {
+        std::vector<UserInputObject*> blocks;
+        const BridgeStock stock = bridgeStock(&blocks);
+        TrianglePlan plan;
+        if (planTriangle(stock, gap->getTotalValue(), gap->getLeftValue(), gap->isLeftFilled(), gap->isRightFilled(),
+                         &plan)) {
+            if (plan.left != gap->getLeftValue() && !gap->isLeftFilled() && !gap->isRightFilled()) {
+                return slide(gap, plan.left - gap->getLeftValue());
+            }
+            return fillTriangle(gap, plan, blocks) || playTriangleAsBefore(gap);
+        }
+        return playTriangleAsBefore(gap);
+    }
+
+    // Makes the sides' blocks, one move at a time, and lays each on its side.
+    bool fillTriangle(MovingTriangleConnector* gap, const TrianglePlan& plan,
+                      const std::vector<UserInputObject*>& blocks) {
+        const engine::Vec2 t = gap->getTriangleLevelPosition();
+        struct Side {
+            bool filled;
+            const Fill& fill;
+            engine::Vec2 post;
+        };
+        for (const Side& side : {Side{gap->isLeftFilled(), plan.leftFill, gap->getLeftPost()},
+                                 Side{gap->isRightFilled(), plan.rightFill, gap->getRightPost()}}) {
+            if (side.filled) continue;
+            UserInputObject* ready = nullptr;
+            if (makeFill(side.fill, blocks, &ready)) return true;
+            if (!ready) continue;
+            const engine::Vec2 middle = (t + side.post) / 2.0f + engine::Vec2(0.0f, gap->getBarHeight() / 2.0f);
+            dragObject(ready, middle);
+            frames.steps(kSettleFrames);
+            return true;
+        }
+        return false;
+    }
+
+    bool playTriangleAsBefore(MovingTriangleConnector* gap) {
         const int total = gap->getTotalValue();
         if (!gap->isLeftFilled() && !gap->isRightFilled()) {
             // A friendly split: the side that blocks at hand can make, a
@@ -561,16 +712,7 @@ struct LevelPlayer::Impl {
     }
 
     void press(NumPad* numbers, int key) {
-        const float k = numbers->getKeySize().width;
-        engine::Vec2 at;
-        if (key < 0) {
-            at = engine::Vec2(2 * k, 0);
-        } else if (key == 0) {
-            at = engine::Vec2(k, 0);
-        } else {
-            at = engine::Vec2(static_cast<float>((key - 1) % 3) * k, static_cast<float>(3 - (key - 1) / 3) * k);
-        }
-        tap(numbers->convertToWorldSpace(at));
+        tap(numbers->convertToWorldSpace(numbers->getKeyPosition(key)));
         frames.steps(2);
     }
 
@@ -647,6 +789,18 @@ struct LevelPlayer::Impl {
         }
         std::fprintf(stderr, " joins %d slices %d level at %.1f,%.1f scale %.2f\n", joins(), slices(),
                      level->getPositionX(), level->getPositionY(), level->getScale());
+        for (BaseFactory* factory : factories(false)) {
+            const engine::Vec2 at = grabPoint(factory);
+            std::fprintf(stderr, "   factory %d at %.1f,%.1f tapped at %.1f,%.1f z %d\n", factory->getUnitValue(),
+                         factory->getPositionX(), factory->getPositionY(), at.x, at.y, factory->getLocalZOrder());
+        }
+        if (std::string(std::getenv("PLAYTHROUGH_TRACE")) == "2") {
+            for (UserInputObject* object : getUserInputObjectsWithTag(level, kTagUserInputObject)) {
+                const engine::Vec2 p = onScreen(object->getPosition());
+                std::fprintf(stderr, "   any: type %d value %d screen %.1f,%.1f frozen %d body %d\n", object->getType(),
+                             object->getValue(), p.x, p.y, object->isFrozen() ? 1 : 0, object->getBody() ? 1 : 0);
+            }
+        }
         for (int type = 0; type < 3; ++type) {
             for (UserInputObject* object : freeObjects(type)) {
                 const engine::Vec2 p = onScreen(object->getPosition());

@@ -41,16 +41,21 @@ bool NumPad::init() {
     if (!ZorvantaLayerBase::init()) return false;
     const float side = getVisibleSize().height * 0.5f * 0.25f;
     _keySize = engine::Size(side, side);
-    // Three rows of three digits over the zero and the delete key.
-    for (int digit = 1; digit <= 9; ++digit) {
-        const int row = 3 - (digit - 1) / 3;
-        const int column = (digit - 1) % 3;
-        addKey(digit, digit, engine::Vec2(column * side, row * side));
-    }
-    addKey(kZeroPicture, 0, engine::Vec2(side, 0.0f));
-    addKey(kDeletePicture, -1, engine::Vec2(2.0f * side, 0.0f));
+    for (int digit = 1; digit <= 9; ++digit) addKey(digit, digit, getKeyPosition(digit));
+    addKey(kZeroPicture, 0, getKeyPosition(0));
+    addKey(kDeletePicture, -1, getKeyPosition(-1));
     setTag(kTag);
     return true;
+}
+
+engine::Vec2 NumPad::getKeyPosition(int key) const {
+    const float side = _keySize.width;
+    // Three rows of three digits over the zero and the delete key.
+    if (key < 0) return engine::Vec2(2.0f * side, 0.0f);
+    if (key == 0) return engine::Vec2(side, 0.0f);
+    const int row = 3 - (key - 1) / 3;
+    const int column = (key - 1) % 3;
+    return engine::Vec2(static_cast<float>(column) * side, static_cast<float>(row) * side);
 }
 
 void NumPad::addKey(int picture, int digit, const engine::Vec2& position) {

@@ -38,6 +38,8 @@ public:
     void onDeleteTouched(engine::Ref* sender, engine::ui::Widget::TouchEventType type);
 
     const engine::Size& getKeySize() const { return _keySize; }
+    // Where a key stands in the pad: a digit 0-9, or -1 for the delete key.
+    engine::Vec2 getKeyPosition(int key) const;
     std::string getClassName() override { return "NumPad"; }
 
     static constexpr int kTag = 360;

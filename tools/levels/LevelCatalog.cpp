@@ -538,6 +538,24 @@ bool checkTable(const std::vector<Row>& rows, std::string* error) {
             *error = fail(row, "no tips file \"" + row.onboarding + "\"");
             return false;
         }
+        // The game stands every block (or weight) factory on one spot near
+        // the top right corner: the last one covers the others, so a child
+        // can only ever tap that one. A pump row's sizes are pumps side by side.
+        if (row.kind != Kind::FireWater && row.blockSizes.size() > 1) {
+            *error = fail(row, "more than one factory size: the factories stand on one spot and only the last "
+                               "can be tapped");
+            return false;
+        }
+        // A block is held between walls at the screen's edges: one of two
+        // screens or longer lies with its middle at the edge or beyond,
+        // where the level no longer counts it as material, and gives up.
+        for (const Gap& gap : row.gaps) {
+            if (gap.ctype == "SIMPLE" && gap.distance >= 2 * kScreenTiles) {
+                *error = fail(row, "a gap of " + std::to_string(gap.distance) +
+                                       " takes a block too long for the screen to hold in sight");
+                return false;
+            }
+        }
         Plan plan;
         if (!planSolution(row, &plan, error)) return false;
         if (row.par != parForSteps(plan.steps)) {

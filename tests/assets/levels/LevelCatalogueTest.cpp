@@ -98,6 +98,8 @@ TEST(LevelCatalogueTable, RowsThatCannotBeWonAreRefusedWithTheReason) {
         {"KG-A KG S BRIDGE gaps=S6 blocks=2 join=2 solve=f3+f3 par=5", "no factory makes \"f3\""},
         {"KG-A KG S BRIDGE gaps=T10/4 inputs=b4,b5 solve=4/5 par=1", "the two sides make 4 + 5"},
         {"KG-A KG S BRIDGE gaps=S16 inputs=b16 solve=16 par=1", "off the screen"},
+        {"KG-A KG S BRIDGE gaps=S15 blocks=10,5 join=1 solve=f10+f5 par=4", "only the last can be tapped"},
+        {"KG-A KG S BRIDGE gaps=S32 blocks=8 join=3 solve=f8+f8+f8+f8 par=7", "too long for the screen"},
         {"KG-A KG S BRIDGE gaps=T10/6 inputs=b6,b4 lock=yes solve=6/4 par=1", "has no split with a multiple of ten"},
         {"1-A KG S BRIDGE gaps=S5 inputs=b5 solve=5 par=1", "does not begin with its grade"},
         {"KG-A KG S BALANCING gaps=B left=3 right=2 inputs=2 solve=+r2 par=4", "does not balance: 3 against 4"},

@@ -94,16 +94,7 @@ protected:
     void press(BaseLockScreen* lock, int key) {
         auto* pad = dynamic_cast<NumPad*>(lock->getChildByTag(NumPad::kTag));
         ASSERT_NE(pad, nullptr);
-        const float k = pad->getKeySize().width;
-        engine::Vec2 at;
-        if (key < 0) {
-            at = engine::Vec2(2 * k, 0);
-        } else if (key == 0) {
-            at = engine::Vec2(k, 0);
-        } else {
-            at = engine::Vec2(static_cast<float>((key - 1) % 3) * k, static_cast<float>(3 - (key - 1) / 3) * k);
-        }
-        tap(pad->convertToWorldSpace(at));
+        tap(pad->convertToWorldSpace(pad->getKeyPosition(key)));
         frame();
     }
     std::string field(BaseLockScreen* lock) {
