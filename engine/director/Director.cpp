@@ -528,6 +528,9 @@ void Director::reset() {
 
     if (_scheduler) {
         _scheduler->unscheduleAll();
+        // Work queued for the next frame that will not come: a function that
+        // holds a node keeps it, and through the node this scheduler, alive.
+        _scheduler->removeAllFunctionsToBePerformed();
     }
     // An action entry holds its node and the node holds the manager: drop
     // every action so that scenes left on the stack are not kept alive.

@@ -112,6 +112,27 @@ TEST_F(SceneStackTest, PoppingTheLastSceneEndsTheDirector) {
     EXPECT_EQ(log, (CallLog{"A.exit", "A.cleanup", "A.destroyed", Director::EVENT_RESET}));
 }
 
+TEST_F(SceneStackTest, WorkQueuedForAFrameThatNeverComesDoesNotKeepTheLastSceneAlive) {
+    // A queued function holding the scene, as a layer's deferred build does.
+    struct Holder {
+        explicit Holder(Ref* held) : held(held) { held->retain(); }
+        Holder(const Holder& other) : held(other.held) { held->retain(); }
+        Holder& operator=(const Holder&) = delete;
+        ~Holder() { held->release(); }
+        Ref* held;
+    };
+    Scene* last = scene("A");
+    director->runWithScene(last);
+    frameAndClear();
+    bool ran = false;
+    director->getScheduler()->performFunctionInEngineThread([holder = Holder(last), &ran] { ran = true; });
+    director->popScene();
+    frame();
+    EXPECT_EQ(Director::getInstanceIfExists(), nullptr);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(log, (CallLog{"A.exit", "A.cleanup", "A.destroyed"}));
+}
+
 TEST_F(SceneStackTest, PopToLevelOneWithFourScenes) {
     director->runWithScene(scene("S0"));
     frame();
