@@ -1,7 +1,8 @@
 // The parents' area on the game's own bundle as the build draws it: every
 // tab in both time zones, the gate over the scene and the legal pages, on
 // every device profile. Nothing the area loads may fall back to a logged
-// missing picture or sprite frame, and its pictures are the bundle's.
+// missing picture or sprite frame, and its pictures are the bundle's. The
+// screens go to the review sheet "parents-bundle".
 
 #include "engine/foundation/Log.h"
 #include "engine/platform/FileUtils.h"
@@ -107,6 +108,7 @@ TEST_F(ParentBundleTest, EveryPictureTheAreaLoadsIsInTheBundle) {
             ParentScene* area = enterArea(true);
             ASSERT_NE(area, nullptr);
             run(0.5f);
+            saveScreen("parents-bundle", std::string(india ? "subscribe_" : "printables_") + profile);
             expectPicture(area->getChildByTag(ZorvantaLayerBase::kBackgroundTag), "background");
             auto* back = dynamic_cast<engine::ui::Button*>(
                 area->getTabbedPanel()->getChildByTag(ParentScene::kBackButtonTag));
@@ -132,6 +134,7 @@ TEST_F(ParentBundleTest, EveryPictureTheAreaLoadsIsInTheBundle) {
                 expectPicture(submit->getIconSprite(), "submit");
             }
             tapTab(area, "Support");
+            saveScreen("parents-bundle", std::string("support_") + (india ? "india_" : "") + profile);
             auto* feedback = dynamic_cast<FeedbackParentView*>(area->getChildByTag(ParentScene::kContentTag));
             ASSERT_NE(feedback, nullptr);
             for (const char* name : {"Copy device info", "Write to Us"}) {
@@ -152,6 +155,7 @@ TEST_F(ParentBundleTest, EveryPictureTheAreaLoadsIsInTheBundle) {
             run(0.5f);
             BaseParentalGateScene* gate = shownGate();
             ASSERT_NE(gate, nullptr);
+            saveScreen("parents-bundle", std::string("gate_") + profile);
             gate->handleBack(nullptr);
             director->popScene();
             run(0.05f);
@@ -160,6 +164,7 @@ TEST_F(ParentBundleTest, EveryPictureTheAreaLoadsIsInTheBundle) {
                 ASSERT_NE(page, nullptr);
                 director->pushScene(page);
                 run(0.1f);
+                saveScreen("parents-bundle", std::string(make == &TermsLayer::createScene ? "terms_" : "privacy_") + profile);
                 auto* layer = page->getChildByTag(LegalPageLayer::kLayerTag);
                 ASSERT_NE(layer, nullptr);
                 auto* back = dynamic_cast<engine::ui::Button*>(layer->getChildByTag(ZorvantaLayerBase::kRedBackButtonTag));

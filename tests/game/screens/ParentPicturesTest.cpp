@@ -46,12 +46,7 @@ protected:
                                  << int(pixel.g) << "," << int(pixel.b);
     }
 
-    void save(const std::string& name) {
-        readFrame();
-        const int width = view->getPlatformView()->getWidth();
-        const int height = view->getPlatformView()->getHeight();
-        testsupport::saveReviewPicture("parents", name, lastFrame().data(), width, height, false);
-    }
+    void save(const std::string& name) { saveScreen("parents", name); }
 
     // The top strip: the back button and both tabs, the selected one lit.
     void expectTabRow(ParentScene* area, const char* selected, const char* other, bool firstIsConnect) {

@@ -24,6 +24,7 @@
 #include "tests/game/data/DataTestSupport.h"
 #include "tests/support/FakeOpener.h"
 #include "tests/support/FakeWebPageDriver.h"
+#include "tests/support/ReviewSheet.h"
 #include "tests/support/ScopedEnv.h"
 
 #include <map>
@@ -193,6 +194,14 @@ protected:
             if (auto* area = dynamic_cast<ParentScene*>(child)) return area;
         }
         return nullptr;
+    }
+
+    // The screen as drawn now, to the review sheet.
+    void saveScreen(const std::string& sheet, const std::string& name) {
+        readFrame();
+        const int width = view->getPlatformView()->getWidth();
+        const int height = view->getPlatformView()->getHeight();
+        testsupport::saveReviewPicture(sheet, name, lastFrame().data(), width, height, false);
     }
 
     // The gate shown on the running scene, or null.
