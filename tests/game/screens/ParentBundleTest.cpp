@@ -29,7 +29,8 @@
 
 namespace {
 
-class ParentBundleTest : public parentstest::ParentsTest {
+// One device profile a case, so that the test's parts share the work.
+class ParentBundleTest : public parentstest::ParentsTest, public ::testing::WithParamInterface<const char*> {
 protected:
     ParentBundleTest() { ownPictures = false; }
 
@@ -98,85 +99,95 @@ protected:
     std::vector<std::string> engineLog;
 };
 
-TEST_F(ParentBundleTest, EveryPictureTheAreaLoadsIsInTheBundle) {
-    for (const char* profile : screentest::kPictureProfiles) {
-        for (const char* zone : {"Asia/Kolkata", "Europe/London"}) {
-            SCOPED_TRACE(std::string(profile) + " " + zone);
-            testsupport::ScopedEnv tz("TZ", zone);
-            const bool india = std::string(zone) == "Asia/Kolkata";
-            startOnBundle(profile);
-            ParentScene* area = enterArea(true);
-            ASSERT_NE(area, nullptr);
-            run(0.5f);
-            saveScreen("parents-bundle", std::string(india ? "subscribe_" : "printables_") + profile);
-            expectPicture(area->getChildByTag(ZorvantaLayerBase::kBackgroundTag), "background");
-            auto* back = dynamic_cast<engine::ui::Button*>(
-                area->getTabbedPanel()->getChildByTag(ParentScene::kBackButtonTag));
-            ASSERT_NE(back, nullptr);
-            expectPicture(back->getRendererNormal(), "back button");
-            if (india) {
-                auto* view = dynamic_cast<ContactUsParentView*>(area->getChildByTag(ParentScene::kContentTag));
-                ASSERT_NE(view, nullptr);
-                auto* social = view->getChildByTag(ContactUsParentView::kSocialTag);
-                ASSERT_NE(social, nullptr);
-                for (const char* icon : {"email", "fb", "tw"}) {
-                    auto* widget = dynamic_cast<IconWithText*>(social->getChildByName(icon));
-                    ASSERT_NE(widget, nullptr) << icon;
-                    expectPicture(widget->getIconSprite(), icon);
-                }
-                auto* rate = dynamic_cast<IconWithText*>(view->getChildByTag(ContactUsParentView::kRateUsTag));
-                ASSERT_NE(rate, nullptr);
-                expectPicture(rate->getIconSprite(), "rate us");
-                auto* form = dynamic_cast<SubscribeMe*>(view->getChildByTag(ContactUsParentView::kFormTag));
-                ASSERT_NE(form, nullptr);
-                auto* submit = dynamic_cast<IconWithText*>(form->getChildByTag(SubscribeMe::kButtonTag));
-                ASSERT_NE(submit, nullptr);
-                expectPicture(submit->getIconSprite(), "submit");
+TEST_P(ParentBundleTest, EveryPictureTheAreaLoadsIsInTheBundle) {
+    const char* profile = GetParam();
+    for (const char* zone : {"Asia/Kolkata", "Europe/London"}) {
+        SCOPED_TRACE(std::string(profile) + " " + zone);
+        testsupport::ScopedEnv tz("TZ", zone);
+        const bool india = std::string(zone) == "Asia/Kolkata";
+        startOnBundle(profile);
+        ParentScene* area = enterArea(true);
+        ASSERT_NE(area, nullptr);
+        run(0.5f);
+        saveScreen("parents-bundle", std::string(india ? "subscribe_" : "printables_") + profile);
+        expectPicture(area->getChildByTag(ZorvantaLayerBase::kBackgroundTag), "background");
+        auto* back = dynamic_cast<engine::ui::Button*>(
+            area->getTabbedPanel()->getChildByTag(ParentScene::kBackButtonTag));
+        ASSERT_NE(back, nullptr);
+        expectPicture(back->getRendererNormal(), "back button");
+        if (india) {
+            auto* view = dynamic_cast<ContactUsParentView*>(area->getChildByTag(ParentScene::kContentTag));
+            ASSERT_NE(view, nullptr);
+            auto* social = view->getChildByTag(ContactUsParentView::kSocialTag);
+            ASSERT_NE(social, nullptr);
+            for (const char* icon : {"email", "fb", "tw"}) {
+                auto* widget = dynamic_cast<IconWithText*>(social->getChildByName(icon));
+                ASSERT_NE(widget, nullptr) << icon;
+                expectPicture(widget->getIconSprite(), icon);
             }
-            tapTab(area, "Support");
-            saveScreen("parents-bundle", std::string("support_") + (india ? "india_" : "") + profile);
-            auto* feedback = dynamic_cast<FeedbackParentView*>(area->getChildByTag(ParentScene::kContentTag));
-            ASSERT_NE(feedback, nullptr);
-            for (const char* name : {"Copy device info", "Write to Us"}) {
-                auto* widget = dynamic_cast<IconWithText*>(feedback->getChildByName(name));
-                ASSERT_NE(widget, nullptr) << name;
-                expectPicture(widget->getIconSprite(), name);
-            }
-            tapTab(area, india ? "Subscribe" : "Printables");
-            director->popScene();
-            run(0.05f);
-            // Once a profile: the gate over the scene, then the legal pages.
-            if (india) {
-                expectNothingMissing();
-                endView();
-                continue;
-            }
-            ASSERT_NE(enterArea(false), nullptr);
-            run(0.5f);
-            BaseParentalGateScene* gate = shownGate();
-            ASSERT_NE(gate, nullptr);
-            saveScreen("parents-bundle", std::string("gate_") + profile);
-            gate->handleBack(nullptr);
-            director->popScene();
-            run(0.05f);
-            for (engine::Scene* (*make)() : {&TermsLayer::createScene, &PrivacyPolicyLayer::createScene}) {
-                engine::Scene* page = make();
-                ASSERT_NE(page, nullptr);
-                director->pushScene(page);
-                run(0.1f);
-                saveScreen("parents-bundle", std::string(make == &TermsLayer::createScene ? "terms_" : "privacy_") + profile);
-                auto* layer = page->getChildByTag(LegalPageLayer::kLayerTag);
-                ASSERT_NE(layer, nullptr);
-                auto* back = dynamic_cast<engine::ui::Button*>(layer->getChildByTag(ZorvantaLayerBase::kRedBackButtonTag));
-                ASSERT_NE(back, nullptr);
-                expectPicture(back->getRendererNormal(), "legal page back");
-                director->popScene();
-                run(0.05f);
-            }
+            auto* rate = dynamic_cast<IconWithText*>(view->getChildByTag(ContactUsParentView::kRateUsTag));
+            ASSERT_NE(rate, nullptr);
+            expectPicture(rate->getIconSprite(), "rate us");
+            auto* form = dynamic_cast<SubscribeMe*>(view->getChildByTag(ContactUsParentView::kFormTag));
+            ASSERT_NE(form, nullptr);
+            auto* submit = dynamic_cast<IconWithText*>(form->getChildByTag(SubscribeMe::kButtonTag));
+            ASSERT_NE(submit, nullptr);
+            expectPicture(submit->getIconSprite(), "submit");
+        }
+        tapTab(area, "Support");
+        saveScreen("parents-bundle", std::string("support_") + (india ? "india_" : "") + profile);
+        auto* feedback = dynamic_cast<FeedbackParentView*>(area->getChildByTag(ParentScene::kContentTag));
+        ASSERT_NE(feedback, nullptr);
+        for (const char* name : {"Copy device info", "Write to Us"}) {
+            auto* widget = dynamic_cast<IconWithText*>(feedback->getChildByName(name));
+            ASSERT_NE(widget, nullptr) << name;
+            expectPicture(widget->getIconSprite(), name);
+        }
+        tapTab(area, india ? "Subscribe" : "Printables");
+        director->popScene();
+        run(0.05f);
+        // Once a profile: the gate over the scene, then the legal pages.
+        if (india) {
             expectNothingMissing();
             endView();
+            continue;
         }
+        ASSERT_NE(enterArea(false), nullptr);
+        run(0.5f);
+        BaseParentalGateScene* gate = shownGate();
+        ASSERT_NE(gate, nullptr);
+        saveScreen("parents-bundle", std::string("gate_") + profile);
+        gate->handleBack(nullptr);
+        director->popScene();
+        run(0.05f);
+        for (engine::Scene* (*make)() : {&TermsLayer::createScene, &PrivacyPolicyLayer::createScene}) {
+            engine::Scene* page = make();
+            ASSERT_NE(page, nullptr);
+            director->pushScene(page);
+            run(0.1f);
+            saveScreen("parents-bundle",
+                       std::string(make == &TermsLayer::createScene ? "terms_" : "privacy_") + profile);
+            auto* layer = page->getChildByTag(LegalPageLayer::kLayerTag);
+            ASSERT_NE(layer, nullptr);
+            auto* back =
+                dynamic_cast<engine::ui::Button*>(layer->getChildByTag(ZorvantaLayerBase::kRedBackButtonTag));
+            ASSERT_NE(back, nullptr);
+            expectPicture(back->getRendererNormal(), "legal page back");
+            director->popScene();
+            run(0.05f);
+        }
+        expectNothingMissing();
+        endView();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ParentBundleTest, ::testing::ValuesIn(screentest::kPictureProfiles),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             for (char& c : name) {
+                                 if (c == '-') c = '_';
+                             }
+                             return name;
+                         });
 
 } // namespace
