@@ -88,6 +88,9 @@ std::vector<StudentLevelModel*> recordsOfKind(int kind) {
 // load has drawn; its wall time in seconds, or a negative time when the
 // level did not load. The scene is popped again afterwards, untimed.
 double loadOnce(OffscreenStage& s, StudentLevelModel* record) {
+    // The driver draws lazily: the frame that popped the last level is drawn
+    // now, not inside this load's time.
+    glFinish();
     const auto start = std::chrono::steady_clock::now();
     engine::Scene* scene = buildLevelScene(record);
     auto* level = scene ? dynamic_cast<BaseLevel*>(scene->getChildByTag(ZorvantaLayerBase::kLevelTag)) : nullptr;

@@ -211,6 +211,13 @@ ControlsLayer* showLevel(OffscreenStage& s, bool bare = false) {
     return controls;
 }
 
+// The driver draws what it was given lazily: frames run before the timing
+// would otherwise be drawn inside the timed glFinish and counted as the
+// tap's.
+void settleDriver() {
+    glFinish();
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -226,6 +233,7 @@ void BM_PauseMenuByTap(benchmark::State& state) {
     controls->resumeFromPause(nullptr);
     s.director->mainLoop(1.0f / 60);
     for (auto _ : state) {
+        settleDriver();
         const auto start = std::chrono::steady_clock::now();
         tap(s.director, pause);
         s.director->mainLoop(1.0f / 60);
@@ -270,6 +278,7 @@ void BM_SettingsScenePushed(benchmark::State& state) {
     s.director->popScene();
     s.director->mainLoop(1.0f / 60);
     for (auto _ : state) {
+        settleDriver();
         const auto start = std::chrono::steady_clock::now();
         tap(s.director, at);
         s.director->mainLoop(1.0f / 60);
@@ -386,6 +395,7 @@ void timeTaps(benchmark::State& state, OffscreenStage& s, const engine::Vec2& at
     s.director->mainLoop(1.0f / 60);
     undo();
     for (auto _ : state) {
+        settleDriver();
         const auto start = std::chrono::steady_clock::now();
         tap(s.director, at);
         s.director->mainLoop(1.0f / 60);
@@ -585,6 +595,7 @@ void BM_ParentScenePushed(benchmark::State& state) {
         s.director->mainLoop(1.0f / 60);
     }
     for (auto _ : state) {
+        settleDriver();
         const auto start = std::chrono::steady_clock::now();
         s.director->pushScene(ParentScene::createScene(true));
         s.director->mainLoop(1.0f / 60);
@@ -632,6 +643,7 @@ void BM_ParentTabByTap(benchmark::State& state) {
         for (int f = 0; f < 3; ++f) s.director->mainLoop(1.0f / 60);
     }
     for (auto _ : state) {
+        settleDriver();
         const auto start = std::chrono::steady_clock::now();
         tap(s.director, supportAt);
         // The tab's handler runs at the frame after the touch.

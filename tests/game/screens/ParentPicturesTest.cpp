@@ -34,15 +34,6 @@ protected:
         setUpLaunchScreen(director, static_cast<float>(engine::DeviceProfile::current().dpi));
     }
 
-    ParentScene* enterArea(bool gateCleared) {
-        director->pushScene(ParentScene::createScene(gateCleared));
-        run(0.1f);
-        for (engine::Node* child : director->getRunningScene()->getChildren()) {
-            if (auto* area = dynamic_cast<ParentScene*>(child)) return area;
-        }
-        return nullptr;
-    }
-
 
     // The pixel at a point of the node's box given as fractions of its size
     // (0.5, 0.5 the centre) is the colour.
@@ -55,12 +46,7 @@ protected:
                                  << int(pixel.g) << "," << int(pixel.b);
     }
 
-    void save(const std::string& name) {
-        readFrame();
-        const int width = view->getPlatformView()->getWidth();
-        const int height = view->getPlatformView()->getHeight();
-        testsupport::saveReviewPicture("parents", name, lastFrame().data(), width, height, false);
-    }
+    void save(const std::string& name) { saveScreen("parents", name); }
 
     // The top strip: the back button and both tabs, the selected one lit.
     void expectTabRow(ParentScene* area, const char* selected, const char* other, bool firstIsConnect) {

@@ -19,10 +19,12 @@
 #include "game/app/base/ServerSettings.h"
 #include "game/app/base/StoreReview.h"
 #include "game/data/UserFacade.h"
+#include "game/screens/ParentScene.h"
 #include "tests/game/app/AppTestSupport.h"
 #include "tests/game/data/DataTestSupport.h"
 #include "tests/support/FakeOpener.h"
 #include "tests/support/FakeWebPageDriver.h"
+#include "tests/support/ReviewSheet.h"
 #include "tests/support/ScopedEnv.h"
 
 #include <map>
@@ -136,9 +138,11 @@ protected:
         datatest::runSql(tree->path("res/Game-Assets/db/zorvanta-db.sqlite"), datatest::contentSchema());
         bootstrapDatabase(false);
         UserFacade::getInstance()->getOrCreateParentUser();
-        for (const AreaPicture& p : areaPictures()) writePicture(p.file, p.width, p.height, p.colour);
-        writeSheet("support_icons", {"button3.png"}, 96, 96, kCopyIconColour);
-        writeSheet("support_icons_write", {"button8.png"}, 96, 96, kWriteIconColour);
+        if (ownPictures) {
+            for (const AreaPicture& p : areaPictures()) writePicture(p.file, p.width, p.height, p.colour);
+            writeSheet("support_icons", {"button3.png"}, 96, 96, kCopyIconColour);
+            writeSheet("support_icons_write", {"button8.png"}, 96, 96, kWriteIconColour);
+        }
         engine::NativeAlertPresenter::set(&alerts);
         driverInstall = std::make_unique<testsupport::FakeWebPageDriver::Install>(&driver);
         ServerSettings::setParentalGateBuilder(&NumericParentalGateScene::create);
@@ -181,6 +185,25 @@ protected:
         });
     }
 
+    // Pushes the area as the home screen does and runs its first frames;
+    // the area's layer, or null.
+    ParentScene* enterArea(bool gateCleared) {
+        director->pushScene(ParentScene::createScene(gateCleared));
+        run(0.1f);
+        for (engine::Node* child : director->getRunningScene()->getChildren()) {
+            if (auto* area = dynamic_cast<ParentScene*>(child)) return area;
+        }
+        return nullptr;
+    }
+
+    // The screen as drawn now, to the review sheet.
+    void saveScreen(const std::string& sheet, const std::string& name) {
+        readFrame();
+        const int width = view->getPlatformView()->getWidth();
+        const int height = view->getPlatformView()->getHeight();
+        testsupport::saveReviewPicture(sheet, name, lastFrame().data(), width, height, false);
+    }
+
     // The gate shown on the running scene, or null.
     BaseParentalGateScene* shownGate() {
         engine::Scene* running = director->getRunningScene();
@@ -213,6 +236,8 @@ protected:
         return true;
     }
 
+    // False for a test that draws the area from the game's own bundle.
+    bool ownPictures = true;
     RecordingAlerts alerts;
     testsupport::FakeWebPageDriver* driver = nullptr;
     std::unique_ptr<testsupport::FakeWebPageDriver::Install> driverInstall;
