@@ -12,6 +12,7 @@
 #include "game/app/base/GameLog.h"
 #include "game/levels/Boundaries.h"
 #include "game/levels/Characters.h"
+#include "game/levels/GameBoard.h"
 #include "game/levels/ControlsLayer.h"
 #include "game/levels/LevelObject.h"
 #include "game/levels/PowerUpPanel.h"
@@ -43,10 +44,16 @@ private:
     bool _attached = true;
 };
 
+Tip::Tip() = default;
+
 Tip::~Tip() {
     stopObservingAll();
     if (_hintAction) _hintAction->release();
     if (_gestureCharacter) _gestureCharacter->release();
+}
+
+void Tip::setLevel(GameBoard* board) {
+    _level.set(board);
 }
 
 void Tip::setHintAction(engine::Action* action) {

@@ -58,7 +58,7 @@ public:
     virtual json::value getJson() const { return _json; }
     virtual void setJson(const json::value& value) { _json = value; }
     virtual GameBoard* getLevel() const { return _level.get(); }
-    virtual void setLevel(GameBoard* board) { _level.set(board); }
+    virtual void setLevel(GameBoard* board);
     // Seconds a repeating hint stays shown.
     virtual float getHintDelay() const { return 2.0f; }
     virtual float getRepeatAfter() const { return _repeatAfter; }
@@ -120,7 +120,7 @@ public:
     void abandonChain(const std::exception& error);
 
 protected:
-    Tip() = default;
+    Tip();
 
     // The running scene, or null.
     static engine::Scene* runningScene();
