@@ -14,7 +14,8 @@ namespace {
 const char* const kSources[] = {
     "TapBlockFactory\nTapWaterFactory repeatAfter=0.5\nTapShootButton\n",
     "DragDropBlock stopNotification=block_joined dragNodeTag=1 dropNodeTag=1 repeatAfter=1\n"
-    "DragDropBlock stopNotification=snapped_to_simple_connector dragNodeTag=1 dropNodeTag=2 nestedChildTag=3\n",
+    "DragDropBlock stopNotification=snapped_to_simple_connector dragNodeTag=1 dropNodeTag=2 "
+    "nestedChildTag=3\n",
     "DragDropWeight stopNotification=snapped_to_beam_balance_connector dragNodeTag=1 dropNodeTag=2 weight=2 "
     "isInverse=true\nDragDropWeight stopNotification=block_removed dragNodeTag=10 dropNodeTag=24\n",
     "SliceBlock repeatAfter=0\nDragTriangle repeatAfter=0\n",

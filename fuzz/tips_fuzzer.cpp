@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string folder;
     if (size > (1u << 14) || !ready(&folder)) return 0;
     {
-        std::ofstream(folder + "/Game-Assets/json/gameSceneTips/fuzz.json", std::ios::binary | std::ios::trunc)
+        std::ofstream(folder + "/Game-Assets/json/gameSceneTips/fuzz.json",
+                      std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
         engine::FileUtils::getInstance()->purgeCachedEntries();
         engine::Director* director = engine::Director::getInstance();
@@ -98,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 held->setPosition(300, 150);
                 level->addChild(held, 1, kTagHeldUserInputObject);
             }
-            MovingTriangleConnector* triangle = MovingTriangleConnector::create(board, {100, 60}, {340, 60}, 7, 12);
+            MovingTriangleConnector* triangle =
+                MovingTriangleConnector::create(board, {100, 60}, {340, 60}, 7, 12);
             if (triangle) level->addChild(triangle, 2);
             if (director->getRunningScene()) {
                 director->replaceScene(scene);
@@ -107,8 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             director->mainLoop(1.0f / 60);
             startLevelTips(board);
-            const char* awaited[] = {"tapped_on_block_factory", "tapped_on_launch_button", "block_sliced",
-                                     "block_joined", "go", "player_powerup_collision", "powerup_animation_finished"};
+            const char* awaited[] = {
+                "tapped_on_block_factory",  "tapped_on_launch_button",   "block_sliced", "block_joined", "go",
+                "player_powerup_collision", "powerup_animation_finished"};
             // Frames without drawing: the scheduler steps the actions, the
             // queued first steps and the per-frame checks.
             for (int frame = 0; frame < 240; ++frame) {
