@@ -21,6 +21,11 @@ void setCollisionFilter(b2Fixture* fixture, unsigned short category, unsigned sh
     fixture->SetFilterData(filter);
 }
 
+bool hasSolidFirstFixture(b2Body* body) {
+    const b2Fixture* fixture = body ? body->GetFixtureList() : nullptr;
+    return fixture && !fixture->IsSensor();
+}
+
 void setBodySensor(b2Body* body, bool sensor) {
     if (!body) return;
     for (b2Fixture* fixture = body->GetFixtureList(); fixture; fixture = fixture->GetNext()) {

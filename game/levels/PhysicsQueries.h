@@ -60,6 +60,8 @@ inline void setCollisionFilter(b2Fixture* fixture, const CollisionFilter& filter
     setCollisionFilter(fixture, filter.category, filter.mask);
 }
 void setBodySensor(b2Body* body, bool sensor);
+// Whether the body has a first fixture and it is no sensor.
+bool hasSolidFirstFixture(b2Body* body);
 
 UserInputObject* getTouchingUserInputObject(LevelObject* object);
 LevelObject* getTouchingLevelObject(LevelObject* object);

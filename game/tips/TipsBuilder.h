@@ -1,34 +1,36 @@
 #pragma once
 
-// Depends on: the level's board (game/levels). The level reaches the tips
-// through the function the launch registers (BaseLevel::setTipsStarter),
-// since the levels' row sits below this one.
+// Depends on: the tips (Tip and its families) and the level's board. The
+// level reaches the tips through the function the launch registers
+// (BaseLevel::setTipsStarter), since the levels' row sits below this one.
 
 #include "engine/foundation/Ref.h"
+#include "game/app/base/Json.h"
+#include "game/tips/Tip.h"
+
+#include <string>
 
 class GameBoard;
 
-// One scripted step of a level's tips. The least form: starting it does
-// nothing yet; the in-level tips give it its steps.
-class Tip : public engine::Ref {
-public:
-    virtual bool init() { return true; }
-    virtual void start() {}
-    bool wasStarted() const { return _started; }
-
-protected:
-    Tip() = default;
-    bool _started = false;
-};
-
-// Reads a level's tips and chains them into steps.
+// Reads a level's tips file and chains its tips.
 class TipsBuilder : public engine::Ref {
 public:
     static TipsBuilder* create();
     virtual bool init() { return true; }
-    // The first tip of the level's tips, or null when it has none. The least
-    // form has none for any level.
+    // The first tip of the level's chain, not started; null when the level
+    // has no tips. The JSON reader's exceptions leave it (the tips built
+    // so far are released first).
     virtual Tip* buildTips(GameBoard* board);
+    // One tip built and linked behind the previous one; null for a type
+    // that is not a tip's.
+    Tip* createTip(GameBoard* board, const json::value& tipObject, Tip* previous);
+
+    // The tips file of an onboarding name; empty when the name cannot be a
+    // file of the tips folder (a separator or "..").
+    static std::string tipsFilePath(const std::string& onboardingName);
+
+    // Kept word for word: the bundle's folder of tips files.
+    static constexpr const char* kTipsFileFormat = "Game-Assets/json/gameSceneTips/%s.json";
 
 protected:
     TipsBuilder() = default;
@@ -36,5 +38,6 @@ protected:
 };
 
 // Builds the level's tips and starts the first one; what the launch
-// registers with the level.
+// registers with the level. A tips file that cannot be read ends here with a
+// log line and "FinishedExecutingTips": the level plays on without tips.
 void startLevelTips(GameBoard* board);

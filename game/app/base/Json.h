@@ -57,6 +57,8 @@ class keyword_expected : public exception {};
 class invalid_number : public exception {};
 // A scalar's text was asked of an object or an array.
 class invalid_type_cast : public exception {};
+// A member was asked of an object that has no such key.
+class invalid_index : public exception {};
 // Arrays and objects nest deeper than MAX_DEPTH: the text is refused rather
 // than let it exhaust the stack (the learner list comes from other programs).
 class nesting_too_deep : public exception {};

@@ -1,0 +1,178 @@
+#include "game/tips/DragDropTips.h"
+
+#include "engine/actions/ActionComposite.h"
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/foundation/__Array.h"
+#include "game/levels/BeamBalanceConnector.h"
+#include "game/levels/Chain.h"
+#include "game/levels/Characters.h"
+#include "game/levels/Connectors.h"
+#include "game/levels/UserInputObject.h"
+
+#include <utility>
+
+namespace {
+// The start of the searches for the leftmost candidate.
+constexpr float kFarRight = 99999.0f;
+// Kept word for word: the voice clips' keys.
+constexpr const char* kJoinVoice = "join them";
+constexpr const char* kDragVoice = "Drag it over there_1";
+constexpr const char* kAddWeightVoice = "AddThisWeight";
+constexpr const char* kRemoveWeightVoice = "RemoveThisWeight";
+
+bool isOccupiedConnector(engine::Node* node) {
+    auto* connector = dynamic_cast<Connector*>(node);
+    return connector && connector->isOccupied();
+}
+
+// Of two objects with the same tag, the right one is carried onto the left
+// one (the dragged one on equal x).
+void rightOntoLeft(engine::Node*& dragged, engine::Node*& target) {
+    if (target->getPositionX() > dragged->getPositionX()) std::swap(dragged, target);
+}
+} // namespace
+
+void DragDropTip::start() {
+    Tip::start();
+    observe(getStopNotification(), [this](engine::Ref*) { finish(); });
+    queueStep([this] { firstStep(); });
+}
+
+void DragDropTip::firstStep() {
+    engine::Node* level = levelLayer();
+    if (!level) return;
+    addGestureCharacter();
+    addMask(level, kMaskZ);
+    if (Gesture* gesture = getGestureCharacter()) {
+        if (engine::Node* node = gesture->getNode()) level->addChild(node, kGestureZ);
+    }
+    runRepeatingHint([this] { show(); }, [this] { hideGesture(); });
+}
+
+engine::Vec2 DragDropTip::getDropPosition(engine::Node* target) const {
+    engine::Vec2 position = target->getPosition();
+    if (hasKey("nestedChildTag")) {
+        // A tag naming no child counts as absent.
+        if (engine::Node* child = target->getChildByTag(readInteger("nestedChildTag"))) {
+            position += child->getPosition();
+        }
+    }
+    return position;
+}
+
+void DragDropTip::showGesture(engine::Node* level, engine::Node* dragged, engine::Node* target) {
+    Gesture* gesture = getGestureCharacter();
+    engine::Node* node = gesture->getNode();
+    const float h = gesture->getScaledHeight();
+    dragged->setLocalZOrder(kDraggedZ);
+    target->setLocalZOrder(kTargetZ);
+    showMask(level);
+    const engine::Vec2 from = dragged->getPosition();
+    const engine::Vec2 to = getDropPosition(target);
+    node->setPosition(from.x, from.y - h / 1.2f);
+    gesture->resetToSetupPose();
+    node->setVisible(true);
+    gesture->playSingleAnimation("drag_start_3", false);
+    gesture->runAction(engine::Sequence::create(
+        engine::DelayTime::create(0.5f), engine::MoveTo::create(1.0f, engine::Vec2(to.x, to.y - h / 1.2f)),
+        engine::CallFunc::create(guarded([this] {
+            if (Gesture* hand = getGestureCharacter()) hand->playSingleAnimation("drag_end_3", false);
+        })),
+        nullptr));
+}
+
+void DragDropTip::show() {
+    ++_showCount;
+    engine::Node* level = levelLayer();
+    if (!level) return;
+    const int dragTag = getDragNodeTag();
+    const int dropTag = getDropNodeTag();
+    engine::Node* dragged = nullptr;
+    engine::Node* target = nullptr;
+    choose(level, dragTag, dropTag, dragged, target);
+    if (!dragged || !target || !getGestureCharacter() || !getGestureCharacter()->getNode()) return;
+    if (_showCount % 2 == 1) playVoice({dragTag == dropTag ? kJoinVoice : moveVoice(target)});
+    if (dragTag == dropTag) rightOntoLeft(dragged, target);
+    showGesture(level, dragged, target);
+}
+
+void DragDropBlockTip::choose(engine::Node* level, int dragTag, int dropTag, engine::Node*& dragged,
+                              engine::Node*& target) {
+    float bestX = kFarRight;
+    for (engine::Node* child : level->getChildren()) {
+        if (!dragged && child->getTag() == dragTag) {
+            dragged = child;
+            continue;
+        }
+        if (child->getTag() != dropTag || isOccupiedConnector(child)) continue;
+        if (child->getPositionX() < bestX) {
+            bestX = child->getPositionX();
+            target = child;
+        }
+    }
+}
+
+std::string DragDropBlockTip::moveVoice(engine::Node*) const {
+    return kDragVoice;
+}
+
+bool DragDropWeightTip::matchesWeight(engine::Node* node) const {
+    const int weight = getWeight();
+    if (weight == 0) return true;
+    // Only a user input object carries a value.
+    auto* object = dynamic_cast<UserInputObject*>(node);
+    return object && object->getValue() == weight;
+}
+
+void DragDropWeightTip::choose(engine::Node* level, int dragTag, int dropTag, engine::Node*& dragged,
+                               engine::Node*& target) {
+    float bestX = kFarRight;
+    for (engine::Node* child : level->getChildren()) {
+        if (child->getTag() == dragTag && matchesWeight(child) && child->getPositionX() < bestX) {
+            bestX = child->getPositionX();
+            dragged = child;
+        }
+    }
+    bestX = kFarRight;
+    // A copy: a marker for the resting floor joins the level during the walk.
+    const engine::Vector<engine::Node*> children = level->getChildren();
+    for (engine::Node* child : children) {
+        if (child == dragged || child->getTag() != dropTag || child->getPositionX() >= bestX ||
+            isOccupiedConnector(child)) {
+            continue;
+        }
+        if (auto* balance = dynamic_cast<BeamBalanceConnector*>(child)) {
+            engine::__Array* chains = balance->getChains();
+            auto* first =
+                chains && chains->count() > 0 ? dynamic_cast<Chain*>(chains->getObjectAtIndex(0)) : nullptr;
+            auto* second =
+                chains && chains->count() > 1 ? dynamic_cast<Chain*>(chains->getObjectAtIndex(1)) : nullptr;
+            if (!first || !second) continue;
+            const int a = first->getTotalHangingValue();
+            const int b = second->getTotalHangingValue();
+            Chain* chosen = getIsInverse() ? (b > a ? second : first) : (b < a ? second : first);
+            engine::__Array* links = chosen->getLinks();
+            auto* last = links && links->count() > 0
+                             ? dynamic_cast<engine::Node*>(links->getObjectAtIndex(links->count() - 1))
+                             : nullptr;
+            if (!last) continue;
+            target = last;
+            bestX = last->getPositionX();
+        } else if (dynamic_cast<UserInputObjectRestingFloor*>(child)) {
+            engine::Node* marker = engine::Node::create();
+            marker->setPosition(_winSize.width * 0.25f, _winSize.height * 0.25f);
+            marker->setTag(kFloorMarkerTag);
+            level->addChild(marker);
+            target = marker;
+            break;
+        } else {
+            target = child;
+            bestX = child->getPositionX();
+        }
+    }
+}
+
+std::string DragDropWeightTip::moveVoice(engine::Node* target) const {
+    return target->getTag() == kFloorMarkerTag ? kRemoveWeightVoice : kAddWeightVoice;
+}

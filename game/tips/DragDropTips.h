@@ -1,0 +1,79 @@
+#pragma once
+
+// Depends on: the tip base; the level's connectors, beam balances and
+// resting floor (what a hand may aim at).
+//
+// The drag-and-drop tips: a hand picks up an object of the level, carries it
+// to a target and lets go, again and again, until the level posts the
+// tip's stop notification.
+
+#include "game/tips/Tip.h"
+
+#include <string>
+
+namespace engine {
+class Node;
+}
+
+// What both drag tips share; the subclasses choose the object and target.
+class DragDropTip : public Tip {
+public:
+    float getHintDelay() const override { return 3.0f; }
+    void start() override;
+
+    std::string getStopNotification() const { return readString("stopNotification"); }
+    int getDragNodeTag() const { return readInteger("dragNodeTag"); }
+    int getDropNodeTag() const { return readInteger("dropNodeTag"); }
+    // The target's position, plus that of its "nestedChildTag" child when
+    // the key is given and names a child.
+    engine::Vec2 getDropPosition(engine::Node* target) const;
+
+    static constexpr int kMaskZ = 2;
+    static constexpr int kTargetZ = 3;
+    static constexpr int kDraggedZ = 4;
+    static constexpr int kGestureZ = 5;
+
+protected:
+    DragDropTip() = default;
+    // One showing: the object and the target chosen, the voice on odd
+    // showings, the hand's carry.
+    void show();
+    // The dragged object and the target among the level's children.
+    virtual void choose(engine::Node* level, int dragTag, int dropTag, engine::Node*& dragged,
+                        engine::Node*& target) = 0;
+    // The voice of a move to another kind of target (not a join).
+    virtual std::string moveVoice(engine::Node* target) const = 0;
+    // The hand carries dragged onto target (both children of level).
+    void showGesture(engine::Node* level, engine::Node* dragged, engine::Node* target);
+
+private:
+    void firstStep();
+};
+
+class DragDropBlockTip : public DragDropTip {
+public:
+    DragDropBlockTip() = default;
+
+protected:
+    void choose(engine::Node* level, int dragTag, int dropTag, engine::Node*& dragged,
+                engine::Node*& target) override;
+    std::string moveVoice(engine::Node* target) const override;
+};
+
+class DragDropWeightTip : public DragDropTip {
+public:
+    DragDropWeightTip() = default;
+    int getWeight() const { return hasKey("weight") ? readInteger("weight") : 0; }
+    // Any node when "weight" is 0; otherwise a user input object of that
+    // value.
+    bool matchesWeight(engine::Node* node) const;
+    bool getIsInverse() const { return hasKey("isInverse") && readBoolean("isInverse"); }
+
+    // The marker a hint at the resting floor aims at.
+    static constexpr int kFloorMarkerTag = 27;
+
+protected:
+    void choose(engine::Node* level, int dragTag, int dropTag, engine::Node*& dragged,
+                engine::Node*& target) override;
+    std::string moveVoice(engine::Node* target) const override;
+};

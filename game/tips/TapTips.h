@@ -1,0 +1,49 @@
+#pragma once
+
+// Depends on: the tip base.
+//
+// The tap tips: the screen darkened around a factory or the nozzle's launch
+// button, the target raised above the darkening and a tapping hand below it
+// until the child taps the target.
+
+#include "game/tips/Tip.h"
+
+// What the two share: the hint around the running scene's child with the
+// target tag, and the target lowered back when the tap comes.
+class TapTip : public Tip {
+protected:
+    TapTip() = default;
+    // False when the scene has no such child: the tip then waits without a
+    // hint until the level exits.
+    bool startHint(int targetTag);
+    void onTargetTapped(int targetTag);
+
+private:
+    void show();
+};
+
+class TapFactoryTip : public TapTip {
+public:
+    // 6 for the block factory, 26 for the water factory.
+    explicit TapFactoryTip(int factoryTag) : _factoryTag(factoryTag) {}
+    void start() override;
+    void onFactoryTapped(engine::Ref* sender);
+    int getFactoryTag() const { return _factoryTag; }
+
+    // Kept word for word: the factories post it, the water factory too.
+    static constexpr const char* kTappedOnBlockFactory = "tapped_on_block_factory";
+
+private:
+    int _factoryTag;
+};
+
+class TapShootButtonTip : public TapTip {
+public:
+    TapShootButtonTip() = default;
+    void start() override;
+    void onLaunchButtonTapped(engine::Ref* sender);
+
+    // Kept word for word: the nozzle's launch button posts it.
+    static constexpr const char* kTappedOnLaunchButton = "tapped_on_launch_button";
+    static constexpr int kLaunchButtonTag = 360;
+};
