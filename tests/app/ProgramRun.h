@@ -59,7 +59,8 @@ private:
 };
 
 // Runs the program with the arguments, its writable folder (XDG_DATA_HOME)
-// under home/data, on the X display named (none: no display), with the extra
+// under home/data and its settings (XDG_CONFIG_HOME) under home/config, so
+// runs side by side never share a learner or a setting, on the X display named (none: no display), with the extra
 // environment entries ("NAME=value") given; returns its exit status (-1 when
 // it could not run) and its standard output and standard error, together.
 inline int runProgram(const std::string& program, const std::vector<std::string>& arguments,
@@ -68,12 +69,13 @@ inline int runProgram(const std::string& program, const std::vector<std::string>
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry(*e);
-        if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0 &&
-            entry.rfind("WAYLAND_DISPLAY=", 0) != 0) {
+        if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
+            entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0) {
             env.push_back(entry);
         }
     }
     env.push_back("XDG_DATA_HOME=" + home + "/data");
+    env.push_back("XDG_CONFIG_HOME=" + home + "/config");
     if (display) {
         env.push_back(std::string("DISPLAY=") + display);
     }
