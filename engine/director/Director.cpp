@@ -416,7 +416,12 @@ void Director::drawScene() {
         }
     }
 
-    if (_renderer) {
+    // A hidden running scene draws nothing: the frame's updates, events,
+    // physics and scene switches run as in any other, but no pass is drawn,
+    // the buffers are not cleared and nothing is presented, so the view keeps
+    // the last frame drawn. A scene that takes over in this frame is drawn.
+    const bool drawn = !_runningScene || _runningScene->isVisible() || _nextScene;
+    if (_renderer && drawn) {
         _renderer->clear();
     }
     experimental::FrameBuffer::clearAllFBOs();
@@ -436,7 +441,7 @@ void Director::drawScene() {
         if (_renderer) {
             _renderer->clearDrawStats();
         }
-        if (_openGLView) {
+        if (_openGLView && drawn) {
             _openGLView->renderScene(_runningScene, _renderer);
         }
         if (_eventDispatcher) {
@@ -450,11 +455,11 @@ void Director::drawScene() {
         _frameRate = 1.0f / _deltaTime;
     }
 
-    if (_displayStats) {
+    if (_displayStats && drawn) {
         showStats();
     }
 
-    if (_renderer) {
+    if (_renderer && drawn) {
         _renderer->render();
     }
 
@@ -467,7 +472,7 @@ void Director::drawScene() {
     _totalFrames++;
     publishServices();
 
-    if (_openGLView) {
+    if (_openGLView && drawn) {
         _openGLView->swapBuffers();
     }
 

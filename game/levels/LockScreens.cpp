@@ -175,9 +175,38 @@ void BaseLockScreen::addTimer() {
     const engine::Vec2 below = field ? field->getPosition() - engine::Vec2(0.0f, 4.0f * tile().height)
                                      : engine::Vec2(_windowSize.width / 3.0f, _windowSize.height / 4.0f);
     _secondsLeft = kCountDownStart;
-    addLabel(std::to_string(kCountDownStart), kCountDownTag, below, 200, engine::Color4B(235, 255, 255, 255), false);
+    engine::Node* label =
+        addLabel(std::to_string(kCountDownStart), kCountDownTag, below, 200, engine::Color4B(235, 255, 255, 255), false);
+    if (label) keepCountDownInSight(label);
     ZorvantaUtil::getInstance()->playClickSound();
     schedule([this](float dt) { onTimerTick(dt); }, 1.0f, kTimerKey);
+}
+
+void BaseLockScreen::keepCountDownInSight(engine::Node* label) {
+    const engine::EngineServices& engineServices = engine::services();
+    if (!engineServices.visibleRect) return;
+    const engine::Rect visible = engineServices.visibleRect();
+    const engine::Rect box = label->getBoundingBox();
+    // The box holds the font's whole line height; its middle half is where
+    // the digits are drawn, and that is what must be seen.
+    const float halfWidth = box.size.width / 4.0f;
+    const float halfHeight = box.size.height / 4.0f;
+    if (box.getMidY() - halfHeight >= visible.getMinY() && box.getMidY() + halfHeight <= visible.getMaxY() &&
+        box.getMidX() - halfWidth >= visible.getMinX() && box.getMidX() + halfWidth <= visible.getMaxX()) {
+        return;
+    }
+    // A map of many rows makes tall tiles: four of them below the field fall
+    // off the bottom of the screen. The pad's middle column has free room
+    // above its top row of keys (a quarter key apart), clear of the field and the
+    // question.
+    auto* pad = dynamic_cast<NumPad*>(getChildByTag(NumPad::kTag));
+    if (!pad) {
+        label->setPositionY(visible.getMinY() + box.size.height / 2.0f);
+        return;
+    }
+    const float key = pad->getKeySize().height;
+    const engine::Vec2 padAt = pad->getPosition();
+    label->setPosition(padAt.x + key, padAt.y + 3.75f * key + box.size.height / 2.0f);
 }
 
 void BaseLockScreen::onTimerTick(float) {

@@ -74,6 +74,9 @@ protected:
                            const engine::Color4B& colour, bool outline);
 
 private:
+    // Moves the count-down where it can be seen when its place below the
+    // answer field lies outside the visible area.
+    void keepCountDownInSight(engine::Node* label);
     void onTimerTick(float dt);
     void onNumberEntered(int number);
 

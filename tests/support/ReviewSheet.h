@@ -40,9 +40,14 @@ inline bool saveReviewPicture(const std::string& sheet, const std::string& name,
         return false;
     }
     const size_t row = static_cast<size_t>(width) * 4;
+    if (!rowsFromBottom) {
+        // Already upright: written as it is, without a copy of the frame.
+        return engine::writePNG(reviewSheetFolder(sheet) + "/" + name + ".png", rgba,
+                                row * static_cast<size_t>(height), width, height);
+    }
     std::vector<uint8_t> upright(row * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
-        const int from = rowsFromBottom ? height - 1 - y : y;
+        const int from = height - 1 - y;
         std::copy(rgba + row * static_cast<size_t>(from), rgba + row * static_cast<size_t>(from + 1),
                   upright.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(y)));
     }

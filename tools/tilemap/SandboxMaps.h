@@ -152,9 +152,10 @@ inline Map balancingSandbox() {
 // The friendly-numbers sandbox: 15 split 8 + 7; moved to 10 + 5 the two
 // blocks fill it. The 5 falls onto the 10 before the gap, where the player
 // waiting there sees the 5 whole and the right end of the 10.
-inline Map friendlySandbox() {
+inline Map friendlySandbox(int height = kSandboxPuzzleRows) {
     Map map = sandboxGroundWithGap("friendly-tiles.png", 12, 27,
-                                   {{"blockSize", "5"}, {"maxBlockSize", "15"}, {"joinPower", "2"}, {"slicePower", "2"}});
+                                   {{"blockSize", "5"}, {"maxBlockSize", "15"}, {"joinPower", "2"}, {"slicePower", "2"}},
+                                   height);
     addSandboxGap(map, 12, 27, {{"ctype", "MOVING_TRIANGLE"}, {"distance", "15"}, {"left_distance", "8"}});
     addSandboxInputs(map, {{"block", "10", 5}, {"block", "5", 8, 6}});
     return map;

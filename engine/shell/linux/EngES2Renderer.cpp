@@ -8,6 +8,7 @@
 #include <GLES2/gl2ext.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace engine {
@@ -328,7 +329,11 @@ bool EngES2Renderer::readPixels(std::vector<uint8_t>& rgba) const {
         return false;
     }
     const size_t rowBytes = static_cast<size_t>(_backingWidth) * 4;
-    std::vector<uint8_t> pixels(rowBytes * static_cast<size_t>(_backingHeight));
+    // Read straight into the caller's buffer (whose size a caller reading
+    // every frame keeps) and turn the rows over in place: a frame of the
+    // largest profile is twelve megabytes, and a second buffer of that size
+    // per read was most of what a read cost.
+    rgba.resize(rowBytes * static_cast<size_t>(_backingHeight));
 
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
@@ -338,7 +343,7 @@ bool EngES2Renderer::readPixels(std::vector<uint8_t>& rgba) const {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, defaultFrameBuffer());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, _backingWidth, _backingHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glReadPixels(0, 0, _backingWidth, _backingHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     const bool ok = glGetError() == GL_NO_ERROR;
     glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
@@ -347,10 +352,10 @@ bool EngES2Renderer::readPixels(std::vector<uint8_t>& rgba) const {
     }
 
     // GL rows run from the bottom.
-    rgba.resize(pixels.size());
-    for (int y = 0; y < _backingHeight; ++y) {
-        std::memcpy(rgba.data() + static_cast<size_t>(y) * rowBytes,
-                    pixels.data() + static_cast<size_t>(_backingHeight - 1 - y) * rowBytes, rowBytes);
+    for (int top = 0, bottom = _backingHeight - 1; top < bottom; ++top, --bottom) {
+        std::swap_ranges(rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(top) * rowBytes),
+                         rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(top + 1) * rowBytes),
+                         rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(bottom) * rowBytes));
     }
     return true;
 }

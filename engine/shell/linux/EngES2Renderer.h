@@ -67,7 +67,7 @@ public:
     // The frame's pixels as RGBA 8888, rows from the top. Drawn into the
     // surface, they are read from its back buffer, which holds the frame
     // until the buffers are swapped. False when the frame has no storage or
-    // GL refuses the read.
+    // GL refuses the read (the buffer may then hold anything).
     bool readPixels(std::vector<uint8_t>& rgba) const;
 
     int backingWidth() const { return _backingWidth; }

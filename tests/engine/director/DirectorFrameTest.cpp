@@ -74,6 +74,38 @@ TEST_F(FrameTest, EngineEventsAndViewCallsComeInFrameOrder) {
     EXPECT_EQ(director->getTotalFrames(), 1u);
 }
 
+TEST_F(FrameTest, AHiddenRunningSceneIsUpdatedButNeitherDrawnNorPresented) {
+    TestGLView* view = TestGLView::create(1024, 768, &log);
+    director->setOpenGLView(view);
+    recordEngineEvents();
+    director->getScheduler()->schedulePerFrame([this](float) { log.push_back("update"); }, this, 0, false);
+    Scene* first = RecordingScene::create("A", &log);
+    director->runWithScene(first);
+    director->mainLoop(1.0f / 60);
+    first->setVisible(false);
+    log.clear();
+
+    director->mainLoop(1.0f / 60);
+    const CallLog hidden = {
+        "view.poll",
+        Director::EVENT_BEFORE_UPDATE,
+        "update",
+        Director::EVENT_AFTER_UPDATE,
+        Director::EVENT_BEFORE_DRAW,
+        Director::EVENT_AFTER_VISIT,
+        Director::EVENT_AFTER_DRAW,
+    };
+    EXPECT_EQ(log, hidden);
+    EXPECT_EQ(director->getTotalFrames(), 2u);
+
+    // A scene taking over in a hidden frame is drawn and shown at once.
+    director->replaceScene(RecordingScene::create("B", &log));
+    log.clear();
+    director->mainLoop(1.0f / 60);
+    EXPECT_EQ(countOf("B.render"), 1u);
+    EXPECT_EQ(countOf("view.swap"), 1u);
+}
+
 TEST_F(FrameTest, FrameWithoutSceneHasNoAfterVisit) {
     recordEngineEvents();
     director->mainLoop(0.02f);

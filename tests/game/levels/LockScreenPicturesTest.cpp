@@ -1,3 +1,4 @@
+#include "engine/math/AffineTransform.h"
 #include "engine/renderer/EngineServices.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "tests/game/levels/PuzzleTestSupport.h"
@@ -130,5 +131,68 @@ TEST_F(LockScreenPicturesTest, TheBeamBalanceLockScreenAtItsAnswerStage) {
     expectAnswerStage("beam-balance-lock-screen");
     lock->removeFromParent();
 }
+
+// A map of twelve rows gives tiles so tall that four of them below the
+// answer field lie off the screen: on every device profile the count-down
+// still shows, inside the visible area, clear of the field and the pad.
+class LockScreenCountDownTest : public LockScreenPicturesTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    const char* profile() const override { return GetParam(); }
+};
+
+TEST_P(LockScreenCountDownTest, OnATwelveRowMapTheCountDownStaysInSight) {
+    sandboxBoard(tilemapwriter::friendlySandbox(12), "BRIDGE");
+    BridgingLockScene* lock = show(BridgingLockScene::create(board));
+    ASSERT_NE(lock, nullptr);
+    ASSERT_NE(lock->getConnector(), nullptr);
+    shown = lock;
+    slide(lock->getConnector(), 2.5f);
+    seconds(3.0f);
+    engine::Node* countDown = lockLabel(BaseLockScreen::kCountDownTag);
+    ASSERT_NE(countDown, nullptr);
+    frame();
+    readFrame();
+    const int width = view->getPlatformView()->getWidth();
+    const int height = view->getPlatformView()->getHeight();
+    testsupport::saveReviewPicture("lock-screens", std::string("count-down-twelve-rows-") + GetParam(),
+                                   lastFrame().data(), width, height, false);
+
+    const engine::Rect visible = engine::services().visibleRect();
+    const engine::Rect box = countDown->getBoundingBox();
+    EXPECT_GE(box.getMinX(), visible.getMinX());
+    EXPECT_GE(box.getMinY(), visible.getMinY());
+    EXPECT_LE(box.getMaxX(), visible.getMaxX());
+    EXPECT_LE(box.getMaxY(), visible.getMaxY());
+    engine::Node* field = lockLabel(BaseLockScreen::kAnswerFieldTag);
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(box.intersectsRect(field->getBoundingBox()));
+    engine::Node* pad = lockLabel(NumPad::kTag);
+    ASSERT_NE(pad, nullptr);
+    for (engine::Node* key : pad->getChildren()) {
+        const engine::Rect keyBox = engine::RectApplyAffineTransform(key->getBoundingBox(), pad->getNodeToParentAffineTransform());
+        EXPECT_FALSE(box.intersectsRect(keyBox)) << "a key at (" << keyBox.getMidX() << ", " << keyBox.getMidY() << ")";
+    }
+    // Its light digits are drawn where it stands.
+    int light = 0;
+    const engine::Vec2 at = countDown->getPosition();
+    for (float dx = -box.size.width / 2; dx <= box.size.width / 2; dx += 1.0f) {
+        for (float dy = -box.size.height / 4; dy <= box.size.height / 4; dy += 1.0f) {
+            const engine::Color4B seen = pixelAt(at + engine::Vec2(dx, dy));
+            light += seen.r > 150 && seen.g > 150 && seen.b > 150;
+        }
+    }
+    EXPECT_GT(light, 3) << "no count-down drawn at (" << at.x << ", " << at.y << ")";
+    lock->removeFromParent();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProfile, LockScreenCountDownTest,
+                         ::testing::Values("phone", "phone-hd", "pad", "pad-hd"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             for (char& c : name) {
+                                 if (c == '-') c = '_';
+                             }
+                             return name;
+                         });
 
 } // namespace
