@@ -8,6 +8,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Scale9Sprite.h"
 #include "game/app/AppLaunch.h"
 #include "game/app/IconWithText.h"
 #include "game/screens/ContactUsParentView.h"
