@@ -194,13 +194,17 @@ struct LevelPlayer::Impl {
         });
         return found;
     }
-    std::vector<BaseFactory*> factories(bool weights) {
+    // The factories a child can tap now; with `evenWhenHeld`, also those in
+    // sight that a tip has switched off until the child has done what it
+    // shows (they are back once the tip ends).
+    std::vector<BaseFactory*> factories(bool weights, bool evenWhenHeld = false) {
         std::vector<BaseFactory*> found;
         for (engine::Node* parent : {static_cast<engine::Node*>(level), static_cast<engine::Node*>(scene)}) {
             for (BaseFactory* factory : childrenOf<BaseFactory>(parent)) {
                 const bool isWeight = dynamic_cast<WeightFactory*>(factory) != nullptr;
                 const bool isBlock = dynamic_cast<BlockFactory*>(factory) != nullptr;
-                if (factory->isVisible() && factory->isTouchEnabled() && ((weights && isWeight) || (!weights && isBlock))) {
+                if (factory->isVisible() && (evenWhenHeld || factory->isTouchEnabled()) &&
+                    ((weights && isWeight) || (!weights && isBlock))) {
                     found.push_back(factory);
                 }
             }
@@ -427,11 +431,11 @@ struct LevelPlayer::Impl {
 
     // What the level offers for bridges, read off the live level; `blocks`
     // gets the free blocks in the order of the stock's values.
-    BridgeStock bridgeStock(std::vector<UserInputObject*>* blocks) {
+    BridgeStock bridgeStock(std::vector<UserInputObject*>* blocks, bool evenWhenHeld = false) {
         BridgeStock stock;
         *blocks = freeObjects(0);
         for (UserInputObject* block : *blocks) stock.loose.push_back(block->getValue());
-        for (BaseFactory* factory : factories(false)) stock.factories.push_back(factory->getUnitValue());
+        for (BaseFactory* factory : factories(false, evenWhenHeld)) stock.factories.push_back(factory->getUnitValue());
         stock.joins = joins();
         stock.slices = slices();
         stock.maxBlock = maxBlock();
@@ -491,12 +495,20 @@ struct LevelPlayer::Impl {
 
     bool playTriangle(MovingTriangleConnector* gap) {
         std::vector<UserInputObject*> blocks;
-        const BridgeStock stock = bridgeStock(&blocks);
+        // A triangle's tip holds the factory until the split is friendly:
+        // plan with it all the same.
+        const BridgeStock stock = bridgeStock(&blocks, true);
         TrianglePlan plan;
         if (planTriangle(stock, gap->getTotalValue(), gap->getLeftValue(), gap->isLeftFilled(), gap->isRightFilled(),
                          &plan)) {
             if (plan.left != gap->getLeftValue() && !gap->isLeftFilled() && !gap->isRightFilled()) {
                 return slide(gap, plan.left - gap->getLeftValue());
+            }
+            // The split is made; a tip that showed it holds the factory a
+            // little longer, and a child waits for it.
+            if (factories(false, true).size() > factories(false).size()) {
+                frames.steps(kSettleFrames);
+                return true;
             }
             return fillTriangle(gap, plan, blocks) || playTriangleAsBefore(gap);
         }

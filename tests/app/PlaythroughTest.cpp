@@ -193,11 +193,10 @@ void playInTwoWorkers(size_t levels, const std::vector<std::string>& extra, cons
     }
 }
 
-// Off until the driver and the level catalogue agree: over the catalogue as
-// generated, 30 of its 79 levels are not yet won by the driver (stuck at a
-// gap, out of material or water, or counting steps differently). Run it with
-// --gtest_also_run_disabled_tests to see which.
-TEST_F(PlaythroughTest, DISABLED_EveryShippedLevelIsWonThroughTouchesAndStoredAsTheResultShows) {
+// Every level the game ships, played in sequence as a child would, in two
+// processes side by side; the fire-and-water levels again as their edition
+// plays them.
+TEST_F(PlaythroughTest, EveryShippedLevelIsWonThroughTouchesAndStoredAsTheResultShows) {
     const ProgramResult listing = play({"--list"});
     ASSERT_EQ(listing.status, 0) << listing.output;
     const std::vector<Listed> levels = listLevels(listing.output);
