@@ -577,7 +577,12 @@ TEST(EngineDemoProgramTest, OpensAWindowOnADisplayAndEndsAfterTheFramesAsked) {
         std::vector<std::string> arguments = {"--frames", "20", "--device", "phone"};
         if (*page) arguments.insert(arguments.end(), {"--page", page});
         std::string output;
-        ASSERT_EQ(runDemo(arguments, home, &output, std::getenv("DISPLAY")), 0) << output;
+        // With a display's threads about, the leak checker's own tracer can
+        // crash at the program's end; the headless runs above check leaks.
+        ASSERT_EQ(apptest::runProgram(ENGINE_DEMO_PROGRAM, arguments, home, &output, std::getenv("DISPLAY"),
+                                      {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"}),
+                  0)
+            << output;
         EXPECT_NE(output.find("device phone, 480x320 pixels, 163 dpi\n"), std::string::npos) << output;
         EXPECT_EQ(output.find("off-screen"), std::string::npos) << output;
         const demo::Page& shown = demo::pages()[*page ? demo::findPage(page) : 0];

@@ -51,11 +51,12 @@ TEST(OrrinvaleAnalyticsTest, EachProfileLogsItsLaunchAndOnlyTheFirstRunItsFirstL
 
         std::string output;
         ASSERT_EQ(apptest::runProgram(ORRINVALE_PROGRAM, arguments, temp.path(), &output), 0) << output;
-        EXPECT_EQ(loggedEvents(file), std::vector<std::string>({"App Launched", "First Launch"}));
+        // The home screen makes the first learner of a family without one.
+        EXPECT_EQ(loggedEvents(file), std::vector<std::string>({"App Launched", "First Launch", "StudentCreated"}));
 
         ASSERT_EQ(apptest::runProgram(ORRINVALE_PROGRAM, arguments, temp.path(), &output), 0) << output;
         EXPECT_EQ(loggedEvents(file),
-                  std::vector<std::string>({"App Launched", "First Launch", "App Launched"}));
+                  std::vector<std::string>({"App Launched", "First Launch", "StudentCreated", "App Launched"}));
     }
 }
 

@@ -211,8 +211,9 @@ TEST_F(OrrinvaleStartTest, TheDeveloperLevelOptionOpensTheFirstLevelAtItsScale) 
     }
     EXPECT_GE(tileApart, 3) << edges.size() << " edges";
 
-    // Behind it the themed landscape's sky, and in the controls bar, level
-    // with the pause button, the power-up panel's icons (glue in the middle).
+    // Behind it the themed landscape's sky; in the controls bar, level with
+    // the pause button, no power-up icons: the first bridge's tips keep the
+    // panel out of the way until the bridge is built.
     EXPECT_NE(output.find("BridgingTheme"), std::string::npos);
     const int bar = last.height * 24 / 320;
     const engine::Color4B sky = pixel(last, last.width * 6 / 10, bar);
@@ -221,7 +222,7 @@ TEST_F(OrrinvaleStartTest, TheDeveloperLevelOptionOpensTheFirstLevelAtItsScale) 
     for (int x = last.width / 2 - last.width / 40; x <= last.width / 2 + last.width / 40; ++x) {
         iconPixels += distance(pixel(last, x, bar), sky) > 40;
     }
-    EXPECT_GT(iconPixels, 2);
+    EXPECT_LE(iconPixels, 2);
 
     // Refused: no id, or one that is no positive number.
     for (const char* bad : {"--level", "--level=0", "--level=x1"}) {
@@ -253,8 +254,10 @@ TEST_F(OrrinvaleStartTest, TheFirstFireLevelShowsItsFireTheDispenserAndTheButton
     // The dispenser's column, light blue, on the left edge.
     const auto blue = [](const engine::Color4B& c) { return c.b > 200 && c.r < 80; };
     EXPECT_GT(count(0, 2 * t, last.height / 4, last.height / 2, blue), t);
-    // The first fire burns in the middle: yellow flames, no sky or cloud.
-    const auto flame = [](const engine::Color4B& c) { return c.r > 220 && c.g > 180 && c.b < 170; };
+    // The first fire burns in the middle: yellow flames, no sky or cloud,
+    // seen through the shade of the level's first tip (only the pump and the
+    // launch button stand above it).
+    const auto flame = [](const engine::Color4B& c) { return c.r > 190 && c.g > 170 && c.b + 40 < c.g; };
     EXPECT_GT(count(last.width / 3, last.width * 2 / 3, last.height / 3, last.height * 5 / 6, flame), t);
 }
 

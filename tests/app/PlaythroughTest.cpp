@@ -67,6 +67,9 @@ struct OwnLevel {
     const char* map;
     std::string from;
     std::string to;
+    // Without the tips the map names (a tip holds the touches it does not
+    // teach, so a play that goes its own way waits on it).
+    bool withoutTips = false;
 };
 
 class PlaythroughTest : public ::testing::Test {
@@ -104,6 +107,7 @@ protected:
                 ASSERT_NE(at, std::string::npos) << level.from << " not in " << level.map;
                 text.replace(at, level.from.size(), level.to);
             }
+            if (level.withoutTips) text = std::regex_replace(text, std::regex("<property name=\"onboarding\"[^>]*/>"), "");
             std::ofstream(folder + level.map, std::ios::binary) << text;
             std::smatch tiles;
             ASSERT_TRUE(std::regex_search(text, tiles, std::regex("image source=\"([^\"]+)\"")));
@@ -140,6 +144,10 @@ protected:
                                         {"W001", "BALANCING", "balancing-001.tmx", "", ""}};
         for (OwnLevel& level : levels) {
             if (std::string(changed.code) == level.code) level = changed;
+            // The tips files are written for the shipped levels they open;
+            // on these test maps they would ask for moves the maps do not
+            // offer (the shipped levels play with theirs, below).
+            level.withoutTips = true;
         }
         ownLevels(levels);
     }
@@ -277,7 +285,9 @@ TEST_F(PlaythroughTest, PlaysLostOnPurposeStoreFailedWithNoStarsAndTheirEndReaso
     const size_t groupEnd = bridge.find(" </objectgroup>", weights);
     ASSERT_NE(weights, std::string::npos);
     ASSERT_NE(groupEnd, std::string::npos);
-    ownLevels({{"B001", "BRIDGE", "bridge-001.tmx", bridge.substr(weights, groupEnd - weights), ""},
+    // Wasting the blocks on purpose is no play the first bridge's tips
+    // allow, so this copy goes without them too.
+    ownLevels({{"B001", "BRIDGE", "bridge-001.tmx", bridge.substr(weights, groupEnd - weights), "", true},
                {"F001", "FIRE_WATER", "fire-water-001.tmx", "name=\"maximumFactoryCapacity\" value=\"40\"",
                 "name=\"maximumFactoryCapacity\" value=\"3\""},
                {"B007", "BRIDGE", "bridge-007.tmx", "", ""},

@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,26 +61,33 @@ private:
 };
 
 // Runs the program with the arguments, its writable folder (XDG_DATA_HOME)
-// under home/data and its settings and cache under home/config and
-// home/cache (never the user's own: a learner chosen there would leak into
-// the run), on the X display named (none: no display), with the extra
+// under home/data and its settings under home/config (never the user's
+// own: a learner chosen there would leak into the run), on the X display named (none: no display), with the extra
 // environment entries ("NAME=value") given; returns its exit status (-1 when
 // it could not run) and its standard output and standard error, together.
 inline int runProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& home, std::string* output, const char* display = nullptr,
                       const std::vector<std::string>& extraEnvironment = {}) {
     std::vector<std::string> env;
+    // An entry asked for replaces the inherited one of its name.
+    auto asked = [&extraEnvironment](const std::string& entry) {
+        for (const std::string& extra : extraEnvironment) {
+            const size_t equals = extra.find('=');
+            if (equals != std::string::npos && entry.compare(0, equals + 1, extra, 0, equals + 1) == 0) return true;
+        }
+        return false;
+    };
     for (char** e = environ; *e; ++e) {
         const std::string entry(*e);
+        if (asked(entry)) continue;
         if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
-            entry.rfind("XDG_CACHE_HOME=", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0 &&
+            entry.rfind("DISPLAY=", 0) != 0 &&
             entry.rfind("WAYLAND_DISPLAY=", 0) != 0) {
             env.push_back(entry);
         }
     }
     env.push_back("XDG_DATA_HOME=" + home + "/data");
     env.push_back("XDG_CONFIG_HOME=" + home + "/config");
-    env.push_back("XDG_CACHE_HOME=" + home + "/cache");
     if (display) {
         env.push_back(std::string("DISPLAY=") + display);
     }
@@ -108,13 +117,19 @@ inline int runProgram(const std::string& program, const std::vector<std::string>
         return -1;
     }
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-        return -1;
-    }
+    pid_t waited = -1;
+    do {
+        // A signal the test process takes (its display's child ending) may
+        // cut the wait short: that is no end of the program.
+        waited = waitpid(pid, &status, 0);
+    } while (waited == -1 && errno == EINTR);
+    // What it wrote is kept whichever way it ended: a program that died
+    // says why there (a sanitizer's report, say).
     std::ifstream in(outputPath);
     std::stringstream text;
     text << in.rdbuf();
     *output = text.str();
+    if (waited != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }
 
