@@ -21,4 +21,10 @@ constexpr int kResetOrderBitmapFonts = 10;
 constexpr int kResetOrderFontAtlases = 20;
 constexpr int kResetOrderFreeType = 30;
 
+// Holders of GL objects (programs, textures) made in the reset view's
+// context that are kept between loads: a later view's context does not share
+// them, and releasing them there would delete whatever that context gave the
+// same names.
+constexpr int kResetOrderContextObjects = 40;
+
 } // namespace engine

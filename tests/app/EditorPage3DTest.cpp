@@ -66,4 +66,20 @@ TEST_F(EditorPage3DTest, TheThreeDSceneLoadsWithSkyCameraCharacterAndFire) {
     EXPECT_GT(corner.r + corner.g + corner.b, 90);
 }
 
+TEST_F(EditorPage3DTest, TheSkyIsDrawnAgainWhenTheDirectorStartsOverWithANewView) {
+    // What one director's reading of the scene keeps for later cameras must
+    // not reach into the next director's context.
+    for (int round = 0; round < 2; ++round) {
+        if (round > 0) {
+            TearDown();
+            SetUp();
+        }
+        ASSERT_NE(showPage("editor", ENGINE_DEMO_ASSET_DIR), nullptr) << "round " << round;
+        runFrames(2);
+        const Color4B corner = pixelAt(Vec2(4, 4));
+        EXPECT_GT(corner.b, 40) << "round " << round;
+        EXPECT_GT(corner.r + corner.g + corner.b, 90) << "round " << round;
+    }
+}
+
 } // namespace

@@ -226,8 +226,11 @@ TEST_F(EditorPageWidgetsTest, TextsAFieldBarsAndAnOlderActionList) {
     auto* bar = dynamic_cast<ui::LoadingBar*>(stage->getChildByName("progress"));
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->getPercent(), 80.0f);
-    // The bar's last fifth is empty.
-    EXPECT_LT(colourDistance(pixelAt(bar->convertToWorldSpace(Vec2(190, 12))), background), 10);
+    // The bar's last fifth is empty: it shows the page's background as it is
+    // on that row (behind the page lies the 3-D scene's sky, whose colour
+    // changes from top to bottom).
+    const Vec2 emptyPart = bar->convertToWorldSpace(Vec2(190, 12));
+    EXPECT_LT(colourDistance(pixelAt(emptyPart), pixelAt(Vec2(2, emptyPart.y))), 10);
     auto* slider = dynamic_cast<ui::Slider*>(stage->getChildByName("slider"));
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->getPercent(), 40);

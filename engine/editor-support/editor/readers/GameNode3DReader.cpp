@@ -5,6 +5,7 @@
 #include "engine/foundation/ObjectFactory.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/EngineServices.h"
+#include "engine/renderer/ResetHooks.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/CameraBackgroundBrush.h"
 
@@ -20,9 +21,14 @@ namespace {
 const engine::ObjectFactory::TypeInfo sceneRegistration("GameNode3DReader", &GameNode3DReader::createInstance);
 const engine::ObjectFactory::TypeInfo cameraRegistration("UserCameraReader", &UserCameraReader::createInstance);
 
+// Held across reads, but not across a director reset: the brush's program
+// and cube texture belong to the reset view's context.
 engine::CameraBackgroundBrush* sceneBrush = nullptr;
 
 void setSceneBrush(engine::CameraBackgroundBrush* brush) {
+    static const bool hooked =
+        engine::addDirectorResetHook(engine::kResetOrderContextObjects, &GameNode3DReader::clearSceneBrush);
+    (void)hooked;
     engine::replaceRetained(sceneBrush, brush);
 }
 
