@@ -43,6 +43,7 @@ public:
 
 private:
     QuadWaveNode() = default;
+    using engine::Node::init;
     bool init(engine::Texture2D* texture, int tileCount, float tileSize);
     void layOut();
 
@@ -72,6 +73,7 @@ public:
 
 private:
     TriangleStarNode() = default;
+    using engine::Node::init;
     bool init(engine::Texture2D* white, float radius);
 
     engine::Texture2D* _texture = nullptr;
@@ -103,6 +105,7 @@ private:
     };
 
     CustomRingNode() = default;
+    using engine::Node::init;
     bool init(float innerRadius, float outerRadius);
     void colour();
     void onDraw();
@@ -148,6 +151,7 @@ public:
 
 private:
     MinimapNode() = default;
+    using engine::Node::init;
     bool init(engine::Texture2D* white, const engine::Vec2& origin);
 
     engine::Camera* _camera = nullptr;

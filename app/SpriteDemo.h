@@ -66,6 +66,7 @@ public:
 
 private:
     SpritePlayground() = default;
+    using engine::Node::init;
     bool init(const engine::Size& area, unsigned short cameraMask);
     bool addSheetRow(float unit);
     bool addBall(float unit);

@@ -106,6 +106,7 @@ public:
     }
 
 private:
+    using Scene::init;
     bool init(const PageContext& context) {
         if (!Scene::init()) {
             return false;

@@ -59,6 +59,7 @@ public:
 
 private:
     LitCubeNode() = default;
+    using engine::Node::init;
     bool init(float size, const engine::Vec4& colour);
     void setLightUniforms();
 
