@@ -137,7 +137,7 @@ TEST_F(DrawingPageTest, TheFountainAndTheFireRunFromTheBuildsLists) {
     for (ParticleSystemQuad* effect : {fountain, fire}) {
         before.push_back(pixelAt(effect->getPosition() + Vec2(0.0f, 20.0f)));
     }
-    runFrames(60);
+    runFramesDrawingTheLast(60);
     int index = 0;
     for (ParticleSystemQuad* effect : {fountain, fire}) {
         EXPECT_TRUE(effect->isActive());
@@ -159,7 +159,7 @@ TEST_F(DrawingPageTest, TheGalaxyShowsOnlyInsideTheStarNestedInTheCircle) {
     // star's tips (1.15 radii out).
     ASSERT_GT(galaxy->getStartRadius(), radius * 1.3f);
 
-    runFrames(90);
+    runFramesDrawingTheLast(90);
     int inside = 0;
     for (int sample = 0; sample < 3; ++sample) {
         galaxy->setVisible(true);
@@ -189,7 +189,7 @@ TEST_F(DrawingPageTest, TheGalaxyShowsOnlyInsideTheStarNestedInTheCircle) {
                                     << ") outside the " << (star == Side::Outside ? "star" : "circle");
             }
         }
-        runFrames(20);
+        runFramesDrawingTheLast(20);
     }
     EXPECT_GT(inside, 100) << "the galaxy hardly showed through its window";
 }
@@ -223,7 +223,7 @@ TEST_F(DrawingPageTest, DraggingLeavesAWhiteTrailThatFades) {
     EXPECT_LE(colourDistance(pixelAt(Vec2(265.0f, 110.0f + DrawingPage::kTrailStroke)), before), 3);
 
     // After the fade time every point has gone.
-    runFrames(static_cast<int>(DrawingPage::kTrailFade * 60.0f) + 2);
+    runFramesDrawingTheLast(static_cast<int>(DrawingPage::kTrailFade * 60.0f) + 2);
     EXPECT_LE(colourDistance(pixelAt((from + to) / 2.0f), before), 3);
     EXPECT_LE(colourDistance(pixelAt(Vec2(280.0f, 110.0f)), before), 3);
 }
@@ -260,7 +260,7 @@ TEST_F(DrawingPageTest, AClickSetsOffAnExplosionThatRemovesItselfWhenDone) {
 
         // Its particles live at most 7 s; then it leaves the page.
         for (int second = 0; second < 8; ++second) {
-            runFrames(60);
+            runFramesDrawingTheLast(60);
         }
         EXPECT_EQ(page->getChildrenCount(), children + (page->getTrail() ? 1 : 0));
         EXPECT_LE(colourDistance(pixelAt(at), before), 3);

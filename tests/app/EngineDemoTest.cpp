@@ -329,11 +329,11 @@ TEST_F(DemoSceneTest, AClickPopsUpAStarSeenByBothCamerasThatGoesAwayAgain) {
 
     scene->click(centre);
     EXPECT_EQ(sprites->getSpawnedCount(), 1);
-    runFrames(30);
+    runFramesDrawingTheLast(30);
     EXPECT_TRUE(colourNear(pixelAt(centre), kStarFill, 6));
     EXPECT_TRUE(colourNear(pixelAt(scene->getMinimap()->toPicture(centre)), kStarFill, 40));
 
-    runFrames(static_cast<int>(SpritePlayground::kSpawnLife * 60.0f));
+    runFramesDrawingTheLast(static_cast<int>(SpritePlayground::kSpawnLife * 60.0f));
     EXPECT_EQ(sprites->getSpawnedCount(), 0);
     EXPECT_TRUE(colourNear(pixelAt(centre), before, 3));
 }
@@ -352,7 +352,7 @@ TEST_F(DemoSceneTest, ClicksBeyondTheLimitSpawnNothing) {
     EXPECT_EQ(sprites->getSpawnedCount(), SpritePlayground::kMaxSpawned);
     EXPECT_EQ(sprites->getChildrenCount(), children + SpritePlayground::kMaxSpawned);
     EXPECT_EQ(sprites->spawnAt(Vec2(1.0f, 1.0f)), nullptr);
-    runFrames(static_cast<int>(SpritePlayground::kSpawnLife * 60.0f) + 2);
+    runFramesDrawingTheLast(static_cast<int>(SpritePlayground::kSpawnLife * 60.0f) + 2);
     EXPECT_EQ(sprites->getSpawnedCount(), 0);
     EXPECT_EQ(sprites->getChildrenCount(), children);
     EXPECT_NE(sprites->spawnAt(Vec2(1.0f, 1.0f)), nullptr);

@@ -14,6 +14,7 @@
 #include "engine/shell/linux/GLViewImpl.h"
 #include "engine/shell/GLView.h"
 #include "tests/support/GLContext.h"
+#include "tests/support/UndrawnFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,15 @@ protected:
         for (int i = 0; i < count; ++i) {
             director->mainLoop(1.0f / 60);
         }
+        ASSERT_TRUE(view->getPlatformView()->readPixels(_frame));
+    }
+
+    // As runFrames, with only the last frame drawn: the frames before it run
+    // whole on the hidden page, which the director does not draw. For pages
+    // whose nodes change nothing while they are drawn (3-D particle
+    // renderers and web views do).
+    void runFramesDrawingTheLast(int count) {
+        testsupport::runFramesDrawingTheLast(director, count);
         ASSERT_TRUE(view->getPlatformView()->readPixels(_frame));
     }
 

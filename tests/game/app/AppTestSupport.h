@@ -25,13 +25,16 @@
 #include "tests/engine/platform/FileTestSupport.h"
 #include "tests/support/GLContext.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/UndrawnFrames.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <memory>
@@ -108,14 +111,22 @@ protected:
     // The line (without its line break) was logged.
     bool logged(const std::string& text) const { return std::find(log.begin(), log.end(), text + "\n") != log.end(); }
 
-    // A solid RGBA picture as a PNG resource.
+    // A solid RGBA picture as a PNG resource. The fixtures write the same
+    // few pictures for every test: each is encoded once per program.
     void writePicture(const std::string& name, int width, int height, engine::Color4B colour) {
-        fixtures::Bytes pixels;
-        for (int i = 0; i < width * height; ++i) {
-            pixels.insert(pixels.end(), {colour.r, colour.g, colour.b, colour.a});
+        static std::map<std::array<int, 6>, std::string> encoded;
+        const std::array<int, 6> key = {width, height, colour.r, colour.g, colour.b, colour.a};
+        auto found = encoded.find(key);
+        if (found == encoded.end()) {
+            fixtures::Bytes pixels;
+            pixels.reserve(static_cast<size_t>(width) * height * 4);
+            for (int i = 0; i < width * height; ++i) {
+                pixels.insert(pixels.end(), {colour.r, colour.g, colour.b, colour.a});
+            }
+            const fixtures::Bytes png = fixtures::encodeRgbaPng(width, height, pixels);
+            found = encoded.emplace(key, std::string(png.begin(), png.end())).first;
         }
-        const fixtures::Bytes png = fixtures::encodeRgbaPng(width, height, pixels);
-        writeResource(name, std::string(png.begin(), png.end()));
+        writeResource(name, found->second);
     }
 
     // A sprite sheet "<base>.plist" over "<base>.png" (one colour), its
@@ -154,8 +165,18 @@ protected:
 class ShellViewTest : public ShellTest {
 protected:
     void SetUp() override {
-        testsupport::GLContext probe(1, 1);
-        ENGINE_REQUIRE_GL_CONTEXT(probe);
+        // Whether GL contexts can be made here is asked once per program: a
+        // context of its own costs as much as a short test.
+        struct Probed {
+            testsupport::GLContext::Status status;
+            std::string message;
+        };
+        static const Probed gl = [] {
+            testsupport::GLContext probe(1, 1);
+            return Probed{probe.status(), probe.message()};
+        }();
+        if (gl.status == testsupport::GLContext::Status::NoDisplay) GTEST_SKIP() << gl.message;
+        ASSERT_EQ(gl.status, testsupport::GLContext::Status::Ready) << gl.message;
         ShellTest::SetUp();
     }
 
@@ -181,6 +202,10 @@ protected:
     }
 
     void frame() { director->mainLoop(1.0f / 60); }
+
+    // Frames of 1/60 s of which only the last is drawn (nothing reads the
+    // earlier ones' pictures).
+    void framesDrawingTheLast(int count) { testsupport::runFramesDrawingTheLast(director, count); }
 
     // Ends the director and its view, for a test that starts another view.
     void endView() {

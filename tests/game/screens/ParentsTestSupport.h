@@ -215,9 +215,7 @@ protected:
     }
 
     // Frames of 1/60 s for the given time.
-    void run(float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5f); ++i) frame();
-    }
+    void run(float seconds) { framesDrawingTheLast(static_cast<int>(seconds * 60 + 0.5f)); }
 
     // The records of the event tracker that start with the text.
     std::vector<std::string> tracked(const std::string& prefix) {

@@ -165,9 +165,7 @@ protected:
                       " where levelId = " + std::to_string(levelId) + ";");
     }
 
-    void frames(int count) {
-        for (int i = 0; i < count; ++i) frame();
-    }
+    void frames(int count) { framesDrawingTheLast(count); }
 
     std::vector<std::string> events() const { return EventTracker::getInstance()->getRecords(); }
 
