@@ -153,9 +153,21 @@ protected:
 // touches go through the view in its pixels as the window delivers them.
 class ShellViewTest : public ShellTest {
 protected:
+    struct ProbeResult {
+        testsupport::GLContext::Status status;
+        std::string message;
+    };
+
     void SetUp() override {
-        testsupport::GLContext probe(1, 1);
-        ENGINE_REQUIRE_GL_CONTEXT(probe);
+        // Whether a context can be made is the same for the whole program,
+        // and making one costs as much as a small level: one probe answers
+        // for every test.
+        static const ProbeResult probe = [] {
+            testsupport::GLContext context(1, 1);
+            return ProbeResult{context.status(), context.message()};
+        }();
+        if (probe.status == testsupport::GLContext::Status::NoDisplay) GTEST_SKIP() << probe.message;
+        ASSERT_EQ(probe.status, testsupport::GLContext::Status::Ready) << probe.message;
         ShellTest::SetUp();
     }
 
