@@ -84,6 +84,9 @@ int valueOf(const std::string& text) {
 
 class CatalogueLevelTest : public leveltest::LevelTest, public ::testing::WithParamInterface<size_t> {
 protected:
+    // Frames run hidden; pixels are read after frames(), whose last is drawn.
+    CatalogueLevelTest() { drawEveryFrame = false; }
+
     void SetUp() override {
         LevelTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;

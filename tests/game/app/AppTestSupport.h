@@ -164,19 +164,21 @@ protected:
 // touches go through the view in its pixels as the window delivers them.
 class ShellViewTest : public ShellTest {
 protected:
+    struct ProbeResult {
+        testsupport::GLContext::Status status;
+        std::string message;
+    };
+
     void SetUp() override {
-        // Whether GL contexts can be made here is asked once per program: a
-        // context of its own costs as much as a short test.
-        struct Probed {
-            testsupport::GLContext::Status status;
-            std::string message;
-        };
-        static const Probed gl = [] {
-            testsupport::GLContext probe(1, 1);
-            return Probed{probe.status(), probe.message()};
+        // Whether a context can be made is the same for the whole program,
+        // and making one costs as much as a small level: one probe answers
+        // for every test.
+        static const ProbeResult probe = [] {
+            testsupport::GLContext context(1, 1);
+            return ProbeResult{context.status(), context.message()};
         }();
-        if (gl.status == testsupport::GLContext::Status::NoDisplay) GTEST_SKIP() << gl.message;
-        ASSERT_EQ(gl.status, testsupport::GLContext::Status::Ready) << gl.message;
+        if (probe.status == testsupport::GLContext::Status::NoDisplay) GTEST_SKIP() << probe.message;
+        ASSERT_EQ(probe.status, testsupport::GLContext::Status::Ready) << probe.message;
         ShellTest::SetUp();
     }
 

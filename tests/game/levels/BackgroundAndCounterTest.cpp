@@ -142,6 +142,9 @@ TEST_F(BackgroundTest, StripsDrawAtTheirParallaxPlacesAfterAScroll) {
 
 class CandyCounterTest : public LevelTest {
 protected:
+    // Frames run hidden; pixels are read after frames(), whose last is drawn.
+    CandyCounterTest() { drawEveryFrame = false; }
+
     void SetUp() override {
         LevelTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;

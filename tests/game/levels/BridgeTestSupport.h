@@ -78,6 +78,9 @@ public:
 
 class BridgeTest : public leveltest::LevelTest {
 protected:
+    // Frames run hidden; pixels are read after frames(), whose last is drawn.
+    BridgeTest() { drawEveryFrame = false; }
+
     void SetUp() override {
         LevelTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;

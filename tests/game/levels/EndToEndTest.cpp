@@ -35,6 +35,9 @@ public:
 
 class EndToEndTest : public LevelTest {
 protected:
+    // Frames run hidden; pixels are read after frames(), whose last is drawn.
+    EndToEndTest() { drawEveryFrame = false; }
+
     std::vector<std::string> attempts() const {
         return datatest::column(engine::FileUtils::getInstance()->getWritablePath() + kWorkingDatabaseFileName,
                                 "select status || ' ' || stepsToSolveLevel || ' ' || numberOfStars from "

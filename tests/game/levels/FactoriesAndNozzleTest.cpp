@@ -187,6 +187,7 @@ TEST_F(PumpTest, WithoutThrowsLeftThePumpMakesNothing) {
 }
 
 TEST_F(PumpTest, TheColumnShowsTheWaterLeftRedForATenthOfASecondThenBlue) {
+    drawEveryFrame = true;
     BaseLevel* level = water(10, 3, 5);
     ASSERT_NE(level, nullptr);
     WaterIndicator* shown = indicator(level);

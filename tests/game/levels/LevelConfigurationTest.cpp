@@ -16,6 +16,9 @@ using leveltest::LevelTest;
 
 class LevelConfigurationTest : public LevelTest {
 protected:
+    // Frames run hidden; pixels are read after frames(), whose last is drawn.
+    LevelConfigurationTest() { drawEveryFrame = false; }
+
     // The map loaded as the level builder loads it, read into a new board.
     GameBoard* configure(const leveltest::Map& map, bool* read = nullptr) {
         writeLevelMap("config.tmx", map);

@@ -61,6 +61,9 @@ private:
 
 class LevelEndTest : public LevelTest {
 protected:
+    // Frames run hidden; pixels are read after frames(), whose last is drawn.
+    LevelEndTest() { drawEveryFrame = false; }
+
     void TearDown() override {
         engine::utils::setTimeInMillisecondsSource(nullptr);
         engine::MainBundle::setIdentifier("");

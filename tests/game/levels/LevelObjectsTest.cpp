@@ -51,6 +51,9 @@ public:
 
 class LevelObjectsTest : public LevelTest {
 protected:
+    // Frames run hidden; pixels are read after frames(), whose last is drawn.
+    LevelObjectsTest() { drawEveryFrame = false; }
+
     GameBoard* board() {
         if (!_board) {
             _board = GameBoard::create();

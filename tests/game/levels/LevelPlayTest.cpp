@@ -50,6 +50,9 @@ public:
 
 class LevelPlayTest : public LevelTest {
 protected:
+    // Frames run hidden; pixels are read after frames(), whose last is drawn.
+    LevelPlayTest() { drawEveryFrame = false; }
+
     void TearDown() override {
         engine::MainBundle::setIdentifier("");
         LevelTest::TearDown();

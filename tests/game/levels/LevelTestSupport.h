@@ -215,9 +215,22 @@ protected:
     }
 
     // One frame of dt seconds (the level's world steps 0.02 s whatever dt).
-    void frame(float dt = 1.0f / 60) { director->mainLoop(dt); }
+    // Unless every frame is drawn, the frame runs on a hidden scene: its
+    // updates, actions, physics, events and scene switches as in any frame,
+    // with nothing sent to GL; the scene is shown again before the test goes
+    // on (touches test their widgets' ancestors for visibility).
+    void frame(float dt = 1.0f / 60) { frame(dt, drawEveryFrame); }
+    // The last of these frames is drawn, so what a test reads after them is
+    // the picture of the moment it reads.
     void frames(int count, float dt = 1.0f / 60) {
-        for (int i = 0; i < count; ++i) frame(dt);
+        for (int i = 0; i < count; ++i) frame(dt, drawEveryFrame || i + 1 == count);
+    }
+
+    // The last frame as drawn; a frame that ran hidden left the picture of
+    // an earlier one, which no test may take for the present.
+    void readFrame() {
+        EXPECT_TRUE(lastFrameDrawn) << "the last frame ran hidden: draw every frame, or read after frames()";
+        ShellViewTest::readFrame();
     }
 
     // Frames until the deferred load has run.
@@ -241,6 +254,29 @@ protected:
 
     StudentModel* student = nullptr;
     std::vector<engine::Ref*> retained;
+    // Whether frame() draws. Drawing is most of a frame's time on the
+    // software rasteriser: a fixture turns it off where its tests read
+    // pixels only after frames().
+    bool drawEveryFrame = true;
+
+private:
+    void frame(float dt, bool drawn) {
+        engine::Scene* running = director->getRunningScene();
+        const bool hide = !drawn && running && running->isVisible();
+        if (hide) {
+            running->retain();
+            running->setVisible(false);
+        }
+        director->mainLoop(dt);
+        if (hide) {
+            running->setVisible(true);
+            running->release();
+        }
+        // A scene that took over in the frame was drawn.
+        lastFrameDrawn = !hide || director->getRunningScene() != running;
+    }
+
+    bool lastFrameDrawn = true;
 };
 
 } // namespace leveltest

@@ -16,6 +16,8 @@ namespace {
 // where their layout puts them.
 class LockScreenPicturesTest : public puzzletest::PuzzleTest {
 protected:
+    LockScreenPicturesTest() { drawEveryFrame = true; }
+
     void SetUp() override {
         PuzzleTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;

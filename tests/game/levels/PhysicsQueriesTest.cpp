@@ -18,6 +18,9 @@ using leveltest::object;
 
 class PhysicsQueriesTest : public LevelTest {
 protected:
+    // Frames run hidden; pixels are read after frames(), whose last is drawn.
+    PhysicsQueriesTest() { drawEveryFrame = false; }
+
     void SetUp() override {
         LevelTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
@@ -353,6 +356,7 @@ TEST_F(PhysicsQueriesTest, AScriptedPlayGivesTheSamePositionsEveryTime) {
 }
 
 TEST_F(PhysicsQueriesTest, AMapTileIsDrawnWhereTheScaleAndTheScrollPutIt) {
+    drawEveryFrame = true;
     BaseLevel* level = playLevel(leveltest::playMap(20, {}));
     ASSERT_NE(level, nullptr);
     frames(90); // the name banner is gone

@@ -33,6 +33,9 @@ public:
 
 class PowerUpsTest : public LevelTest {
 protected:
+    // Frames run hidden; pixels are read after frames(), whose last is drawn.
+    PowerUpsTest() { drawEveryFrame = false; }
+
     void SetUp() override {
         LevelTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;

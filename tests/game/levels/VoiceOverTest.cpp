@@ -19,6 +19,9 @@ constexpr const char* kTable = "Assets/audio/sounds/duration.json";
 
 class VoiceOverTest : public LevelTest {
 protected:
+    // Frames run hidden; pixels are read after frames(), whose last is drawn.
+    VoiceOverTest() { drawEveryFrame = false; }
+
     void SetUp() override {
         LevelTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;

@@ -17,6 +17,8 @@ using tipstest::TipsTest;
 // hand on the block and the cutting line through it.
 class TipPicturesTest : public TipsTest, public testing::WithParamInterface<const char*> {
 protected:
+    TipPicturesTest() { drawEveryFrame = true; }
+
     const char* profile() const override { return GetParam(); }
     static int brightness(const engine::Color4B& c) { return c.r + c.g + c.b; }
     // The summed brightness of a grid of points over the left third of the
