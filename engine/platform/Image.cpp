@@ -439,6 +439,17 @@ bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int widt
     return true;
 }
 
+bool Image::keepRows(int top, int count) {
+    if (!_data || _renderFormat != PixelFormat::RGBA8888 || _numberOfMipmaps > 1) return false;
+    if (top < 0 || count <= 0 || top > _height - count) return false;
+    const size_t stride = static_cast<size_t>(_width) * 4;
+    if (static_cast<size_t>(_dataLen) < stride * static_cast<size_t>(_height)) return false;
+    if (top > 0) std::memmove(_data, _data + stride * static_cast<size_t>(top), stride * static_cast<size_t>(count));
+    _height = count;
+    _dataLen = static_cast<ssize_t>(stride * static_cast<size_t>(count));
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Detection
 

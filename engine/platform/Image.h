@@ -62,6 +62,12 @@ public:
     bool initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height,
                          int bitsPerComponent, bool preMulti = false);
 
+    // Keeps `count` rows from row `top` (0 the first) of an uncompressed
+    // single-level RGBA8888 image, moved to the front of its pixels: the
+    // image becomes that band. False, with nothing changed, for rows outside
+    // the image or another kind of image.
+    bool keepRows(int top, int count);
+
     unsigned char* getData() const { return _data; }
     ssize_t getDataLen() const { return _dataLen; }
     Format getFileType() const { return _fileType; }

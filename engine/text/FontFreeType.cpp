@@ -14,9 +14,15 @@
 #include FT_OUTLINE_H
 #include FT_STROKER_H
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <unordered_map>
 
@@ -42,8 +48,38 @@ unsigned int s_generation = 0;
 
 struct FontDataEntry {
     Data data;
+    // A font file on disk is mapped rather than read: FreeType touches only
+    // the tables and glyphs it is asked for, so a large face (thousands of
+    // glyphs) costs little more to open than a small one. The mapping stays
+    // valid when the file is removed, as read bytes would.
+    std::shared_ptr<const unsigned char> mapped;
+    size_t mappedSize = 0;
     unsigned int referenceCount = 0;
+
+    const unsigned char* bytes() const { return mapped ? mapped.get() : data.getBytes(); }
+    size_t size() const { return mapped ? mappedSize : static_cast<size_t>(data.getSize()); }
+    bool empty() const { return !mapped && data.isNull(); }
 };
+
+// Maps the whole of a regular file read-only into `entry`; false (nothing
+// set) for anything else or an empty file.
+bool mapFontFile(const std::string& path, FontDataEntry& entry) {
+    if (path.empty() || path[0] != '/') return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    void* at = MAP_FAILED;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        at = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    }
+    ::close(fd);
+    if (at == MAP_FAILED) return false;
+    const auto size = static_cast<size_t>(info.st_size);
+    entry.mapped.reset(static_cast<const unsigned char*>(at),
+                       [size](const unsigned char* bytes) { ::munmap(const_cast<unsigned char*>(bytes), size); });
+    entry.mappedSize = size;
+    return true;
+}
 
 std::unordered_map<std::string, FontDataEntry>& fontDataCache() {
     static std::unordered_map<std::string, FontDataEntry> cache;
@@ -171,17 +207,19 @@ bool FontFreeType::createFontObject(const std::string& fontName, float fontSize)
     } else {
         FontDataEntry entry;
         entry.referenceCount = 1;
-        entry.data = FileUtils::getInstance()->getDataFromFile(fontName);
+        if (!mapFontFile(FileUtils::getInstance()->fullPathForFilename(fontName), entry)) {
+            entry.data = FileUtils::getInstance()->getDataFromFile(fontName);
+        }
         it = cache.emplace(fontName, std::move(entry)).first;
     }
     _holdsFontData = true;
-    const Data& data = it->second.data;
-    if (data.isNull()) {
+    const FontDataEntry& data = it->second;
+    if (data.empty()) {
         return false;
     }
 
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(lib, data.getBytes(), static_cast<FT_Long>(data.getSize()), 0, &face) != 0) {
+    if (FT_New_Memory_Face(lib, data.bytes(), static_cast<FT_Long>(data.size()), 0, &face) != 0) {
         log("FontFreeType: %s is not a font FreeType can read", fontName.c_str());
         return false;
     }

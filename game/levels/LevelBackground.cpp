@@ -2,7 +2,11 @@
 
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/Image.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureCache.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteFrame.h"
 #include "game/app/base/GameLog.h"
 #include "game/app/base/ProductVariant.h"
 #include "game/data/LevelModel.h"
@@ -10,6 +14,94 @@
 #include "game/levels/LevelObject.h"
 
 #include <new>
+#include <unordered_map>
+
+namespace {
+
+// The rows of a picture that hold anything drawn, with a transparent row
+// kept on each side where there is one, so that filtering at the band's
+// edges blends with transparency as it did in the whole picture.
+struct DrawnRows {
+    int top = 0;
+    int rows = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The drawn rows of each picture whose band is in the texture cache, by the
+// band texture's key.
+std::unordered_map<std::string, DrawnRows>& drawnRowsByKey() {
+    static std::unordered_map<std::string, DrawnRows> rows;
+    return rows;
+}
+
+bool rowIsClear(const unsigned char* row, int width) {
+    for (int x = 0; x < width; ++x) {
+        if (row[x * 4 + 3] != 0) return false;
+    }
+    return true;
+}
+
+// A sprite of the picture at `path` whose texture holds only its drawn rows:
+// the mountains, clouds and sun fill a window-high picture for a band of it,
+// and the clear rows above and below would cost as much to decode-upload
+// and keep as the drawing. The sprite measures and draws as the whole
+// picture would (a trimmed frame, placed at its rows' offset); a picture
+// with nothing to trim is cached and drawn as usual.
+engine::Sprite* createDrawnRowsSprite(const std::string& path) {
+    engine::TextureCache* cache = engine::Director::getInstance()->getTextureCache();
+    if (!cache) return engine::Sprite::create(path);
+    const std::string key = path + "#drawn-rows";
+    engine::Texture2D* texture = cache->getTextureForKey(key);
+    auto known = drawnRowsByKey().find(key);
+    if (!texture || known == drawnRowsByKey().end()) {
+        if (cache->getTextureForKey(path)) return engine::Sprite::create(path);
+        auto* image = new (std::nothrow) engine::Image();
+        if (!image) return nullptr;
+        if (!image->initWithImageFile(path)) {
+            image->release();
+            return engine::Sprite::create(path);
+        }
+        const int width = image->getWidth();
+        const int height = image->getHeight();
+        const size_t stride = static_cast<size_t>(width) * 4;
+        const bool plainRgba = image->getRenderFormat() == engine::PixelFormat::RGBA8888 &&
+                               !image->isCompressed() && image->getNumberOfMipmaps() <= 1 &&
+                               static_cast<size_t>(image->getDataLen()) >= stride * static_cast<size_t>(height);
+        int first = 0;
+        int last = height - 1;
+        if (plainRgba) {
+            const unsigned char* data = image->getData();
+            while (first < height && rowIsClear(data + stride * static_cast<size_t>(first), width)) ++first;
+            while (last > first && rowIsClear(data + stride * static_cast<size_t>(last), width)) --last;
+        }
+        DrawnRows band;
+        band.top = first > 0 ? first - 1 : 0;
+        band.rows = (last < height - 1 ? last + 1 : last) - band.top + 1;
+        band.width = width;
+        band.height = height;
+        if (!plainRgba || first >= height || (band.top == 0 && band.rows == height)) {
+            // Nothing to trim (or nothing drawn at all): the picture as it is.
+            texture = cache->addImage(image, path);
+            image->release();
+            return texture ? engine::Sprite::createWithTexture(texture) : nullptr;
+        }
+        texture = image->keepRows(band.top, band.rows) ? cache->addImage(image, key) : nullptr;
+        image->release();
+        if (!texture) return engine::Sprite::create(path);
+        known = drawnRowsByKey().insert_or_assign(key, band).first;
+    }
+    const DrawnRows& band = known->second;
+    // A trimmed frame's offset runs from the whole picture's centre to the
+    // band's, y up.
+    const float offsetY = band.height / 2.0f - (band.top + band.rows / 2.0f);
+    engine::SpriteFrame* frame = engine::SpriteFrame::createWithTexture(
+        texture, engine::Rect(0, 0, static_cast<float>(band.width), static_cast<float>(band.rows)), false,
+        engine::Vec2(0, offsetY), engine::Size(static_cast<float>(band.width), static_cast<float>(band.height)));
+    return frame ? engine::Sprite::createWithSpriteFrame(frame) : nullptr;
+}
+
+} // namespace
 
 LevelBackgroundLayer::LevelBackgroundLayer(int themeIndex) : _themeIndex(themeIndex) {
     setColor(engine::Color3B::WHITE);
@@ -78,7 +170,7 @@ bool LevelBackgroundLayer::init() {
     extendFor(0);
     const std::string sun = themeFile("sun.png");
     if (!sun.empty()) {
-        if (engine::Sprite* sprite = engine::Sprite::create(sun)) {
+        if (engine::Sprite* sprite = createDrawnRowsSprite(sun)) {
             const float height = sprite->getContentSize().height;
             if (height > 0) sprite->setScale(_windowSize.height / height);
             addChild(sprite, 2, engine::Vec2(0.2f, 0.2f),
@@ -101,7 +193,7 @@ void LevelBackgroundLayer::addMountainsAndClouds() {
     for (const Strip& strip : {Strip{"mountains.png", 1, 0.6f, kMountainsTag}, Strip{"clouds.png", 3, 0.65f, -1}}) {
         const std::string path = themeFile(strip.file);
         if (path.empty()) continue;
-        engine::Sprite* sprite = engine::Sprite::create(path);
+        engine::Sprite* sprite = createDrawnRowsSprite(path);
         if (!sprite) continue;
         const float height = sprite->getContentSize().height;
         if (height > 0) sprite->setScale(_windowSize.height / height);
