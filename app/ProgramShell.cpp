@@ -7,9 +7,12 @@
 #include "engine/shell/linux/LaunchOptions.h"
 #include "engine/shell/linux/MonotonicClock.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +21,47 @@
 #include <string>
 
 namespace programshell {
+
+namespace {
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+#define PROGRAM_SHELL_SANITIZED_HEAP 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PROGRAM_SHELL_SANITIZED_HEAP 1
+#endif
+
+constexpr size_t kLargePage = size_t{2} << 20;
+// The heap grows by this much at once (address space only until touched),
+// so that one advice covers what a launch and its first screens use.
+constexpr size_t kHeapReserve = size_t{512} << 20;
+// The largest threshold glibc accepts: blocks below it come from the heap.
+constexpr int kMapThreshold = 32 << 20;
+
+} // namespace
+
+bool useLargeHeapPages() {
+#ifdef PROGRAM_SHELL_SANITIZED_HEAP
+    return false;
+#else
+    if (mallopt(M_MMAP_THRESHOLD, kMapThreshold) != 1 || mallopt(M_TRIM_THRESHOLD, 2 * static_cast<int>(kHeapReserve)) != 1 ||
+        mallopt(M_TOP_PAD, static_cast<int>(kHeapReserve)) != 1) {
+        return false;
+    }
+    // A block larger than the heap's free top makes it grow by the reserve;
+    // freed, it goes back to the top, untouched.
+    void* probe = std::malloc(kLargePage);
+    if (probe == nullptr) return false;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(probe);
+    std::free(probe);
+    const uintptr_t start = (first + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(::sbrk(0)) & ~(kLargePage - 1);
+    if (end <= start) return false;
+    return ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE) == 0;
+#endif
+}
 
 bool hasDisplay() {
     const char* x11 = std::getenv("DISPLAY");

@@ -13,6 +13,15 @@ struct LaunchOptions;
 
 namespace programshell {
 
+// Serves the heap in 2 MiB pages where the kernel allows it (large blocks
+// included, and freed memory kept for the next blocks). A launch touches
+// tens of megabytes before its first frame (shaders compiled, pictures
+// decoded, the frame's buffers); in small pages each fresh page is a fault
+// of its own, which on a virtual machine costs more than the work. Called
+// first in main; false when the heap stays as it was (a sanitizer's heap,
+// or the kernel refused).
+bool useLargeHeapPages();
+
 // DISPLAY or WAYLAND_DISPLAY is set.
 bool hasDisplay();
 

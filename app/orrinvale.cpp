@@ -149,6 +149,8 @@ bool pickLevel(const std::vector<std::string>& arguments, int* level) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is allocated, so that the launch runs on large pages.
+    programshell::useLargeHeapPages();
     LaunchOptions options;
     std::string error;
     if (!options.parse(argc, argv, &error)) {

@@ -118,8 +118,10 @@ void NumericParentalGateScene::addKeypad() {
             const int cell = 3 * r + c + 1;
             const float f = r == 3 ? 0.15f : 0.0f;
             IconWithText* key = IconWithText::create();
+            // The key's label stays empty; it takes the slots' size, since
+            // no face opens at size 0.
             if (!key || !key->initWithIconLabelAndOffset(
-                            engine::__String::create(""), fontDosisRegular(), 0,
+                            engine::__String::create(""), fontDosisRegular(), fontSizeSmall(),
                             engine::Vec2(w * 0.5f + w * (c - 1) / 10, h * 0.48f - (r + f) * h * 0.12f),
                             kFirstKeyTag + 3 * r + c, engine::Color3B::WHITE,
                             engine::__String::create(std::to_string(cell)), engine::__String::create(kPictureFormat),

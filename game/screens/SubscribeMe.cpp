@@ -32,6 +32,7 @@
 #include "game/screens/PressState.h"
 #include "game/screens/UnderlinedLabel.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 
@@ -243,8 +244,12 @@ void SubscribeMe::addOptions(engine::Node* container) {
     if (_onSkip) {
         if (engine::Node* later = createUnderlinedLabel(LocalizationSystem::localize("Maybe Later")->getCString())) {
             later->setTag(kMaybeLaterTag);
-            later->setPosition(engine::Vec2(visible.width * 0.75f,
-                                            _formOrigin.y - visible.height / 24 - visible.height / 8));
+            // The text runs right from its position: on a narrow screen it
+            // moves left until it ends a margin inside the right edge.
+            const float margin = visible.width / 50;
+            const float x =
+                std::min(visible.width * 0.75f, visible.width - margin - later->getContentSize().width);
+            later->setPosition(engine::Vec2(x, _formOrigin.y - visible.height / 24 - visible.height / 8));
             addChild(later);
         }
     }

@@ -13,6 +13,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -21,8 +22,102 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace engine {
+
+namespace {
+
+// The decoding libraries are opened with the first sound decoded rather
+// than with the program: they bring a hundred more shared libraries, whose
+// loading and linking every start would otherwise wait for.
+#define ENGINE_FFMPEG_FUNCTIONS(X) \
+    X(av_channel_layout_compare) \
+    X(av_channel_layout_copy) \
+    X(av_channel_layout_default) \
+    X(av_channel_layout_uninit) \
+    X(av_frame_alloc) \
+    X(av_frame_free) \
+    X(av_frame_unref) \
+    X(av_free) \
+    X(av_freep) \
+    X(av_log_set_level) \
+    X(av_malloc) \
+    X(av_max_alloc) \
+    X(av_opt_set) \
+    X(av_packet_alloc) \
+    X(av_packet_free) \
+    X(av_packet_unref) \
+    X(av_read_frame) \
+    X(avcodec_alloc_context3) \
+    X(avcodec_descriptor_get) \
+    X(avcodec_find_decoder) \
+    X(avcodec_free_context) \
+    X(avcodec_open2) \
+    X(avcodec_parameters_to_context) \
+    X(avcodec_receive_frame) \
+    X(avcodec_send_packet) \
+    X(avformat_alloc_context) \
+    X(avformat_close_input) \
+    X(avformat_open_input) \
+    X(avio_alloc_context) \
+    X(avio_context_free) \
+    X(swr_alloc_set_opts2) \
+    X(swr_convert) \
+    X(swr_free) \
+    X(swr_get_out_samples) \
+    X(swr_init)
+struct FfmpegFunctions {
+#define ENGINE_FFMPEG_POINTER(name) decltype(&::name) name = nullptr;
+    ENGINE_FFMPEG_FUNCTIONS(ENGINE_FFMPEG_POINTER)
+#undef ENGINE_FFMPEG_POINTER
+    bool loaded = false;
+};
+
+FfmpegFunctions loadFfmpeg() {
+    FfmpegFunctions functions;
+    // The versions the headers were written for.
+    const std::string names[] = {
+        "libavutil.so." + std::to_string(LIBAVUTIL_VERSION_MAJOR),
+        "libswresample.so." + std::to_string(LIBSWRESAMPLE_VERSION_MAJOR),
+        "libavcodec.so." + std::to_string(LIBAVCODEC_VERSION_MAJOR),
+        "libavformat.so." + std::to_string(LIBAVFORMAT_VERSION_MAJOR),
+    };
+    std::vector<void*> handles;
+    for (const std::string& name : names) {
+        void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = ::dlerror();
+            log("CDAudioFileData: the sound decoding library %s cannot be opened: %s", name.c_str(),
+                why ? why : "unknown error");
+            return functions;
+        }
+        handles.push_back(handle);
+    }
+    bool all = true;
+    const auto find = [&](const char* symbol) -> void* {
+        for (void* handle : handles) {
+            if (void* address = ::dlsym(handle, symbol)) return address;
+        }
+        log("CDAudioFileData: the sound decoding libraries lack %s", symbol);
+        all = false;
+        return nullptr;
+    };
+#define ENGINE_FFMPEG_FIND(name) functions.name = reinterpret_cast<decltype(&::name)>(find(#name));
+    ENGINE_FFMPEG_FUNCTIONS(ENGINE_FFMPEG_FIND)
+#undef ENGINE_FFMPEG_FIND
+    // The libraries stay open for the rest of the program.
+    functions.loaded = all;
+    return functions;
+}
+
+const FfmpegFunctions& ffmpeg() {
+    static const FfmpegFunctions functions = loadFfmpeg();
+    return functions;
+}
+
+} // namespace
 
 namespace {
 
@@ -37,17 +132,21 @@ constexpr int kMaxFrameSamples = 1 << 18;
 // The most a frame at another rate than the first is brought up.
 constexpr int64_t kMaxUpsampling = 8;
 
-void setUpLibraries() {
+// False when the libraries cannot be opened: nothing can be decoded then.
+bool setUpLibraries() {
+    const FfmpegFunctions& libraries = ffmpeg();
+    if (!libraries.loaded) return false;
     static std::once_flag once;
-    std::call_once(once, [] {
+    std::call_once(once, [&libraries] {
         // Our own log lines say what failed; the libraries' notes on damaged
         // input would only repeat it, frame by frame.
-        av_log_set_level(AV_LOG_FATAL);
+        libraries.av_log_set_level(AV_LOG_FATAL);
         // Sizes in a damaged header reach the libraries' allocations (a
         // metadata chunk claiming a gigabyte, say): no single block a sound
         // needs comes near this.
-        av_max_alloc(kCDMaxAudioBytes);
+        libraries.av_max_alloc(kCDMaxAudioBytes);
     });
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -228,25 +327,25 @@ public:
     // stream.
     bool open(ByteSource* source) {
         close();
-        setUpLibraries();
+        if (!setUpLibraries()) return false;
         // The WAV demuxer reads a big-endian ("RIFX") file's samples as
         // little-endian ones: note it to set that right.
         uint8_t magic[4] = {};
         _bigEndianWav = source->read(magic, 4) == 4 && std::memcmp(magic, "RIFX", 4) == 0;
         if (source->seek(0, SEEK_SET) != 0) return false;
-        unsigned char* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+        unsigned char* buffer = static_cast<unsigned char*>(ffmpeg().av_malloc(kIoBufferSize));
         if (!buffer) return false;
-        _io = avio_alloc_context(buffer, kIoBufferSize, 0, source, readPacket, nullptr, seekSource);
+        _io = ffmpeg().avio_alloc_context(buffer, kIoBufferSize, 0, source, readPacket, nullptr, seekSource);
         if (!_io) {
-            av_free(buffer);
+            ffmpeg().av_free(buffer);
             return false;
         }
-        _format = avformat_alloc_context();
+        _format = ffmpeg().avformat_alloc_context();
         if (!_format) return false;
         _format->pb = _io;
         _format->flags |= AVFMT_FLAG_CUSTOM_IO;
-        if (av_opt_set(_format, "format_whitelist", kAllowedDemuxers, 0) < 0) return false;
-        if (avformat_open_input(&_format, nullptr, nullptr, nullptr) < 0) {
+        if (ffmpeg().av_opt_set(_format, "format_whitelist", kAllowedDemuxers, 0) < 0) return false;
+        if (ffmpeg().avformat_open_input(&_format, nullptr, nullptr, nullptr) < 0) {
             // avformat_open_input frees the context on failure.
             _format = nullptr;
             return false;
@@ -263,10 +362,10 @@ public:
     }
 
     void close() {
-        if (_format) avformat_close_input(&_format);
+        if (_format) ffmpeg().avformat_close_input(&_format);
         if (_io) {
-            av_freep(&_io->buffer);
-            avio_context_free(&_io);
+            ffmpeg().av_freep(&_io->buffer);
+            ffmpeg().avio_context_free(&_io);
         }
         _stream = -1;
     }
@@ -277,9 +376,9 @@ public:
 
     // The next packet of the audio stream; false at the end or on a read error.
     bool next(AVPacket* packet) {
-        while (av_read_frame(_format, packet) >= 0) {
+        while (ffmpeg().av_read_frame(_format, packet) >= 0) {
             if (packet->stream_index == _stream) return true;
-            av_packet_unref(packet);
+            ffmpeg().av_packet_unref(packet);
         }
         return false;
     }
@@ -306,7 +405,7 @@ AVCodecID bigEndianTwin(AVCodecID id) {
 // Codecs the converting reader decodes: what the allowed demuxers carry for
 // the formats we ship (PCM, AAC, MPEG audio).
 bool isDecodableCodec(AVCodecID id) {
-    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(id);
+    const AVCodecDescriptor* descriptor = ffmpeg().avcodec_descriptor_get(id);
     if (descriptor && std::strncmp(descriptor->name, "pcm_", 4) == 0) return true;
     return id == AV_CODEC_ID_AAC || id == AV_CODEC_ID_MP3 || id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP1;
 }
@@ -344,11 +443,16 @@ private:
 
 class Decoder {
 public:
-    Decoder() : _packet(av_packet_alloc()), _frame(av_frame_alloc()) {}
+    Decoder() {
+        if (!setUpLibraries()) return;
+        _packet = ffmpeg().av_packet_alloc();
+        _frame = ffmpeg().av_frame_alloc();
+    }
     ~Decoder() {
         closeCodec();
-        av_packet_free(&_packet);
-        av_frame_free(&_frame);
+        if (!ffmpeg().loaded) return;
+        ffmpeg().av_packet_free(&_packet);
+        ffmpeg().av_frame_free(&_frame);
     }
 
     // Opens the source and decodes until the first frame shows the layout.
@@ -371,11 +475,11 @@ public:
         if (_demuxer.isBigEndianWav()) parameters->codec_id = bigEndianTwin(parameters->codec_id);
         if (!isDecodableCodec(parameters->codec_id)) return false;
         if (!_downmix && parameters->ch_layout.nb_channels > 2) return false;
-        const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+        const AVCodec* codec = ffmpeg().avcodec_find_decoder(parameters->codec_id);
         if (!codec) return false;
-        _codec = avcodec_alloc_context3(codec);
-        if (!_codec || avcodec_parameters_to_context(_codec, parameters) < 0) return false;
-        if (avcodec_open2(_codec, codec, nullptr) < 0) return false;
+        _codec = ffmpeg().avcodec_alloc_context3(codec);
+        if (!_codec || ffmpeg().avcodec_parameters_to_context(_codec, parameters) < 0) return false;
+        if (ffmpeg().avcodec_open2(_codec, codec, nullptr) < 0) return false;
         // The layout of the output is the first frame's.
         _channels = 0;
         _sampleRate = 0;
@@ -408,9 +512,11 @@ public:
 
 private:
     void closeCodec() {
-        avcodec_free_context(&_codec);
-        swr_free(&_resampler);
-        av_channel_layout_uninit(&_inLayout);
+        // Nothing was made without the libraries.
+        if (!ffmpeg().loaded) return;
+        ffmpeg().avcodec_free_context(&_codec);
+        ffmpeg().swr_free(&_resampler);
+        ffmpeg().av_channel_layout_uninit(&_inLayout);
         _inFormat = -1;
         _inRate = 0;
         _demuxer.close();
@@ -419,10 +525,10 @@ private:
     // Decodes the next frame into _pending. False at the end of the stream.
     bool decodeFrame() {
         while (!_ended) {
-            const int received = avcodec_receive_frame(_codec, _frame);
+            const int received = ffmpeg().avcodec_receive_frame(_codec, _frame);
             if (received == 0) {
                 const bool converted = convert(_frame);
-                av_frame_unref(_frame);
+                ffmpeg().av_frame_unref(_frame);
                 if (!converted) {
                     _ended = true;
                     return false;
@@ -447,15 +553,15 @@ private:
                 return drainResampler();
             }
             if (_demuxer.next(_packet)) {
-                const int sent = avcodec_send_packet(_codec, _packet);
-                av_packet_unref(_packet);
+                const int sent = ffmpeg().avcodec_send_packet(_codec, _packet);
+                ffmpeg().av_packet_unref(_packet);
                 if (sent == AVERROR(ENOMEM)) {
                     _ended = true;
                     return false;
                 }
             } else {
                 _flushing = true;
-                avcodec_send_packet(_codec, nullptr);
+                ffmpeg().avcodec_send_packet(_codec, nullptr);
             }
         }
         return false;
@@ -477,15 +583,15 @@ private:
         // up to the first frame's would make a small frame enormous.
         if (static_cast<int64_t>(frame->sample_rate) * kMaxUpsampling < _sampleRate) return true;
         if (!_resampler || frame->format != _inFormat || frame->sample_rate != _inRate ||
-            av_channel_layout_compare(&frame->ch_layout, &_inLayout) != 0) {
+            ffmpeg().av_channel_layout_compare(&frame->ch_layout, &_inLayout) != 0) {
             if (!setUpResampler(frame)) return false;
         }
-        const int capacity = swr_get_out_samples(_resampler, frame->nb_samples);
+        const int capacity = ffmpeg().swr_get_out_samples(_resampler, frame->nb_samples);
         if (capacity <= 0) return true;
         if (capacity > kMaxFrameSamples) return false;
         uint8_t* target = reinterpret_cast<uint8_t*>(
             _pending.extend(static_cast<size_t>(capacity) * static_cast<size_t>(_channels)));
-        const int converted = swr_convert(_resampler, &target, capacity,
+        const int converted = ffmpeg().swr_convert(_resampler, &target, capacity,
                                           const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
         if (converted < 0) return false;
         _pending.commit(static_cast<size_t>(converted) * static_cast<size_t>(_channels));
@@ -495,26 +601,26 @@ private:
     bool setUpResampler(const AVFrame* frame) {
         // Samples still inside the old converter are dropped with it: a
         // stream that changes layout mid-way is damaged anyway.
-        swr_free(&_resampler);
-        av_channel_layout_uninit(&_inLayout);
+        ffmpeg().swr_free(&_resampler);
+        ffmpeg().av_channel_layout_uninit(&_inLayout);
         AVChannelLayout in{};
         if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-            av_channel_layout_default(&in, frame->ch_layout.nb_channels);
-        } else if (av_channel_layout_copy(&in, &frame->ch_layout) < 0) {
+            ffmpeg().av_channel_layout_default(&in, frame->ch_layout.nb_channels);
+        } else if (ffmpeg().av_channel_layout_copy(&in, &frame->ch_layout) < 0) {
             return false;
         }
         AVChannelLayout out{};
-        av_channel_layout_default(&out, _channels);
-        const int made = swr_alloc_set_opts2(&_resampler, &out, AV_SAMPLE_FMT_S16, _sampleRate, &in,
+        ffmpeg().av_channel_layout_default(&out, _channels);
+        const int made = ffmpeg().swr_alloc_set_opts2(&_resampler, &out, AV_SAMPLE_FMT_S16, _sampleRate, &in,
                                              static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
                                              nullptr);
-        av_channel_layout_uninit(&in);
-        av_channel_layout_uninit(&out);
-        if (made < 0 || swr_init(_resampler) < 0) {
-            swr_free(&_resampler);
+        ffmpeg().av_channel_layout_uninit(&in);
+        ffmpeg().av_channel_layout_uninit(&out);
+        if (made < 0 || ffmpeg().swr_init(_resampler) < 0) {
+            ffmpeg().swr_free(&_resampler);
             return false;
         }
-        av_channel_layout_copy(&_inLayout, &frame->ch_layout);
+        ffmpeg().av_channel_layout_copy(&_inLayout, &frame->ch_layout);
         _inFormat = frame->format;
         _inRate = frame->sample_rate;
         return true;
@@ -523,13 +629,13 @@ private:
     // What the converter still holds after the last frame.
     bool drainResampler() {
         if (!_resampler || _channels == 0) return false;
-        const int capacity = swr_get_out_samples(_resampler, 0);
+        const int capacity = ffmpeg().swr_get_out_samples(_resampler, 0);
         if (capacity <= 0) return false;
         _pending.clear();
         _pendingRead = 0;
         uint8_t* target = reinterpret_cast<uint8_t*>(
             _pending.extend(static_cast<size_t>(capacity) * static_cast<size_t>(_channels)));
-        const int converted = swr_convert(_resampler, &target, capacity, nullptr, 0);
+        const int converted = ffmpeg().swr_convert(_resampler, &target, capacity, nullptr, 0);
         if (converted > 0) _pending.commit(static_cast<size_t>(converted) * static_cast<size_t>(_channels));
         return !_pending.empty();
     }
@@ -542,8 +648,8 @@ private:
     AVChannelLayout _inLayout{};
     int _inFormat = -1;
     int _inRate = 0;
-    AVPacket* _packet;
-    AVFrame* _frame;
+    AVPacket* _packet = nullptr;
+    AVFrame* _frame = nullptr;
     bool _ended = false;
     bool _flushing = false;
     int _channels = 0;
@@ -598,18 +704,18 @@ unsigned char* CDDecodeWaveData(const unsigned char* bytes, size_t size, uint32_
     if (rate < kMinSampleRate || rate > kMaxSampleRate) return fail("the WAV file has no usable sample rate");
 
     GrowingBlock block;
-    AVPacket* packet = av_packet_alloc();
+    AVPacket* packet = ffmpeg().av_packet_alloc();
     if (!packet) return fail("out of memory");
     bool overflow = false;
     while (demuxer.next(packet)) {
         const bool appended = block.append(packet->data, static_cast<size_t>(packet->size));
-        av_packet_unref(packet);
+        ffmpeg().av_packet_unref(packet);
         if (!appended) {
             overflow = true;
             break;
         }
     }
-    av_packet_free(&packet);
+    ffmpeg().av_packet_free(&packet);
     if (overflow) return fail("the WAV data is too large");
     // Only whole frames: a cut-off file ends on a part of one.
     const size_t frameBytes = static_cast<size_t>(channels) * static_cast<size_t>(bits / 8);

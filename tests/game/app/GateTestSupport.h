@@ -66,6 +66,17 @@ inline IconWithText* keyOf(NumericParentalGateScene* gate, int key) {
     return dynamic_cast<IconWithText*>(gate->getChildByTag(keyTag(key)));
 }
 
+// The gate's digits keyed in, the question's (right) or each one more
+// (wrong): a touch on each key's icon, a frame drawn after each.
+inline void keyDigits(NumericParentalGateScene* gate, bool right, const std::function<void(const engine::Vec2&)>& touch,
+                      const std::function<void()>& frame) {
+    for (int k = 0; k < NumericParentalGateScene::kDigits; ++k) {
+        const int digit = right ? gate->getQuestionDigit(k) : (gate->getQuestionDigit(k) + 1) % 10;
+        touch(iconCentre(keyOf(gate, digit)));
+        frame();
+    }
+}
+
 inline IconWithText* slotOf(NumericParentalGateScene* gate, int k) {
     return dynamic_cast<IconWithText*>(gate->getChildByTag(NumericParentalGateScene::kFirstSlotTag + k));
 }

@@ -106,11 +106,8 @@ protected:
     }
 
     void keyGate(NumericParentalGateScene* gate, bool right) {
-        for (int k = 0; k < NumericParentalGateScene::kDigits; ++k) {
-            const int digit = right ? gate->getQuestionDigit(k) : (gate->getQuestionDigit(k) + 1) % 10;
-            tap(gatetest::iconCentre(gatetest::keyOf(gate, digit)));
-            frame();
-        }
+        gatetest::keyDigits(
+            gate, right, [this](const engine::Vec2& at) { tap(at); }, [this]() { frame(); });
         frames(14);
     }
 
