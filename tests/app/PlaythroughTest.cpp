@@ -295,20 +295,23 @@ TEST_F(PlaythroughTest, PlaysLostOnPurposeStoreFailedWithNoStarsAndTheirEndReaso
     if (HasFatalFailure()) return;
     // Each "PASS" means the checks held for a loss: one "FAILED" attempt of
     // 0 stars, the "Level Played" text of the end reason, and the result
-    // moving on to the same level.
+    // moving on to the same level. The three are lost in one run, one after
+    // another (each level finds the ones before it on record as won).
     struct Case {
-        const char* from;
         const char* lose;
         const char* passed;
     } cases[] = {
-        {"1", "B001=material", "PASS B001: PowerExhausted"},
-        {"2", "F001=water", "PASS F001: WaterExhausted"},
-        {"3", "B007=lock", "PASS B007: FailedLockScreen"},
+        {"B001=material", "PASS B001: PowerExhausted"},
+        {"F001=water", "PASS F001: WaterExhausted"},
+        {"B007=lock", "PASS B007: FailedLockScreen"},
     };
+    std::vector<std::string> arguments = {"--from", "1", "--count", "3", "--resources", resources.path()};
+    for (const Case& c : cases) arguments.insert(arguments.end(), {"--lose", c.lose});
+    const ProgramResult run = play(arguments);
+    EXPECT_EQ(run.status, 0) << run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
+    EXPECT_NE(run.output.find("3 levels played, 0 failed"), std::string::npos) << run.output;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lose);
-        const ProgramResult run = play({"--from", c.from, "--count", "1", "--lose", c.lose, "--resources", resources.path()});
-        EXPECT_EQ(run.status, 0) << run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
         EXPECT_NE(run.output.find(c.passed), std::string::npos);
     }
 }
