@@ -22,12 +22,14 @@
 #include "game/levels/LevelSceneFactory.h"
 #include "tests/game/app/AppTestSupport.h"
 #include "tests/game/data/DataTestSupport.h"
+#include "tests/support/FileText.h"
 #include "tools/tilemap/TileMapWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -195,14 +197,26 @@ protected:
     }
 
     // The map and its tileset picture in the levels folder; the picture is
-    // named after the map, as textures are cached by file name.
+    // named after the map, as textures are cached by file name. A tileset's
+    // picture depends on its geometry alone: each geometry is drawn and
+    // encoded once per program (an 800-pixel square took a tenth of a small
+    // level's test).
     void writeLevelMap(const std::string& name, Map map) {
         map.tilesets[0].image = name + ".png";
         tree->makeDir("res/Game-Assets/image/zorvanta/levels");
         writeResource(std::string(LevelBuilder::kLevelsFolder) + name, tilemapwriter::writeMap(map));
-        const tilemapwriter::Picture tiles = tilemapwriter::drawTileset(map.tilesets[0]);
-        ASSERT_TRUE(tilemapwriter::writePng(
-            tree->path("res/" + std::string(LevelBuilder::kLevelsFolder) + map.tilesets[0].image), tiles));
+        const tilemapwriter::Tileset& tileset = map.tilesets[0];
+        const std::vector<int> geometry = {tileset.tileWidth,  tileset.tileHeight, tileset.spacing,
+                                           tileset.margin,     tileset.imageWidth, tileset.imageHeight};
+        static std::map<std::vector<int>, std::string> drawn;
+        auto known = drawn.find(geometry);
+        const std::string path = tree->path("res/" + std::string(LevelBuilder::kLevelsFolder) + tileset.image);
+        if (known == drawn.end()) {
+            ASSERT_TRUE(tilemapwriter::writePng(path, tilemapwriter::drawTileset(tileset)));
+            drawn.emplace(geometry, testsupport::readFileText(path));
+            return;
+        }
+        writeResource(std::string(LevelBuilder::kLevelsFolder) + tileset.image, known->second);
     }
 
     // Builds the level's scene and pushes it over the first.
