@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -33,12 +34,14 @@ namespace {
 #define PROGRAM_SHELL_SANITIZED_HEAP 1
 #endif
 
+#ifndef PROGRAM_SHELL_SANITIZED_HEAP
 constexpr size_t kLargePage = size_t{2} << 20;
 // The heap grows by this much at once (address space only until touched),
 // so that one advice covers what a launch and its first screens use.
 constexpr size_t kHeapReserve = size_t{512} << 20;
 // The largest threshold glibc accepts: blocks below it come from the heap.
 constexpr int kMapThreshold = 32 << 20;
+#endif
 
 } // namespace
 
@@ -46,6 +49,12 @@ bool useLargeHeapPages() {
 #ifdef PROGRAM_SHELL_SANITIZED_HEAP
     return false;
 #else
+    // The same switch that leaves the C library's heap settings alone
+    // elsewhere leaves them alone here.
+    const char* keep = std::getenv("ENGINE_KEEP_HEAP");
+    if (keep && std::strcmp(keep, "0") == 0) {
+        return false;
+    }
     if (mallopt(M_MMAP_THRESHOLD, kMapThreshold) != 1 || mallopt(M_TRIM_THRESHOLD, 2 * static_cast<int>(kHeapReserve)) != 1 ||
         mallopt(M_TOP_PAD, static_cast<int>(kHeapReserve)) != 1) {
         return false;

@@ -19,7 +19,7 @@ namespace programshell {
 // decoded, the frame's buffers); in small pages each fresh page is a fault
 // of its own, which on a virtual machine costs more than the work. Called
 // first in main; false when the heap stays as it was (a sanitizer's heap,
-// or the kernel refused).
+// ENGINE_KEEP_HEAP=0 in the environment, or the kernel refused).
 bool useLargeHeapPages();
 
 // DISPLAY or WAYLAND_DISPLAY is set.

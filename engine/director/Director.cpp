@@ -418,8 +418,9 @@ void Director::drawScene() {
 
     // A hidden running scene draws nothing: the frame's updates, events,
     // physics and scene switches run as in any other, but no pass is drawn,
-    // the buffers are not cleared and nothing is presented, so the view keeps
-    // the last frame drawn. A scene that takes over in this frame is drawn.
+    // nothing is drawn after the visit, the buffers are not cleared and
+    // nothing is presented, so the view keeps the last frame drawn. A scene
+    // that takes over in this frame is drawn.
     const bool drawn = !_runningScene || _runningScene->isVisible() || _nextScene;
     if (_renderer && drawn) {
         _renderer->clear();
@@ -444,7 +445,10 @@ void Director::drawScene() {
         if (_openGLView && drawn) {
             _openGLView->renderScene(_runningScene, _renderer);
         }
-        if (_eventDispatcher) {
+        // Its listeners add drawing to the frame's queue: in a frame that
+        // renders nothing, that drawing would wait past the lives of what it
+        // draws, into the next frame that renders.
+        if (_eventDispatcher && drawn) {
             _eventDispatcher->dispatchEvent(_eventAfterVisit);
         }
     }

@@ -3,6 +3,7 @@
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Image.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/Sprite.h"
@@ -13,6 +14,7 @@
 #include "game/data/StudentLevelModel.h"
 #include "game/levels/LevelObject.h"
 
+#include <cassert>
 #include <new>
 #include <unordered_map>
 
@@ -49,8 +51,8 @@ bool rowIsClear(const unsigned char* row, int width) {
 // picture would (a trimmed frame, placed at its rows' offset); a picture
 // with nothing to trim is cached and drawn as usual.
 engine::Sprite* createDrawnRowsSprite(const std::string& path) {
-    engine::TextureCache* cache = engine::Director::getInstance()->getTextureCache();
-    if (!cache) return engine::Sprite::create(path);
+    engine::TextureCache* cache = engine::services().textureCache;
+    assert(cache && "a level's background is built under a running engine");
     const std::string key = path + "#drawn-rows";
     engine::Texture2D* texture = cache->getTextureForKey(key);
     auto known = drawnRowsByKey().find(key);

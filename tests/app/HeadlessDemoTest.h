@@ -63,8 +63,8 @@ protected:
 
     // As runFrames, with only the last frame drawn: the frames before it run
     // whole on the hidden page, which the director does not draw. For pages
-    // whose nodes change nothing while they are drawn (3-D particle
-    // renderers and web views do).
+    // whose nodes change nothing while they are drawn (a 3-D particle
+    // system's ribbon trail does).
     void runFramesDrawingTheLast(int count) {
         testsupport::runFramesDrawingTheLast(director, count);
         ASSERT_TRUE(view->getPlatformView()->readPixels(_frame));

@@ -33,20 +33,6 @@ int distance(const engine::Color4B& a, const engine::Color4B& b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
 }
 
-// How many pixels of the band (rows around the height fraction from the
-// bottom, the middle half of the width) are near the colour.
-int pixelsNear(const Picture& picture, float heightFraction, const engine::Color4B& colour) {
-    const int centre = static_cast<int>(picture.height * (1 - heightFraction));
-    const int half = picture.height / 20;
-    int count = 0;
-    for (int y = centre - half; y <= centre + half; ++y) {
-        for (int x = picture.width / 4; x < picture.width * 3 / 4; ++x) {
-            count += distance(pixel(picture, x, y), colour) < 40;
-        }
-    }
-    return count;
-}
-
 class OrrinvaleStartTest : public ::testing::Test {
 protected:
     void SetUp() override {

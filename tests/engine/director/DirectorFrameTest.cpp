@@ -92,10 +92,9 @@ TEST_F(FrameTest, AHiddenRunningSceneIsUpdatedButNeitherDrawnNorPresented) {
         "update",
         Director::EVENT_AFTER_UPDATE,
         Director::EVENT_BEFORE_DRAW,
-        Director::EVENT_AFTER_VISIT,
         Director::EVENT_AFTER_DRAW,
     };
-    EXPECT_EQ(log, hidden);
+    EXPECT_EQ(log, hidden) << "nothing is visited, so nothing is drawn after the visit";
     EXPECT_EQ(director->getTotalFrames(), 2u);
 
     // A scene taking over in a hidden frame is drawn and shown at once.

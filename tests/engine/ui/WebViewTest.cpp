@@ -237,6 +237,39 @@ TEST_F(DesktopDriverTest, ABrowserThatDoesNotStartIsAFailure) {
     rmdir(empty);
 }
 
+TEST_F(DesktopDriverTest, APanelThatChangesAfterHiddenFramesIsDrawnFromItsNewLayout) {
+    // Hidden frames draw nothing; the panel over the scene, laid out again
+    // when its web view next draws, must not be drawn from what it was then.
+    char pattern[] = "/tmp/web-hidden-XXXXXX";
+    const char* empty = mkdtemp(pattern);
+    ASSERT_NE(empty, nullptr);
+    {
+        testsupport::ScopedEnv path("PATH", empty);
+        BrowserApplication application;
+        WebView* w = WebView::create();
+        w->setIgnoreSize(false);
+        w->setAnchorPoint(Vec2::ZERO);
+        w->setContentSize(Size(200, 100));
+        w->setPosition(Vec2(100, 100));
+        scene->addChild(w);
+        w->loadURL("https://example.org/a-page-with-a-long-address-that-wraps-in-a-narrow-panel");
+        director->mainLoop(1.0f / 60);
+
+        scene->setVisible(false);
+        director->mainLoop(1.0f / 60);
+        director->mainLoop(1.0f / 60);
+        scene->setVisible(true);
+        w->setContentSize(Size(120, 160));
+        runFrames(2);
+        // The panel's page colour where only the new box reaches.
+        const Color4B above = pixelAt(Vec2(110, 250));
+        EXPECT_GT(above.r, 230);
+        EXPECT_GT(above.g, 230);
+        EXPECT_GT(above.b, 225);
+    }
+    rmdir(empty);
+}
+
 } // namespace
 } // namespace uitest
 } // namespace engine

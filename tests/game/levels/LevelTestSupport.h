@@ -23,6 +23,7 @@
 #include "tests/game/app/AppTestSupport.h"
 #include "tests/game/data/DataTestSupport.h"
 #include "tests/support/FileText.h"
+#include "tests/support/UndrawnFrames.h"
 #include "tools/tilemap/TileMapWriter.h"
 
 #include <gtest/gtest.h>
@@ -275,19 +276,12 @@ protected:
 
 private:
     void frame(float dt, bool drawn) {
-        engine::Scene* running = director->getRunningScene();
-        const bool hide = !drawn && running && running->isVisible();
-        if (hide) {
-            running->retain();
-            running->setVisible(false);
+        if (drawn) {
+            director->mainLoop(dt);
+            lastFrameDrawn = true;
+        } else {
+            lastFrameDrawn = testsupport::runFrameUndrawn(director, dt);
         }
-        director->mainLoop(dt);
-        if (hide) {
-            running->setVisible(true);
-            running->release();
-        }
-        // A scene that took over in the frame was drawn.
-        lastFrameDrawn = !hide || director->getRunningScene() != running;
     }
 
     bool lastFrameDrawn = true;
