@@ -183,6 +183,26 @@ public:
 
 class DesktopDriverTest : public UiViewFixture {};
 
+// An empty folder as PATH while it lives: no browser can be started.
+class NoBrowserOnPath {
+public:
+    NoBrowserOnPath() : _folder(makeFolder()), _path("PATH", _folder.c_str()) {}
+    ~NoBrowserOnPath() {
+        if (!_folder.empty()) rmdir(_folder.c_str());
+    }
+    bool ready() const { return !_folder.empty(); }
+
+private:
+    static std::string makeFolder() {
+        char pattern[] = "/tmp/web-empty-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return made ? made : "";
+    }
+
+    std::string _folder;
+    testsupport::ScopedEnv _path;
+};
+
 TEST_F(DesktopDriverTest, OnlyHttpAndHttpsReachTheBrowserAsOneArgument) {
     testsupport::FakeOpener opener;
     ASSERT_FALSE(opener.folder.empty());
@@ -220,54 +240,44 @@ TEST_F(DesktopDriverTest, OnlyHttpAndHttpsReachTheBrowserAsOneArgument) {
 }
 
 TEST_F(DesktopDriverTest, ABrowserThatDoesNotStartIsAFailure) {
-    char pattern[] = "/tmp/web-empty-XXXXXX";
-    const char* empty = mkdtemp(pattern);
-    ASSERT_NE(empty, nullptr);
-    {
-        testsupport::ScopedEnv path("PATH", empty);
-        BrowserApplication application;
-        WebView* w = WebView::create();
-        scene->addChild(w);
-        Log log;
-        w->setOnDidFailLoading([&log](WebView*, const std::string& url) { log.push_back("failed " + url); });
-        w->loadURL("https://example.org/");
-        director->mainLoop(1.0f / 60);
-        EXPECT_EQ(log, Log({"failed https://example.org/"}));
-    }
-    rmdir(empty);
+    NoBrowserOnPath noBrowser;
+    ASSERT_TRUE(noBrowser.ready());
+    BrowserApplication application;
+    WebView* w = WebView::create();
+    scene->addChild(w);
+    Log log;
+    w->setOnDidFailLoading([&log](WebView*, const std::string& url) { log.push_back("failed " + url); });
+    w->loadURL("https://example.org/");
+    director->mainLoop(1.0f / 60);
+    EXPECT_EQ(log, Log({"failed https://example.org/"}));
 }
 
 TEST_F(DesktopDriverTest, APanelThatChangesAfterHiddenFramesIsDrawnFromItsNewLayout) {
     // Hidden frames draw nothing; the panel over the scene, laid out again
     // when its web view next draws, must not be drawn from what it was then.
-    char pattern[] = "/tmp/web-hidden-XXXXXX";
-    const char* empty = mkdtemp(pattern);
-    ASSERT_NE(empty, nullptr);
-    {
-        testsupport::ScopedEnv path("PATH", empty);
-        BrowserApplication application;
-        WebView* w = WebView::create();
-        w->setIgnoreSize(false);
-        w->setAnchorPoint(Vec2::ZERO);
-        w->setContentSize(Size(200, 100));
-        w->setPosition(Vec2(100, 100));
-        scene->addChild(w);
-        w->loadURL("https://example.org/a-page-with-a-long-address-that-wraps-in-a-narrow-panel");
-        director->mainLoop(1.0f / 60);
+    NoBrowserOnPath noBrowser;
+    ASSERT_TRUE(noBrowser.ready());
+    BrowserApplication application;
+    WebView* w = WebView::create();
+    w->setIgnoreSize(false);
+    w->setAnchorPoint(Vec2::ZERO);
+    w->setContentSize(Size(200, 100));
+    w->setPosition(Vec2(100, 100));
+    scene->addChild(w);
+    w->loadURL("https://example.org/a-page-with-a-long-address-that-wraps-in-a-narrow-panel");
+    director->mainLoop(1.0f / 60);
 
-        scene->setVisible(false);
-        director->mainLoop(1.0f / 60);
-        director->mainLoop(1.0f / 60);
-        scene->setVisible(true);
-        w->setContentSize(Size(120, 160));
-        runFrames(2);
-        // The panel's page colour where only the new box reaches.
-        const Color4B above = pixelAt(Vec2(110, 250));
-        EXPECT_GT(above.r, 230);
-        EXPECT_GT(above.g, 230);
-        EXPECT_GT(above.b, 225);
-    }
-    rmdir(empty);
+    scene->setVisible(false);
+    director->mainLoop(1.0f / 60);
+    director->mainLoop(1.0f / 60);
+    scene->setVisible(true);
+    w->setContentSize(Size(120, 160));
+    runFrames(2);
+    // The panel's page colour where only the new box reaches.
+    const Color4B above = pixelAt(Vec2(110, 250));
+    EXPECT_GT(above.r, 230);
+    EXPECT_GT(above.g, 230);
+    EXPECT_GT(above.b, 225);
 }
 
 } // namespace
