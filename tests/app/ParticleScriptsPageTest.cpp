@@ -7,6 +7,7 @@
 
 #include "engine/director/Director.h"
 #include "engine/events/IMEDispatcher.h"
+#include "engine/foundation/Utils.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Scene.h"
 #include "engine/scripted-particles/PSEmitter.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <vector>
 
@@ -33,6 +35,10 @@ protected:
         if (HasFatalFailure() || IsSkipped()) {
             return;
         }
+        // The scripts draw from both random sources: seeded, a sparse burst
+        // shows the same particles whatever ran before in the program.
+        std::srand(1);
+        RandomHelper::getEngine().seed(1);
         Scene* scene = showPage("particle-scripts", ENGINE_DEMO_ASSET_DIR);
         ASSERT_NE(scene, nullptr);
         for (Node* child : scene->getChildren()) {
