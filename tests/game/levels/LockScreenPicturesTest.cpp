@@ -2,6 +2,7 @@
 #include "engine/renderer/EngineServices.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "tests/game/levels/PuzzleTestSupport.h"
+#include "tests/support/ParamNames.h"
 #include "tests/support/ReviewSheet.h"
 #include "tools/tilemap/SandboxMaps.h"
 
@@ -189,12 +190,6 @@ TEST_P(LockScreenCountDownTest, OnATwelveRowMapTheCountDownStaysInSight) {
 
 INSTANTIATE_TEST_SUITE_P(EveryProfile, LockScreenCountDownTest,
                          ::testing::Values("phone", "phone-hd", "pad", "pad-hd"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             for (char& c : name) {
-                                 if (c == '-') c = '_';
-                             }
-                             return name;
-                         });
+                         testsupport::underscoredParamName);
 
 } // namespace

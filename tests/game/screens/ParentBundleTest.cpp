@@ -20,6 +20,7 @@
 #include "game/screens/TabbedPanel.h"
 #include "tests/game/screens/ParentsTestSupport.h"
 #include "tests/game/screens/PictureChecks.h"
+#include "tests/support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -183,12 +184,6 @@ TEST_P(ParentBundleTest, EveryPictureTheAreaLoadsIsInTheBundle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, ParentBundleTest, ::testing::ValuesIn(screentest::kPictureProfiles),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             for (char& c : name) {
-                                 if (c == '-') c = '_';
-                             }
-                             return name;
-                         });
+                         testsupport::underscoredParamName);
 
 } // namespace
