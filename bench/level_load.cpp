@@ -13,8 +13,10 @@
 // once: "first_pass_slowest_ms" is the slowest of those first loads, which
 // also read what the level is the first to need, and "first_load_ms" the
 // process's very first level load (the pictures, fonts and sounds every
-// level shares; the sound device is already open, as the game's home opened
-// it for its music). Goal: the slowest under 150 ms.
+// level shares). Before it the sound device is open and the home screen's
+// music playing, as the game's home leaves them for the first level the
+// player opens: that music's decoders are loaded by then. Goal: the slowest
+// under 150 ms.
 //
 // On the pad profile, with the bundle's seed, maps, pictures and sounds.
 
@@ -33,6 +35,7 @@
 #include "game/data/StudentModel.h"
 #include "game/levels/BaseLevel.h"
 #include "game/levels/LevelSceneFactory.h"
+#include "game/screens/Home.h"
 
 #include <algorithm>
 #include <chrono>
@@ -127,9 +130,10 @@ void BM_CatalogueLevelLoad(benchmark::State& state) {
     if (!s.director->getRunningScene()) {
         s.show(engine::Scene::create());
         s.director->mainLoop(1.0f / 60);
-        // The sound device is open before any level, as the game's home
-        // opens it for its music: a level plays its own music on it.
-        engine::SimpleAudioEngine::sharedEngine();
+        // No level opens before the home screen, which opens the sound
+        // device and plays its music (and so loads the sound decoders): a
+        // level replaces that music with its own.
+        engine::SimpleAudioEngine::sharedEngine()->playBackgroundMusic(homeMusicForEdition(), true);
         firstLoad = loadOnce(s, records.front());
     }
     // Each level once before the timing: a level's first load in the process

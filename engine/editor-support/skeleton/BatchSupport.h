@@ -39,15 +39,15 @@ template <class T> void relocate(T** pointer, uintptr_t from, uintptr_t to, size
 // it (Command::relocateVertices / relocateIndices); the pool grows to twice
 // its size and one when it runs out. reset() takes everything back and keeps
 // the memory.
+//
+// The pool has its full size from the start, but each of its commands is
+// made when it is first handed out and kept from then on: a process whose
+// skeletons need a few dozen commands a frame does not pay, at its first
+// skeleton draw, for ten thousand it never uses. Which command a hand-out
+// gets, and the pool's size, are as if all had been made at once.
 template <class Vertex, class Command> class FrameMemory {
 public:
-    explicit FrameMemory(size_t commands) {
-        _commands.reserve(commands);
-        while (_commands.size() < commands) {
-            _commands.push_back(new Command());
-        }
-        _indices = skShortArray_create(8);
-    }
+    explicit FrameMemory(size_t commands) : _commands(commands, nullptr) { _indices = skShortArray_create(8); }
 
     ~FrameMemory() {
         skShortArray_dispose(_indices);
@@ -97,13 +97,14 @@ public:
 
     Command* nextCommand() {
         if (_commandsInUse >= _commands.size()) {
-            const size_t grown = 2 * _commands.size() + 1;
-            _commands.reserve(grown);
-            while (_commands.size() < grown) {
-                _commands.push_back(new Command());
-            }
+            _commands.resize(2 * _commands.size() + 1, nullptr);
         }
-        return _commands[_commandsInUse++];
+        Command*& slot = _commands[_commandsInUse];
+        if (!slot) {
+            slot = new Command();
+        }
+        ++_commandsInUse;
+        return slot;
     }
 
     void reset() {

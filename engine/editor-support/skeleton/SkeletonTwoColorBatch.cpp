@@ -119,10 +119,7 @@ SkeletonTwoColorBatch* SkeletonTwoColorBatch::getInstance() {
     return s_instance;
 }
 
-SkeletonTwoColorBatch::SkeletonTwoColorBatch() : _memory(kInitialCommands) {
-    _vertexBuffer.resize(kMaxStaged);
-    _indexBuffer.resize(kMaxStaged);
-}
+SkeletonTwoColorBatch::SkeletonTwoColorBatch() : _memory(kInitialCommands) {}
 
 SkeletonTwoColorBatch::~SkeletonTwoColorBatch() {
     detachFrameListeners(&_afterDrawListener, &_resetListener);
@@ -232,6 +229,12 @@ void SkeletonTwoColorBatch::batch(TwoColorTrianglesCommand* command) {
         flush(_lastCommand);
     }
 
+    // The staging buffers take their memory with the first two-colour
+    // command drawn: most processes draw none.
+    if (_vertexBuffer.empty()) {
+        _vertexBuffer.resize(kMaxStaged);
+        _indexBuffer.resize(kMaxStaged);
+    }
     V3F_C4B_C4B_T2F* staged = _vertexBuffer.data() + _numVerticesBuffer;
     std::memcpy(staged, command->_triangles.verts, sizeof(V3F_C4B_C4B_T2F) * static_cast<size_t>(vertexCount));
     for (int i = 0; i < vertexCount; ++i) {

@@ -2,6 +2,7 @@
 // the reset after it, and the two-colour batch's staging.
 
 #include "engine/editor-support/skeleton/AttachmentVertices.h"
+#include "engine/editor-support/skeleton/BatchSupport.h"
 #include "engine/editor-support/skeleton/SkeletonBatch.h"
 #include "engine/editor-support/skeleton/SkeletonTwoColorBatch.h"
 #include "engine/foundation/Configuration.h"
@@ -12,7 +13,9 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstdint>
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace skeletontest {
@@ -71,6 +74,54 @@ TEST_F(SkeletonBatchTest, CommandPoolGrowsPastTenThousandAndKeepsItsSize) {
     endFrame();
     EXPECT_EQ(batch->getCommandsInUse(), 0u);
     EXPECT_EQ(batch->getCommandPoolSize(), 20001u);
+}
+
+// A pooled command that keeps count of how many of it exist.
+struct CountedPoolCommand {
+    static int alive;
+    CountedPoolCommand() { ++alive; }
+    ~CountedPoolCommand() { --alive; }
+    CountedPoolCommand(const CountedPoolCommand&) = delete;
+    CountedPoolCommand& operator=(const CountedPoolCommand&) = delete;
+    void relocateVertices(uintptr_t, uintptr_t, size_t) {}
+    void relocateIndices(uintptr_t, uintptr_t, size_t) {}
+};
+int CountedPoolCommand::alive = 0;
+
+using CountedFrameMemory = skeleton::FrameMemory<engine::V3F_C4B_T2F, CountedPoolCommand>;
+
+TEST(SkeletonFrameMemoryTest, PooledCommandsAreMadeOnFirstHandOutAndServeEveryLaterFrame) {
+    struct Case {
+        const char* what;
+        size_t pool;
+        size_t handedOut;
+        size_t poolAfter;
+    };
+    const Case cases[] = {
+        {"a few of the ten thousand", 10000, 3, 10000},
+        {"past the pool's size", 2, 3, 5},
+        {"past the pool's size twice", 2, 6, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CountedPoolCommand::alive = 0;
+        {
+            CountedFrameMemory memory(c.pool);
+            EXPECT_EQ(memory.commandPoolSize(), c.pool);
+            EXPECT_EQ(CountedPoolCommand::alive, 0);
+            std::vector<CountedPoolCommand*> frame;
+            for (size_t i = 0; i < c.handedOut; ++i) frame.push_back(memory.nextCommand());
+            EXPECT_EQ(std::set<CountedPoolCommand*>(frame.begin(), frame.end()).size(), c.handedOut);
+            EXPECT_EQ(CountedPoolCommand::alive, static_cast<int>(c.handedOut));
+            EXPECT_EQ(memory.commandPoolSize(), c.poolAfter);
+            memory.reset();
+            // The next frame gets the same commands in the same order and makes none.
+            for (size_t i = 0; i < c.handedOut; ++i) EXPECT_EQ(memory.nextCommand(), frame[i]) << i;
+            EXPECT_EQ(CountedPoolCommand::alive, static_cast<int>(c.handedOut));
+            EXPECT_EQ(memory.commandPoolSize(), c.poolAfter);
+        }
+        EXPECT_EQ(CountedPoolCommand::alive, 0);
+    }
 }
 
 TEST_F(SkeletonBatchTest, VertexGrowthMidFrameKeepsEarlierCommandsOnTheirVertices) {
