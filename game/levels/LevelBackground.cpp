@@ -14,9 +14,12 @@
 #include "game/data/StudentLevelModel.h"
 #include "game/levels/LevelObject.h"
 
+#include <algorithm>
 #include <cassert>
+#include <future>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -44,6 +47,110 @@ bool rowIsClear(const unsigned char* row, int width) {
     return true;
 }
 
+// A picture read and cut down to its drawn rows, not yet in the texture
+// cache. `image` is null when the file could not be read; `trimmed` says
+// whether it holds the band only (else the whole picture, nothing to trim).
+struct DecodedPicture {
+    engine::Image* image = nullptr;
+    DrawnRows band;
+    bool trimmed = false;
+};
+
+// Reads the picture at the full path `path` and keeps only its drawn rows.
+// It touches neither the texture cache nor GL, so several pictures can be
+// read at once on worker threads.
+DecodedPicture decodeDrawnRows(const std::string& path) {
+    DecodedPicture decoded;
+    auto* image = new (std::nothrow) engine::Image();
+    if (!image) return decoded;
+    if (!image->initWithImageFileOnWorker(path)) {
+        image->release();
+        return decoded;
+    }
+    const int width = image->getWidth();
+    const int height = image->getHeight();
+    const size_t stride = static_cast<size_t>(width) * 4;
+    const bool plainRgba = image->getRenderFormat() == engine::PixelFormat::RGBA8888 && !image->isCompressed() &&
+                           image->getNumberOfMipmaps() <= 1 &&
+                           static_cast<size_t>(image->getDataLen()) >= stride * static_cast<size_t>(height);
+    int first = 0;
+    int last = height - 1;
+    if (plainRgba) {
+        const unsigned char* data = image->getData();
+        while (first < height && rowIsClear(data + stride * static_cast<size_t>(first), width)) ++first;
+        while (last > first && rowIsClear(data + stride * static_cast<size_t>(last), width)) --last;
+    }
+    DrawnRows band;
+    band.top = first > 0 ? first - 1 : 0;
+    band.rows = (last < height - 1 ? last + 1 : last) - band.top + 1;
+    band.width = width;
+    band.height = height;
+    decoded.image = image;
+    if (!plainRgba || first >= height || (band.top == 0 && band.rows == height)) {
+        // Nothing to trim (or nothing drawn at all): the picture as it is.
+        return decoded;
+    }
+    if (!image->keepRows(band.top, band.rows)) {
+        image->release();
+        decoded.image = nullptr;
+        return decoded;
+    }
+    decoded.band = band;
+    decoded.trimmed = true;
+    return decoded;
+}
+
+std::string drawnRowsKey(const std::string& path) { return path + "#drawn-rows"; }
+
+// Whether the cache already holds the picture at `path`, banded or whole.
+bool drawnRowsCached(engine::TextureCache* cache, const std::string& path) {
+    const std::string key = drawnRowsKey(path);
+    return (cache->getTextureForKey(key) && drawnRowsByKey().count(key)) || cache->getTextureForKey(path);
+}
+
+// Puts a decoded picture into the cache (under its band's key when trimmed,
+// else under its path) and gives the image back; null when nothing was added.
+engine::Texture2D* cacheDecoded(engine::TextureCache* cache, const std::string& path, DecodedPicture& decoded) {
+    if (!decoded.image) return nullptr;
+    engine::Texture2D* texture = nullptr;
+    if (decoded.trimmed) {
+        const std::string key = drawnRowsKey(path);
+        texture = cache->addImage(decoded.image, key);
+        if (texture) drawnRowsByKey().insert_or_assign(key, decoded.band);
+    } else {
+        texture = cache->addImage(decoded.image, path);
+    }
+    decoded.image->release();
+    decoded.image = nullptr;
+    return texture;
+}
+
+// Reads the theme's banded pictures that the cache does not hold yet side by
+// side, one per thread, and caches them: a level's first load read them one
+// after another, which was a quarter of the process's very first load.
+void cacheDrawnRowsTogether(const std::vector<std::string>& paths) {
+    engine::TextureCache* cache = engine::services().textureCache;
+    assert(cache && "a level's background is built under a running engine");
+    std::vector<std::string> missing;
+    for (const std::string& path : paths) {
+        if (!path.empty() && !drawnRowsCached(cache, path) &&
+            std::find(missing.begin(), missing.end(), path) == missing.end()) {
+            missing.push_back(path);
+        }
+    }
+    if (missing.size() < 2) return; // one picture is read where it is used
+    std::vector<std::future<DecodedPicture>> others;
+    for (size_t i = 1; i < missing.size(); ++i) {
+        others.push_back(std::async(std::launch::async, decodeDrawnRows, missing[i]));
+    }
+    DecodedPicture here = decodeDrawnRows(missing.front());
+    cacheDecoded(cache, missing.front(), here);
+    for (size_t i = 1; i < missing.size(); ++i) {
+        DecodedPicture decoded = others[i - 1].get();
+        cacheDecoded(cache, missing[i], decoded);
+    }
+}
+
 // A sprite of the picture at `path` whose texture holds only its drawn rows:
 // the mountains, clouds and sun fill a window-high picture for a band of it,
 // and the clear rows above and below would cost as much to decode-upload
@@ -53,45 +160,21 @@ bool rowIsClear(const unsigned char* row, int width) {
 engine::Sprite* createDrawnRowsSprite(const std::string& path) {
     engine::TextureCache* cache = engine::services().textureCache;
     assert(cache && "a level's background is built under a running engine");
-    const std::string key = path + "#drawn-rows";
+    const std::string key = drawnRowsKey(path);
     engine::Texture2D* texture = cache->getTextureForKey(key);
     auto known = drawnRowsByKey().find(key);
     if (!texture || known == drawnRowsByKey().end()) {
         if (cache->getTextureForKey(path)) return engine::Sprite::create(path);
-        auto* image = new (std::nothrow) engine::Image();
-        if (!image) return nullptr;
-        if (!image->initWithImageFile(path)) {
-            image->release();
-            return engine::Sprite::create(path);
+        DecodedPicture decoded = decodeDrawnRows(path);
+        const bool trimmed = decoded.trimmed;
+        texture = cacheDecoded(cache, path, decoded);
+        if (!trimmed) {
+            // A picture that could not be read gets the sprite's own failure.
+            if (!texture) return engine::Sprite::create(path);
+            return engine::Sprite::createWithTexture(texture);
         }
-        const int width = image->getWidth();
-        const int height = image->getHeight();
-        const size_t stride = static_cast<size_t>(width) * 4;
-        const bool plainRgba = image->getRenderFormat() == engine::PixelFormat::RGBA8888 &&
-                               !image->isCompressed() && image->getNumberOfMipmaps() <= 1 &&
-                               static_cast<size_t>(image->getDataLen()) >= stride * static_cast<size_t>(height);
-        int first = 0;
-        int last = height - 1;
-        if (plainRgba) {
-            const unsigned char* data = image->getData();
-            while (first < height && rowIsClear(data + stride * static_cast<size_t>(first), width)) ++first;
-            while (last > first && rowIsClear(data + stride * static_cast<size_t>(last), width)) --last;
-        }
-        DrawnRows band;
-        band.top = first > 0 ? first - 1 : 0;
-        band.rows = (last < height - 1 ? last + 1 : last) - band.top + 1;
-        band.width = width;
-        band.height = height;
-        if (!plainRgba || first >= height || (band.top == 0 && band.rows == height)) {
-            // Nothing to trim (or nothing drawn at all): the picture as it is.
-            texture = cache->addImage(image, path);
-            image->release();
-            return texture ? engine::Sprite::createWithTexture(texture) : nullptr;
-        }
-        texture = image->keepRows(band.top, band.rows) ? cache->addImage(image, key) : nullptr;
-        image->release();
         if (!texture) return engine::Sprite::create(path);
-        known = drawnRowsByKey().insert_or_assign(key, band).first;
+        known = drawnRowsByKey().find(key);
     }
     const DrawnRows& band = known->second;
     // A trimmed frame's offset runs from the whole picture's centre to the
@@ -168,9 +251,10 @@ bool LevelBackgroundLayer::init() {
             addChild(sprite, -1, engine::Vec2(0, 0), engine::Vec2(_windowSize.width / 2, _windowSize.height / 2));
         }
     }
+    const std::string sun = themeFile("sun.png");
+    cacheDrawnRowsTogether({themeFile("mountains.png"), themeFile("clouds.png"), sun});
     _tiledWidth = 0;
     extendFor(0);
-    const std::string sun = themeFile("sun.png");
     if (!sun.empty()) {
         if (engine::Sprite* sprite = createDrawnRowsSprite(sun)) {
             const float height = sprite->getContentSize().height;

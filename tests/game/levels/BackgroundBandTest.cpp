@@ -147,4 +147,20 @@ TEST_F(BackgroundBandTest, ALaterLayerReusesTheBandTexture) {
     EXPECT_FLOAT_EQ(firstStrip(second, 1)->getContentSize().height, 160);
 }
 
+TEST_F(BackgroundBandTest, AnUnreadablePictureLeavesTheThemesOtherPicturesBanded) {
+    // The theme's pictures are read side by side; one that is no picture
+    // must cost only its own strip.
+    writeBandPicture("mountains.png", 40, 100);
+    writeResource(bandPicturePath("clouds.png"), "not a picture");
+    writeBandPicture("sun.png", 0, 60);
+    LevelBackgroundLayer* layer = LevelBackgroundLayer::create(0);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(firstStrip(layer, 1), nullptr);
+    EXPECT_EQ(firstStrip(layer, 1)->getTexture()->getPixelsHigh(), 63);
+    EXPECT_EQ(firstStrip(layer, 3), nullptr);
+    ASSERT_NE(firstStrip(layer, 2), nullptr);
+    EXPECT_EQ(firstStrip(layer, 2)->getTexture()->getPixelsHigh(), 62);
+    EXPECT_FLOAT_EQ(firstStrip(layer, 2)->getContentSize().height, 160);
+}
+
 } // namespace
