@@ -168,12 +168,9 @@ engine::Sprite* createDrawnRowsSprite(const std::string& path) {
         DecodedPicture decoded = decodeDrawnRows(path);
         const bool trimmed = decoded.trimmed;
         texture = cacheDecoded(cache, path, decoded);
-        if (!trimmed) {
-            // A picture that could not be read gets the sprite's own failure.
-            if (!texture) return engine::Sprite::create(path);
-            return engine::Sprite::createWithTexture(texture);
-        }
+        // A picture that could not be read gets the sprite's own failure.
         if (!texture) return engine::Sprite::create(path);
+        if (!trimmed) return engine::Sprite::createWithTexture(texture);
         known = drawnRowsByKey().find(key);
     }
     const DrawnRows& band = known->second;
