@@ -23,6 +23,10 @@ std::string displayPath(const std::string& path);
 DataNotice learnerDatabaseNotice(const LearnerDatabaseState& state);
 
 // A launch that failed because the data folder cannot take the progress file
-// (read-only, full, missing, locked); the storage-free failures (a broken
-// bundle) get a general text with the error.
+// (read-only, full, missing, locked, or not writable for a reason not told
+// apart); a failure no folder can mend (a broken bundle) gets a general text
+// with the error's own words, which are the game's, never SQLite's.
 DataNotice launchFailureNotice(const DatabaseBootstrapError& error);
+// The same for a database failure of a later launch step, by what it says of
+// the data folder.
+DataNotice launchFailureNotice(StorageProblem problem, const std::string& folder);
