@@ -87,7 +87,9 @@ DataNotice learnerDatabaseNotice(const LearnerDatabaseState& state) {
         }
         text += "\n\nThe damaged file is kept, named\n" + filePart(state.damagedCopy) + "\nin the folder\n" +
                 displayPath(folderPart(state.damagedCopy));
-        notice.title = "Saved progress repaired";
+        // Titled by what came of it: a repair brought something back, else the
+        // game starts afresh.
+        notice.title = saved.total() > 0 ? "Saved progress repaired" : "Saved progress could not be recovered";
     }
     if (state.writeProblem != StorageProblem::none) {
         if (!text.empty()) text += "\n\n";

@@ -18,8 +18,10 @@ struct DataNotice {
 // The home folder written as "~" at the start of a path.
 std::string displayPath(const std::string& path);
 
-// After a launch: a damaged progress file that was replaced, or progress that
-// cannot be saved. Empty when there is nothing to tell.
+// After a launch: a damaged progress file that was replaced (titled "repaired"
+// when something of it came back, "could not be recovered" when the game
+// starts afresh), or progress that cannot be saved. Empty when there is
+// nothing to tell.
 DataNotice learnerDatabaseNotice(const LearnerDatabaseState& state);
 
 // A launch that failed because the data folder cannot take the progress file

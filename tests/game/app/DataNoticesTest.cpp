@@ -40,20 +40,29 @@ TEST_F(DataNoticesTest, ARepairedProgressFileSaysWhatCameBackAndWhereTheOldFileI
               "The damaged file is kept, named\nzorvanta-db.sqlite.damaged-2026-03-01-2\nin the folder\n"
               "~/.local/share/orrinvale");
 
+    LearnerDatabaseState nothingWritten = damaged(0, 0, 0, false);
+    nothingWritten.salvaged.notWritten = true;
     struct Case {
         LearnerDatabaseState state;
+        const char* title;
         const char* says;
     };
     const Case cases[] = {
-        {damaged(2, 0, 0, false), "From the damaged file, 2 learners were brought back.\n\n"},
-        {damaged(1, 0, 0, false), "From the damaged file, 1 learner was brought back.\n\n"},
-        {damaged(1, 1, 0, false), "From the damaged file, 1 learner and 1 level record were brought back.\n\n"},
-        {damaged(0, 0, 0, true), "\n\nNothing in the damaged file could be read.\n\n"},
+        {damaged(2, 0, 0, false), "Saved progress repaired", "From the damaged file, 2 learners were brought back.\n\n"},
+        {damaged(1, 0, 0, false), "Saved progress repaired", "From the damaged file, 1 learner was brought back.\n\n"},
+        {damaged(1, 1, 0, false), "Saved progress repaired",
+         "From the damaged file, 1 learner and 1 level record were brought back.\n\n"},
+        // Nothing came back: the game starts afresh, and says so in the title too.
+        {damaged(0, 0, 0, true), "Saved progress could not be recovered",
+         "\n\nNothing in the damaged file could be read.\n\n"},
+        {nothingWritten, "Saved progress could not be recovered",
+         "\n\nNothing could be copied from the damaged file into the new one.\n\n"},
     };
     for (const Case& c : cases) {
-        const std::string message = learnerDatabaseNotice(c.state).message;
-        EXPECT_NE(message.find(c.says), std::string::npos) << message;
-        EXPECT_NE(message.find("\n~/.local/share/orrinvale"), std::string::npos) << message;
+        const DataNotice notice = learnerDatabaseNotice(c.state);
+        EXPECT_EQ(notice.title, c.title) << notice.message;
+        EXPECT_NE(notice.message.find(c.says), std::string::npos) << notice.message;
+        EXPECT_NE(notice.message.find("\n~/.local/share/orrinvale"), std::string::npos) << notice.message;
     }
 }
 
