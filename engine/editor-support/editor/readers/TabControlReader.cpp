@@ -2,6 +2,7 @@
 
 #include "engine/editor-support/editor/SceneLoader.h"
 #include "engine/editor-support/editor/SceneXmlSerializer.h"
+#include "engine/editor-support/editor/readers/FileEnums.h"
 #include "engine/editor-support/editor/readers/OptionsTables.h"
 #include "engine/editor-support/editor/readers/WidgetReader.h"
 #include "engine/foundation/ObjectFactory.h"
@@ -99,10 +100,8 @@ void TabControlReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuf
         return;
     }
     control->setIgnoreHeadersTextureSize(options->ignoreHeaderTextureSize());
-    // A place outside the four sides keeps the current one.
-    if (options->headerPlace() >= 0 && options->headerPlace() <= 3) {
-        control->setHeaderDockPlace(engine::ui::TabControl::Dock(options->headerPlace()));
-    }
+    control->setHeaderDockPlace(editor::enumFromFile(
+        options->headerPlace(), engine::ui::TabControl::Dock::TOP, "TabControlReader", "headerPlace"));
     control->setHeaderWidth(float(options->headerWidth()));
     control->setHeaderHeight(float(options->headerHeight()));
     control->setHeaderSelectedZoom(options->selectedTabZoom());
