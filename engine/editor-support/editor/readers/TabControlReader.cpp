@@ -254,7 +254,8 @@ uint32_t TabHeaderReader::createOptionsWithXml(const tinyxml2::XMLElement* eleme
     auto write = [&](int i) {
         const editor::ResourceElement& r = resources[i];
         const int type = r.type.empty() ? 0 : editor::resourceTypeFromXml(r.type);
-        if (type == 1 && i < 5) {
+        // Every sheet reference lists its sheet, the title font's as well.
+        if (type == 1) {
             editor::SceneXmlSerializer::getInstance()->spriteSheetNames.push_back(
                 builder->CreateString(r.plist).o);
         }
