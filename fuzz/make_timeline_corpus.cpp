@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
     };
     // JSON actions nested past the engine's limit (the first byte picks the
     // JSON reader).
-    seeds::Seeds all = corpus;
-    seeds::addPastLimitSeeds(&all, "timelines", ".seed", "\x01{\"action\":{\"timelines\":", "[", "", "]",
+    seeds::Seeds written = corpus;
+    seeds::addPastLimitSeeds(&written, "timelines", ".seed", "\x01{\"action\":{\"timelines\":", "[", "", "]",
                              "}}");
-    return seeds::writeAll(folder, all) ? 0 : 1;
+    return seeds::writeAll(folder, written) ? 0 : 1;
 }

@@ -262,6 +262,7 @@ Node* SceneLoader::loadEsbBytes(const uint8_t* bytes, size_t size, const NodeLoa
     }
     editor::SceneBytesScope scope(bytes, size);
     const flat::SceneRoot* root = flat::GetSceneRoot(bytes);
+    _walkTooDeep = false;
     if (const auto* textures = root->textures()) {
         for (const flatbuffers::String* texture : *textures) {
             const std::string plist = texture ? texture->str() : std::string();
@@ -275,7 +276,16 @@ Node* SceneLoader::loadEsbBytes(const uint8_t* bytes, size_t size, const NodeLoa
             SpriteFrameCache::getInstance()->addSpriteFramesWithFile(plist);
         }
     }
-    return nodeWithFlatBuffers(root->nodeTree(), callback);
+    Node* node = nodeWithFlatBuffers(root->nodeTree(), callback);
+    if (_walkTooDeep) {
+        // Tab controls hold records of their own, which the probe above does
+        // not follow. Only this file is refused: one embedding it goes on.
+        _walkTooDeep = false;
+        popCallbackHandler(node);
+        logNestingRefused("scene file", fileName);
+        return nullptr;
+    }
+    return node;
 }
 
 Node* SceneLoader::nodeWithFlatBuffers(const flat::NodeTree* tree) {
@@ -286,11 +296,14 @@ Node* SceneLoader::nodeWithFlatBuffers(const flat::NodeTree* tree, const NodeLoa
     if (!tree) {
         return nullptr;
     }
-    // Files are refused before their walk when they nest too deep; this
-    // guards records handed over by other callers.
+    // Files nested too deep are refused before their walk, but for the
+    // records inside tab controls' options: past the limit the walk stops
+    // and the file being loaded is refused.
     const NestingLevel level(_nodeDepth);
     if (level.tooDeep()) {
-        logNestingRefused("scene file", "");
+        _walkTooDeep = true;
+    }
+    if (_walkTooDeep) {
         return nullptr;
     }
     std::string className = editor::text(tree->classname());

@@ -173,9 +173,10 @@ private:
     std::vector<std::string> _jsonLoading;
     // Nodes the walk is inside, across embedded files of either form.
     int _nodeDepth = 0;
-    // Set when a json walk went past the nesting limit: the innermost file
-    // being loaded is refused.
-    bool _jsonTooDeep = false;
+    // Set when a walk went past the nesting limit (through embedded files or
+    // the records inside tab controls' options): the innermost file being
+    // loaded is refused.
+    bool _walkTooDeep = false;
 };
 
 } // namespace engine

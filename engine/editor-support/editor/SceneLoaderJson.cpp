@@ -181,11 +181,11 @@ Node* SceneLoader::loadSceneFromJsonContent(const std::string& content, const st
         return nullptr;
     }
     // The walk goes on counting from the node embedding this file, if any.
-    _jsonTooDeep = false;
+    _walkTooDeep = false;
     Node* root = loadNodeFromJson(tree);
-    if (_jsonTooDeep) {
+    if (_walkTooDeep) {
         // Only this file is refused: the one embedding it goes on without it.
-        _jsonTooDeep = false;
+        _walkTooDeep = false;
         logNestingRefused("json scene", fileName);
         return nullptr;
     }
@@ -197,9 +197,9 @@ Node* SceneLoader::loadNodeFromJson(const rapidjson::Value& value) {
     // object and a children array); files embedded by sub-graphs add theirs.
     const NestingLevel level(_nodeDepth);
     if (level.tooDeep()) {
-        _jsonTooDeep = true;
+        _walkTooDeep = true;
     }
-    if (_jsonTooDeep) {
+    if (_walkTooDeep) {
         return nullptr;
     }
     const std::string className = stringOf(value, "classname");

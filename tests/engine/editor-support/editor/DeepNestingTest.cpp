@@ -138,5 +138,42 @@ TEST_F(DeepEditorFilesTest, EmbeddedSceneFilesCountBelowTheNodeEmbeddingThem) {
     EXPECT_TRUE(holdsRefusal(logged, "scene file", "inner.esb"));
 }
 
+// A json scene: a chain of `levels` nodes whose deepest is a sub-graph
+// embedding `embedded`, or a plain node when that is empty.
+std::string jsonChain(int levels, const std::string& embedded) {
+    const std::string last =
+        embedded.empty() ? R"({"classname": "Node", "options": {}})"
+                         : R"({"classname": "SubGraph", "options": {"fileName": ")" + embedded + "\"}}";
+    return R"({"nodeTree": )" +
+           nested(levels - 1, R"({"classname": "Node", "options": {}, "children": [)", last, "]}") + "}";
+}
+
+TEST_F(DeepEditorFilesTest, JsonScenesEmbeddedBySubGraphsCountBelowTheirNode) {
+    // The most one file's nodes can nest: each takes an object and an array.
+    const int levels = (kMaxNesting - 1) / 2;
+    tree.writeFile("res/inner.json", jsonChain(levels, ""));
+    tree.writeFile("res/middle.json", jsonChain(levels, "inner.json"));
+    tree.writeFile("res/outer.json", jsonChain(3, "middle.json"));
+    const auto depthOf = [](engine::Node* node) {
+        int depth = 0;
+        for (; node; node = node->getChildren().empty() ? nullptr : node->getChildren().at(0)) {
+            ++depth;
+        }
+        return depth;
+    };
+    // Within the limit: the inner file's root takes the place of the middle
+    // file's deepest node.
+    engine::Node* middle = SceneLoader::createNode("middle.json");
+    ASSERT_NE(middle, nullptr);
+    EXPECT_EQ(depthOf(middle), 2 * levels - 1);
+    // Three levels further down the inner file would pass it: it is refused
+    // and its sub-graph node left out, while the middle file is kept.
+    engine::Node* outer = nullptr;
+    const std::string logged = logOf([&] { outer = SceneLoader::createNode("outer.json"); });
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(depthOf(outer), 2 + levels - 1);
+    EXPECT_TRUE(holdsRefusal(logged, "json scene", "inner.json"));
+}
+
 } // namespace
 } // namespace editor
