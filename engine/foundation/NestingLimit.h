@@ -21,10 +21,11 @@ namespace engine {
 // How deep the containers of a file may nest: arrays and objects of JSON
 // text (the outermost is level 1), elements of XML (the root element is
 // level 1), nodes of a binary tree or of a scene's node tree (the root is
-// level 1), braces of a particle script. The files the engine and the game
-// ship nest at most 11 levels (an editor project file's XML; armature data
-// and its binary tree 10, models 8, property lists 6, scene files' node
-// trees 5), so this leaves a wide margin. The costliest walk, a scene file of
+// level 1), braces of a particle script. The deepest of the files the build
+// makes for the engine and the game, and of their sources, nests 11 levels
+// (the editor page's project file, as XML; armature data and its binary tree
+// 10, models 8, property lists 6, scene files' node trees 5), so this leaves
+// a wide margin. The costliest walk, a scene file of
 // nested panels, takes about 2.6 KiB of stack a level under
 // AddressSanitizer, some 180 KiB at the limit, well inside the stack of any
 // thread that reads (8 MiB). tinyxml2 stops by itself at 100 element levels,
