@@ -96,7 +96,7 @@ Tip* TipsBuilder::buildTips(GameBoard* board) {
         return nullptr;
     }
     const std::string text = engine::FileUtils::getInstance()->getStringFromFile(path);
-    const json::value root = json::parse(text.data(), text.data() + text.size());
+    const json::value root = json::parse(text.data(), text.data() + text.size(), path);
     const json::value& tips = requiredMember(root, "AfterStart");
     if (tips.type != json::kind::array || !tips.items) throw json::invalid_type_cast();
     Tip* first = nullptr;

@@ -19,10 +19,6 @@ const engine::ObjectFactory::TypeInfo registration("LayoutReader", &LayoutReader
 
 using engine::ui::Layout;
 
-JsonValueHelper& json() {
-    return *JsonValueHelper::getInstance();
-}
-
 struct ColorDefaults {
     engine::Color3B solid;
     engine::Color3B end;

@@ -19,10 +19,6 @@ using engine::ui::ListView;
 using Gravity = engine::ui::ListView::Gravity;
 using Direction = engine::ui::ScrollView::Direction;
 
-JsonValueHelper& json() {
-    return *JsonValueHelper::getInstance();
-}
-
 PanelView listPanelView(const flat::ListViewOptions* o) {
     PanelView v;
     v.common = o->widgetOptions();

@@ -18,10 +18,6 @@ const engine::ObjectFactory::TypeInfo registration("LoadingBarReader", &LoadingB
 using TextureResType = engine::ui::Widget::TextureResType;
 using Direction = engine::ui::LoadingBar::Direction;
 
-JsonValueHelper& json() {
-    return *JsonValueHelper::getInstance();
-}
-
 } // namespace
 
 LoadingBarReader* LoadingBarReader::getInstance() {

@@ -17,10 +17,6 @@ const engine::ObjectFactory::TypeInfo registration("ScrollViewReader", &ScrollVi
 
 using engine::ui::ScrollView;
 
-JsonValueHelper& json() {
-    return *JsonValueHelper::getInstance();
-}
-
 } // namespace
 
 ScrollViewReader* ScrollViewReader::getInstance() {

@@ -17,10 +17,6 @@ namespace {
 
 const engine::ObjectFactory::TypeInfo registration("TextReader", &TextReader::createInstance);
 
-JsonValueHelper& json() {
-    return *JsonValueHelper::getInstance();
-}
-
 // "HT_Left" 0, "HT_Center" 1, "HT_Right" 2 (or the vertical words); any
 // other word keeps current.
 int alignmentWord(const std::string& word, const char* const names[3], int current) {

@@ -24,10 +24,6 @@ namespace {
 
 const engine::ObjectFactory::TypeInfo registration("WidgetReader", &WidgetReader::createInstance);
 
-JsonValueHelper& json() {
-    return *JsonValueHelper::getInstance();
-}
-
 // Resource paths of the older export come from files: none may lead out of
 // the resource folders.
 bool refusedPath(const char* path) {
