@@ -112,3 +112,11 @@ DataNotice launchFailureNotice(const DatabaseBootstrapError& error) {
                      causeAndRemedy(error.problem(), displayPath(withoutTrailingSlash(error.folder())));
     return notice;
 }
+
+DataNotice levelRefusedNotice(const std::string& levelName) {
+    DataNotice notice;
+    notice.title = (levelName.empty() ? std::string("This level") : levelName) + " cannot be played";
+    notice.message = "Its file in the game is damaged, so the game did not open it. The other levels can be "
+                     "played as before.\n\nInstalling the game again may repair it.";
+    return notice;
+}

@@ -26,3 +26,7 @@ DataNotice learnerDatabaseNotice(const LearnerDatabaseState& state);
 // (read-only, full, missing, locked); the storage-free failures (a broken
 // bundle) get a general text with the error.
 DataNotice launchFailureNotice(const DatabaseBootstrapError& error);
+
+// A level the game would not open: its file is damaged or holds more than a
+// level may. Shown over the screen the child returns to.
+DataNotice levelRefusedNotice(const std::string& levelName);
