@@ -120,3 +120,11 @@ DataNotice launchFailureNotice(const DatabaseBootstrapError& error) {
     }
     return launchFailureNotice(error.problem(), error.folder());
 }
+
+DataNotice levelRefusedNotice(const std::string& levelName) {
+    DataNotice notice;
+    notice.title = (levelName.empty() ? std::string("This level") : levelName) + " cannot be played";
+    notice.message = "Its file in the game is damaged, so the game did not open it. The other levels can be "
+                     "played as before.\n\nInstalling the game again may repair it.";
+    return notice;
+}

@@ -32,3 +32,7 @@ DataNotice launchFailureNotice(const DatabaseBootstrapError& error);
 // The same for a database failure of a later launch step, by what it says of
 // the data folder.
 DataNotice launchFailureNotice(StorageProblem problem, const std::string& folder);
+
+// A level the game would not open: its file is damaged or holds more than a
+// level may. Shown over the screen the child returns to.
+DataNotice levelRefusedNotice(const std::string& levelName);

@@ -1,9 +1,12 @@
 #include "tools/levels/LevelCatalog.h"
 
+#include "game/levels/LevelLimits.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
@@ -292,6 +295,77 @@ bool planFires(const Row& row, const Gap& gap, const std::string& solution, Plan
     return true;
 }
 
+// Whether the row's level stays within what the game opens (the limits it
+// shares with the game); false with what goes beyond them.
+bool withinGameLimits(const Row& row, std::string* why) {
+    using namespace levellimits;
+    auto value = [&](long long v, const std::string& what) {
+        if (std::llabs(v) <= kMaxValue) return true;
+        *why = what + " " + std::to_string(v) + " is beyond the game's " + std::to_string(kMaxValue);
+        return false;
+    };
+    auto count = [&](int v, const char* what) {
+        if (v <= kMaxCount) return true;
+        *why = std::string(what) + " " + std::to_string(v) + " is beyond the game's " +
+               std::to_string(kMaxCount);
+        return false;
+    };
+    auto list = [&](size_t n, const char* what) {
+        if (n <= static_cast<size_t>(kMaxListEntries)) return true;
+        *why = std::string(what) + " lists " + std::to_string(n) + ", beyond the game's " +
+               std::to_string(kMaxListEntries);
+        return false;
+    };
+    if (!count(row.slice, "slice") || !count(row.join, "join") || !count(row.balloon, "balloon") ||
+        !count(row.par, "par") || !value(row.water, "water") || !list(row.blockSizes.size(), "blocks")) {
+        return false;
+    }
+    for (int size : row.blockSizes) {
+        if (!value(size, "a block size")) return false;
+    }
+    for (const Gap& gap : row.gaps) {
+        if (!value(gap.distance, "a gap") || !value(gap.answer, "an answer") ||
+            !list(gap.fires.size(), "a fire row")) {
+            return false;
+        }
+        for (const auto& fire : gap.fires) {
+            if (!list(fire.size(), "a fire's sum")) return false;
+            for (int part : fire) {
+                if (!value(part, "a fire")) return false;
+            }
+        }
+        for (const auto* weights : {&gap.left, &gap.right, &gap.test}) {
+            if (!list(weights->size(), "a beam side")) return false;
+            for (const std::string& text : *weights) {
+                int v = 0;
+                if (objectValue(text, &v) && !value(v, "a weight")) return false;
+            }
+        }
+    }
+    for (const auto& inputs : row.inputs) {
+        for (const std::string& text : inputs) {
+            int v = 0;
+            if (objectValue(text, &v) && !value(v, "a loose object")) return false;
+        }
+    }
+    const Map map = buildMap(row);
+    if (map.width > kMaxMapColumns || map.height > kMaxMapRows) {
+        *why = "its map of " + std::to_string(map.width) + " x " + std::to_string(map.height) +
+               " tiles is beyond the game's " + std::to_string(kMaxMapColumns) + " x " +
+               std::to_string(kMaxMapRows);
+        return false;
+    }
+    size_t objects = 0;
+    for (const ObjectGroup& group : map.groups)
+        objects += group.objects.size();
+    if (objects > static_cast<size_t>(kMaxObjects)) {
+        *why = "its map has " + std::to_string(objects) + " objects, beyond the game's " +
+               std::to_string(kMaxObjects);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 const char* kindName(Kind kind) {
@@ -536,6 +610,11 @@ bool checkTable(const std::vector<Row>& rows, std::string* error) {
         if (!row.onboarding.empty() &&
             std::find(tipsFiles().begin(), tipsFiles().end(), row.onboarding) == tipsFiles().end()) {
             *error = fail(row, "no tips file \"" + row.onboarding + "\"");
+            return false;
+        }
+        std::string beyond;
+        if (!withinGameLimits(row, &beyond)) {
+            *error = fail(row, beyond);
             return false;
         }
         // The game stands every block (or weight) factory on one spot near

@@ -1,9 +1,11 @@
 #pragma once
 
 // The game's level catalogue: one table (assets/levels/catalogue.txt) with a
-// row per level, read here, checked for being winnable as written, and
-// turned into the level's tile map and its row of the seed's Levels table.
-// Plain C++ on the map writer; it knows nothing of the engine.
+// row per level, read here, checked for being winnable as written and for
+// staying within what the game opens (the limits it shares with the game,
+// game/levels/LevelLimits.h), and turned into the level's tile map and its
+// row of the seed's Levels table. Plain C++ on the map writer; it knows
+// nothing of the engine.
 
 #include "tools/tilemap/TileMapWriter.h"
 

@@ -86,8 +86,11 @@ TEST(LevelCatalogueTable, StepsAreCountedAsTheLevelCountsThem) {
 }
 
 TEST(LevelCatalogueTable, RowsThatCannotBeWonAreRefusedWithTheReason) {
+    std::string longRoad = "KG-A KG S BRIDGE gaps=S30";
+    for (int i = 1; i < 40; ++i)
+        longRoad += ";S30";
     const struct {
-        const char* row;
+        std::string row;
         const char* reason;
     } cases[] = {
         {"KG-A KG S BRIDGE gaps=S5 inputs=b3,b3 join=1 solve=3+3 par=2", "the fill makes 6, the gap is 5"},
@@ -100,15 +103,28 @@ TEST(LevelCatalogueTable, RowsThatCannotBeWonAreRefusedWithTheReason) {
         {"KG-A KG S BRIDGE gaps=S16 inputs=b16 solve=16 par=1", "off the screen"},
         {"KG-A KG S BRIDGE gaps=S15 blocks=10,5 join=1 solve=f10+f5 par=4", "only the last can be tapped"},
         {"KG-A KG S BRIDGE gaps=S32 blocks=8 join=3 solve=f8+f8+f8+f8 par=7", "too long for the screen"},
-        {"KG-A KG S BRIDGE gaps=T10/6 inputs=b6,b4 lock=yes solve=6/4 par=1", "has no split with a multiple of ten"},
+        {"KG-A KG S BRIDGE gaps=T10/6 inputs=b6,b4 lock=yes solve=6/4 par=1",
+         "has no split with a multiple of ten"},
         {"1-A KG S BRIDGE gaps=S5 inputs=b5 solve=5 par=1", "does not begin with its grade"},
-        {"KG-A KG S BALANCING gaps=B left=3 right=2 inputs=2 solve=+r2 par=4", "does not balance: 3 against 4"},
-        {"KG-A KG S BALANCING gaps=B left=#3,1 right=2 inputs=1 solve=-l3 par=4", "no loose weight 3 hangs there"},
+        {"KG-A KG S BALANCING gaps=B left=3 right=2 inputs=2 solve=+r2 par=4",
+         "does not balance: 3 against 4"},
+        {"KG-A KG S BALANCING gaps=B left=#3,1 right=2 inputs=1 solve=-l3 par=4",
+         "no loose weight 3 hangs there"},
         {"KG-A KG S FIRE_WATER gaps=F6 blocks=3 balloon=3 water=9 solve=3 par=4", "do not put out 6 exactly"},
         {"KG-A KG S FIRE_WATER gaps=F6 blocks=3 balloon=1 water=9 solve=2 par=3", "needs 2 throws"},
         {"KG-A KG S FIRE_WATER gaps=F6 blocks=3 balloon=2 water=5 solve=2 par=3", "and 6 water"},
         {"KG-A KG S BRIDGE gaps=F6 blocks=3 balloon=2 water=6 solve=2 par=3", "a FIRE gap in a BRIDGE level"},
         {"KG-A KG S BRIDGE gaps=S5 inputs=b5 solve=5 par=1 tips=no-such-tips", "no tips file"},
+        // Beyond what the game opens: the limits the game refuses a level by.
+        {"KG-A KG S BRIDGE gaps=S10001 inputs=b10001 solve=10001 par=1",
+         "a gap 10001 is beyond the game's 10000"},
+        {"KG-A KG S BRIDGE gaps=S5 inputs=b5 slice=1001 solve=5 par=1",
+         "slice 1001 is beyond the game's 1000"},
+        {"KG-A KG S FIRE_WATER gaps=F6 blocks=3 balloon=2 water=10001 solve=2 par=3",
+         "water 10001 is beyond the game's 10000"},
+        {"KG-A KG S BALANCING gaps=B left=20000 right=19999 inputs=1 solve=+r1 par=4",
+         "a weight 20000 is beyond the game's 10000"},
+        {longRoad + " solve=30 par=1", "its map of 1291 x 12 tiles is beyond the game's 1000 x 100"},
     };
     for (const auto& c : cases) {
         std::string error;
