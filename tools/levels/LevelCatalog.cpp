@@ -655,6 +655,7 @@ bool checkTable(const std::vector<Row>& rows, std::string* error) {
             return false;
         }
         const Layout layout = layoutOf(row);
+        if (!objectsClearOfStart(row, layout, error)) return false;
         for (size_t i = 0; i < layout.inputAt.size(); ++i) {
             for (size_t k = 0; k < layout.inputAt[i].size(); ++k) {
                 const int width = objectWidth(row.inputs[i][k]);
@@ -676,10 +677,47 @@ std::string mapFileName(const Row& row) {
     return name + ".tmx";
 }
 
+namespace {
+
+// The player's touch area at the start, in map pixels from the left.
+int startReachLeft() { return kStartTile * kTile - kTouchMargin; }
+int startReachRight(const Row& row) {
+    const int width = row.kind == Kind::FireWater ? kFireWaterPlayerWidth : kPlayerWidth;
+    return kStartTile * kTile + width + kTouchMargin;
+}
+
+} // namespace
+
+int firstTileClearOfStart() {
+    // The layout's own player (a bridge's or a balance's): a fire row has no
+    // loose objects, and its map stays as it is.
+    Row bridge;
+    return (startReachRight(bridge) + kTile - 1) / kTile;
+}
+
+bool objectsClearOfStart(const Row& row, const Layout& layout, std::string* error) {
+    // A gap's objects lie in a row on the ground or in one stack whose foot,
+    // its widest, lies there, within the player's height: the sideways
+    // extent decides.
+    for (size_t i = 0; i < layout.inputAt.size() && i < row.inputs.size(); ++i) {
+        for (size_t k = 0; k < layout.inputAt[i].size() && k < row.inputs[i].size(); ++k) {
+            const int half = objectWidth(row.inputs[i][k]) * kTile / 2;
+            const int centre = layout.inputAt[i][k];
+            if (centre + half > startReachLeft() && centre - half < startReachRight(row)) {
+                *error = fail(row, "the loose object \"" + row.inputs[i][k] +
+                                       "\" stands within the player's touch area at the start, where a grab "
+                                       "on it goes to the player");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 Layout layoutOf(const Row& row) {
     Layout layout;
-    layout.start = 2;
-    int cursor = 5;
+    layout.start = kStartTile;
+    int cursor = firstTileClearOfStart();
     for (size_t i = 0; i < row.gaps.size(); ++i) {
         std::vector<int> at, lift;
         // Weights and balloons stand in a row, half a tile apart.
@@ -704,9 +742,12 @@ Layout layoutOf(const Row& row) {
         int from = cursor;
         if (!blocks.empty()) {
             const int widest = objectWidth(blocks.front());
-            // Its middle as far from the gap as the screen still shows,
-            // clear of the player stopped there; a block too long for that
-            // reaches over the gap's edge, its weight still on the ground.
+            // Its middle as far from the gap as the screen still shows; a
+            // block too long for that reaches over the gap's edge, its
+            // weight still on the ground. (The player stopped at the gap
+            // stands before the stack's near end: the narrowest screen
+            // leaves no room for a stack in sight and clear of its touch
+            // area there.)
             // Distances in half tiles.
             const int toGap = 2 * kSightBehindGap;
             from = cursor + (toGap + widest + 1) / 2;

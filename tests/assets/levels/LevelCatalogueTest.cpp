@@ -32,6 +32,14 @@ std::vector<Row> parsed(const std::string& table, std::string* error) {
     return rows;
 }
 
+// The row of a one-line table; a failure when it does not read.
+Row rowOf(const std::string& text) {
+    std::string error;
+    const std::vector<Row> rows = parsed(text, &error);
+    EXPECT_EQ(rows.size(), 1u) << text << ": " << error;
+    return rows.empty() ? Row() : rows[0];
+}
+
 TEST(LevelCatalogueTable, EveryRowWorksOutAtItsPar) {
     const std::vector<Row> rows = catalogue();
     ASSERT_FALSE(rows.empty());
@@ -329,6 +337,44 @@ TEST(LevelCatalogueMaps, EachGapsMaterialLiesInSightOfThePlayerStoppedThere) {
             previousRightPost = post + row.gaps[i].widthTiles * kTile;
         }
         EXPECT_TRUE(levelcatalog::checkTable(parsedRows, &error)) << error;
+    }
+}
+
+// A loose object within the player's touch area at the start is refused:
+// a grab on it would go to the player. The layout puts none there.
+TEST(LevelCatalogueMaps, LooseObjectsStandClearOfThePlayersTouchAreaAtTheStart) {
+    using levelcatalog::kTile;
+    const char* rows[] = {
+        "KG-A KG S BRIDGE gaps=S3 inputs=b3 solve=3 par=1",
+        "KG-A KG S BRIDGE gaps=S10 inputs=b2,b5,b3 join=2 solve=5+3+2 par=3",
+        "KG-A KG S BALANCING gaps=B left=4,2 right=3 inputs=3,1,2 solve=+r3 par=4",
+    };
+    // Where the first object's left edge is moved to, in pixels from the
+    // map's left: the player starts on the third tile, two tiles wide, its
+    // touch area a thirtieth of the widest window (17 tiles) beyond it.
+    const struct {
+        int leftEdge;
+        bool clear;
+    } moves[] = {{4 * kTile + kTile / 2, false}, {4 * kTile + kTile / 2 + 10, true}, {kTile, false}};
+    for (const char* text : rows) {
+        SCOPED_TRACE(text);
+        const Row row = rowOf(text);
+        ASSERT_FALSE(row.inputs.empty());
+        levelcatalog::Layout layout = levelcatalog::layoutOf(row);
+        std::string error;
+        EXPECT_TRUE(levelcatalog::objectsClearOfStart(row, layout, &error)) << error;
+        const int width = row.inputs[0][0][0] == 'b' ? std::stoi(row.inputs[0][0].substr(1)) * kTile : kTile;
+        for (const auto& move : moves) {
+            SCOPED_TRACE(move.leftEdge);
+            layout.inputAt[0][0] = move.leftEdge + width / 2;
+            error.clear();
+            EXPECT_EQ(levelcatalog::objectsClearOfStart(row, layout, &error), move.clear);
+            if (move.clear) continue;
+            EXPECT_NE(error.find("line 1 (KG-A): the loose object \"" + row.inputs[0][0] +
+                                 "\" stands within the player's touch area at the start"),
+                      std::string::npos)
+                << error;
+        }
     }
 }
 
