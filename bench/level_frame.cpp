@@ -3,13 +3,18 @@
 // BM_LevelBusyFrame: one director frame of a bridge level with 40 blocks and
 // 10 gaps, each with its bat, weights making 200 bodies in all, its themed
 // landscape and power-up panel and a voice-over playing, with the view
-// following the walking player (the player is moved ahead between frames,
-// outside the timing). "engine_ms" is
-// the frame's CPU time without the driver's share (the world step, the
-// notifications, the scroll and the drawing of the map); "allocs_per_frame"
-// counts operator new calls after warm-up: the level itself makes none, the
-// notification centre copies its observer list for each of the frame's two
-// posts. Goal: under 4 ms of engine time.
+// following the walking player. The player is started as a built bridge
+// starts it (its run, its steps' sound) and is moved along the ground before
+// the first gap between frames, outside the timing: at a gap it would stop,
+// which is an event of its own, not a walking frame (the run stops with an
+// error if it does). "engine_ms" is the frame's CPU time without the
+// driver's share (the world step, the notifications, the scroll and the
+// drawing of the map); "allocs_per_frame" counts operator new calls after
+// warm-up and "frames_with_allocs" the share of frames that made any: a
+// walking frame makes none; the frames that start a voice clip or a step's
+// sound do (docs/performance.md names them). "mallocs_per_frame" counts the
+// C library's allocation calls on the frame's thread, the GL driver's and
+// the libraries' included. Goal: under 4 ms of engine time.
 //
 // BM_FinishToResult: from the finish contact ("player_reached_exit") to the
 // end of the frame that draws the result screen, the attempt stored in the
@@ -52,6 +57,7 @@
 // that lacks part of itself.
 
 #include "bench/support/AssetWatch.h"
+#include "bench/support/CountingMalloc.h"
 #include "bench/support/GameScratchTree.h"
 #include "bench/support/OffscreenBench.h"
 #include "bench/support/PadStage.h"
@@ -307,6 +313,11 @@ BaseLevel* showLoadedLevel(benchmark::State& state, int levelId) {
     return level;
 }
 
+// The stretch of ground, in points, that the busy level's player walks
+// without meeting a gap (the first gap's edge is at 640).
+constexpr float kClearWalkStart = 100;
+constexpr float kClearWalkEnd = 600;
+
 void BM_LevelBusyFrame(benchmark::State& state) {
     BaseLevel* level = showLoadedLevel(state, 1);
     if (!level) return;
@@ -317,12 +328,13 @@ void BM_LevelBusyFrame(benchmark::State& state) {
         return;
     }
     s.director->mainLoop(2.0f); // the name banner is over
-    player->setState(Player::kMoving);
+    // Set walking as a built bridge does: its run, its steps' sound.
+    player->startMovingPlayer();
     // Voice lines of the bundle, one after another for longer than the run.
     VoiceOverFactory::getInstance()->reloadDurations();
     VoiceOver* voice = VoiceOverFactory::getInstance()->createVoiceOver(kVoiceLines);
     if (voice) voice->play();
-    s.director->mainLoop(0.2f); // past the lead-in: the clip is on
+    s.director->mainLoop(0.2f); // past the lead-in: the clip is on, the player walking
     engine::PoolManager::getInstance()->getCurrentPool()->clear();
     int blocks = 0;
     int gaps = 0;
@@ -335,18 +347,30 @@ void BM_LevelBusyFrame(benchmark::State& state) {
     state.counters["bodies"] = level->getGameBoard()->getLevelConfiguration()->getWorld()->GetBodyCount();
     state.counters["voice_playing"] = VoiceOverFactory::getInstance()->isPlaying();
     state.counters["landscape"] = level->getChildByTag(kTagBackground) != nullptr;
+    if (player->getState() != Player::kMoving) {
+        stopWith(state, "the player did not start walking");
+        return;
+    }
     if (assetsMissing(state)) return;
     FrameSteps steps;
     float x = player->getPositionX();
     const float y = player->getPositionY();
+    int stops = 0;
     steps.untimed = [&] {
-        // Walking on past the open gaps it would stop at.
-        x = x > 3000 ? 100 : x + 6;
+        // Walking to and fro on the ground before the first gap: at a gap
+        // the player would stop (a stop is an event of its own, with its
+        // animation change, not a walking frame).
+        stops += player->getState() != Player::kMoving;
+        x = x >= kClearWalkEnd ? kClearWalkStart : x + 6;
         player->setPositionAndRotation(engine::Vec2(x, y), 0.0f);
         player->setState(Player::kMoving);
     };
     steps.frame = [&s] { s.director->mainLoop(1.0f / 60); };
     timeFrames(state, s.renderer, steps, 60);
+    if (stops > 0) {
+        stopWith(state, "the player stopped during the frames: its walk must stay clear of the gaps");
+        return;
+    }
     assetsMissing(state);
 }
 BENCHMARK(BM_LevelBusyFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
