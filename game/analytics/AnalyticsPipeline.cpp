@@ -3,7 +3,7 @@
 #include "engine/platform/UserDefault.h"
 #include "game/analytics/Listener.h"
 #include "game/analytics/RunningIdentity.h"
-#include "game/app/base/AnalyticsConstants.h"
+#include "game/base/AnalyticsConstants.h"
 
 namespace zorvanta {
 namespace analytics {

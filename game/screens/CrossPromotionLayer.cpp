@@ -4,12 +4,12 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/WebView.h"
 #include "game/analytics/RatingController.h"
-#include "game/app/base/ConfigurationKeys.h"
-#include "game/app/base/FrameInstance.h"
-#include "game/app/base/GameLog.h"
-#include "game/app/base/Json.h"
-#include "game/app/base/ServerSettings.h"
-#include "game/app/base/StoreReview.h"
+#include "game/base/ConfigurationKeys.h"
+#include "game/base/FrameInstance.h"
+#include "game/base/GameLog.h"
+#include "game/base/Json.h"
+#include "game/base/ServerSettings.h"
+#include "game/base/StoreReview.h"
 #include "game/screens/ParentAreaSettings.h"
 
 #include <sstream>

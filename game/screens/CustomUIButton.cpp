@@ -3,8 +3,8 @@
 #include "engine/director/Director.h"
 #include "engine/foundation/CreateAutoreleased.h"
 #include "engine/text/Label.h"
-#include "game/app/GameLabel.h"
-#include "game/app/ZorvantaUtil.h"
+#include "game/shell/GameLabel.h"
+#include "game/shell/ZorvantaUtil.h"
 
 #include <new>
 

@@ -4,10 +4,10 @@
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/foundation/__Integer.h"
 #include "engine/ui/Button.h"
-#include "game/app/LocalizationSystem.h"
-#include "game/app/base/FrameInstance.h"
-#include "game/app/base/GameLog.h"
-#include "game/app/base/TimeZone.h"
+#include "game/shell/LocalizationSystem.h"
+#include "game/base/FrameInstance.h"
+#include "game/base/GameLog.h"
+#include "game/base/TimeZone.h"
 #include "game/data/GradeModel.h"
 
 #include <cstdlib>

@@ -2,8 +2,8 @@
 
 #include "engine/director/Director.h"
 #include "engine/scene/Sprite.h"
-#include "game/app/base/FrameInstance.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/FrameInstance.h"
+#include "game/base/GameLog.h"
 
 PageControl* PageControl::create() { return createAutoreleased<PageControl>(); }
 
