@@ -100,7 +100,7 @@ void Logger_Linux::updateStudentsAndGrades(const UserProfile& profile) {
 }
 
 TextProperties Logger_Linux::buildEventProperties(const AnalyticsEvent* event) {
-    TextProperties properties = *DataProvider::getInstance()->getCommonEventProperties();
+    TextProperties properties = *DataProvider().getCommonEventProperties();
     if (event && event->properties) {
         for (const auto& entry : *event->properties)
             properties[entry.first] = entry.second;

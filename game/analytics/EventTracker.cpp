@@ -143,7 +143,7 @@ void EventTracker::initRatingController() {
 }
 
 void EventTracker::onUserIdentified(engine::Ref*) {
-    const std::string email = zorvanta::analytics::DataProvider::getInstance()->getUserId();
+    const std::string email = zorvanta::analytics::DataProvider().getUserId();
     const std::string digest = MD5(email).hexDigest();
     LegacyAnalytics* web = LegacyAnalytics::getInstance();
     web->setCustomDimension(zorvanta::analytics::runningIdentity().webTrackingId, digest);

@@ -3,7 +3,7 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionInterval.h"
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -20,12 +20,6 @@
 #include "game/screens/Home.h"
 
 #include <cassert>
-
-namespace {
-
-engine::Director* onboardingDirector() { return engine::Director::getInstance(); }
-
-} // namespace
 
 // --- the onboarding layer ----------------------------------------------------------
 
@@ -78,7 +72,7 @@ void ConvertWebpToPng::goHome() {
         return;
     }
     if (auto* layer = dynamic_cast<Home*>(home->getChildByName("Home"))) layer->setNewStudent(true);
-    onboardingDirector()->replaceScene(home);
+    engine::services().replaceScene(home);
 }
 
 // --- the flow ----------------------------------------------------------------------
@@ -105,7 +99,7 @@ void IntroLayer::onExit() {
 // only while the layer is still on the stage.
 void IntroLayer::onRemoteSettingsAvailable(engine::Ref*) {
     engine::__NotificationCenter::getInstance()->removeObserver(this, ServerSettings::kNotificationSettingsAvailable);
-    engine::Scheduler* scheduler = onboardingDirector()->getScheduler();
+    engine::Scheduler* scheduler = engine::services().scheduler;
     assert(scheduler && "the director owns the scheduler");
     auto self = holdReference(this);
     scheduler->performFunctionInEngineThread([self]() {

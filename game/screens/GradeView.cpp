@@ -1,6 +1,6 @@
 #include "game/screens/GradeView.h"
 
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/foundation/__Integer.h"
 #include "engine/ui/Button.h"
@@ -50,8 +50,8 @@ float GradeView::getRowHeight() { return _windowSize.height / 10; }
 float GradeView::getTotalWidth() { return _totalWidth; }
 
 bool GradeView::initWithViewWithOffsetWithGrade(const engine::Vec2& offset, GradeModel* grade) {
-    engine::Director* director = engine::Director::getInstance();
-    _windowSize = director->getWinSize();
+    const engine::EngineServices& published = engine::services();
+    _windowSize = published.winSize;
     _offset = offset;
     if (_indexByGradeId) _indexByGradeId->release();
     _indexByGradeId = engine::__Dictionary::create();
@@ -66,7 +66,7 @@ bool GradeView::initWithViewWithOffsetWithGrade(const engine::Vec2& offset, Grad
     }
 
     const char* const* labels = isLondonTimeZone() ? kLondonLabels : kOtherLabels;
-    const float visibleWidth = director->getVisibleSize().width;
+    const float visibleWidth = published.visibleRect().size.width;
     engine::Node* container = engine::Node::create();
     _totalWidth = 0;
     for (int i = 0; i < kButtons; ++i) {

@@ -1,6 +1,6 @@
 #include "game/screens/SubscribeMe.h"
 
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/foundation/Base64.h"
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/foundation/__Dictionary.h"
@@ -360,7 +360,7 @@ bool SubscribeMe::subscribeUser(CustomUIEditBox* box) {
         return true;
     }
     NumericParentalGateScene* gate = ServerSettings::getInstance()->buildDefaultParentalGate();
-    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    engine::Scene* scene = engine::services().runningScene;
     if (!gate || !scene) {
         gameLog("No parental gate could be built; the address is not stored");
         return false;

@@ -2,7 +2,7 @@
 
 #include "engine/actions/ActionAnimate.h"
 #include "engine/actions/ActionComposite.h"
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/scene/Animation.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
@@ -45,7 +45,7 @@ bool EngActivityIndicator::init() {
     }
     _spinner = engine::Sprite::createWithSpriteFrameName(frameName(1));
     if (!_spinner) return false;
-    const engine::Size window = engine::Director::getInstance()->getWinSize();
+    const engine::Size window = engine::services().winSize;
     _spinner->setPosition(engine::Vec2(window.width / 2, window.height / 2));
     addChild(_spinner);
     _hidesWhenStopped = true;

@@ -1,7 +1,7 @@
 #include "game/shell/IconWithText.h"
 
 #include "engine/actions/ActionInterval.h"
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventListenerTouch.h"
 #include "engine/platform/FileUtils.h"
@@ -32,9 +32,7 @@ IconWithText* IconWithText::create() { return createAutoreleased<IconWithText>()
 
 IconWithText::~IconWithText() {
     if (_touchListener) {
-        if (engine::Director* director = engine::Director::getInstanceIfExists()) {
-            director->getEventDispatcher()->removeEventListener(_touchListener);
-        }
+        if (engine::EventDispatcher* dispatcher = getEventDispatcher()) dispatcher->removeEventListener(_touchListener);
         _touchListener->release();
     }
     // The retained properties release what they still hold: onExit clears
@@ -294,7 +292,7 @@ void IconWithText::setEnabled(bool enabled) {
 void IconWithText::setTouchEnabled(bool enabled) {
     if (enabled == _touchEnabled) return;
     _touchEnabled = enabled;
-    engine::EventDispatcher* dispatcher = engine::Director::getInstance()->getEventDispatcher();
+    engine::EventDispatcher* dispatcher = getEventDispatcher();
     if (enabled) {
         _touchListener = engine::EventListenerTouchOneByOne::create();
         _touchListener->retain();
@@ -330,8 +328,7 @@ bool IconWithText::containsPoint(const engine::Vec2& point) {
 
 bool IconWithText::hitTest(engine::Touch* touch) {
     if (!touch) return false;
-    engine::Director* director = engine::Director::getInstance();
-    return containsPoint(convertToNodeSpace(director->convertToGL(touch->getLocationInView())));
+    return containsPoint(convertToNodeSpace(engine::services().convertToGL(touch->getLocationInView())));
 }
 
 bool IconWithText::isTransparent() const {

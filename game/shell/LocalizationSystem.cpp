@@ -1,6 +1,6 @@
 #include "game/shell/LocalizationSystem.h"
 
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/foundation/NestingLimit.h"
 #include "engine/platform/FileUtils.h"
 #include "game/shell/ZorvantaUtil.h"
@@ -179,4 +179,4 @@ int fontSizeSmall() { return ZorvantaUtil::getInstance()->getFontSize(0.25f); }
 int fontSizeSmaller() { return ZorvantaUtil::getInstance()->getFontSize(0.21f); }
 int fontSizeSmallest() { return ZorvantaUtil::getInstance()->getFontSize(0.2f); }
 
-float scaleToDesignWidth(float x) { return engine::Director::getInstance()->getWinSize().width * x / 1024; }
+float scaleToDesignWidth(float x) { return engine::services().winSize.width * x / 1024; }

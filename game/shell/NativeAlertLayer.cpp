@@ -1,6 +1,6 @@
 #include "game/shell/NativeAlertLayer.h"
 
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventKeyboard.h"
 #include "engine/events/EventListenerKeyboard.h"
@@ -67,7 +67,7 @@ bool NativeAlertLayer::initWithAlert(engine::NativeAlertView* alert) {
     _alert = alert;
     _alert->retain();
 
-    const engine::Size window = engine::Director::getInstance()->getWinSize();
+    const engine::Size window = engine::services().winSize;
     const float unit = std::min(window.width, window.height);
     const float fontSize = std::max(12.0f, unit / 24);
     const float panelWidth = std::max(window.width * 0.6f, std::min(window.width, unit * 0.9f));
@@ -195,7 +195,9 @@ void NativeAlertLayer::onExit() {
 }
 
 void NativeAlertLayerPresenter::present(engine::NativeAlertView* alert) {
-    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    // An alert may be asked for after the last scene has gone and the
+    // director with it: then it goes unanswered like any without a scene.
+    engine::Scene* scene = engine::hasEngineServices() ? engine::services().runningScene : nullptr;
     NativeAlertLayer* layer = scene ? NativeAlertLayer::create(alert) : nullptr;
     if (!layer) {
         gameLog("An alert cannot be shown without a running scene: \"%s\"", alert->getTitle().c_str());

@@ -3,7 +3,7 @@
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventListenerTouch.h"
 #include "engine/scene/Scene.h"
@@ -38,8 +38,6 @@ const char* const kMusicCompensation =
     "Game-Assets/audio/music/background/06 - Adventure Kid Game Pack II - The Enchanted Mansion.mp3";
 const char* const kMusicFireWater = "Game-Assets/audio/music/background/03 - Adventure Kid Game Pack II - The Jungle.mp3";
 const char* const kMusicOther = "Game-Assets/audio/music/background/04 - Adventure Kid Game Pack I - Second level.aac";
-
-engine::Director* director() { return engine::Director::getInstance(); }
 
 ZorvantaUtil* util() { return ZorvantaUtil::getInstance(); }
 
@@ -76,9 +74,7 @@ ZorvantaLayerBase::~ZorvantaLayerBase() {
     releaseArray(_disabledTouchables);
     releaseArray(_overlayNodes);
     if (_touchListener) {
-        if (engine::Director* d = engine::Director::getInstanceIfExists()) {
-            d->getEventDispatcher()->removeEventListener(_touchListener);
-        }
+        if (engine::EventDispatcher* dispatcher = getEventDispatcher()) dispatcher->removeEventListener(_touchListener);
         _touchListener->release();
         _touchListener = nullptr;
     }
@@ -102,7 +98,7 @@ bool ZorvantaLayerBase::init() {
 }
 
 void ZorvantaLayerBase::setupVisibleSize() {
-    const engine::Size window = director()->getWinSize();
+    const engine::Size window = engine::services().winSize;
     _visibleWidth = std::max(window.width, window.height);
     _visibleHeight = std::min(window.width, window.height);
     releaseArray(_overlayNodes);
@@ -227,18 +223,18 @@ bool ZorvantaLayerBase::shouldPauseDirector() { return true; }
 void ZorvantaLayerBase::onBeforePause() {}
 
 void ZorvantaLayerBase::onPauseClicked(engine::Ref* sender, engine::ui::Widget::TouchEventType type) {
-    if (type != engine::ui::Widget::TouchEventType::BEGAN || director()->isPaused()) return;
+    if (type != engine::ui::Widget::TouchEventType::BEGAN || engine::services().isPaused()) return;
     auto* node = dynamic_cast<engine::Node*>(sender);
     if (node && node->getOpacity() == 0) return;
     if (getParent() && getParent()->getChildByTag(kPauseMenuTag)) return;
     util()->playClickSound();
     onBeforePause();
     showPauseMenu();
-    if (shouldPauseDirector()) director()->pause();
+    if (shouldPauseDirector()) engine::services().pause();
 }
 
 void ZorvantaLayerBase::showPauseMenu() {
-    engine::Scene* scene = director()->getRunningScene();
+    engine::Scene* scene = engine::services().runningScene;
     ButtonsPanelScene* panel = ButtonsPanelScene::create();
     if (!scene || !panel) return;
     panel->initWithPauseSelectors(static_cast<engine::SEL_CallFuncO>(&ZorvantaLayerBase::resumeFromPause),
@@ -254,8 +250,8 @@ void ZorvantaLayerBase::showPauseMenu() {
 
 void ZorvantaLayerBase::resumeFromPause(engine::Ref*) {
     util()->playClickSound();
-    if (engine::Scene* scene = director()->getRunningScene()) scene->removeChildByTag(kPauseMenuTag, true);
-    director()->resume();
+    if (engine::Scene* scene = engine::services().runningScene) scene->removeChildByTag(kPauseMenuTag, true);
+    engine::services().resume();
 }
 
 // --- restart and quit ---------------------------------------------------------------
@@ -264,11 +260,11 @@ void ZorvantaLayerBase::goToCurrentLevel(engine::Ref*) {
     auto self = holdReference(this);
     util()->playClickSound();
     stopBackgroundMusic();
-    director()->resume();
-    while (!director()->getRunningScene() || !director()->getRunningScene()->getChildByTag(kLevelTag)) {
-        if (director()->getSceneCount() < 2) return;
-        director()->popScene();
-        director()->drawScene();
+    engine::services().resume();
+    while (!engine::services().runningScene || !engine::services().runningScene->getChildByTag(kLevelTag)) {
+        if (engine::services().sceneCount() < 2) return;
+        engine::services().popScene();
+        engine::services().drawScene();
     }
     StudentLevelModel* level = nullptr;
     try {
@@ -283,8 +279,8 @@ void ZorvantaLayerBase::goToCurrentLevel(engine::Ref*) {
         gameLog("No scene of the current level could be built");
         return;
     }
-    if (director()->getSceneCount() >= 2) director()->popScene();
-    director()->pushScene(fresh);
+    if (engine::services().sceneCount() >= 2) engine::services().popScene();
+    engine::services().pushScene(fresh);
 }
 
 void ZorvantaLayerBase::onQuitClicked(engine::Ref*) { onQuitClickedCallback(); }
@@ -294,21 +290,21 @@ void ZorvantaLayerBase::onQuitClickedCallback() {
     // The controls over a level are known by their name: level play sits
     // above this layer.
     if (getName() == kControlsLayerName) stopBackgroundMusic();
-    director()->resume();
-    engine::Scene* scene = director()->getRunningScene();
+    engine::services().resume();
+    engine::Scene* scene = engine::services().runningScene;
     if (!scene) return;
     auto self = holdReference(this);
     scene->runAction(engine::Sequence::createWithTwoActions(engine::DelayTime::create(0.01f),
                                                             engine::CallFunc::create([self]() {
                                                                 self->removeRunningLevel();
-                                                                if (director()->getSceneCount() >= 2) {
-                                                                    director()->popScene();
+                                                                if (engine::services().sceneCount() >= 2) {
+                                                                    engine::services().popScene();
                                                                 }
                                                             })));
 }
 
 void ZorvantaLayerBase::removeRunningLevel() {
-    engine::Scene* scene = director()->getRunningScene();
+    engine::Scene* scene = engine::services().runningScene;
     if (!scene) return;
     if (engine::Node* level = scene->getChildByTag(kLevelTag)) level->removeFromParentAndCleanup(true);
     if (engine::Node* button = scene->getChildByTag(kPauseButtonTag)) button->removeFromParentAndCleanup(true);
@@ -419,7 +415,7 @@ bool ZorvantaLayerBase::onBackButtonClicked(engine::Ref* sender) {
     util()->playClickSound();
     auto self = holdReference(this);
     removeFromParentAndCleanup(true);
-    if (director()->getSceneCount() >= 2) director()->popScene();
+    if (engine::services().sceneCount() >= 2) engine::services().popScene();
     return true;
 }
 
@@ -436,9 +432,7 @@ void ZorvantaLayerBase::onExitButtonClicked(engine::Ref* sender, engine::ui::Wid
 void ZorvantaLayerBase::setTouchEnabled(bool enabled) {
     _touchEnabled = enabled;
     if (_touchListener) {
-        if (engine::Director* d = engine::Director::getInstanceIfExists()) {
-            d->getEventDispatcher()->removeEventListener(_touchListener);
-        }
+        if (engine::EventDispatcher* dispatcher = getEventDispatcher()) dispatcher->removeEventListener(_touchListener);
         _touchListener->release();
         _touchListener = nullptr;
     }
@@ -451,7 +445,7 @@ void ZorvantaLayerBase::setTouchEnabled(bool enabled) {
     _touchListener->onTouchMoved = [this](engine::Touch* touch, engine::Event* event) { onTouchMoved(touch, event); };
     _touchListener->onTouchEnded = [this](engine::Touch* touch, engine::Event* event) { onTouchEnded(touch, event); };
     _touchListener->retain();
-    director()->getEventDispatcher()->addEventListenerWithFixedPriority(_touchListener, kTouchPriority);
+    getEventDispatcher()->addEventListenerWithFixedPriority(_touchListener, kTouchPriority);
 }
 
 bool ZorvantaLayerBase::isTouchEnabled() { return _touchEnabled; }
@@ -551,7 +545,7 @@ void ZorvantaLayerBase::showStoreDialog(engine::__String* source, bool direct) {
         return;
     }
     NumericParentalGateScene* gate = ServerSettings::getInstance()->buildDefaultParentalGate();
-    engine::Scene* scene = director()->getRunningScene();
+    engine::Scene* scene = engine::services().runningScene;
     if (!gate || !scene) {
         gameLog("No parental gate could be built; the review page stays closed");
         return;

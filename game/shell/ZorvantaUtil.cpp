@@ -5,10 +5,10 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/SimpleAudioEngine.h"
-#include "engine/director/Director.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/particles/ParticleSystemQuad.h"
 #include "engine/platform/NativeAlert.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -47,7 +47,11 @@ const char* const kStoreIdOther = "1000000006";
 
 sound::SimpleAudioEngine* audio() { return sound::SimpleAudioEngine::getInstance(); }
 
-engine::Scheduler* scheduler() { return engine::Director::getInstance()->getScheduler(); }
+engine::Scheduler* scheduler() { return engine::services().scheduler; }
+
+// The scheduler while the director's services last; null once they are
+// withdrawn (this utility may outlive them at exit).
+engine::Scheduler* schedulerIfAny() { return engine::hasEngineServices() ? engine::services().scheduler : nullptr; }
 
 void setCurrentMusic(engine::__String* music) {
     if (music == s_currentMusic) return;
@@ -73,9 +77,7 @@ ZorvantaUtil* ZorvantaUtil::getInstance() { return ProcessInstance<ZorvantaUtil>
 
 ZorvantaUtil::~ZorvantaUtil() {
     cancelCrossFade();
-    if (engine::Director* director = engine::Director::getInstanceIfExists()) {
-        director->getScheduler()->unscheduleAllForTarget(this);
-    }
+    if (engine::Scheduler* running = schedulerIfAny()) running->unscheduleAllForTarget(this);
     setCurrentMusic(nullptr);
     ProcessInstance<ZorvantaUtil>::forget(this);
 }
@@ -174,7 +176,7 @@ engine::__String* ZorvantaUtil::truncateText(engine::__String* text, int length)
 }
 
 engine::Vec2 ZorvantaUtil::flipY(const engine::Vec2& point) {
-    return engine::Vec2(point.x, engine::Director::getInstance()->getWinSize().height - point.y);
+    return engine::Vec2(point.x, engine::services().winSize.height - point.y);
 }
 
 engine::__Integer* ZorvantaUtil::toInteger(int value) { return engine::__Integer::create(value); }
@@ -204,7 +206,7 @@ float ZorvantaUtil::getDeviceScale() { return isTablet() ? 1.0f : 0.5f; }
 engine::Sprite* ZorvantaUtil::createPopupBackground() {
     engine::Sprite* sprite = engine::Sprite::createWithSpriteFrameName("popup_background.png");
     if (!sprite) return nullptr;
-    const engine::Size window = engine::Director::getInstance()->getWinSize();
+    const engine::Size window = engine::services().winSize;
     const engine::Size size = sprite->getContentSize();
     if (size.width > 0 && size.height > 0) {
         sprite->setScaleX(window.width / size.width);
@@ -270,7 +272,7 @@ engine::ParticleSystemQuad* ZorvantaUtil::addParticleEffect(engine::Node* node, 
         gameLog("No particle effect in %s.plist", basePath.c_str());
         return nullptr;
     }
-    if (engine::Texture2D* texture = engine::Director::getInstance()->getTextureCache()->addImage(basePath + ".png")) {
+    if (engine::Texture2D* texture = engine::services().textureCache->addImage(basePath + ".png")) {
         system->setTexture(texture);
     }
     system->setPosition(position);
@@ -372,7 +374,7 @@ void ZorvantaUtil::openAppStorePage(const char* appId) {
 }
 
 void ZorvantaUtil::showRatingPromptWithSelector(engine::Ref* target, SEL_CallFunc selector) {
-    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    engine::Scene* scene = engine::services().runningScene;
     if (s_ratingPromptShown) {
         performSelectorWithObjectAfterDelay(selector, 0.01f, scene, target);
         return;
@@ -389,7 +391,7 @@ void ZorvantaUtil::showRatingPromptWithSelector(engine::Ref* target, SEL_CallFun
             ZorvantaUtil* util = heldSelf.get();
             if (heldTarget && selector) {
                 util->performSelectorWithObjectAfterDelay(
-                    selector, 0.01f, engine::Director::getInstance()->getRunningScene(), heldTarget.get());
+                    selector, 0.01f, engine::services().runningScene, heldTarget.get());
             }
             if (button == engine::NativeAlert::CANCEL) {
                 track("Setup", "RatingPromptRateUsClickedOnUpgrade");
@@ -511,9 +513,7 @@ void ZorvantaUtil::crossFadeStep(float) {
 }
 
 void ZorvantaUtil::cancelCrossFade() {
-    if (engine::Director* director = engine::Director::getInstanceIfExists()) {
-        director->getScheduler()->unschedule(kCrossFadeKey, this);
-    }
+    if (engine::Scheduler* running = schedulerIfAny()) running->unschedule(kCrossFadeKey, this);
 }
 
 void ZorvantaUtil::toggleMusic(engine::__String* file) {
