@@ -1,0 +1,85 @@
+#pragma once
+
+// Faults of the game's screens that the legibility check finds today and
+// that are known, each with what causes it: the pictures and colours drawn
+// for the screens ("art:"), or the code that lays them out ("code:"). A case
+// whose only problems are listed here is skipped with them as its reason; a
+// listed fault that shows on none of a case's screens fails the case, so
+// that each entry goes as soon as it is mended. Empty the table as the
+// pictures and layouts are mended.
+
+#include "tests/support/Legibility.h"
+
+#include <vector>
+
+namespace gamelegibility {
+
+struct KnownFault {
+    // Screens as the cases name them, "|" between them; a trailing "*"
+    // matches the start of a name.
+    const char* screens;
+    // Profiles, space-separated; "" for all four.
+    const char* profiles;
+    legibility::Rule rule;
+    // Parts of the texts or targets' names, "|" between them; "" for any.
+    const char* subjects;
+    const char* reason;
+};
+
+inline const std::vector<KnownFault>& knownFaults() {
+    using legibility::Rule;
+    static const std::vector<KnownFault> faults = {
+        // The pictures and colours.
+        {"home", "", Rule::Covered, "Welcome", "art: the greeting lies behind the title board"},
+        {"settings|pause menu", "", Rule::Contrast, "", "art: cream labels on the cream popup"},
+        {"learner list", "", Rule::Contrast, "Change Learner", "art: white title on the cream popup"},
+        {"learner list", "phone", Rule::Contrast, "\"Ana\"|\"Ben\"",
+         "art: the learners' names reach past their cards onto the cream popup"},
+        {"add learner|onboarding", "", Rule::Contrast, "Add New Learner|\"KG\"|Grade",
+         "art: white title on the cream popup, white grade captions on the light grade buttons"},
+        {"parental gate|parents gate", "", Rule::Contrast, "", "art: white texts on the cream popup"},
+        {"e-mail capture", "", Rule::Contrast, "As your kids|Get info|Maybe Later|signatory|Get Reports",
+         "art: white texts on the cream page, white caption on the light green button"},
+        {"level picker*", "phone", Rule::Contrast, "", "art: the white numbers lie over the cards' star and lock icons"},
+        {"parents subscribe tab", "phone phone-hd", Rule::Contrast, "Subscribe|Support|Rate Us|Get weekly|Share It",
+         "art: small light texts on the light tabs and the mid-blue panel"},
+        {"parents subscribe tab", "", Rule::Contrast, "Get info on new products",
+         "art: small white text on the mid-blue panel"},
+        {"parents subscribe tab", "phone phone-hd pad", Rule::Contrast, "Get Reports",
+         "art: white caption on the light green button"},
+        {"parents support tab|parents printables tab", "phone phone-hd", Rule::Contrast, "",
+         "art: small light texts on the light tabs, buttons and the mid-blue panel"},
+        {"result won|result lost", "phone phone-hd", Rule::Contrast, "", "art: yellow texts on the cream result card"},
+        {"balancing level", "phone phone-hd", Rule::Contrast, "",
+         "art: grey counts on the power-up icons, white numbers on the light weights"},
+        {"balancing level", "pad", Rule::Contrast, "\"0\"", "art: grey counts on the power-up icons"},
+        {"fire and water level", "phone phone-hd pad", Rule::Contrast, "",
+         "art: grey counts on the power-up icons, the white number on the pump's white face"},
+        {"beam balance lock", "phone phone-hd", Rule::Contrast, "", "art: white numbers on the light weights"},
+        {"friendly numbers lock", "phone phone-hd", Rule::Contrast, "\"7\"", "art: white number on the bat's light face"},
+        {"friendly numbers lock question", "", Rule::Contrast, "", "art: white texts on the cream popup"},
+        // The code.
+        {"*", "phone phone-hd", Rule::SmallTarget, "",
+         "code: buttons, keys, fields and the alerts' buttons are sized as fractions of the screen, under 44 points "
+         "on a phone"},
+        {"add learner|onboarding", "", Rule::Contrast, "New Player's Name",
+         "code: the name field's placeholder keeps the edit box's grey on the light field"},
+        {"e-mail capture", "", Rule::Contrast, "Email Address",
+         "code: the e-mail field's placeholder keeps the edit box's grey on the light field"},
+        {"alert rating prompt", "phone", Rule::Contrast, "Review",
+         "code: the alert draws its buttons' white titles on its own blue"},
+        {"parents subscribe tab|parents support tab|parents printables tab", "", Rule::CoveredTarget,
+         "Subscribe|Support|Printables", "code: the area's panel is drawn over the lower third of its tabs"},
+        {"friendly numbers lock question", "", Rule::OutsideWindow, "What is",
+         "code: the question is laid out from the map's tiles and starts left of the window"},
+        {"friendly numbers lock question", "", Rule::Covered, "What is",
+         "code: the equation, drawn after the question, covers part of it"},
+        {"friendly numbers lock question", "", Rule::Overlap, "",
+         "code: the question is laid over the equation, and the bats' numbers over the title"},
+        {"balancing level", "", Rule::OutsideWindow, "\"3\"",
+         "code: the beam's lower pan and its weight hang below the window"},
+    };
+    return faults;
+}
+
+} // namespace gamelegibility
