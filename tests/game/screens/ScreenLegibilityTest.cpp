@@ -91,11 +91,12 @@ protected:
         std::vector<engine::Node*> hidden;
         for (engine::Node* child : director->getRunningScene()->getChildren()) {
             if (child == alert || !child->isVisible() || dynamic_cast<engine::Camera*>(child)) continue;
-            child->setVisible(false);
+            // The base's: a class's own visibility rules are not wanted here.
+            child->Node::setVisible(false);
             hidden.push_back(child);
         }
         check(screen, {alert});
-        for (engine::Node* child : hidden) child->setVisible(true);
+        for (engine::Node* child : hidden) child->Node::setVisible(true);
         const engine::Rect button = alert->getButtonRect(0);
         tap(alert->convertToWorldSpace(engine::Vec2(button.getMidX(), button.getMidY())));
         run(0.1f);
