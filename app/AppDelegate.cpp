@@ -3,6 +3,7 @@
 #include "app/AnalyticsBridge.h"
 
 #include "engine/director/Director.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/shell/linux/GLViewImpl.h"
 #include "engine/scene/Scene.h"
 #include "engine/shell/Device.h"
@@ -82,7 +83,14 @@ bool AppDelegate::applicationDidFinishLaunching() {
         _launchErrorTitle = notice.title;
         _launchErrorMessage = notice.message;
     } catch (const sqlite::sqlite_exception& error) {
+        // A database failure of a step after the bootstrap (the migration's
+        // writes): SQLite's text goes to the log, the window says what it
+        // means for the data folder.
         _launchError = std::string("the learner database could not be prepared: ") + error.what();
+        const DataNotice notice =
+            launchFailureNotice(error.kind(), engine::FileUtils::getInstance()->getWritablePath());
+        _launchErrorTitle = notice.title;
+        _launchErrorMessage = notice.message;
     }
     if (_launchError.empty() && first == nullptr) _launchError = "the first scene could not be built";
     if (!_launchError.empty()) {

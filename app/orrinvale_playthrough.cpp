@@ -40,6 +40,7 @@
 #include "game/app/base/GameLog.h"
 #include "game/app/base/ProductVariant.h"
 #include "game/app/base/ZorvantaRandom.h"
+#include "game/data/BaseModel.h"
 #include "game/data/GradeFacade.h"
 #include "game/data/GradeModel.h"
 #include "game/data/LearnerDatabase.h"
@@ -406,6 +407,10 @@ private:
             fail("the level could not be built from \"" + level.map + "\"");
             return failures;
         }
+        // Held until the play is judged: the game pops the scene of a level
+        // it refuses at its load, and the checks below still look at it.
+        Retained<Scene> held;
+        held.set(scene);
         _director->pushScene(scene);
         _frames.step();
         auto* game = dynamic_cast<BaseLevel*>(scene->getChildByTag(ZorvantaLayerBase::kLevelTag));

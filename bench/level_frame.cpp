@@ -3,13 +3,18 @@
 // BM_LevelBusyFrame: one director frame of a bridge level with 40 blocks and
 // 10 gaps, each with its bat, weights making 200 bodies in all, its themed
 // landscape and power-up panel and a voice-over playing, with the view
-// following the walking player (the player is moved ahead between frames,
-// outside the timing). "engine_ms" is
-// the frame's CPU time without the driver's share (the world step, the
-// notifications, the scroll and the drawing of the map); "allocs_per_frame"
-// counts operator new calls after warm-up: the level itself makes none, the
-// notification centre copies its observer list for each of the frame's two
-// posts. Goal: under 4 ms of engine time.
+// following the walking player. The player is started as a built bridge
+// starts it (its run, its steps' sound) and is moved along the ground before
+// the first gap between frames, outside the timing: at a gap it would stop,
+// which is an event of its own, not a walking frame (the run stops with an
+// error if it does). "engine_ms" is the frame's CPU time without the
+// driver's share (the world step, the notifications, the scroll and the
+// drawing of the map); "allocs_per_frame" counts operator new calls after
+// warm-up and "frames_with_allocs" the share of frames that made any: a
+// walking frame makes none; the frames that start a voice clip or a step's
+// sound do (docs/performance.md names them). "mallocs_per_frame" counts the
+// C library's allocation calls on the frame's thread, the GL driver's and
+// the libraries' included. Goal: under 4 ms of engine time.
 //
 // BM_FinishToResult: from the finish contact ("player_reached_exit") to the
 // end of the frame that draws the result screen, the attempt stored in the
@@ -44,8 +49,15 @@
 // and 100 objects) loaded as BM_LevelLoad does. Goal: under 150 ms.
 //
 // All on the pad profile, the level's map drawn by the map writer, the
-// learner database seeded with SQLite itself.
+// learner database seeded with SQLite itself. Everything else the levels load
+// (pictures, sprite sheets, skeletons, particle lists, sounds, fonts) comes
+// from the game's bundle, found through the launch's search paths as in the
+// game. A benchmark whose level logs that an asset could not be read stops
+// with an error, and the program then exits with 1: it never times a level
+// that lacks part of itself.
 
+#include "bench/support/AssetWatch.h"
+#include "bench/support/CountingMalloc.h"
 #include "bench/support/GameScratchTree.h"
 #include "bench/support/OffscreenBench.h"
 #include "bench/support/PadStage.h"
@@ -75,11 +87,11 @@
 #include <box2d/box2d.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -91,29 +103,18 @@ OffscreenStage& stage() {
     return *s;
 }
 
+// The busy level's voice-over: the bundle's power-up lines, about 31 s in all,
+// longer than the run.
+const std::vector<std::string> kVoiceLines = {
+    "scissors help you cut blocks_1", "How_many_times_you_can_cut_the_logs_1", "Glue helps you join blocks_1",
+    "How_many_times_you_can_glue_the_logs_1", "scissors help you cut blocks_1",
+    "How_many_times_you_can_cut_the_logs_1", "Glue helps you join blocks_1",
+    "How_many_times_you_can_glue_the_logs_1", "scissors help you cut blocks_1",
+    "How_many_times_you_can_cut_the_logs_1", "Glue helps you join blocks_1",
+    "How_many_times_you_can_glue_the_logs_1"};
+
 Object at(const std::string& type, int x, int y, const std::string& value) {
     return placedObject("", type, x, y, 64, 64, {{"value", value}});
-}
-
-// A small bat skeleton: one box that flaps (the bats of blocks and gaps).
-void writeBat(testsupport::ScratchTree& tree) {
-    std::string animations;
-    for (int i = 0; i <= 11; ++i) {
-        for (const char* name : {"up_down_", "fast_flapping_"}) {
-            if (!animations.empty()) animations += ",";
-            animations += "\"" + std::string(name) + std::to_string(i) +
-                          "\": {\"bones\": {\"body\": {\"rotate\": [{\"time\": 0, \"value\": 0}, "
-                          "{\"time\": 0.5, \"value\": 10}]}}}";
-        }
-    }
-    tree.writeFile("res/bat/bat.json",
-                   "{\"version\": 1, \"bones\": [{\"name\": \"root\"}, {\"name\": \"body\", \"parent\": \"root\"}],"
-                   "\"slots\": [{\"name\": \"body\", \"bone\": \"body\", \"attachment\": \"body\"}],"
-                   "\"skins\": {\"default\": {\"body\": {\"body\": {\"type\": \"region\", \"path\": \"px\","
-                   " \"width\": 40, \"height\": 30}}}}, \"animations\": {" + animations + "}}");
-    tree.writeFile("res/bat/bat.atlas",
-                   "skeleton-atlas 1\npage px.png\n  size 4 4\n  filter 1 1\n  wrap 1 1\nregion px\n  at 0 0\n  size 4 4\n");
-    benchsupport::writeScratchPng("bat/px.png", 4, 4);
 }
 
 // Level 3 "fire.tmx": 90 tiles of 64, the player's start near the right end
@@ -152,42 +153,12 @@ void writeFireLevel(const std::string& folder) {
 // wide, 100 objects), a learner with a record of each.
 StudentModel* prepare() {
     static StudentModel* learner = [] {
+        // Only the benchmark's own levels are written here: their maps with
+        // their tilesets and a seed with their rows. Everything the levels
+        // load besides comes from the game's bundle (see usePad).
         testsupport::ScratchTree& tree = gameScratchTree();
         tree.makeDir("res/Game-Assets/db");
         tree.makeDir("res/Game-Assets/image/zorvanta/levels");
-        tree.makeDir("res/Game-Assets/image/zorvanta/levelObjects");
-        benchsupport::writeScratchPng("Game-Assets/image/zorvanta/levelObjects/TransparentButton.png", 8, 8);
-        for (const char* name : {"Log_1.png", "Log.png", "OrangeBar.png", "Chain.png"}) {
-            benchsupport::writeScratchPng(std::string("Game-Assets/image/zorvanta/levelObjects/") + name, 8, 8);
-        }
-        writeBat(tree);
-        // Weights, water and the fire-and-water pieces, and the fire
-        // particles from the game's bundle.
-        for (int n = 1; n <= 10; ++n) {
-            benchsupport::writeScratchPng("Game-Assets/image/zorvanta/levelObjects/box" + std::to_string(n) + ".png", 8,
-                                          8);
-        }
-        for (const char* name : {"balloon.png", "water_balloon.png", "water_dispenser.png", "water_nozzel.png",
-                                 "greenRoundButton.png", "shoot.png", "shoot_pressed.png", "shield.png", "GreenPipe.png"}) {
-            benchsupport::writeScratchPng(std::string("Game-Assets/image/zorvanta/levelObjects/") + name, 8, 8);
-        }
-        benchsupport::writeScratchPng("Game-Assets/image/zorvanta/background/0/log.png", 8, 8);
-        tree.makeDir("res/Assets/image/zorvanta/background");
-        for (const char* name : {"fire_texture.plist", "fire_texture.png"}) {
-            std::ifstream from(std::string(GAME_BUNDLE_DIR) + "/Assets/image/zorvanta/background/" + name,
-                               std::ios::binary);
-            tree.writeFile(std::string("res/Assets/image/zorvanta/background/") + name,
-                           std::string(std::istreambuf_iterator<char>(from), {}));
-        }
-        // The landscape of theme "0" and the panel's icons.
-        for (const char* file : {"background.png", "mountains.png", "clouds.png", "sun.png"}) {
-            benchsupport::writeScratchPng(std::string("Game-Assets/image/zorvanta/background/0/") + file, 64, 48);
-        }
-        for (const char* icon : {"scissors", "glue", "balloon"}) {
-            benchsupport::writeScratchPng(std::string("Assets/image/zorvanta/powerUpPanel/") + icon + ".png", 16, 16);
-        }
-        // A voice clip that lasts the whole run.
-        tree.writeFile("res/Assets/audio/sounds/duration.json", "{\"./voiceOver/Long.aac\": 100000}");
         const std::string folder = tree.path("res/Game-Assets/image/zorvanta/levels/");
         writeFireLevel(folder);
         for (int level = 1; level <= 2; ++level) {
@@ -276,9 +247,46 @@ StudentLevelModel* recordOf(int levelId) {
     return nullptr;
 }
 
+// Set when a benchmark stopped with an error: the program then exits with 1.
+bool gFailed = false;
+
+void stopWith(benchmark::State& state, const char* why) {
+    gFailed = true;
+    state.SkipWithError(why);
+}
+
+// True (and the benchmark stopped) when an asset could not be read since the
+// last check: the level would lack it, and its figures would not be the game's.
+bool assetsMissing(benchmark::State& state) {
+    if (!benchsupport::AssetWatch::installed().failed(state)) return false;
+    gFailed = true;
+    return true;
+}
+
+// The pad, with the files found as the game finds them: the game's bundle is
+// the resource folder and the launch's search paths for the pad's frame
+// apply (setUpLaunchScreen), as in the game; the scratch folder with the
+// benchmark's own maps and seed is searched first, as the play-through's
+// --resources folder is. False (the run stopped) without a GL context or
+// without the launch's sprite sheets.
 bool usePad(benchmark::State& state) {
-    if (!benchsupport::usePadStage(stage(), state)) return false;
-    engine::FileUtils::getInstance()->setSearchPaths({});
+    if (!benchsupport::usePadStage(stage(), state)) {
+        gFailed = true;
+        return false;
+    }
+    benchsupport::AssetWatch::installed();
+    engine::FileUtils::setResourceRootPath(GAME_BUNDLE_DIR);
+    const std::string own = gameScratchTree().resources();
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    const std::vector<std::string>& paths = files->getOriginalSearchPaths();
+    if (std::find(paths.begin(), paths.end(), own) == paths.end()) files->addSearchPath(own, true);
+    // The sprite sheets the launch loads (the pause button, the result
+    // screen's stars and panel come from them).
+    static const bool sheets = loadLaunchSpriteSheets();
+    if (!sheets) {
+        stopWith(state, "the launch's sprite sheets could not be loaded");
+        return false;
+    }
     return true;
 }
 
@@ -290,7 +298,7 @@ BaseLevel* showLoadedLevel(benchmark::State& state, int levelId) {
     StudentLevelModel* record = recordOf(levelId);
     engine::Scene* scene = record ? buildLevelScene(record) : nullptr;
     if (!scene) {
-        state.SkipWithError("no level scene");
+        stopWith(state, "no level scene");
         return nullptr;
     }
     s.show(scene);
@@ -298,11 +306,17 @@ BaseLevel* showLoadedLevel(benchmark::State& state, int levelId) {
     s.director->mainLoop(1.0f / 60);
     for (int i = 0; i < 4 && level && !level->isLoaded(); ++i) s.director->mainLoop(BaseLevel::kLoadDelay);
     if (!level || !level->isLoaded()) {
-        state.SkipWithError("the level did not load");
+        stopWith(state, "the level did not load");
         return nullptr;
     }
+    if (assetsMissing(state)) return nullptr;
     return level;
 }
+
+// The stretch of ground, in points, that the busy level's player walks
+// without meeting a gap (the first gap's edge is at 640).
+constexpr float kClearWalkStart = 100;
+constexpr float kClearWalkEnd = 600;
 
 void BM_LevelBusyFrame(benchmark::State& state) {
     BaseLevel* level = showLoadedLevel(state, 1);
@@ -310,15 +324,17 @@ void BM_LevelBusyFrame(benchmark::State& state) {
     OffscreenStage& s = stage();
     auto* player = dynamic_cast<Player*>(level->getChildByTag(kTagPlayer));
     if (!player) {
-        state.SkipWithError("the level did not load");
+        stopWith(state, "the level did not load");
         return;
     }
     s.director->mainLoop(2.0f); // the name banner is over
-    player->setState(Player::kMoving);
+    // Set walking as a built bridge does: its run, its steps' sound.
+    player->startMovingPlayer();
+    // Voice lines of the bundle, one after another for longer than the run.
     VoiceOverFactory::getInstance()->reloadDurations();
-    VoiceOver* voice = VoiceOverFactory::getInstance()->createVoiceOver({"Long"});
+    VoiceOver* voice = VoiceOverFactory::getInstance()->createVoiceOver(kVoiceLines);
     if (voice) voice->play();
-    s.director->mainLoop(0.2f); // past the lead-in: the clip is on
+    s.director->mainLoop(0.2f); // past the lead-in: the clip is on, the player walking
     engine::PoolManager::getInstance()->getCurrentPool()->clear();
     int blocks = 0;
     int gaps = 0;
@@ -331,17 +347,31 @@ void BM_LevelBusyFrame(benchmark::State& state) {
     state.counters["bodies"] = level->getGameBoard()->getLevelConfiguration()->getWorld()->GetBodyCount();
     state.counters["voice_playing"] = VoiceOverFactory::getInstance()->isPlaying();
     state.counters["landscape"] = level->getChildByTag(kTagBackground) != nullptr;
+    if (player->getState() != Player::kMoving) {
+        stopWith(state, "the player did not start walking");
+        return;
+    }
+    if (assetsMissing(state)) return;
     FrameSteps steps;
     float x = player->getPositionX();
     const float y = player->getPositionY();
+    int stops = 0;
     steps.untimed = [&] {
-        // Walking on past the open gaps it would stop at.
-        x = x > 3000 ? 100 : x + 6;
+        // Walking to and fro on the ground before the first gap: at a gap
+        // the player would stop (a stop is an event of its own, with its
+        // animation change, not a walking frame).
+        stops += player->getState() != Player::kMoving;
+        x = x >= kClearWalkEnd ? kClearWalkStart : x + 6;
         player->setPositionAndRotation(engine::Vec2(x, y), 0.0f);
         player->setState(Player::kMoving);
     };
     steps.frame = [&s] { s.director->mainLoop(1.0f / 60); };
     timeFrames(state, s.renderer, steps, 60);
+    if (stops > 0) {
+        stopWith(state, "the player stopped during the frames: its walk must stay clear of the gaps");
+        return;
+    }
+    assetsMissing(state);
 }
 BENCHMARK(BM_LevelBusyFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -352,7 +382,7 @@ bool startOverEmptyScene(benchmark::State& state, Retained<StudentLevelModel>& r
     if (!usePad(state)) return false;
     record.set(recordOf(levelId));
     if (!record.get()) {
-        state.SkipWithError("no level record");
+        stopWith(state, "no level record");
         return false;
     }
     stage().show(engine::Scene::create());
@@ -374,7 +404,7 @@ void BM_FinishToResult(benchmark::State& state) {
         s.director->mainLoop(1.0f / 60);
         for (int i = 0; i < 4 && level && !level->isLoaded(); ++i) s.director->mainLoop(BaseLevel::kLoadDelay);
         if (!level || !level->isLoaded()) {
-            state.SkipWithError("the level did not load");
+            stopWith(state, "the level did not load");
             break;
         }
         level->getGameBoard()->setEndReason(kLevelEndWin);
@@ -393,9 +423,10 @@ void BM_FinishToResult(benchmark::State& state) {
         bool shown = false;
         for (engine::Node* child : scene->getChildren()) shown = shown || dynamic_cast<DefaultResultLayer*>(child);
         if (!shown) {
-            state.SkipWithError("no result screen in the frame after the finish");
+            stopWith(state, "no result screen in the frame after the finish");
             break;
         }
+        if (assetsMissing(state)) break;
         s.director->popScene();
         s.director->mainLoop(1.0f / 60);
         engine::PoolManager::getInstance()->getCurrentPool()->clear();
@@ -422,9 +453,10 @@ void loadLevel(benchmark::State& state, int levelId) {
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         state.PauseTiming();
         if (!level || !level->isLoaded()) {
-            state.SkipWithError("the level did not load");
+            stopWith(state, "the level did not load");
             break;
         }
+        if (assetsMissing(state)) break;
         s.director->popScene();
         s.director->mainLoop(1.0f / 60);
         engine::PoolManager::getInstance()->getCurrentPool()->clear();
@@ -446,7 +478,7 @@ void BM_FireWaterFrame(benchmark::State& state) {
     }
     auto* nozzle = dynamic_cast<FactoryNozzle*>(level->getChildByTag(kTagWaterNozzle));
     if (!pump || !nozzle) {
-        state.SkipWithError("no pump or nozzle");
+        stopWith(state, "no pump or nozzle");
         return;
     }
     int fires = 0;
@@ -464,6 +496,7 @@ void BM_FireWaterFrame(benchmark::State& state) {
     state.counters["groups"] = groups;
     state.counters["bodies"] = level->getGameBoard()->getLevelConfiguration()->getWorld()->GetBodyCount();
     engine::PoolManager::getInstance()->getCurrentPool()->clear();
+    if (assetsMissing(state)) return;
     FrameSteps steps;
     int frame = 0;
     steps.untimed = [&] {
@@ -474,6 +507,7 @@ void BM_FireWaterFrame(benchmark::State& state) {
     };
     steps.frame = [&s] { s.director->mainLoop(1.0f / 60); };
     timeFrames(state, s.renderer, steps, 60);
+    assetsMissing(state);
 }
 BENCHMARK(BM_FireWaterFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -497,7 +531,7 @@ void BM_BalancingFrame(benchmark::State& state) {
     engine::__Array* none = engine::__Array::create();
     BeamBalanceConnector* balance = BeamBalanceConnector::create(board, left, right, none, chains);
     if (!balance) {
-        state.SkipWithError("no balance");
+        stopWith(state, "no balance");
         return;
     }
     balance->addToLevel(level);
@@ -519,10 +553,22 @@ void BM_BalancingFrame(benchmark::State& state) {
                                                  dynamic_cast<Chain*>(chains->getObjectAtIndex(1))->getHangingValues()->count());
     state.counters["strings"] = strings;
     state.counters["bodies"] = board->getLevelConfiguration()->getWorld()->GetBodyCount();
+    if (assetsMissing(state)) return;
     FrameSteps steps;
     steps.frame = [&s] { s.director->mainLoop(1.0f / 60); };
     timeFrames(state, s.renderer, steps, 60);
+    assetsMissing(state);
 }
 BENCHMARK(BM_BalancingFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// Google Benchmark's own main, but a run that stopped with an error (a
+// missing asset, a level that did not load) makes the program fail.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return gFailed ? 1 : 0;
+}

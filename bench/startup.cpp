@@ -19,6 +19,10 @@
 // frame, as the program itself reports it. W 0 off-screen, W 1 in a window
 // on the display DISPLAY names (skipped without one). Twenty launches; the
 // counter "slowest" is the longest of them in seconds.
+//
+// BM_ScriptToFirstFrame/N/W: the same launch through scripts/play, timed
+// from just before the script starts to the moment the game's report of its
+// first frame arrives; ten launches.
 
 #include "app/AppDelegate.h"
 
@@ -41,6 +45,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -114,40 +119,62 @@ BENCHMARK(BM_LaunchToFirstFrame)
     ->UseRealTime()
     ->Iterations(5);
 
-// Runs the game's program once with the arguments (the scratch home's
-// folders are in the environment) and returns the seconds from its start
-// to its first drawn frame that it reports; negative when it reports none.
-double firstFrameOfARun(const std::vector<std::string>& arguments, std::string* output) {
+// One launch: the seconds from the process's start to its first drawn frame
+// as the game reports them, and the seconds from just before the launch to
+// the moment that report is read (what a person waits, whatever was started).
+struct Launch {
+    double reported = -1.0;
+    double waited = -1.0;
+};
+
+// Runs the command once with the arguments (the scratch home's folders are
+// in the environment); a negative report when the game reports no first frame.
+Launch launchOnce(const char* command, const std::vector<std::string>& arguments, std::string* output) {
+    using Clock = std::chrono::steady_clock;
+    Launch launch;
     int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) return -1.0;
+    if (::pipe(pipeEnds) != 0) return launch;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    std::vector<std::string> args = {ORRINVALE_PROGRAM};
+    std::vector<std::string> args = {command};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, ORRINVALE_PROGRAM, &actions, nullptr, argv.data(), environ);
+    const Clock::time_point start = Clock::now();
+    const int spawned = ::posix_spawn(&child, command, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeEnds[1]);
     output->clear();
+    const std::string said = "first frame drawn ";
+    const std::string after = " after the program's start\n";
+    Clock::time_point reportedAt{};
     char buffer[4096];
-    for (ssize_t n; spawned == 0 && (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) output->append(buffer, n);
+    for (ssize_t n; spawned == 0 && (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+        output->append(buffer, n);
+        if (reportedAt == Clock::time_point{}) {
+            const size_t at = output->find(said);
+            if (at != std::string::npos && output->find(after, at) != std::string::npos) reportedAt = Clock::now();
+        }
+    }
     ::close(pipeEnds[0]);
     int status = 0;
-    if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1.0;
-    const std::string said = "first frame drawn ";
-    const size_t at = output->find(said);
-    if (at == std::string::npos || output->find("after the program's start", at) == std::string::npos) return -1.0;
-    return std::strtod(output->c_str() + at + said.size(), nullptr);
+    if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        reportedAt == Clock::time_point{})
+        return launch;
+    launch.reported = std::strtod(output->c_str() + output->find(said) + said.size(), nullptr);
+    launch.waited = std::chrono::duration<double>(reportedAt - start).count();
+    return launch;
 }
 
-void BM_ProgramStartToFirstFrame(benchmark::State& state) {
+// The arguments of a later launch on the profile, in a window or off-screen;
+// false, with the benchmark skipped, when a window is asked for and there is
+// no display.
+bool launchArguments(benchmark::State& state, std::vector<std::string>* arguments) {
     size_t count = 0;
     const DeviceProfile* profiles = DeviceProfile::all(&count);
     const DeviceProfile& profile = profiles[state.range(0) % count];
@@ -156,21 +183,26 @@ void BM_ProgramStartToFirstFrame(benchmark::State& state) {
     const char* display = std::getenv("DISPLAY");
     if (window && !(display && *display)) {
         state.SkipWithError("no DISPLAY for the window");
-        return;
+        return false;
     }
     ::setenv("ALSOFT_DRIVERS", "null", 0);
-    std::vector<std::string> arguments = {"--device", profile.name, "--frames", "1"};
-    if (!window) arguments.push_back("--headless");
+    *arguments = {"--device", profile.name, "--frames", "1"};
+    if (!window) arguments->push_back("--headless");
+    return true;
+}
 
+void BM_ProgramStartToFirstFrame(benchmark::State& state) {
+    std::vector<std::string> arguments;
+    if (!launchArguments(state, &arguments)) return;
     ScratchHome home;
     std::string output;
-    if (firstFrameOfARun(arguments, &output) < 0.0) {
+    if (launchOnce(ORRINVALE_PROGRAM, arguments, &output).reported < 0.0) {
         state.SkipWithError(("the first launch failed: " + output).c_str());
         return;
     }
     double slowest = 0.0;
     for (auto _ : state) {
-        const double seconds = firstFrameOfARun(arguments, &output);
+        const double seconds = launchOnce(ORRINVALE_PROGRAM, arguments, &output).reported;
         if (seconds < 0.0) {
             state.SkipWithError(("a launch failed: " + output).c_str());
             return;
@@ -186,5 +218,44 @@ BENCHMARK(BM_ProgramStartToFirstFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(20);
+
+// What a person waits after typing scripts/play: from just before the
+// script starts to the game's first drawn frame, with the build up to date
+// (the script's checks included: the packages, the build's stamp, and a build
+// when something changed). The counter "program" is the mean of the game's
+// own figure (from its process's start), so the difference is what the
+// script costs before the game starts.
+void BM_ScriptToFirstFrame(benchmark::State& state) {
+    std::vector<std::string> arguments;
+    if (!launchArguments(state, &arguments)) return;
+    ScratchHome home;
+    std::string output;
+    // Untimed: fills the per-user folders, and builds what changed since the
+    // last build, as the first scripts/play after an edit does.
+    if (launchOnce(PLAY_SCRIPT, arguments, &output).reported < 0.0) {
+        state.SkipWithError(("the first launch failed: " + output).c_str());
+        return;
+    }
+    double slowest = 0.0;
+    double program = 0.0;
+    for (auto _ : state) {
+        const Launch launch = launchOnce(PLAY_SCRIPT, arguments, &output);
+        if (launch.reported < 0.0) {
+            state.SkipWithError(("a launch failed: " + output).c_str());
+            return;
+        }
+        slowest = std::max(slowest, launch.waited);
+        program += launch.reported;
+        state.SetIterationTime(launch.waited);
+    }
+    state.counters["slowest"] = slowest;
+    state.counters["program"] = benchmark::Counter(program, benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK(BM_ScriptToFirstFrame)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 
 } // namespace

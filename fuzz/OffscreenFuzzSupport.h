@@ -1,10 +1,13 @@
 #pragma once
 
-// What the fuzz targets that draw share: an off-screen EGL context and the
-// director's renderer on it, made once, on the first input.
+// What the fuzz targets that draw share: an off-screen EGL context, the
+// director's renderer on it and the default shader programs, made once,
+// before the first input. Include it from the target's one source file: it
+// defines the target's LLVMFuzzerInitialize.
 
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
+#include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TextureCache.h"
 #include "tests/support/GLContext.h"
@@ -19,6 +22,7 @@ inline bool offscreenDirectorReady() {
             return false;
         }
         engine::Director::getInstance()->getRenderer()->initGLView();
+        engine::GLProgramCache::getInstance();
         return true;
     }();
     return made;
@@ -37,3 +41,12 @@ inline void drawAndRelease(engine::Node* node) {
 }
 
 } // namespace fuzzsupport
+
+// libFuzzer times every input from its start, the first one too. Compiling
+// the default shader programs on the software rasteriser takes seconds, and
+// on a loaded machine it outlasted the per-input time-out, so it happens here,
+// before any input is timed.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::offscreenDirectorReady();
+    return 0;
+}

@@ -3,7 +3,6 @@
 // the document's timeline action. Damaged documents must give null or a
 // node tree.
 
-#include "engine/editor-support/editor/JsonValueHelper.h"
 #include "engine/editor-support/editor/SceneLoader.h"
 #include "engine/editor-support/editor/timeline/ActionTimeline.h"
 #include "engine/editor-support/editor/timeline/TimelineActionCache.h"
@@ -18,10 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const std::string text(reinterpret_cast<const char*>(data), size);
-    engine::Node* root = engine::SceneLoader::getInstance()->loadSceneFromJsonContent(text);
-    // The action reader parses recursively: only documents the scene
-    // loader would hand it.
-    if (root && editor::JsonValueHelper::nestingWithin(text.data(), text.size(), 256)) {
+    engine::Node* root =
+        engine::SceneLoader::getInstance()->loadSceneFromJsonContent(text, "fuzz/scene.json");
+    if (root) {
         auto* cache = editor::timeline::TimelineActionCache::getInstance();
         if (editor::timeline::ActionTimeline* action = cache->createAction("fuzz/scene.json", text)) {
             root->runAction(action);

@@ -1,10 +1,10 @@
-// Reads arbitrary bytes as a level's tile-map XML, has a level's board read
-// its settings, builds every object group of it into the level's physics
-// world as the level builder does (background, boundaries, static bodies,
-// player, finish line, gaps of every kind with their puzzles' own work
-// (weights hung, sides summed, splits searched), movable objects and the short
-// object texts, power-ups, every kind of factory, the water indicator) and
-// runs 30 frames of the level's update.
+// Reads arbitrary bytes as a level's tile-map XML, checks it as a level
+// does, has a level's board read its settings, builds every object group of
+// it into the level's physics world as the level builder does (background,
+// boundaries, static bodies, player, finish line, gaps of every kind with
+// their puzzles' own work (weights hung, sides summed, splits searched),
+// movable objects and the short object texts, power-ups, every kind of
+// factory, the water indicator) and runs 30 frames of the level's update.
 // Drawn off-screen on a headless view of the phone profile.
 
 #include "engine/director/Director.h"
@@ -23,6 +23,7 @@
 #include "game/levels/LevelBuilders.h"
 #include "game/levels/LevelConfiguration.h"
 #include "game/levels/LevelKinds.h"
+#include "game/levels/LevelMapCheck.h"
 #include "game/levels/LevelPieces.h"
 
 #include <cstddef>
@@ -74,6 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         GameBoard* board = GameBoard::create();
         BridgeLevel* level = BridgeLevel::create();
         engine::Node* scene = engine::Node::create();
+        // The check a level makes of its map; the builders below then run
+        // whatever it says, so that they too meet every map.
+        if (map) levelMapFault(map);
         if (map && board && level && board->loadConfigurationFromMap(map)) {
             level->initWithGameBoard(board);
             scene->addChild(level, 0, ZorvantaLayerBase::kLevelTag);

@@ -43,5 +43,17 @@ int main(int argc, char** argv) {
     out.emplace_back("small.xml", chosen(0, smallXml));
     out.emplace_back("small.json", chosen(1, smallJson));
     out.emplace_back("small.esb", chosen(2, bytes(editor_files::binaryJsonFromText(smallJson, false))));
+    // Nested past the engine's limit, in each form.
+    for (const auto& depth : seeds::pastLimitDepths()) {
+        const std::string json = R"({"armature_data":[{"name":"A","bone_data":)" +
+                                 seeds::nested(depth.second, "[", "", "]") + "}]}";
+        out.emplace_back("deep-" + depth.first + ".json", chosen(1, json));
+        out.emplace_back("deep-" + depth.first + ".esb",
+                         chosen(2, bytes(editor_files::binaryJsonFromText(json, false))));
+        out.emplace_back("deep-" + depth.first + ".xml",
+                         chosen(0, "<s><armatures><armature name=\"A\">" +
+                                       seeds::nested(depth.second, "<b name=\"b\">", "", "</b>") +
+                                       "</armature></armatures></s>"));
+    }
     return seeds::writeAll(folder, out) ? 0 : 1;
 }

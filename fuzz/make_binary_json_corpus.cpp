@@ -25,5 +25,10 @@ int main(int argc, char** argv) {
             out.emplace_back("tree-" + std::to_string(index++) + ".bin", std::string(bytes.begin(), bytes.end()));
         }
     }
+    // Trees nested past the engine's limit, from their JSON text.
+    for (const auto& deep : seeds::pastLimitSeeds("tree", ".bin", R"({"a": )", "[", "1", "]", "}")) {
+        std::vector<uint8_t> bytes = editor_files::binaryJsonFromText(deep.second, false);
+        out.emplace_back(deep.first, std::string(bytes.begin(), bytes.end()));
+    }
     return seeds::writeAll(folder, out) ? 0 : 1;
 }

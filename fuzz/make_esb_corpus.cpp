@@ -83,5 +83,16 @@ int main(int argc, char** argv) {
         }
         add(document.first + ".esb", bytes);
     }
+    // Node trees nested past the engine's limit.
+    for (const auto& depth : seeds::pastLimitDepths()) {
+        NodeRecord chain;
+        chain.options.name = "leaf";
+        for (int level = 1; level < depth.second; ++level) {
+            NodeRecord parent;
+            parent.children.push_back(std::move(chain));
+            chain = std::move(parent);
+        }
+        add("chain-" + depth.first + ".esb", editor_files::writeSceneFile({}, &chain));
+    }
     return seeds::writeAll(folder, out) ? 0 : 1;
 }

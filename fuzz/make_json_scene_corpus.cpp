@@ -36,5 +36,8 @@ int main(int argc, char** argv) {
     for (const char* document : documents) {
         out.emplace_back("scene-" + std::to_string(index++) + ".json", document);
     }
+    // Node trees nested past the engine's limit.
+    seeds::addPastLimitSeeds(&out, "nodes", ".json", R"({"nodeTree": )",
+                             R"({"classname": "Node", "options": {}, "children": [)", "", "]}", "}");
     return seeds::writeAll(folder, out) ? 0 : 1;
 }

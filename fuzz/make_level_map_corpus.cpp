@@ -5,6 +5,7 @@
 // kind, written by its generator from rows like its showcases.
 
 #include "tools/levels/LevelCatalog.h"
+#include "fuzz/SeedFolder.h"
 #include "tools/tilemap/TileMapWriter.h"
 
 #include <cstdio>
@@ -158,6 +159,16 @@ int main(int argc, char** argv) {
              &rows, &error) &&
          ok;
     for (const levelcatalog::Row& row : rows) put(levelcatalog::buildMap(row));
+    // A level's map with elements nested past the engine's limit.
+    const std::string level = writeMap(smallLevel({}));
+    const size_t end = level.rfind("</map>");
+    for (const auto& depth : seeds::pastLimitDepths()) {
+        const std::string deep =
+            seeds::nested(depth.second, "<objectgroup name=\"g\">", "", "</objectgroup>");
+        ok = writeTextFile(dir + "/seed-" + std::to_string(count++) + ".tmx",
+                           level.substr(0, end) + deep + level.substr(end)) &&
+             ok;
+    }
     if (!ok) {
         std::fprintf(stderr, "make_level_map_corpus: cannot write into %s\n", dir.c_str());
         return 1;

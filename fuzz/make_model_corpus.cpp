@@ -29,5 +29,23 @@ int main(int argc, char** argv) {
             out.emplace_back(demo.name + ".objmtl", obj + std::string(1, '\0') + mtl);
         }
     }
+    // Node trees nested past the engine's limit: as text, and as binary
+    // chains of nodes.
+    seeds::addPastLimitSeeds(&out, "nodes", ".m3t", R"({"version": "0.7", "nodes": [)",
+                             R"({"id": "n", "children": [)", "", "]}", "]}");
+    for (const auto& depth : seeds::pastLimitDepths()) {
+        tools::models::ModelDescription chain;
+        tools::models::WriterNode node;
+        node.id = "leaf";
+        for (int level = 1; level < depth.second; ++level) {
+            tools::models::WriterNode parent;
+            parent.id = "n" + std::to_string(level);
+            parent.children.push_back(std::move(node));
+            node = std::move(parent);
+        }
+        chain.nodes.push_back(std::move(node));
+        const std::vector<uint8_t> bytes = tools::models::writeBinary(chain, 1, 0);
+        out.emplace_back("nodes-" + depth.first + ".m3b", std::string(bytes.begin(), bytes.end()));
+    }
     return seeds::writeAll(folder, out) ? 0 : 1;
 }

@@ -32,5 +32,12 @@ int main(int argc, char** argv) {
         out.emplace_back("list-" + std::to_string(index) + ".bin", "B" + std::string(bytes.begin(), bytes.end()));
         ++index;
     }
+    // Lists nested past the engine's limit, in both forms (the first byte
+    // picks the reader).
+    for (const auto& deep : seeds::pastLimitSeeds("deep", "", R"({"actionlist": )", "[", "", "]", "}")) {
+        out.emplace_back(deep.first + ".json", "J" + deep.second);
+        std::vector<uint8_t> bytes = editor_files::binaryJsonFromText(deep.second, false);
+        out.emplace_back(deep.first + ".bin", "B" + std::string(bytes.begin(), bytes.end()));
+    }
     return seeds::writeAll(folder, out) ? 0 : 1;
 }

@@ -46,5 +46,13 @@ int main(int argc, char** argv) {
         }
         ++index;
     }
+    // Widget trees nested past the engine's limit, in both forms.
+    for (const auto& deep :
+         seeds::pastLimitSeeds("deep", "", R"({"widgetTree": )",
+                               R"({"classname": "Panel", "options": {}, "children": [)", "", "]}", "}")) {
+        out.emplace_back(deep.first + ".json", deep.second);
+        std::vector<uint8_t> bytes = editor_files::binaryJsonFromText(deep.second, true);
+        out.emplace_back(deep.first + ".bin", std::string(bytes.begin(), bytes.end()));
+    }
     return seeds::writeAll(folder, out) ? 0 : 1;
 }

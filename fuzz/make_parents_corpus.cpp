@@ -2,6 +2,7 @@
 // descriptions the settings write for each network, messages of the page of
 // the other apps, and typed addresses, each behind its mode byte.
 
+#include "fuzz/SeedFolder.h"
 #include "game/app/base/ServerSettings.h"
 #include "game/screens/CrossPromotionLayer.h"
 
@@ -31,6 +32,9 @@ int main(int argc, char** argv) {
         out << mode << text;
     };
     for (const std::string& s : shares) write('\0', s);
+    // Share descriptions nested past the engine's limit.
+    for (const auto& deep : seeds::pastLimitSeeds("share", "", R"({"title": )", "[", "", "]", "}"))
+        write('\0', deep.second);
     for (const std::string& s : messages) write('\1', s);
     for (const std::string& s : addresses) write('\2', s);
     return 0;

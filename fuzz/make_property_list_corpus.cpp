@@ -50,7 +50,10 @@ int main(int argc, char** argv) {
         {"truncated.plist", plist("<dict><key>a</key><integer>1</integer>")},
         {"binary.plist", std::string("bplist00\xd1\x01\x02", 11)},
         {"at-limit.plist", nested(engine::PropertyList::kMaxDepth)},
-        {"past-limit.plist", nested(engine::PropertyList::kMaxDepth + 1)},
+        {"containers-past-limit.plist", nested(engine::PropertyList::kMaxDepth + 1)},
     };
-    return seeds::writeAll(folder, list) ? 0 : 1;
+    seeds::Seeds all = list;
+    seeds::addPastLimitSeeds(&all, "arrays", ".plist", "<plist version=\"1.0\">", "<array>", "", "</array>",
+                             "</plist>");
+    return seeds::writeAll(folder, all) ? 0 : 1;
 }

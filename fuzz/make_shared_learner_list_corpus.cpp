@@ -2,6 +2,7 @@
 // as the maker's apps write them, entries at and past each limit, wrong kinds
 // and broken documents.
 
+#include "fuzz/SeedFolder.h"
 #include "game/data/StudentService.h"
 
 #include <cstdio>
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
     std::vector<StudentRecord> many;
     for (int i = 0; i < 1000; ++i)
         many.push_back(StudentRecord{"learner" + std::to_string(i), "1", 1, i == 0, false});
-    const std::vector<std::string> seeds = {
+    const std::vector<std::string> texts = {
         "[]",
         "",
         listOf({StudentRecord{"ana", "KG", 6, true, false}}),
@@ -42,13 +43,18 @@ int main(int argc, char** argv) {
         R"([{"name":"ana","grade_id":"3"}])",
         R"([{"name":{"x":[1]}},[],5,"ana",null])",
         R"({"name":"ana","grade":"KG"})",
-        std::string(600, '[') + std::string(600, ']'),
         "[{\"name\":\"b\xC3\x28n\"}]",
     };
-    for (size_t i = 0; i < seeds.size(); ++i) {
+    std::vector<std::string> all = texts;
+    // Nested past the engine's limit, as a list and inside a learner.
+    for (const auto& depth : seeds::pastLimitDepths()) {
+        all.push_back(seeds::nested(depth.second, "[", "", "]"));
+        all.push_back("[{\"name\":" + seeds::nested(depth.second, "{\"name\":", "\"ana\"", "}") + "}]");
+    }
+    for (size_t i = 0; i < all.size(); ++i) {
         std::ofstream out(std::string(argv[1]) + "/seed-" + std::to_string(i),
                           std::ios::binary | std::ios::trunc);
-        out << seeds[i];
+        out << all[i];
         if (!out) return 1;
     }
     return 0;

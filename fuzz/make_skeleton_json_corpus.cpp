@@ -9,5 +9,7 @@
 int main(int argc, char** argv) {
     const std::string folder = seeds::folderArgument(argc, argv);
     if (folder.empty()) return 2;
-    return seeds::writeAll(folder, skeletontest::skeletonSeeds()) ? 0 : 1;
+    seeds::Seeds all = skeletontest::skeletonSeeds();
+    seeds::addPastLimitSeeds(&all, "bones", ".json", R"({"version": 1, "bones": )", "[", "", "]", "}");
+    return seeds::writeAll(folder, all) ? 0 : 1;
 }

@@ -68,5 +68,10 @@ int main(int argc, char** argv) {
                         "\"actionTag\":2,\"frames\":[{\"frameIndex\":0,\"tween\":true}]}]}}"},
         {"bare.seed", "\x01{\"action\":{}}"},
     };
-    return seeds::writeAll(folder, corpus) ? 0 : 1;
+    // JSON actions nested past the engine's limit (the first byte picks the
+    // JSON reader).
+    seeds::Seeds written = corpus;
+    seeds::addPastLimitSeeds(&written, "timelines", ".seed", "\x01{\"action\":{\"timelines\":", "[", "", "]",
+                             "}}");
+    return seeds::writeAll(folder, written) ? 0 : 1;
 }

@@ -43,5 +43,7 @@ int main(int argc, char** argv) {
         }
         written.emplace_back("seed-" + std::to_string(written.size()) + ".json", tips::tipsJson(list));
     }
+    // Tips nested past the engine's limit.
+    seeds::addPastLimitSeeds(&written, "tips", ".json", R"({"AfterStart": )", "[", "", "]", "}");
     return seeds::writeAll(folder, written) ? 0 : 1;
 }

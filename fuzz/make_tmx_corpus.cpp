@@ -3,6 +3,7 @@
 // fuzzer's tileset files, a small level, and damaged maps of the kinds the
 // reader must survive.
 
+#include "fuzz/SeedFolder.h"
 #include "tools/tilemap/TileMapWriter.h"
 
 #include <cstdio>
@@ -100,6 +101,13 @@ int main(int argc, char** argv) {
                          "y=\"-2147483648\"><polyline points=\"2147483647,-2147483648\"/></object></objectgroup>"),
          }) {
         ok = put(head + body + "</map>") && ok;
+    }
+    // Elements nested past the engine's limit.
+    for (const auto& depth : seeds::pastLimitDepths()) {
+        ok = put(head +
+                 seeds::nested(depth.second, "<objectgroup name=\"g\">", "<object/>", "</objectgroup>") +
+                 "</map>") &&
+             ok;
     }
     if (!ok) {
         std::fprintf(stderr, "make_tmx_corpus: cannot write into %s\n", dir.c_str());

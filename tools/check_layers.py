@@ -36,9 +36,16 @@ SKIPPED_DIRS = {".git", "build", ".cache"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
 DIRECTOR_LOOKUP = re.compile(r"\bDirector::(getInstance|getInstanceIfExists)\b")
 LOOKUP_KEY = "Director::getInstance"
+# What may stand between "class" and the name: an attribute ([[...]]), an
+# alignment (alignas(64)), a compiler attribute (__attribute__((...)) or
+# __declspec(...)) or an export macro in capitals. Missing one hid a class
+# from the check: "class alignas(64) Node" was read as no definition at all.
+CLASS_ATTRIBUTE = (r"(?:\[\[.*?\]\]\s*|alignas\s*\([^)]*\)\s*|__attribute__\s*\(\(.*?\)\)\s*"
+                   r"|__declspec\s*\([^)]*\)\s*|[A-Z][A-Z0-9_]*\s+)")
 # A class or struct defined at the start of a line (with an optional template
-# head and export word) and one only declared.
-CLASS_DEFINITION = re.compile(r"^\s*(?:template\s*<.*>\s*)?(?:class|struct)\s+(?:[A-Z_]+\s+)?(\w+)\s*(?:final\b[^;]*|:[^;]*|\{[^;]*)?$")
+# head and attributes) and one only declared.
+CLASS_DEFINITION = re.compile(r"^\s*(?:template\s*<.*>\s*)?(?:class|struct)\s+" + CLASS_ATTRIBUTE +
+                              r"*(\w+)\s*(?:final\b[^;]*|:[^;]*|\{[^;]*)?$")
 FORWARD_DECLARATION = re.compile(r"^\s*(?:class|struct)\s+(\w+)\s*;")
 
 

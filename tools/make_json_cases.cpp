@@ -5,6 +5,8 @@
 // Usage: make_json_cases OUTPUT_DIR
 // The JSON tests read the folder; the JSON fuzzer takes it as its seed corpus.
 
+#include "engine/foundation/NestingLimit.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -365,6 +367,12 @@ std::vector<std::pair<std::string, std::string>> generatedCases() {
         {"n_structure_open_array_object", repeat("[{\"\":", 50000) + "\n"},
         {"i_structure_500_nested_arrays", repeat("[", 500) + repeat("]", 500)},
         {"i_number_huge_exp", "[0.4e00669" + repeat("9", 300) + "69999999006]"},
+        // Valid JSON nested past the engine's nesting limit, which the game's
+        // reader refuses: just past it and far past it.
+        {"i_structure_past_nesting_limit",
+         repeat("[", engine::kMaxNesting + 1) + repeat("]", engine::kMaxNesting + 1)},
+        {"i_structure_far_past_nesting_limit",
+         repeat("[", 16 * engine::kMaxNesting) + repeat("]", 16 * engine::kMaxNesting)},
     };
 }
 

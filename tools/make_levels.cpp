@@ -6,6 +6,7 @@
 //   make_levels sql TABLE
 //       prints the seed's "insert into Levels" statement of the table
 
+#include "game/levels/LevelLimits.h"
 #include "tools/levels/LevelCatalog.h"
 #include "tools/tilemap/TileMapWriter.h"
 
@@ -47,7 +48,13 @@ int main(int argc, char** argv) {
         const std::string dir = argv[3];
         for (const levelcatalog::Row& row : rows) {
             const std::string path = dir + "/" + levelcatalog::mapFileName(row);
-            if (!tilemapwriter::writeTextFile(path, tilemapwriter::writeMap(levelcatalog::buildMap(row)))) {
+            const std::string text = tilemapwriter::writeMap(levelcatalog::buildMap(row));
+            if (text.size() > static_cast<size_t>(levellimits::kMaxMapFileBytes)) {
+                std::fprintf(stderr, "make_levels: %s would be %zu bytes; the game reads no map over %ld\n",
+                             path.c_str(), text.size(), levellimits::kMaxMapFileBytes);
+                return 1;
+            }
+            if (!tilemapwriter::writeTextFile(path, text)) {
                 std::fprintf(stderr, "make_levels: cannot write %s\n", path.c_str());
                 return 1;
             }

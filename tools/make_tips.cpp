@@ -1,6 +1,7 @@
 // Writes a level's tips file from its source (see tools/tips/TipsSource.h):
 //   make_tips SOURCE.tips OUTPUT.json
 
+#include "game/levels/LevelLimits.h"
 #include "tools/tips/TipsSource.h"
 
 #include <cstdio>
@@ -26,6 +27,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string json = tips::tipsJson(list);
+    if (json.size() > static_cast<size_t>(levellimits::kMaxTipsFileBytes)) {
+        std::fprintf(stderr, "%s: its tips file would be %zu bytes; the game reads none over %ld\n", argv[1],
+                     json.size(), levellimits::kMaxTipsFileBytes);
+        return 1;
+    }
     const std::string partial = std::string(argv[2]) + ".new";
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);

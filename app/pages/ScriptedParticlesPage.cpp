@@ -56,6 +56,12 @@ PSParticleSystem3D* effect(const std::string& name, PSEmitter* emitter, const Ve
     render->setTextureCoordsColumns(2);
     render->setBillboardType(look.type);
     render->setOrigin(look.origin);
+    if (look.type == Type::ORIENTED_COMMON) {
+        // These quads stand along the common direction, whose default, the z
+        // axis, is this page's line of sight: they would have no width and
+        // show nothing. A slant in the view's plane shows them, turned.
+        render->setCommonDirection(Vec3(1, 2, 0));
+    }
     technique->setRender(render);
     emitter->setName(name + "-emitter");
     emitter->setLocalPosition(at);

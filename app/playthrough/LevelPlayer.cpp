@@ -7,6 +7,7 @@
 #include "engine/director/Director.h"
 #include "engine/foundation/__Array.h"
 #include "engine/scene/Scene.h"
+#include "game/data/BaseModel.h"
 #include "game/levels/BaseLevel.h"
 #include "game/levels/BeamBalanceConnector.h"
 #include "game/levels/Chain.h"
@@ -72,6 +73,8 @@ engine::Vec2 centreOf(engine::Node* node) {
 struct LevelPlayer::Impl {
     Frames& frames;
     Finger& finger;
+    // Both held for the whole play (see play): the game leaves a level it
+    // refuses at its load, and its scene goes when nothing else holds it.
     BaseLevel* level = nullptr;
     engine::Scene* scene = nullptr;
     Goal goal = Goal::Win;
@@ -262,15 +265,21 @@ struct LevelPlayer::Impl {
     }
 
     // A vertical swipe that cuts `keep` units off the block (or weight).
+    // Two objects' values together, past int's range if need be.
+    static long long sumOf(UserInputObject* a, UserInputObject* b) {
+        return static_cast<long long>(a->getValue()) + static_cast<long long>(b->getValue());
+    }
+
     static bool oldEnough(UserInputObject* object) {
         auto* block = dynamic_cast<Block*>(object);
         return !block || block->getAge() > 1.2f;
     }
 
     bool cut(UserInputObject* object, int keep) {
-        const int value = std::abs(object->getValue());
+        // Values come from the map: a long long takes any int's magnitude.
+        const long long value = std::llabs(static_cast<long long>(object->getValue()));
         const float length = object->getLength() / engine::Director::getInstance()->getContentScaleFactor();
-        const int far = std::max(keep, value - keep);
+        const long long far = std::max<long long>(keep, value - keep);
         // Only the distance from the middle matters, not the side.
         const float offset = (static_cast<float>(far) / static_cast<float>(value) - 0.5f) * length;
         const engine::Vec2 centre = object->getPosition();
@@ -371,7 +380,7 @@ struct LevelPlayer::Impl {
         if (joins() > 0) {
             for (size_t i = 0; i < all.size(); ++i) {
                 for (size_t j = 0; j < all.size(); ++j) {
-                    if (i != j && all[i]->getValue() + all[j]->getValue() == value && value <= limit) {
+                    if (i != j && sumOf(all[i], all[j]) == value && value <= limit) {
                         return join(all[i], all[j]);
                     }
                 }
@@ -398,8 +407,8 @@ struct LevelPlayer::Impl {
             UserInputObject* b = nullptr;
             for (size_t i = 0; i < all.size(); ++i) {
                 for (size_t j = i + 1; j < all.size(); ++j) {
-                    const int sum = all[i]->getValue() + all[j]->getValue();
-                    if (sum < value && sum <= limit && (!a || sum > a->getValue() + b->getValue())) {
+                    const long long sum = sumOf(all[i], all[j]);
+                    if (sum < value && sum <= limit && (!a || sum > sumOf(a, b))) {
                         a = all[i];
                         b = all[j];
                     }
@@ -487,7 +496,7 @@ struct LevelPlayer::Impl {
                 if (object->getValue() > 1 && oldEnough(object)) return cut(object, 1);
             }
         }
-        if (joins() > 0 && all.size() >= 2 && all[0]->getValue() + all[1]->getValue() <= maxBlock()) {
+        if (joins() > 0 && all.size() >= 2 && sumOf(all[0], all[1]) <= maxBlock()) {
             return join(all[0], all[1]);
         }
         return false;
@@ -695,11 +704,15 @@ struct LevelPlayer::Impl {
         if (!pump || !launch || !indicator) return false;
         engine::Node* pumpButton = pump->getChildByTag(WaterFactory::kPumpButtonTag);
         if (!pumpButton) return false;
-        const int unit = std::max(1, pump->getUnitValue());
-        int pumps = goal == Goal::WaterUsedUp ? 1 : (fire->getIntensity() + unit - 1) / unit;
-        const int left = indicator->getMaxWater() - indicator->getProducedWater();
-        pumps = std::max(1, std::min(pumps, (left + unit - 1) / unit));
-        for (int i = 0; i < pumps; ++i) {
+        // In long long: a map's capacity or intensity may be any int, and a
+        // sum of two of them is past int's range.
+        const long long unit = std::max(1, pump->getUnitValue());
+        long long pumps =
+            goal == Goal::WaterUsedUp ? 1 : (static_cast<long long>(fire->getIntensity()) + unit - 1) / unit;
+        const long long left = static_cast<long long>(indicator->getMaxWater()) -
+                               static_cast<long long>(indicator->getProducedWater());
+        pumps = std::max(1LL, std::min(pumps, (left + unit - 1) / unit));
+        for (long long i = 0; i < pumps; ++i) {
             if (powers() && !powers()->hasBalloonPower()) break;
             const int produced = indicator->getProducedWater();
             tap(centreOf(pumpButton));
@@ -843,6 +856,12 @@ struct LevelPlayer::Impl {
         const long start = frames.count();
         // The deferred load and the banner.
         frames.steps(30);
+        if (!level->isLoaded()) {
+            // Refused at its load, the level has left the stage: nothing to play.
+            outcome.frames = frames.count() - start;
+            outcome.failure = "the game refused the level when it loaded (see its log line) and left it";
+            return;
+        }
         outcome.par = board()->getLevelConfiguration()->getMinimumSteps();
         // Weights the map hangs on a beam at the start are taken by the beam
         // like any other, and count as steps of the play.
@@ -880,13 +899,19 @@ struct LevelPlayer::Impl {
 
 PlayOutcome LevelPlayer::play(BaseLevel* level, Goal goal, long frameBudget) {
     Impl impl(_frames, _finger);
-    impl.level = level;
     impl.scene = level ? dynamic_cast<engine::Scene*>(level->getParent()) : nullptr;
     impl.goal = goal;
     if (!level || !impl.scene) {
         impl.outcome.failure = "the level could not be built";
         return impl.outcome;
     }
+    // The game may pop the level's scene at any frame (a level it refuses
+    // at its load): the play keeps both alive until it has looked at them.
+    Retained<BaseLevel> heldLevel;
+    heldLevel.set(level);
+    Retained<engine::Scene> heldScene;
+    heldScene.set(impl.scene);
+    impl.level = level;
     impl.run(frameBudget);
     return impl.outcome;
 }

@@ -58,8 +58,11 @@ struct FrameSteps {
 // Runs warmUp frames, then one frame per benchmark iteration. Each
 // iteration's time is its timed CPU time minus the driver's share. Counters,
 // per frame: "engine_ms", "gl_ms" (driver time), "draw_calls_per_frame",
-// "allocs_per_frame" (operator new calls in the timed steps) and the
-// prepare counter.
+// "allocs_per_frame" (operator new calls in the timed steps),
+// "frames_with_allocs" (the share of frames that made any), with
+// CountingMalloc.h included first "mallocs_per_frame" (the C library's
+// allocation calls on this thread in the timed steps: operator new's, the
+// libraries' and the driver's), and the prepare counter.
 inline void timeFrames(benchmark::State& state, engine::Renderer* renderer, const FrameSteps& steps,
                        int warmUp) {
     for (int i = 0; i < warmUp; ++i) {
@@ -73,17 +76,29 @@ inline void timeFrames(benchmark::State& state, engine::Renderer* renderer, cons
     double frameSeconds = 0.0;
     double driverSeconds = 0.0;
     unsigned long long news = 0;
+    unsigned long long framesWithNews = 0;
+#ifdef BENCH_COUNTS_MALLOC
+    unsigned long long mallocs = 0;
+#endif
     for (auto _ : state) {
         steps.untimed();
         gDriverSeconds = 0.0;
         const unsigned long long newsBefore = gNewCalls.load();
+#ifdef BENCH_COUNTS_MALLOC
+        const unsigned long long mallocsBefore = benchsupport::mallocCallsOnThisThread();
+#endif
         const double start = threadCpuSeconds();
         steps.prepared();
         const double prepared = threadCpuSeconds();
         steps.frame();
         const double end = threadCpuSeconds();
         // The timed steps' own: the driver's compiler may allocate in glFinish.
-        news += gNewCalls.load() - newsBefore;
+        const unsigned long long frameNews = gNewCalls.load() - newsBefore;
+        news += frameNews;
+        framesWithNews += frameNews > 0;
+#ifdef BENCH_COUNTS_MALLOC
+        mallocs += benchsupport::mallocCallsOnThisThread() - mallocsBefore;
+#endif
         const double driver = gDriverSeconds;
         glFinish();
         // The director clears the statistics at the start of every frame.
@@ -97,6 +112,10 @@ inline void timeFrames(benchmark::State& state, engine::Renderer* renderer, cons
     state.counters["engine_ms"] = (frameSeconds - driverSeconds) * 1e3 / frames;
     state.counters["gl_ms"] = driverSeconds * 1e3 / frames;
     state.counters["allocs_per_frame"] = static_cast<double>(news) / frames;
+    state.counters["frames_with_allocs"] = static_cast<double>(framesWithNews) / frames;
+#ifdef BENCH_COUNTS_MALLOC
+    state.counters["mallocs_per_frame"] = static_cast<double>(mallocs) / frames;
+#endif
     state.counters["draw_calls_per_frame"] = drawCalls / frames;
     if (steps.prepareCounter) {
         state.counters[steps.prepareCounter] = preparedSeconds * 1e3 / frames;

@@ -7,6 +7,7 @@
 #include "engine/platform/FileUtils.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <new>
 
@@ -24,6 +25,10 @@ struct HttpClient::Job {
     std::vector<std::string> headers;
     // The trust anchor's file, found on the engine thread; empty for none.
     std::string certificatePath;
+    // The client's time-out when the request was sent, and the moment past
+    // which the request no longer waits for a free transfer.
+    long timeoutSeconds = 30;
+    std::chrono::steady_clock::time_point waitUntil;
 };
 
 struct HttpClient::Finished {
@@ -41,6 +46,9 @@ HttpClient* s_sharedHttpClient = nullptr;
 
 // The longest error text a response carries, with its terminating NUL.
 constexpr size_t kErrorTextBytes = 256;
+
+// The answer to a request that waited its whole time-out for a free transfer.
+const char* const kTimedOutWaiting = "timed out: no transfer was free within the request's time-out";
 
 // Stops the workers when the process ends, so that no thread outlives the
 // objects it uses.
@@ -160,6 +168,16 @@ std::string HttpClient::getCertificateFileName() {
     return _certificateFileName;
 }
 
+void HttpClient::setTimeoutForConnect(int seconds) {
+    std::lock_guard<std::mutex> lock(_timeoutMutex);
+    _timeoutForConnect = seconds < 1 ? 1 : seconds;
+}
+
+int HttpClient::getTimeoutForConnect() {
+    std::lock_guard<std::mutex> lock(_timeoutMutex);
+    return _timeoutForConnect;
+}
+
 void HttpClient::setTransferLimits(const TransferLimits& limits) {
     std::lock_guard<std::mutex> lock(_timeoutMutex);
     _transferLimits = limits;
@@ -216,6 +234,11 @@ void HttpClient::send(HttpRequest* request) {
     job->data = request->getRequestData();
     job->headers = request->getHeaders();
     {
+        std::lock_guard<std::mutex> lock(_timeoutMutex);
+        job->timeoutSeconds = _timeoutForConnect;
+    }
+    job->waitUntil = std::chrono::steady_clock::now() + std::chrono::seconds(job->timeoutSeconds);
+    {
         std::lock_guard<std::mutex> lock(_certificateMutex);
         if (!_certificateFileName.empty()) {
             // The certificate is a resource: "name.anything" names "name.der".
@@ -252,19 +275,52 @@ void HttpClient::workerLoop() {
 
         auto finished = std::make_unique<Finished>();
         finished->response = job->response;
-        perform(*job, *finished);
-        {
-            std::lock_guard<std::mutex> lock(_responseMutex);
-            _responseQueue.push_back(std::move(finished));
+        if (std::chrono::steady_clock::now() >= job->waitUntil) {
+            // It waited its whole time-out; it gets no transfer now.
+            finished->error = kTimedOutWaiting;
+        } else {
+            perform(*job, *finished);
         }
-        std::weak_ptr<HttpClient*> alive = _alive;
-        internal::postToMainThread([alive] {
-            if (auto client = alive.lock()) (*client)->dispatchResponseCallbacks();
-        });
+        deliver(std::move(finished));
         {
             std::lock_guard<std::mutex> lock(_requestMutex);
             ++_freeWorkers;
         }
+    }
+}
+
+void HttpClient::deliver(std::unique_ptr<Finished> finished) {
+    {
+        std::lock_guard<std::mutex> lock(_responseMutex);
+        _responseQueue.push_back(std::move(finished));
+    }
+    std::weak_ptr<HttpClient*> alive = _alive;
+    internal::postToMainThread([alive] {
+        if (auto client = alive.lock()) (*client)->dispatchResponseCallbacks();
+    });
+}
+
+void HttpClient::expireWaitingRequests() {
+    std::vector<std::unique_ptr<Job>> expired;
+    {
+        std::lock_guard<std::mutex> lock(_requestMutex);
+        if (_requestQueue.empty()) return;
+        const auto now = std::chrono::steady_clock::now();
+        // Time-outs may differ between requests, so the whole queue is looked at.
+        for (auto it = _requestQueue.begin(); it != _requestQueue.end();) {
+            if (now >= (*it)->waitUntil) {
+                expired.push_back(std::move(*it));
+                it = _requestQueue.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& job : expired) {
+        auto finished = std::make_unique<Finished>();
+        finished->response = job->response;
+        finished->error = kTimedOutWaiting;
+        deliver(std::move(finished));
     }
 }
 
@@ -298,9 +354,9 @@ void HttpClient::perform(Job& job, Finished& finished) {
         refusal = "unsupported URL: only http and https URLs are loaded";
     }
 
+    platform.timeoutSeconds = job.timeoutSeconds;
     {
         std::lock_guard<std::mutex> lock(_timeoutMutex);
-        platform.timeoutSeconds = _timeoutForConnect;
         platform.limits = _transferLimits;
     }
 
@@ -354,7 +410,15 @@ void HttpClient::perform(Job& job, Finished& finished) {
     connection.sslFile = job.certificatePath;
 
     if (refusal.empty()) {
-        connection.startRequest(platform, &_stopping);
+        // A request waits for a free transfer no longer than its time-out,
+        // however slow the transfers ahead of it. While requests wait, every
+        // worker is inside a transfer like this one, whose loop comes round
+        // at least every 100 ms: the running transfers answer the waiting
+        // requests whose time is up, and no thread of its own watches the
+        // queue. Chosen by measurement over more transfers side by side and
+        // over a speed floor that rises while requests wait: see
+        // docs/network.md.
+        connection.startRequest(platform, &_stopping, [this] { expireWaitingRequests(); });
     } else {
         connection.connError = refusal;
         connection.finish = true;

@@ -22,13 +22,16 @@ struct PlatformHttpRequest;
 // The process-wide asynchronous HTTP client. Requests are sent from the
 // engine thread and performed side by side on a small pool of worker
 // threads, at most kMaxTransfers at once, each transfer under its own limits;
-// further requests wait their turn in sending order. Each answer comes back
-// to the engine thread through the request's callback, once, in the order
-// the transfers finish, so a quick answer is not held behind a slow one.
+// further requests wait their turn in sending order, each no longer than its
+// own time-out: one still waiting then is answered as timed out, without
+// a transfer, however long the transfers ahead of it go on. Each answer comes
+// back to the engine thread through the request's callback, once, in the
+// order the requests finish, so a quick answer is not held behind a slow one.
 class HttpClient {
 public:
     // The most transfers that run at once. Workers are started as requests
-    // need them, up to this many.
+    // need them, up to this many. Kept small on purpose: a waiting request is
+    // bounded by its time-out instead (docs/network.md has the measurements).
     static constexpr size_t kMaxTransfers = 4;
 
     // The client, made on first use.
@@ -59,6 +62,13 @@ public:
     void setCertificateFileName(const std::string& fileName);
     std::string getCertificateFileName();
 
+    // The time-out of the requests sent afterwards, in seconds (30 to begin
+    // with; less than one counts as one). A request may wait this long for a
+    // free transfer, and its transfer may take this long to connect and stay
+    // this long without a byte from the server.
+    void setTimeoutForConnect(int seconds);
+    int getTimeoutForConnect();
+
     // The speed floor and the overall deadline of every transfer; a zero
     // deadline is the connection time-out times TransferLimits::kDeadlineFactor.
     // A transfer past either fails, and its worker takes the next queued request.
@@ -77,6 +87,10 @@ private:
     void startWorkers(bool forNullRequest);
     void workerLoop();
     void perform(Job& job, Finished& finished);
+    // Answers, as timed out, every queued request past its time-out. Any thread.
+    void expireWaitingRequests();
+    // Hands an answer to the engine thread.
+    void deliver(std::unique_ptr<Finished> finished);
     void dispatchResponseCallbacks();
     void stopWorkers();
 

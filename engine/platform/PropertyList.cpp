@@ -1,6 +1,7 @@
 #include "engine/platform/PropertyList.h"
 
 #include "engine/foundation/Log.h"
+#include "engine/foundation/NestingLimit.h"
 
 #include <charconv>
 #include <clocale>
@@ -15,15 +16,20 @@ namespace engine {
 
 namespace {
 
-// The parser counts elements and text: <plist>, kMaxDepth containers, then a
-// <key> or <string> and its text must all fit under its limit.
-static_assert(PropertyList::kMaxDepth + 3 < ::TINYXML2_MAX_ELEMENT_DEPTH,
-              "property lists nest deeper than the XML parser reads");
+// The parser counts the document and the elements whose content it reads:
+// every text within the engine's nesting limit must fit under its own.
+static_assert(kMaxNesting + 2 < ::TINYXML2_MAX_ELEMENT_DEPTH, "XML within the nesting limit must parse");
 
 // `depth` counts from 0 at the outermost container.
-bool tooDeep(int depth, const char* action) {
+bool tooDeep(int depth, const std::string& file) {
     if (depth < PropertyList::kMaxDepth) return false;
-    engine::log("PropertyList: cannot %s nesting deeper than %d levels", action, PropertyList::kMaxDepth);
+    logNestingRefused("property list", file);
+    return true;
+}
+
+bool tooDeepToWrite(int depth) {
+    if (depth < PropertyList::kMaxDepth) return false;
+    engine::log("PropertyList: cannot write nesting deeper than %d levels", PropertyList::kMaxDepth);
     return true;
 }
 
@@ -96,10 +102,10 @@ bool parseReal(const std::string& raw, double* out) {
     return true;
 }
 
-bool readElement(const tinyxml2::XMLElement* element, int depth, Value* out);
+bool readElement(const tinyxml2::XMLElement* element, int depth, const std::string& file, Value* out);
 
-bool readDict(const tinyxml2::XMLElement* element, int depth, Value* out) {
-    if (tooDeep(depth, "read")) return false;
+bool readDict(const tinyxml2::XMLElement* element, int depth, const std::string& file, Value* out) {
+    if (tooDeep(depth, file)) return false;
     out->reset(Value::Type::MAP);
     ValueMap& map = out->asValueMap();
     const tinyxml2::XMLElement* child = element->FirstChildElement();
@@ -109,30 +115,30 @@ bool readDict(const tinyxml2::XMLElement* element, int depth, Value* out) {
         const tinyxml2::XMLElement* valueElement = child->NextSiblingElement();
         if (!valueElement) return false;
         Value value;
-        if (!readElement(valueElement, depth + 1, &value)) return false;
+        if (!readElement(valueElement, depth + 1, file, &value)) return false;
         map[key] = std::move(value);
         child = valueElement->NextSiblingElement();
     }
     return true;
 }
 
-bool readArray(const tinyxml2::XMLElement* element, int depth, Value* out) {
-    if (tooDeep(depth, "read")) return false;
+bool readArray(const tinyxml2::XMLElement* element, int depth, const std::string& file, Value* out) {
+    if (tooDeep(depth, file)) return false;
     out->reset(Value::Type::VECTOR);
     ValueVector& vector = out->asValueVector();
     for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child;
          child = child->NextSiblingElement()) {
         Value value;
-        if (!readElement(child, depth + 1, &value)) return false;
+        if (!readElement(child, depth + 1, file, &value)) return false;
         vector.push_back(std::move(value));
     }
     return true;
 }
 
-bool readElement(const tinyxml2::XMLElement* element, int depth, Value* out) {
+bool readElement(const tinyxml2::XMLElement* element, int depth, const std::string& file, Value* out) {
     const char* name = element->Name();
-    if (std::strcmp(name, "dict") == 0) return readDict(element, depth, out);
-    if (std::strcmp(name, "array") == 0) return readArray(element, depth, out);
+    if (std::strcmp(name, "dict") == 0) return readDict(element, depth, file, out);
+    if (std::strcmp(name, "array") == 0) return readArray(element, depth, file, out);
     if (std::strcmp(name, "string") == 0) {
         *out = Value(elementText(element));
         return true;
@@ -215,7 +221,7 @@ void appendIndent(std::string* out, int depth) {
 bool writeValue(const Value& value, int depth, std::string* out);
 
 bool writeDict(const ValueMap& map, int depth, std::string* out) {
-    if (tooDeep(depth, "write")) return false;
+    if (tooDeepToWrite(depth)) return false;
     if (map.empty()) {
         appendIndent(out, depth);
         *out += "<dict/>\n";
@@ -236,7 +242,7 @@ bool writeDict(const ValueMap& map, int depth, std::string* out) {
 }
 
 bool writeArray(const ValueVector& vector, int depth, std::string* out) {
-    if (tooDeep(depth, "write")) return false;
+    if (tooDeepToWrite(depth)) return false;
     if (vector.empty()) {
         appendIndent(out, depth);
         *out += "<array/>\n";
@@ -297,7 +303,7 @@ const char kFooter[] = "</plist>\n";
 
 } // namespace
 
-bool PropertyList::readXml(const char* bytes, size_t size, Value* root) {
+bool PropertyList::readXml(const char* bytes, size_t size, Value* root, const std::string& fileName) {
     if (!root) return false;
     root->clear();
     if (!bytes || size == 0) return false;
@@ -306,13 +312,10 @@ bool PropertyList::readXml(const char* bytes, size_t size, Value* root) {
         return false;
     }
 
+    // The XML parser recurses once an element.
+    if (!xmlNestingAllowed("property list", fileName, bytes, size)) return false;
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    const tinyxml2::XMLError parsed = document.Parse(bytes, size);
-    if (parsed == tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED) {
-        tooDeep(PropertyList::kMaxDepth, "read");
-        return false;
-    }
-    if (parsed != tinyxml2::XML_SUCCESS) return false;
+    if (document.Parse(bytes, size) != tinyxml2::XML_SUCCESS) return false;
     const tinyxml2::XMLElement* top = document.RootElement();
     if (!top) return false;
     if (std::strcmp(top->Name(), "plist") == 0) {
@@ -320,7 +323,7 @@ bool PropertyList::readXml(const char* bytes, size_t size, Value* root) {
         if (!top) return false;
     }
     Value value;
-    if (!readElement(top, 0, &value)) return false;
+    if (!readElement(top, 0, fileName, &value)) return false;
     *root = std::move(value);
     return true;
 }

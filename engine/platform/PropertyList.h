@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/foundation/NestingLimit.h"
 #include "engine/foundation/Value.h"
 
 #include <cstddef>
@@ -17,16 +18,17 @@ namespace engine {
 class PropertyList {
 public:
     // Deepest nesting of dictionaries and arrays (the outermost one is level
-    // 1), the same for reading and writing: the XML parser reads no deeper
-    // once the <plist> element and a key's text below the last level count.
-    // Deeper input fails the read and deeper values fail the write, each with
-    // a log line.
-    static constexpr int kMaxDepth = 96;
+    // 1), the same for reading and writing: the engine's nesting limit for
+    // XML elements, less the <plist> element above the containers and the
+    // key or value element below the last. Deeper input fails the read with
+    // the engine's refusal line, deeper values fail the write with a line.
+    static constexpr int kMaxDepth = kMaxNesting - 2;
 
     // Parses `size` bytes. False, with *root NONE, when they are not a
     // well-formed XML property list (the compact binary form is refused with
-    // a log line).
-    static bool readXml(const char* bytes, size_t size, Value* root);
+    // a log line) or nest too deep; fileName names them in that line.
+    static bool readXml(const char* bytes, size_t size, Value* root,
+                        const std::string& fileName = std::string());
 
     // Serialises a dictionary or an array as a whole XML property list.
     // False when a value has no property-list form or nests too deep.

@@ -1,6 +1,7 @@
 #include "engine/platform/SAXParser.h"
 
 #include "engine/foundation/Data.h"
+#include "engine/foundation/NestingLimit.h"
 #include "engine/platform/FileUtils.h"
 
 #include <cstring>
@@ -64,6 +65,12 @@ void SAXParser::setDelegator(SAXDelegator* delegator) {
 }
 
 bool SAXParser::parse(const char* xmlData, size_t dataLength) {
+    return parse(xmlData, dataLength, std::string());
+}
+
+bool SAXParser::parse(const char* xmlData, size_t dataLength, const std::string& name) {
+    // The parser and the walk over its document recurse once an element.
+    if (xmlData && !xmlNestingAllowed("XML", name, xmlData, dataLength)) return false;
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (xmlData && dataLength > 0) document.Parse(xmlData, dataLength);
     XmlSaxHander handler(this);
@@ -73,7 +80,8 @@ bool SAXParser::parse(const char* xmlData, size_t dataLength) {
 bool SAXParser::parse(const std::string& filename) {
     Data data = FileUtils::getInstance()->getDataFromFile(filename);
     if (data.isNull()) return false;
-    return parse(reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize()));
+    return parse(reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize()),
+                 filename);
 }
 
 } // namespace engine

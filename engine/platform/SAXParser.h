@@ -29,12 +29,16 @@ public:
 
     // Malformed XML is not reported: it yields callbacks only for what could
     // be parsed (nothing, when the document does not parse as a whole).
+    // Elements nested deeper than the engine's limit (NestingLimit.h) refuse
+    // the document: false, the refusal line and no callback.
     bool parse(const char* xmlData, size_t dataLength);
-    // Reads the file through the file utilities; false when it is empty or unreadable.
+    // Reads the file through the file utilities; false when it is empty or
+    // unreadable, or nested too deep (the refusal names the file).
     bool parse(const std::string& filename);
 
 private:
     friend class XmlSaxHander;
+    bool parse(const char* xmlData, size_t dataLength, const std::string& name);
     SAXDelegator* _delegator;
 };
 

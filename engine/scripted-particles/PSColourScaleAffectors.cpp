@@ -33,7 +33,11 @@ void PSColorAffector::updatePSAffector(PSParticle3D* particle, float /*deltaTime
     if (_colourMap.empty()) {
         return;
     }
-    const float t = (particle->totalTimeToLive - particle->timeToLive) / particle->totalTimeToLive;
+    // A particle without a life to live takes the colour at the end of the
+    // track: it expires at the next step, so its one drawn frame is the last
+    // moment of its life (where tracks usually fade out), not a flash of the
+    // start colour.
+    const float t = particle->lifeFraction();
     auto upper = _colourMap.upper_bound(t);
     auto lower = upper;
     if (upper == _colourMap.begin()) {

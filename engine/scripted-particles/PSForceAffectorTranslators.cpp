@@ -1,8 +1,10 @@
 #include "engine/scripted-particles/PSForceAffectorTranslators.h"
 
+#include "engine/foundation/Log.h"
 #include "engine/scripted-particles/PSAffectorTranslator.h"
 #include "engine/scripted-particles/PSForceAffectors.h"
 #include "engine/scripted-particles/PSForceFieldAffector.h"
+#include "engine/scripted-particles/PSScriptLimits.h"
 
 namespace engine {
 
@@ -123,8 +125,15 @@ bool PSForceFieldAffectorTranslator::translateChildProperty(PSScriptCompiler* co
         return property.real(quietly([field](float force) { field->setScaleForce(force); }));
     }
     if (property.is(TOKEN_OCTAVES)) {
-        return property.unsignedValue(
-            quietly([field](unsigned int octaves) { field->setOctaves(static_cast<uint16_t>(octaves & 0xFFFFu)); }));
+        return property.unsignedValue(quietly([field, &property](unsigned int octaves) {
+            if (octaves > PSScriptLimits::kMaxOctaves) {
+                log("particle script %s line %u: octaves %u is above %u; %u is used",
+                    property.node()->file.c_str(), property.node()->line, octaves,
+                    PSScriptLimits::kMaxOctaves, PSScriptLimits::kMaxOctaves);
+                octaves = PSScriptLimits::kMaxOctaves;
+            }
+            field->setOctaves(static_cast<uint16_t>(octaves));
+        }));
     }
     if (property.is(TOKEN_FREQUENCY)) {
         return property.real(quietly([field](float frequency) { field->setFrequency(frequency); }));

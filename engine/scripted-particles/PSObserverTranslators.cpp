@@ -1,9 +1,11 @@
 #include "engine/scripted-particles/PSObserverTranslators.h"
 
+#include "engine/foundation/Log.h"
 #include "engine/scripted-particles/PSComponentRegistries.h"
 #include "engine/scripted-particles/PSEventHandlers.h"
 #include "engine/scripted-particles/PSObserverKinds.h"
 #include "engine/scripted-particles/PSParticleSystem3D.h"
+#include "engine/scripted-particles/PSScriptLimits.h"
 #include "engine/scripted-particles/PSScriptTokens.h"
 
 namespace engine {
@@ -194,6 +196,7 @@ void PSObserverTranslator::translate(PSScriptCompiler* compiler, PSAbstractNode*
     object->context = made;
     const ObserverInTranslation outer = gObserverInTranslation;
     gObserverInTranslation = {object, made};
+    size_t handlersLeftOut = 0;
     for (PSAbstractNode* child : object->children) {
         if (child->type == PSAbstractNodeType::PROPERTY) {
             auto* property = static_cast<PSPropertyAbstractNode*>(child);
@@ -202,12 +205,20 @@ void PSObserverTranslator::translate(PSScriptCompiler* compiler, PSAbstractNode*
                 errorUnexpectedProperty(compiler, property);
             }
         } else if (child->type == PSAbstractNodeType::OBJECT) {
-            if (!kind->translateChildObject(compiler, child)) {
+            if (isKeyword(static_cast<PSObjectAbstractNode*>(child)->cls, TOKEN_HANDLER) &&
+                made->getEventHandlers().size() >= PSScriptLimits::kMaxHandlers) {
+                ++handlersLeftOut;
+            } else if (!kind->translateChildObject(compiler, child)) {
                 processNode(compiler, child);
             }
         } else {
             errorUnexpectedToken(compiler, child);
         }
+    }
+    if (handlersLeftOut > 0) {
+        log("particle script %s line %u: observer \"%s\" has more than %zu handlers; %zu more are left out",
+            object->file.c_str(), object->line, made->getName().c_str(), PSScriptLimits::kMaxHandlers,
+            handlersLeftOut);
     }
     gObserverInTranslation = outer;
     observer = made;
@@ -222,7 +233,7 @@ bool PSOnCountObserverTranslator::translateChildProperty(PSScriptCompiler* /*com
     int compare = count->getCompare();
     unsigned int threshold = 0;
     const bool read = readComparison(property, &compare, [&threshold](const PSAbstractNode* value) {
-        return PSScriptTranslator::getUInt(value, &threshold);
+        return PSScriptTranslator::getCountValue(value, &threshold);
     });
     count->setCompare(compare);
     if (read) {

@@ -38,8 +38,15 @@ float PSParticle3D::calculateVelocity() const {
     return direction.length() * originalVelocity;
 }
 
+float PSParticle3D::lifeFraction() const {
+    if (!(totalTimeToLive > 0.0f)) {
+        return 1.0f;
+    }
+    return (totalTimeToLive - timeToLive) / totalTimeToLive;
+}
+
 void PSParticle3D::process(float delta) {
-    timeFraction = (totalTimeToLive - timeToLive) / totalTimeToLive;
+    timeFraction = lifeFraction();
     for (PSBehaviour* behaviour : behaviours) {
         behaviour->updateBehaviour(this, delta);
     }

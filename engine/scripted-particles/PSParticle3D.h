@@ -46,6 +46,12 @@ public:
     float calculateRadius();
     // The current speed relative to the speed given at emission.
     float calculateVelocity() const;
+    // The part of its life the particle has lived, 0 at emission and 1 at
+    // its end. A particle given no life to live (a total of 0 or less, which
+    // a random or curved life attribute can produce) has lived all of it: 1,
+    // not the 0 / 0 of the plain quotient, so nothing that follows the age
+    // (colour tracks, sizes, texture cells) receives a value that is no number.
+    float lifeFraction() const;
     // The time fraction, then every behaviour.
     void process(float delta);
     // Appends a retained clone of every template.

@@ -366,6 +366,14 @@ bool PSParticleSystem3D::emitsItselfThrough(PSEmitter* emitter) const {
     return first && Walk::loops(first, path, cleared, techniqueNamed);
 }
 
+PSParticleSystem3D* PSParticleSystem3D::rootSystem() const {
+    const PSParticleSystem3D* system = this;
+    while (system->_parentSystem && system->_parentSystem != system) {
+        system = system->_parentSystem;
+    }
+    return const_cast<PSParticleSystem3D*>(system);
+}
+
 void PSParticleSystem3D::prepare() {
     if (!_prepared) {
         if (auto* render = dynamic_cast<PSRender*>(_render)) {
@@ -382,9 +390,19 @@ void PSParticleSystem3D::prepare() {
         }
         if (!_poolsBuilt) {
             bool allocated = true;
-            // A particle that cannot be made ends the building: the pools
-            // keep what they have.
-            auto newParticle = [this, &allocated](ParticleKind kind) -> PSParticle3D* {
+            PSParticleSystem3D* root = rootSystem();
+            // A particle that cannot be made, or one past the root's share,
+            // ends the building: the pools keep what they have.
+            auto newParticle = [this, root, &allocated](ParticleKind kind) -> PSParticle3D* {
+                if (allocated && root->_particlesBuilt >= kMaxParticlesBuilt) {
+                    if (!root->_reportedParticlesBuilt) {
+                        log("PSParticleSystem3D: \"%s\" has built the %u particles one system may "
+                            "have; the pools of \"%s\" and those built after it stop there",
+                            root->getName().c_str(), kMaxParticlesBuilt, getName().c_str());
+                        root->_reportedParticlesBuilt = true;
+                    }
+                    allocated = false;
+                }
                 auto* particle = allocated ? new (std::nothrow) PSParticle3D() : nullptr;
                 if (!particle) {
                     if (allocated) {
@@ -394,6 +412,7 @@ void PSParticleSystem3D::prepare() {
                     allocated = false;
                     return nullptr;
                 }
+                ++root->_particlesBuilt;
                 particle->particleKind = kind;
                 particle->copyBehaviours(_behaviourTemplates);
                 return particle;

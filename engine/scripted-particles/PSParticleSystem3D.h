@@ -28,6 +28,14 @@ class PSParticleSystem3D : public ParticleSystem3D {
 public:
     using ParticlePoolMap = std::map<std::string, ParticlePool>;
 
+    // The most particles one system builds into its pools: the root and every
+    // technique under it, with the techniques and emitters they carry as
+    // particles, whose clones build pools of their own (a script can chain
+    // them, multiplying quota by quota). Pools stop growing there, with a log
+    // line. Three techniques at the billboard renderer's ceiling; our largest
+    // script builds 440 and the busiest benchmark system 15,000.
+    static constexpr unsigned int kMaxParticlesBuilt = 32768;
+
     // A new autoreleased, empty, stopped system.
     static PSParticleSystem3D* create();
 
@@ -98,6 +106,10 @@ public:
     bool isMarkedForEmission() const { return _isMarkedForEmission; }
     PSParticleSystem3D* getParentSystem() const { return _parentSystem; }
     bool isPrepared() const { return _prepared; }
+    // How many particles the pools under this system's root have built (a
+    // system without a parent system is its own root). Pools are built once
+    // and kept, so the count only grows.
+    unsigned int getParticlesBuilt() const { return rootSystem()->_particlesBuilt; }
 
     // point turned about the rotation centre by the rotation since the previous step.
     void rotateAroundCentre(Vec3& point) const;
@@ -132,6 +144,8 @@ protected:
     bool emitsItselfThrough(PSEmitter* emitter) const;
     // Every particle of every pool deleted; emitted particles' entities released.
     void deleteAllParticles();
+    // The top of the parent-system chain, which keeps the count of particles built.
+    PSParticleSystem3D* rootSystem() const;
     void releaseComponents();
 
     std::vector<PSEmitter*> _emitters;
@@ -159,6 +173,9 @@ protected:
     Vec3 _latestPosition;
     Quaternion _latestOrientation;
     PSParticleSystem3D* _parentSystem = nullptr;
+    // Kept on the root system: see kMaxParticlesBuilt.
+    unsigned int _particlesBuilt = 0;
+    bool _reportedParticlesBuilt = false;
 
     // Caches of the derived transform, refreshed by each getter.
     Vec3 _derivedPosition;

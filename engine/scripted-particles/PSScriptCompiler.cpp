@@ -1,6 +1,8 @@
 #include "engine/scripted-particles/PSScriptCompiler.h"
 
+#include "engine/foundation/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/scripted-particles/PSScriptLimits.h"
 
 namespace engine {
 
@@ -80,7 +82,18 @@ const PSAbstractNodeList* PSScriptCompiler::compile(const std::string& file, boo
         return &found->second;
     }
 
-    std::string text = FileUtils::getInstance()->getStringFromFile(file);
+    // The size is asked before reading, so that a huge file is not even read,
+    // and checked again on what was read, in case the file grew meanwhile.
+    FileUtils* files = FileUtils::getInstance();
+    const long size = files->getFileSize(file);
+    const bool tooLarge = size > 0 && static_cast<size_t>(size) > PSScriptLimits::kMaxFileBytes;
+    std::string text = tooLarge ? std::string() : files->getStringFromFile(file);
+    if (tooLarge || text.size() > PSScriptLimits::kMaxFileBytes) {
+        log("particle script %s: %zu bytes, more than the %zu a script may have; it is not read",
+            file.c_str(), tooLarge ? static_cast<size_t>(size) : text.size(), PSScriptLimits::kMaxFileBytes);
+        isFirstCompile = true;
+        return nullptr;
+    }
     PSScriptTokenList tokens;
     PSScriptLexer lexer;
     lexer.tokenize(text, file, tokens);

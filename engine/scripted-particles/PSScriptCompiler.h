@@ -89,8 +89,9 @@ public:
     virtual ~PSScriptCompiler();
 
     // The cached tree of file, or the tree read now; null when the file gives
-    // no node (missing, unreadable, empty, or nested too deep), in which case
-    // a later call reads it again. isFirstCompile tells whether it was read now.
+    // no node (missing, unreadable, empty, or nested too deep) or is larger
+    // than PSScriptLimits::kMaxFileBytes (logged, and not read), in which case
+    // a later call tries again. isFirstCompile tells whether it was tried now.
     const PSAbstractNodeList* compile(const std::string& file, bool& isFirstCompile);
     // Converts a parsed file into the cache entry of file; false when nodes is empty.
     bool compile(const PSConcreteNodeList& nodes, const std::string& file);

@@ -1,5 +1,7 @@
 #include "engine/scripted-particles/PSScriptParser.h"
 
+#include "engine/foundation/NestingLimit.h"
+
 #include <cstdio>
 
 namespace engine {
@@ -154,8 +156,7 @@ void PSScriptParser::parse(PSConcreteNodeList& nodes, const PSScriptTokenList& t
             current = node;
             inObject = false;
             if (braceDepth(node) > kMaxNesting) {
-                std::printf("braces nested deeper than %d at line %d, the script is not compiled\n",
-                            kMaxNesting, static_cast<int>(token->line));
+                logNestingRefused("particle script", token->file);
                 _nestingExceeded = true;
                 return;
             }

@@ -2,9 +2,10 @@
 // The second stage of the script language: the token list of one file
 // becomes a tree of concrete nodes, one per significant token, nested the way
 // statements and braces nest. A malformed statement prints a message and the
-// parse goes on; only nesting deeper than kMaxNesting braces stops it, so that
-// the later recursive stages cannot run out of stack.
-// Depends on: PSScriptLexer.
+// parse goes on; only braces nested deeper than the engine's limit
+// (engine/foundation/NestingLimit.h) stop it, with the engine's refusal line,
+// so that the later recursive stages cannot run out of stack.
+// Depends on: PSScriptLexer, the nesting limit.
 
 #include "engine/scripted-particles/PSScriptLexer.h"
 
@@ -44,9 +45,6 @@ using PSConcreteNodeList = std::vector<PSConcreteNode*>;
 
 class PSScriptParser {
 public:
-    // Deepest brace nesting a script may have.
-    static constexpr int kMaxNesting = 64;
-
     // Appends the top-level nodes of tokens to nodes; the caller owns them.
     void parse(PSConcreteNodeList& nodes, const PSScriptTokenList& tokens);
 

@@ -1,8 +1,13 @@
 #include "engine/scripted-particles/PSScriptTranslator.h"
 
+#include "engine/foundation/Log.h"
 #include "engine/scripted-particles/PSTranslateManager.h"
 
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 namespace engine {
 
@@ -58,6 +63,47 @@ int readNumbers(PSScriptTranslator::ValueIterator first, PSScriptTranslator::Val
 
 size_t valueCount(const PSPropertyAbstractNode* property) {
     return property->values.size();
+}
+
+// The property's values as written, for a log line.
+std::string valuesText(const PSPropertyAbstractNode* property) {
+    std::string text;
+    for (const PSAbstractNode* value : property->values) {
+        const PSAtomAbstractNode* atom = asAtom(value);
+        text += text.empty() ? "" : " ";
+        text += atom != nullptr ? atom->value : "{...}";
+    }
+    return text;
+}
+
+void logSkipped(const PSPropertyAbstractNode* property, const char* wanted) {
+    log("particle script %s line %u: %s \"%s\" is not %s; the property is skipped", property->file.c_str(),
+        property->line, property->name.c_str(), valuesText(property).c_str(), wanted);
+}
+
+// The unsigned number an atom starts with, as the C conversion reads it but
+// without its wrap-around: a minus sign, or a number past 32 bits, is no
+// count or index a script can mean, and would otherwise arrive as a huge one.
+bool getCheckedUInt(const PSAbstractNode* node, unsigned int* out) {
+    const PSAtomAbstractNode* atom = asAtom(node);
+    if (atom == nullptr) {
+        return false;
+    }
+    const char* text = atom->value.c_str();
+    while (std::isspace(static_cast<unsigned char>(*text))) {
+        ++text;
+    }
+    if (!std::isdigit(static_cast<unsigned char>(*text)) &&
+        !(*text == '+' && std::isdigit(static_cast<unsigned char>(text[1])))) {
+        return false;
+    }
+    errno = 0;
+    const unsigned long long value = std::strtoull(text, nullptr, 10);
+    if (errno == ERANGE || value > UINT_MAX) {
+        return false;
+    }
+    *out = static_cast<unsigned int>(value);
+    return true;
 }
 
 } // namespace
@@ -216,8 +262,18 @@ bool PSScriptTranslator::readBool(PSScriptCompiler* compiler, const PSPropertyAb
 
 bool PSScriptTranslator::readUInt(PSScriptCompiler* compiler, const PSPropertyAbstractNode* property,
                                   unsigned int* out) {
-    return passValidateProperty(compiler, property, property->name, PSValueType::UINT) &&
-           getUInt(property->values[0], out);
+    unsigned int value = 0;
+    if (!passValidateProperty(compiler, property, property->name, PSValueType::UINT) ||
+        !getCheckedUInt(property->values[0], &value)) {
+        logSkipped(property, "one whole number from 0 to 4294967295");
+        return false;
+    }
+    *out = value;
+    return true;
+}
+
+bool PSScriptTranslator::getCountValue(const PSAbstractNode* node, unsigned int* out) {
+    return getCheckedUInt(node, out);
 }
 
 bool PSScriptTranslator::readWord(PSScriptCompiler* compiler, const PSPropertyAbstractNode* property,
@@ -234,6 +290,7 @@ bool PSScriptTranslator::readVector3(PSScriptCompiler* compiler, const PSPropert
         *out = value;
         return true;
     }
+    logSkipped(property, "three numbers");
     return false;
 }
 

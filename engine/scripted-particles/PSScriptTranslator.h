@@ -2,10 +2,11 @@
 // The base of every script translator, with the value functions that read
 // numbers, words, vectors and colours out of atoms with one fixed syntax:
 // numbers as C scanning takes them (a trailing tail is ignored), "true" as
-// the only true word, vectors x first, quaternions w first. None of them
-// reports anything: a value of the wrong form makes them return false and
-// the translator skip the property.
-// Depends on: PSScriptCompiler (abstract nodes), the math values.
+// the only true word, vectors x first, quaternions w first. A value of the
+// wrong form makes them return false and the translator skip the property;
+// the get and validation functions report nothing, while readUInt and
+// readVector3 say in a log line what they skip.
+// Depends on: PSScriptCompiler (abstract nodes), the math values, the log.
 
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vec2.h"
@@ -51,6 +52,9 @@ public:
     static bool getFloat(const PSAbstractNode* node, float* out);
     static bool getInt(const PSAbstractNode* node, int* out);
     static bool getUInt(const PSAbstractNode* node, unsigned int* out);
+    // getUInt without its wrap-around: false for a value with a minus sign
+    // or one past 32 bits. What the script readers use for counts.
+    static bool getCountValue(const PSAbstractNode* node, unsigned int* out);
     static bool getBoolean(const PSAbstractNode* node, bool* out);
     static bool getString(const PSAbstractNode* node, std::string* out);
     // At most maxEntries numbers from [first, end), stored in order; a value
@@ -79,6 +83,8 @@ public:
 
     // Validation and reading in one: false, with out untouched, when the
     // property's first value (or values, for vectors) do not fit the form.
+    // readUInt refuses a negative or over-large number and readVector3
+    // anything but three numbers, each with a log line.
     static bool readReal(PSScriptCompiler* compiler, const PSPropertyAbstractNode* property, float* out);
     static bool readBool(PSScriptCompiler* compiler, const PSPropertyAbstractNode* property, bool* out);
     static bool readUInt(PSScriptCompiler* compiler, const PSPropertyAbstractNode* property,

@@ -4,29 +4,88 @@
 #include "engine/scripted-particles/PSDynamicAttribute.h"
 #include "engine/scripted-particles/PSMaterial.h"
 #include "engine/scripted-particles/PSParticleSystem3D.h"
+#include "engine/scripted-particles/PSScriptLimits.h"
 #include "engine/scripted-particles/PSScriptTokens.h"
 
 #include <new>
+#include <vector>
 
 namespace engine {
 
 namespace {
 
-// A quota a renderer cannot draw, or one that wrapped from a negative
-// number, keeps the default rather than allocating that many particles.
-bool readQuota(PSScriptCompiler* compiler, const PSPropertyAbstractNode* property, unsigned int* out) {
+// A quota above its limit is clamped to it; one that is no whole number of 0
+// or more (a minus one would wrap to the largest) is skipped by readUInt.
+bool readQuota(PSScriptCompiler* compiler, const PSPropertyAbstractNode* property, unsigned int limit,
+               unsigned int* out) {
     unsigned int value = 0;
-    if (!PSScriptTranslator::passValidateProperty(compiler, property, property->name, PSValueType::UINT) ||
-        !PSScriptTranslator::getUInt(property->values[0], &value)) {
+    if (!PSScriptTranslator::readUInt(compiler, property, &value)) {
         return false;
     }
-    if (value > PSTechniqueTranslator::kMaxQuota) {
-        log("particle script %s line %u: %s %u is above %u; the default is kept", property->file.c_str(),
-            property->line, property->name.c_str(), value, PSTechniqueTranslator::kMaxQuota);
-        return false;
+    if (value > limit) {
+        log("particle script %s line %u: %s %u is above %u; %u is used", property->file.c_str(),
+            property->line, property->name.c_str(), value, limit, limit);
+        value = limit;
     }
     *out = value;
     return true;
+}
+
+size_t techniqueCount(const PSParticleSystem3D* system) {
+    size_t count = 0;
+    for (const Node* child : system->getChildren()) {
+        count += dynamic_cast<const PSParticleSystem3D*>(child) != nullptr ? 1 : 0;
+    }
+    return count;
+}
+
+// The components one block may hold, counted as they are built: those past
+// the limit are passed over, and a line says how many.
+struct ComponentLimit {
+    size_t keyword;
+    size_t limit;
+    const char* what;
+    size_t (*count)(const PSParticleSystem3D* technique);
+    size_t passedOver = 0;
+};
+
+void reportPassedOver(const PSObjectAbstractNode* object, const char* block,
+                      const std::vector<ComponentLimit>& limits) {
+    for (const ComponentLimit& entry : limits) {
+        if (entry.passedOver > 0) {
+            log("particle script %s line %u: %s \"%s\" has more than %zu %s; %zu more are left out",
+                object->file.c_str(), object->line, block, object->name.c_str(), entry.limit, entry.what,
+                entry.passedOver);
+        }
+    }
+}
+
+// Walks a system's or technique's body as walkChildren does, but passes over
+// the component objects a full count leaves no room for.
+template <class OnProperty>
+void walkWithinLimits(PSScriptCompiler* compiler, PSObjectAbstractNode* object, const char* block,
+                      PSParticleSystem3D* holder, std::vector<ComponentLimit>& limits,
+                      OnProperty onProperty) {
+    for (PSAbstractNode* child : object->children) {
+        if (child->type == PSAbstractNodeType::OBJECT) {
+            const auto* component = static_cast<const PSObjectAbstractNode*>(child);
+            bool full = false;
+            for (ComponentLimit& entry : limits) {
+                if (isKeyword(component->cls, entry.keyword) && entry.count(holder) >= entry.limit) {
+                    ++entry.passedOver;
+                    full = true;
+                }
+            }
+            if (!full) {
+                PSScriptTranslator::processNode(compiler, child);
+            }
+        } else if (child->type == PSAbstractNodeType::PROPERTY) {
+            onProperty(static_cast<PSPropertyAbstractNode*>(child));
+        } else {
+            PSScriptTranslator::errorUnexpectedToken(compiler, child);
+        }
+    }
+    reportPassedOver(object, block, limits);
 }
 
 } // namespace
@@ -41,7 +100,10 @@ void PSParticleSystem3DTranslator::translate(PSScriptCompiler* compiler, PSAbstr
     }
     object->context = system;
     system->setName(object->name);
-    walkChildren(compiler, object, [&](PSPropertyAbstractNode* property) {
+    std::vector<ComponentLimit> limits = {
+        {TOKEN_TECHNIQUE, PSScriptLimits::kMaxTechniques, "techniques", techniqueCount},
+    };
+    walkWithinLimits(compiler, object, "system", system, limits, [&](PSPropertyAbstractNode* property) {
         if (isKeyword(property->name, TOKEN_SCALE)) {
             Vec3 scale;
             if (PSScriptTranslator::readVector3(compiler, property, &scale)) {
@@ -82,7 +144,17 @@ void PSTechniqueTranslator::translate(PSScriptCompiler* compiler, PSAbstractNode
     // Nested translators may run this translator again; keep this technique.
     PSParticleSystem3D* technique = system;
 
-    walkChildren(compiler, object, [&](PSPropertyAbstractNode* property) {
+    std::vector<ComponentLimit> limits = {
+        {TOKEN_EMITTER, PSScriptLimits::kMaxEmitters, "emitters",
+         [](const PSParticleSystem3D* t) { return t->getEmitters().size(); }},
+        {TOKEN_AFFECTOR, PSScriptLimits::kMaxAffectors, "affectors",
+         [](const PSParticleSystem3D* t) { return t->getAffectors().size(); }},
+        {TOKEN_OBSERVER, PSScriptLimits::kMaxObservers, "observers",
+         [](const PSParticleSystem3D* t) { return t->getObservers().size(); }},
+        {TOKEN_BEHAVIOUR, PSScriptLimits::kMaxBehaviours, "behaviours",
+         [](const PSParticleSystem3D* t) { return t->getBehaviourTemplates().size(); }},
+    };
+    walkWithinLimits(compiler, object, "technique", technique, limits, [&](PSPropertyAbstractNode* property) {
         const std::string& name = property->name;
         float real = 0.0f;
         bool flag = false;
@@ -101,15 +173,15 @@ void PSTechniqueTranslator::translate(PSScriptCompiler* compiler, PSAbstractNode
                 technique->setKeepLocal(flag);
             }
         } else if (isKeyword(name, TOKEN_VISUAL_PARTICLE_QUOTA)) {
-            if (readQuota(compiler, property, &quota)) {
+            if (readQuota(compiler, property, PSScriptLimits::kMaxVisualParticleQuota, &quota)) {
                 technique->setParticleQuota(quota);
             }
         } else if (isKeyword(name, TOKEN_EMITTED_EMITTER_QUOTA)) {
-            if (readQuota(compiler, property, &quota)) {
+            if (readQuota(compiler, property, PSScriptLimits::kMaxEmittedEmitterQuota, &quota)) {
                 technique->setEmittedEmitterQuota(quota);
             }
         } else if (isKeyword(name, TOKEN_EMITTED_TECHNIQUE_QUOTA)) {
-            if (readQuota(compiler, property, &quota)) {
+            if (readQuota(compiler, property, PSScriptLimits::kMaxEmittedTechniqueQuota, &quota)) {
                 technique->setEmittedTechniqueQuota(quota);
             }
         } else if (isKeyword(name, TOKEN_MATERIAL)) {

@@ -22,12 +22,11 @@ public:
     PSParticleSystem3D* system = nullptr;
 };
 
+// The quotas a technique asks for, and how many techniques, emitters,
+// affectors, observers and behaviours a script builds, are clamped to the
+// limits of PSScriptLimits.
 class PSTechniqueTranslator : public PSScriptTranslator {
 public:
-    // Quotas above this many particles are refused: one renderer draws at
-    // most this many quads with 16-bit indices.
-    static constexpr unsigned int kMaxQuota = 10922;
-
     void translate(PSScriptCompiler* compiler, PSAbstractNode* node) override;
 
     // The technique made by the last translate.

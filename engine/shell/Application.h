@@ -3,6 +3,7 @@
 #include "engine/foundation/Utils.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -79,6 +80,18 @@ public:
     // URL, one with control characters or spaces, or when the opener cannot
     // be started.
     bool openURL(const std::string& url) override;
+
+    // Runs on the engine thread when a URL could not be handed on.
+    using OpenURLFailed = std::function<void()>;
+    // openURL, and besides `failed` (when set) runs on the engine thread,
+    // after this call has returned, when the URL was refused, the opener did
+    // not start or it ended with a failure status (the desktop has no
+    // program for the link). An opener still running, as one that waits for
+    // the browser it started, has not failed. Without a published engine
+    // scheduler (no director) a failure found during the call runs `failed`
+    // in place and one found later is only logged. `failed` may be destroyed
+    // on another thread: it holds plain values, no engine objects.
+    bool openURL(const std::string& url, OpenURLFailed failed);
 
     // The window's pixel size changed; nothing by default.
     virtual void applicationScreenSizeChanged(int newWidth, int newHeight);

@@ -5,10 +5,11 @@
 // .obj files. Model files are outside input: every count, length and name is
 // checked before it is used, texture and material-library names must stay
 // inside the resource folders, and a mesh may not have more vertices than
-// 16-bit indices reach. Failures are false results; nothing is logged.
+// 16-bit indices reach. Failures are false results, logged only when node or
+// bone trees nest deeper than the engine's limit (NestingLimit.h's line).
 //
-// Depends on: the file utilities (reading, suffixes), RapidJSON and
-// tinyobjloader (both inside the .cpp files only).
+// Depends on: the file utilities (reading, suffixes), the nesting limit,
+// RapidJSON and tinyobjloader (both inside the .cpp files only).
 
 #include "engine/foundation/Data.h"
 #include "engine/three-d/Bundle3DData.h"
@@ -39,9 +40,6 @@ struct BundleReference {
 
 class Bundle3D {
 public:
-    // Deepest node or bone nesting a file may have: the readers recurse.
-    static constexpr int kMaxNodeDepth = 128;
-
     // A new bundle, or null when memory is exhausted.
     static Bundle3D* createBundle();
     // Deletes it; null is ignored.

@@ -4,6 +4,7 @@
 
 #include "engine/three-d/Bundle3D.h"
 
+#include "engine/foundation/NestingLimit.h"
 #include "engine/platform/FileUtils.h"
 
 #include <cstdio>
@@ -332,7 +333,9 @@ NodeData* Bundle3D::parseNodesRecursivelyBinary(bool& skeleton, bool singleSprit
         _nodeTreeBroken = true;
         return nullptr;
     };
-    if (depth >= kMaxNodeDepth) {
+    // depth counts from 0 at the root node.
+    if (depth >= kMaxNesting) {
+        logNestingRefused("model", _loadedPath);
         return brokenNode();
     }
     std::unique_ptr<NodeData> node(new NodeData());

@@ -6,6 +6,7 @@
 
 #include "engine/three-d/Bundle3D.h"
 
+#include "engine/foundation/NestingLimit.h"
 #include "engine/platform/FileUtils.h"
 
 #include <rapidjson/document.h>
@@ -268,7 +269,11 @@ bool Bundle3D::loadJson(const std::string& path) {
     }
     JsonDocument& workspace = *_jsonDocument;
     ResizableBufferAdapter<std::string> text(&workspace.text);
-    if (FileUtils::getInstance()->getContents(path, &text) != FileUtils::Status::OK || workspace.text.empty() ||
+    // The document is parsed without recursion, but the node and bone readers
+    // recurse: deeper text is refused before it is parsed.
+    if (FileUtils::getInstance()->getContents(path, &text) != FileUtils::Status::OK ||
+        workspace.text.empty() ||
+        !jsonNestingAllowed("model", path, workspace.text.data(), workspace.text.size()) ||
         !workspace.parse()) {
         clear();
         return false;
@@ -462,7 +467,8 @@ struct TextNodeReader {
     // discards (a part without ids, a bone without a name) gives true and null.
     bool read(const JsonValue& value, int depth, NodeData** out) const {
         *out = nullptr;
-        if (!value.IsObject() || depth >= Bundle3D::kMaxNodeDepth) {
+        // Bounded by the text's own nesting, checked before it was parsed.
+        if (!value.IsObject() || depth >= kMaxNesting) {
             return false;
         }
         std::unique_ptr<NodeData> node(new NodeData());
@@ -560,7 +566,8 @@ namespace {
 
 // Reads one bone of the skin hierarchy and, depth first, its children.
 bool readSkinBone(const JsonValue& bone, SkinSourceData* skin, int depth) {
-    if (!bone.IsObject() || depth >= Bundle3D::kMaxNodeDepth) {
+    // Bounded by the text's own nesting, checked before it was parsed.
+    if (!bone.IsObject() || depth >= kMaxNesting) {
         return false;
     }
     Mat4 transform;

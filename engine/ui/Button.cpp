@@ -346,7 +346,7 @@ void Button::setTitleText(const std::string& text) {
     }
     createTitleRendererIfNull();
     _titleRenderer->setString(text);
-    setTitleFontSize(static_cast<float>(_fontSize));
+    setTitleFontSize(_fontSize);
     updateContentSize();
     placeTitle();
 }
@@ -357,8 +357,8 @@ std::string Button::getTitleText() const {
 
 void Button::setTitleFontSize(float size) {
     createTitleRendererIfNull();
-    _fontSize = static_cast<int>(size);
-    applyTitleFontSize(_titleRenderer, static_cast<float>(_fontSize), _type);
+    _fontSize = size;
+    applyTitleFontSize(_titleRenderer, _fontSize, _type);
     if (_type != FontType::BMFONT) {
         updateContentSize();
     }
@@ -379,7 +379,7 @@ Color3B Button::getTitleColor() const {
 
 void Button::setTitleFontName(const std::string& fontName) {
     createTitleRendererIfNull();
-    _type = applyTitleFontName(_titleRenderer, fontName, static_cast<float>(_fontSize), _type);
+    _type = applyTitleFontName(_titleRenderer, fontName, _fontSize, _type);
     _fontName = fontName;
     updateContentSize();
 }
@@ -437,7 +437,7 @@ void Button::copySpecialProperties(Widget* widget) {
     if (model->_titleRenderer) {
         setTitleText(model->getTitleText());
         setTitleFontName(model->getTitleFontName());
-        setTitleFontSize(static_cast<float>(model->_fontSize));
+        setTitleFontSize(model->_fontSize);
         setTitleColor(model->getTitleColor());
     }
     _zoomScale = model->_zoomScale;

@@ -56,9 +56,9 @@ public:
     // An empty text on a button without a title makes no label.
     void setTitleText(const std::string& text);
     std::string getTitleText() const;
-    // Truncated to whole points.
+    // Kept as given, fractions too (editor files store sizes such as 12.5).
     void setTitleFontSize(float size);
-    float getTitleFontSize() const { return static_cast<float>(_fontSize); }
+    float getTitleFontSize() const { return _fontSize; }
     void setTitleColor(const Color3B& color);
     Color3B getTitleColor() const;
     // An existing ".fnt" file makes a bitmap-font title, another existing
@@ -128,7 +128,7 @@ protected:
     TextureResType _normalTexType = TextureResType::LOCAL;
     TextureResType _pressedTexType = TextureResType::LOCAL;
     TextureResType _disabledTexType = TextureResType::LOCAL;
-    int _fontSize = 10;
+    float _fontSize = 10.0f;
     FontType _type = FontType::SYSTEM;
     std::string _fontName;
 };

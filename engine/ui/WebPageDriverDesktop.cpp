@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
+#include <utility>
 
 namespace engine {
 namespace experimental {
@@ -23,11 +25,22 @@ const char* const kPanelFont = "DejaVu Sans";
 constexpr float kPanelFontSize = 16.0f;
 constexpr float kPanelMargin = 12.0f;
 
+// Shown under the page's name: plain words for a parent.
+const char* const kOpenedStatus = "Opened in your browser";
+const char* const kNoBrowserStatus = "No web browser on this computer could open this page";
+const char* const kRefusedStatus = "This page cannot be opened here";
+
 bool opensInBrowser(const std::string& url) {
     std::string scheme = UIWebViewWrapper::schemeOf(url);
     std::transform(scheme.begin(), scheme.end(), scheme.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return scheme == "http" || scheme == "https";
+}
+
+// The HTML page's title, or else the name of the address it stands at.
+std::string nameOfPageText(const std::string& html, const std::string& baseURL) {
+    const std::string title = htmlTitleOf(html);
+    return title.empty() ? pageNameOf(baseURL) : title;
 }
 
 // Pages open in the desktop browser; the panel over the scene names the
@@ -48,32 +61,39 @@ public:
         if (!_listener || !_listener->pageShouldStartLoading(url)) {
             return;
         }
+        const unsigned load = ++_loads;
+        const bool browser = opensInBrowser(url);
         bool opened = false;
-        if (opensInBrowser(url)) {
+        if (browser) {
             Application* application = Application::getInstance();
-            opened = application && application->openURL(url);
+            // The opener may find no browser after this call: the panel then
+            // says so, unless another page has been asked for since.
+            std::weak_ptr<bool> alive = _alive;
+            opened = application && application->openURL(url, [this, alive, load] {
+                if (!alive.expired() && load == _loads && _status) {
+                    _status->setString(kNoBrowserStatus);
+                    layout();
+                }
+            });
         }
-        show(url, opened ? "Opened in your browser" : "This page cannot be opened here");
+        show(pageNameOf(url), opened ? kOpenedStatus : browser ? kNoBrowserStatus : kRefusedStatus);
         report(url, opened);
     }
 
     // Pages given as text have nowhere to go: the browser takes only addresses.
     void loadHTMLString(const std::string& html, const std::string& baseURL) override {
-        (void)html;
-        refuse(baseURL);
+        refuse(nameOfPageText(html, baseURL), baseURL);
     }
 
     void loadData(const std::string& data, const std::string& mimeType, const std::string& encoding,
                   const std::string& baseURL) override {
-        (void)data;
-        (void)mimeType;
         (void)encoding;
-        refuse(baseURL);
+        refuse(mimeType == "text/html" ? nameOfPageText(data, baseURL) : pageNameOf(baseURL), baseURL);
     }
 
     void loadFile(const std::string& fileURL) override {
         if (_listener && _listener->pageShouldStartLoading(fileURL)) {
-            refuse(fileURL);
+            refuse(pageNameOf(fileURL), fileURL);
         }
     }
 
@@ -106,8 +126,9 @@ public:
     }
 
 private:
-    void refuse(const std::string& url) {
-        show(url, "This page cannot be opened here");
+    void refuse(const std::string& name, const std::string& url) {
+        ++_loads;
+        show(name, kRefusedStatus);
         report(url, false);
     }
 
@@ -145,9 +166,9 @@ private:
         return _panel;
     }
 
-    void show(const std::string& url, const char* status) {
+    void show(const std::string& name, const char* status) {
         panel();
-        _title->setString(url);
+        _title->setString(name);
         _status->setString(status);
         layout();
     }
@@ -172,13 +193,99 @@ private:
     }
 
     std::shared_ptr<bool> _alive;
+    // Counts the pages asked for, so that a late word on one page never
+    // changes the panel of a later one.
+    unsigned _loads = 0;
     Node* _panel = nullptr;
     DrawNode* _background = nullptr;
     Label* _title = nullptr;
     Label* _status = nullptr;
 };
 
+// Reads "&amp;", "&lt;", "&gt;", "&quot;", "&#39;" and "&nbsp;"; any other
+// reference stays as written.
+std::string withCommonReferencesRead(const std::string& text) {
+    static const std::pair<const char*, const char*> kReferences[] = {
+        {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&nbsp;", " "},
+    };
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        bool read = false;
+        for (const auto& reference : kReferences) {
+            const size_t length = std::strlen(reference.first);
+            if (text.compare(i, length, reference.first) == 0) {
+                out += reference.second;
+                i += length;
+                read = true;
+                break;
+            }
+        }
+        if (!read) out += text[i++];
+    }
+    return out;
+}
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
 } // namespace
+
+std::string pageNameOf(const std::string& url) {
+    const std::string address = url.substr(0, url.find_first_of("?#"));
+    const size_t marker = address.find("://");
+    if (marker != std::string::npos) {
+        const size_t start = marker + 3;
+        const size_t end = std::min(address.find('/', start), address.size());
+        std::string authority = address.substr(start, end - start);
+        // Credentials before the host are never shown.
+        const size_t at = authority.rfind('@');
+        if (at != std::string::npos) authority.erase(0, at + 1);
+        // The port after the host; a bracketed IPv6 host keeps its colons.
+        const size_t bracket = authority.rfind(']');
+        const size_t colon = authority.rfind(':');
+        if (colon != std::string::npos && (bracket == std::string::npos || colon > bracket)) authority.resize(colon);
+        if (!authority.empty()) return authority;
+    }
+    // A path (a file's address, a page's folder): its last name.
+    if (marker != std::string::npos || (!address.empty() && address[0] == '/')) {
+        std::string path = marker != std::string::npos ? address.substr(marker + 3) : address;
+        while (!path.empty() && path.back() == '/') path.pop_back();
+        const size_t last = path.rfind('/');
+        return last == std::string::npos ? path : path.substr(last + 1);
+    }
+    return address;
+}
+
+std::string htmlTitleOf(const std::string& html) {
+    const std::string lower = lowered(html);
+    size_t open = lower.find("<title");
+    // "<title>" or "<title lang=...>", never "<titles>".
+    while (open != std::string::npos && open + 6 < lower.size() && lower[open + 6] != '>' &&
+           !std::isspace(static_cast<unsigned char>(lower[open + 6]))) {
+        open = lower.find("<title", open + 6);
+    }
+    if (open == std::string::npos) return std::string();
+    const size_t start = lower.find('>', open);
+    if (start == std::string::npos) return std::string();
+    const size_t end = lower.find("</title", start);
+    if (end == std::string::npos) return std::string();
+    std::string title;
+    bool blank = false;
+    for (size_t i = start + 1; i < end; ++i) {
+        const unsigned char c = static_cast<unsigned char>(html[i]);
+        if (std::isspace(c)) {
+            blank = !title.empty();
+            continue;
+        }
+        if (blank) title += ' ';
+        blank = false;
+        title += static_cast<char>(c);
+    }
+    return withCommonReferencesRead(title);
+}
 
 std::unique_ptr<WebPageDriver> createDesktopWebPageDriver() {
     return std::make_unique<DesktopWebPageDriver>();

@@ -79,8 +79,18 @@ protected:
 
 // The desktop's driver: http and https pages open in the desktop browser,
 // every other page fails; the result is reported on the engine thread after
-// the load call returns. Its panel over the scene names the page.
+// the load call returns. Its panel over the scene names the page (never by
+// its whole address, see pageNameOf) and says what became of it.
 std::unique_ptr<WebPageDriver> createDesktopWebPageDriver();
+
+// What the desktop's panel names a page by: the host of an address that has
+// one ("https://user@Host:8080/p?token=x" gives "Host"), the last name of a
+// file or folder path, otherwise the address cut before its query and
+// fragment. Never a query: it may carry an access token.
+std::string pageNameOf(const std::string& url);
+// The text of an HTML page's title element, blanks folded and the common
+// character references read; empty when it has none.
+std::string htmlTitleOf(const std::string& html);
 
 // Keeps a web view's callbacks and script scheme over its page driver,
 // created on the first message that needs it.

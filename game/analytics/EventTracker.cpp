@@ -10,6 +10,9 @@
 #include "game/app/base/ServerSettings.h"
 #include "game/app/base/SharedConstants.h"
 
+#include <cstddef>
+#include <utility>
+
 namespace {
 
 std::string textOf(engine::__String* text) {
@@ -46,6 +49,16 @@ ServerSettings* EventTracker::serverSettings() {
     return _serverSettings ? _serverSettings : ServerSettings::getInstance();
 }
 
+void EventTracker::keep(Record record) {
+    // The older half goes at once, so that a call costs the same on average
+    // however long the session: what tests read is the calls of their own
+    // steps.
+    if (_records.size() + 1 >= 2 * kKeptRecords) {
+        _records.erase(_records.begin(), _records.end() - static_cast<std::ptrdiff_t>(kKeptRecords - 1));
+    }
+    _records.push_back(std::move(record));
+}
+
 void EventTracker::trackScreen(engine::__String* screen, engine::__String* subScreen,
                                engine::__Dictionary* parameters) {
     trackScreenView(textOf(screen), textOf(subScreen), parameters);
@@ -57,7 +70,7 @@ void EventTracker::trackEvent(engine::__String* category, engine::__String* acti
 
 void EventTracker::trackScreenView(const std::string& screen, const std::string& subScreen,
                                    engine::__Dictionary* parameters) {
-    _records.push_back("screen " + screen + (subScreen.empty() ? "" : "/" + subScreen));
+    keep("screen " + screen + (subScreen.empty() ? "" : "/" + subScreen));
     if (screen.empty()) return;
     const AppIdentity& identity = zorvanta::analytics::runningIdentity();
     const std::string& app = identity.analyticsAppName;
@@ -70,7 +83,7 @@ void EventTracker::trackScreenView(const std::string& screen, const std::string&
 
 void EventTracker::trackEventWithStrings(const std::string& category, const std::string& action,
                                          const std::string& label) {
-    _records.push_back("event " + category + "/" + action + "/" + label);
+    keep("event " + category + "/" + action + "/" + label);
     const AppIdentity& identity = zorvanta::analytics::runningIdentity();
     const std::string& app = identity.analyticsAppName;
     LegacyAnalytics* web = LegacyAnalytics::getInstance();

@@ -20,7 +20,9 @@ class Application;
 // (LegacyAnalytics); screen views and most events also reach the remote
 // settings' hooks. At start-up it brings up the analytics in a fixed order:
 // trackers, event pipeline, remote settings, the rating prompt's run count.
-// It also keeps what it is told in memory, in order, for tests to read.
+// It also keeps the latest calls in memory, in order, for tests to read
+// (nothing in the game reads them): at least the last kKeptRecords and never
+// twice as many, so that a long session does not grow them without end.
 class EventTracker : public engine::Ref {
 public:
     // One call as kept: "screen <name>[/<sub-screen>]" or
@@ -69,9 +71,11 @@ public:
 
     bool isInitialized() const { return _initialized; }
     bool isRunning() const { return _running; }
-    // The calls so far, oldest first.
+    // The latest calls, oldest first: the last kKeptRecords at least (all of
+    // them while there are fewer), fewer than twice as many.
     const std::vector<Record>& getRecords() const { return _records; }
     void clearRecords() { _records.clear(); }
+    static constexpr size_t kKeptRecords = 500;
 
 protected:
     EventTracker() = default;
@@ -79,6 +83,7 @@ protected:
 
 private:
     ServerSettings* serverSettings();
+    void keep(Record record);
 
     std::vector<Record> _records;
     ServerSettings* _serverSettings = nullptr;

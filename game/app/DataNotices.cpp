@@ -29,20 +29,20 @@ std::string plural(int count, const char* one, const char* many) {
 // Why changes cannot be saved, and what the parent can do about it.
 std::string causeAndRemedy(StorageProblem problem, const std::string& folder) {
     switch (problem) {
-    case StorageProblem::ReadOnly:
+    case StorageProblem::read_only:
         return "The progress file or its folder is read-only.\n\nMake this folder and the files in it writable, "
                "then start the game again:\n" +
                folder;
-    case StorageProblem::Locked:
+    case StorageProblem::locked:
         return "Another program is using the progress file.\n\nClose that program (or the other copy of the "
                "game), then start the game again.";
-    case StorageProblem::Full:
+    case StorageProblem::full:
         return "The disk is full.\n\nFree some space on the disk, then start the game again.";
-    case StorageProblem::Missing:
+    case StorageProblem::missing_folder:
         return "The data folder is missing and cannot be made:\n" + folder +
                "\n\nCheck that the folders above it exist and are writable, then start the game again.";
-    case StorageProblem::None:
-    case StorageProblem::Other:
+    case StorageProblem::none:
+    case StorageProblem::other:
         break;
     }
     return "The progress file cannot be written in this folder:\n" + folder +
@@ -87,9 +87,11 @@ DataNotice learnerDatabaseNotice(const LearnerDatabaseState& state) {
         }
         text += "\n\nThe damaged file is kept, named\n" + filePart(state.damagedCopy) + "\nin the folder\n" +
                 displayPath(folderPart(state.damagedCopy));
-        notice.title = "Saved progress repaired";
+        // Titled by what came of it: a repair brought something back, else the
+        // game starts afresh.
+        notice.title = saved.total() > 0 ? "Saved progress repaired" : "Saved progress could not be recovered";
     }
-    if (state.writeProblem != StorageProblem::None) {
+    if (state.writeProblem != StorageProblem::none) {
         if (!text.empty()) text += "\n\n";
         text += "Progress made now will not be saved. ";
         text += causeAndRemedy(state.writeProblem, displayPath(folderPart(state.workingCopy)));
@@ -100,15 +102,29 @@ DataNotice learnerDatabaseNotice(const LearnerDatabaseState& state) {
     return notice;
 }
 
-DataNotice launchFailureNotice(const DatabaseBootstrapError& error) {
+DataNotice launchFailureNotice(StorageProblem problem, const std::string& folder) {
     DataNotice notice;
     notice.title = "The game cannot start";
-    if (error.problem() == StorageProblem::Other && error.folder().empty()) {
+    notice.message = "The game cannot save the children's progress. " +
+                     causeAndRemedy(problem, displayPath(withoutTrailingSlash(folder)));
+    return notice;
+}
+
+DataNotice launchFailureNotice(const DatabaseBootstrapError& error) {
+    if (error.problem() == StorageProblem::other && error.folder().empty()) {
+        DataNotice notice;
+        notice.title = "The game cannot start";
         notice.message = "The game's saved-progress file could not be prepared (" + std::string(error.what()) +
                          ").\n\nInstalling the game again may help.";
         return notice;
     }
-    notice.message = "The game cannot keep the children's progress. " +
-                     causeAndRemedy(error.problem(), displayPath(withoutTrailingSlash(error.folder())));
+    return launchFailureNotice(error.problem(), error.folder());
+}
+
+DataNotice levelRefusedNotice(const std::string& levelName) {
+    DataNotice notice;
+    notice.title = (levelName.empty() ? std::string("This level") : levelName) + " cannot be played";
+    notice.message = "Its file in the game is damaged, so the game did not open it. The other levels can be "
+                     "played as before.\n\nInstalling the game again may repair it.";
     return notice;
 }

@@ -18,11 +18,21 @@ struct DataNotice {
 // The home folder written as "~" at the start of a path.
 std::string displayPath(const std::string& path);
 
-// After a launch: a damaged progress file that was replaced, or progress that
-// cannot be saved. Empty when there is nothing to tell.
+// After a launch: a damaged progress file that was replaced (titled "repaired"
+// when something of it came back, "could not be recovered" when the game
+// starts afresh), or progress that cannot be saved. Empty when there is
+// nothing to tell.
 DataNotice learnerDatabaseNotice(const LearnerDatabaseState& state);
 
 // A launch that failed because the data folder cannot take the progress file
-// (read-only, full, missing, locked); the storage-free failures (a broken
-// bundle) get a general text with the error.
+// (read-only, full, missing, locked, or not writable for a reason not told
+// apart); a failure no folder can mend (a broken bundle) gets a general text
+// with the error's own words, which are the game's, never SQLite's.
 DataNotice launchFailureNotice(const DatabaseBootstrapError& error);
+// The same for a database failure of a later launch step, by what it says of
+// the data folder.
+DataNotice launchFailureNotice(StorageProblem problem, const std::string& folder);
+
+// A level the game would not open: its file is damaged or holds more than a
+// level may. Shown over the screen the child returns to.
+DataNotice levelRefusedNotice(const std::string& levelName);

@@ -1,6 +1,7 @@
 #include "game/app/LocalizationSystem.h"
 
 #include "engine/director/Director.h"
+#include "engine/foundation/NestingLimit.h"
 #include "engine/platform/FileUtils.h"
 #include "game/app/ZorvantaUtil.h"
 #include "game/app/base/GameLog.h"
@@ -51,9 +52,10 @@ bool LocalizationSystem::isValidLanguageCode(const std::string& code) {
 }
 
 engine::__Dictionary* LocalizationSystem::parseStrings(const char* text, size_t length) {
-    if (!text) return nullptr;
+    // Refused like every reader's text nested too deep, though the iterative
+    // parser below keeps its own stack.
+    if (!text || !engine::jsonNestingAllowed("language file", "", text, length)) return nullptr;
     rapidjson::Document document;
-    // The iterative parser keeps its own stack, so deep nesting cannot exhaust ours.
     document.Parse<rapidjson::kParseIterativeFlag>(text, length);
     if (document.HasParseError() || !document.IsObject()) return nullptr;
     engine::__Dictionary* strings = engine::__Dictionary::create();

@@ -2,6 +2,8 @@
 
 #include "engine/director/Director.h"
 #include "engine/scene/EventDispatcher.h"
+#include "engine/events/EventKeyboard.h"
+#include "engine/events/EventListenerKeyboard.h"
 #include "engine/events/EventListenerTouch.h"
 #include "engine/events/EventTouch.h"
 #include "engine/scene/Scene.h"
@@ -55,6 +57,7 @@ NativeAlertLayer* NativeAlertLayer::create(engine::NativeAlertView* alert) {
 
 NativeAlertLayer::~NativeAlertLayer() {
     if (_listener) _listener->release();
+    if (_keys) _keys->release();
     // Gone without an answer: the view lets its delegate go.
     if (_alert) _alert->release();
 }
@@ -128,13 +131,45 @@ bool NativeAlertLayer::initWithAlert(engine::NativeAlertView* alert) {
         const int pressed = _pressed;
         _pressed = -1;
         if (pressed < 0 || buttonAt(touch->getLocation()) != pressed) return;
-        retain();
-        removeFromParentAndCleanup(true);
-        _alert->dismissWithButtonIndex(pressed);
-        release();
+        dismissWith(pressed);
     };
     _listener->onTouchCancelled = [this](engine::Touch*, engine::Event*) { _pressed = -1; };
+
+    // The back key stops here, press and release alike, so that the screen
+    // behind never acts on it. A listener of the scene graph: of two alerts
+    // the one drawn on top hears it first (its z order is the highest).
+    _keys = engine::EventListenerKeyboard::create();
+    _keys->retain();
+    _keys->onKeyPressed = [this](engine::EventKeyboard::KeyCode code, engine::Event* event) {
+        if (code != engine::EventKeyboard::KeyCode::KEY_BACK) return;
+        event->stopPropagation();
+        _escapeDown = true;
+    };
+    _keys->onKeyReleased = [this](engine::EventKeyboard::KeyCode code, engine::Event* event) {
+        if (code != engine::EventKeyboard::KeyCode::KEY_BACK) return;
+        event->stopPropagation();
+        // A release whose press came before the alert was up answers nothing.
+        if (!_escapeDown) return;
+        _escapeDown = false;
+        const int button = getEscapeButtonIndex();
+        if (button >= 0) dismissWith(button);
+    };
     return true;
+}
+
+int NativeAlertLayer::getEscapeButtonIndex() const {
+    const int cancel = _alert->getCancelButtonIndex();
+    if (cancel >= 0) return cancel;
+    return _alert->getButtonTitles().size() == 1 ? 0 : -1;
+}
+
+void NativeAlertLayer::dismissWith(int button) {
+    // The callback may show another alert or change scenes: the layer is
+    // off the scene first, and lives until the answer has been given.
+    retain();
+    removeFromParentAndCleanup(true);
+    _alert->dismissWithButtonIndex(button);
+    release();
 }
 
 int NativeAlertLayer::buttonAt(const engine::Vec2& point) const {
@@ -146,12 +181,16 @@ int NativeAlertLayer::buttonAt(const engine::Vec2& point) const {
 
 void NativeAlertLayer::onEnter() {
     engine::LayerColor::onEnter();
-    engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(_listener,
-                                                                                              kTouchPriority);
+    engine::EventDispatcher* dispatcher = getEventDispatcher();
+    dispatcher->addEventListenerWithFixedPriority(_listener, kTouchPriority);
+    dispatcher->addEventListenerWithSceneGraphPriority(_keys, this);
+    _escapeDown = false;
 }
 
 void NativeAlertLayer::onExit() {
-    engine::Director::getInstance()->getEventDispatcher()->removeEventListener(_listener);
+    engine::EventDispatcher* dispatcher = getEventDispatcher();
+    dispatcher->removeEventListener(_listener);
+    dispatcher->removeEventListener(_keys);
     engine::LayerColor::onExit();
 }
 

@@ -75,7 +75,7 @@ std::string setAside(const std::string& path, bool mainFileToo) {
     if (aside.empty() && errno != ENOENT) {
         const int error = errno;
         throw DatabaseBootstrapError("cannot move " + path + " aside: " + std::strerror(error),
-                                     storageProblemFor(error), folderOf(path));
+                                     sqlite::kind_of_system_error(error), folderOf(path));
     }
     if (!aside.empty()) gameLog("Kept %s aside as %s", path.c_str(), aside.c_str());
     return aside;
@@ -109,7 +109,7 @@ void copySeed(const std::string& path) {
         const int error = errno;
         gameLog("Could not write the working database %s: %s", path.c_str(), std::strerror(error));
         throw DatabaseBootstrapError("could not write the working database " + path + ": " + std::strerror(error),
-                                     storageProblemFor(error), folderOf(path));
+                                     sqlite::kind_of_system_error(error), folderOf(path));
     }
     gameLog("Writing done for the DB!@#!#!@#!#!");
 }
@@ -135,8 +135,20 @@ sqlite::database openWorkingCopy(const std::string& path, bool force, std::strin
     }
     gameLog("Final Database Path %s", path.c_str());
 
-    std::optional<sqlite::database> db(std::in_place, path);
-    if (isSound(*db)) return *db;
+    std::optional<sqlite::database> db;
+    try {
+        db.emplace(path);
+        // Set before the first read, which another program's lock may hold up.
+        db->set_busy_timeout(s_busyTimeoutMs);
+        if (isSound(*db)) return *db;
+    } catch (const sqlite::sqlite_exception& error) {
+        // A file that cannot even be read: its folder read-only (no journal
+        // or shared-memory file can be made beside it), the disk full,
+        // another program holding it locked. SQLite's own text is for the log.
+        gameLog("The working database %s cannot be opened: %s", path.c_str(), error.what());
+        throw DatabaseBootstrapError("the working database " + path + " cannot be opened: " + error.what(),
+                                     error.kind(), folderOf(path));
+    }
     db.reset();
 
     if (fresh) {
@@ -151,28 +163,11 @@ sqlite::database openWorkingCopy(const std::string& path, bool force, std::strin
     return openWorkingCopy(path, true, &ignored);
 }
 
-// What a failed write says about the database: read-only, locked, full.
-StorageProblem problemOf(const sqlite::database& db, const sqlite::sqlite_exception& error) {
-    switch (error.get_code() & 0xff) {
-    case 5: // busy
-    case 6: // locked
-        return StorageProblem::Locked;
-    case 8: // read-only
-        return StorageProblem::ReadOnly;
-    case 13: // full
-        return StorageProblem::Full;
-    default: {
-        const StorageProblem byErrno = storageProblemFor(db.system_errno());
-        return byErrno == StorageProblem::Missing ? StorageProblem::Other : byErrno;
-    }
-    }
-}
-
 // Tries one write of nothing new (the file's own version number written back)
 // so that a database that takes no changes is known at the start, not at the
 // first result that fails to be saved.
 StorageProblem tryWrite(const sqlite::database& db) {
-    if (db.read_only()) return StorageProblem::ReadOnly;
+    if (db.read_only()) return StorageProblem::read_only;
     try {
         int version = 0;
         (db << "begin immediate;").execute();
@@ -180,43 +175,29 @@ StorageProblem tryWrite(const sqlite::database& db) {
         (db << "PRAGMA user_version = " + std::to_string(version) + ";").execute();
         (db << "commit;").execute();
     } catch (const sqlite::sqlite_exception& error) {
-        const StorageProblem problem = problemOf(db, error);
+        const StorageProblem problem = error.kind();
         try {
             if (!db.in_autocommit()) (db << "rollback;").execute();
         } catch (const sqlite::sqlite_exception&) {
         }
-        return problem == StorageProblem::None ? StorageProblem::Other : problem;
+        return problem == StorageProblem::none ? StorageProblem::other : problem;
     }
-    return StorageProblem::None;
+    return StorageProblem::none;
 }
 
 const char* describe(StorageProblem problem) {
     switch (problem) {
-    case StorageProblem::None: return "writable";
-    case StorageProblem::ReadOnly: return "read-only";
-    case StorageProblem::Locked: return "locked by another program";
-    case StorageProblem::Full: return "on a full disk";
-    case StorageProblem::Missing: return "in a missing folder";
-    case StorageProblem::Other: return "not writable";
+    case StorageProblem::none: return "writable";
+    case StorageProblem::read_only: return "read-only";
+    case StorageProblem::locked: return "locked by another program";
+    case StorageProblem::full: return "on a full disk";
+    case StorageProblem::missing_folder: return "in a missing folder";
+    case StorageProblem::other: return "not writable";
     }
     return "not writable";
 }
 
 } // namespace
-
-StorageProblem storageProblemFor(int errorNumber) {
-    switch (errorNumber) {
-    case EROFS:
-    case EACCES:
-    case EPERM: return StorageProblem::ReadOnly;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return StorageProblem::Full;
-    case ENOENT:
-    case ENOTDIR: return StorageProblem::Missing;
-    default: return StorageProblem::Other;
-    }
-}
 
 const LearnerDatabaseState& learnerDatabaseState() {
     return state();
@@ -243,7 +224,6 @@ void bootstrapDatabase(bool force) {
     }
 
     sqlite::database db = *sharedDatabase();
-    db.set_busy_timeout(s_busyTimeoutMs);
     // A result is one small commit: appended to the write-ahead log, which is
     // synced at checkpoints, so a commit costs no disk flush and a killed
     // process still loses nothing it committed. A database that takes no
@@ -266,7 +246,7 @@ void bootstrapDatabase(bool force) {
         StudentLevelFacade::getInstance()->createTableIfNotExists();
         StudentLevelAttemptFacade::getInstance()->createTableIfNotExists();
     } catch (const sqlite::sqlite_exception& error) {
-        const StorageProblem problem = problemOf(db, error);
+        const StorageProblem problem = error.kind();
         gameLog("The tables of the working database %s cannot be made: %s", path.c_str(), error.what());
         throw DatabaseBootstrapError(std::string("the working database is ") + describe(problem), problem,
                                      folderOf(path));
@@ -281,7 +261,7 @@ void bootstrapDatabase(bool force) {
     }
 
     state().writeProblem = tryWrite(db);
-    if (state().writeProblem != StorageProblem::None) {
+    if (state().writeProblem != StorageProblem::none) {
         gameLog("The working database %s is %s: progress will not be saved", path.c_str(),
                 describe(state().writeProblem));
     }

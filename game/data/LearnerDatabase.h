@@ -6,30 +6,23 @@
 #include <stdexcept>
 #include <string>
 
-// Why the learner database cannot be written or prepared.
-enum class StorageProblem {
-    None,
-    ReadOnly, // the file or its folder may not be written
-    Locked,   // another program holds the write lock past the busy time-out
-    Full,     // no space left on the disk (or the user's quota)
-    Missing,  // the data folder does not exist and cannot be made
-    Other,
-};
+// Why the learner database cannot be written or prepared: the binder's own
+// classification (read-only, locked, full, missing folder, other).
+using StorageProblem = sqlite::error_kind;
 
-// The problem an operating-system error number stands for (Other for one
-// that names none of them).
-StorageProblem storageProblemFor(int errorNumber);
-
-// The working copy could not be prepared: no sound seed to copy, or the copy
-// could not be written. No partial working copy is left behind.
+// The working copy could not be prepared: no sound seed to copy, the copy
+// could not be written, or the file could not be opened or read (its folder
+// read-only, full or missing, another program holding it locked). No partial
+// working copy is left behind. what() is for the log: it may hold SQLite's text.
 class DatabaseBootstrapError : public std::runtime_error {
 public:
-    explicit DatabaseBootstrapError(const std::string& what, StorageProblem problem = StorageProblem::Other,
+    explicit DatabaseBootstrapError(const std::string& what, StorageProblem problem = StorageProblem::other,
                                     std::string folder = "")
         : std::runtime_error(what), _problem(problem), _folder(std::move(folder)) {}
 
     StorageProblem problem() const { return _problem; }
-    // The data folder the working copy belongs in.
+    // The data folder the working copy belongs in; empty for a fault of the
+    // bundle (a missing or damaged seed), which no folder can mend.
     const std::string& folder() const { return _folder; }
 
 private:
@@ -46,8 +39,8 @@ struct LearnerDatabaseState {
     std::string damagedCopy;
     // What of the damaged copy came over into the fresh one.
     SalvageReport salvaged;
-    // Why changes cannot be saved (None when they can).
-    StorageProblem writeProblem = StorageProblem::None;
+    // Why changes cannot be saved (none when they can).
+    StorageProblem writeProblem = StorageProblem::none;
 };
 const LearnerDatabaseState& learnerDatabaseState();
 
@@ -61,7 +54,8 @@ void setDatabaseBusyTimeout(int milliseconds);
 // dated name and replaced by a fresh copy that gets every learner row still
 // readable in it, and the missing tables are created. Whether changes can be
 // saved is tried once; learnerDatabaseState() tells what was found. Failures
-// raise DatabaseBootstrapError or the binder's exceptions.
+// raise DatabaseBootstrapError (the binder's errors of the open and of the
+// first read come as such too, named for what they say of the folder).
 void bootstrapDatabase(bool force);
 
 // A copy of the shared database; raises sqlite::exceptions::misuse before the

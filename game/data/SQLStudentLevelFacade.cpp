@@ -109,8 +109,11 @@ void SQLStudentLevelFacade::setCurrentLevel(engine::__Integer* studentId, engine
     sqlite::database db = getDatabase();
     sqlite::transaction transaction(db);
     (db << "update StudentLevels set isCurrent = ? where studentId = ? ;" << 0 << studentId->getValue()).execute();
-    (db << "update StudentLevels set isCurrent = ? where entityId = ? ;" << 1 << studentLevelId->getValue())
-        .execute();
+    if (studentLevelId) {
+        (db << "update StudentLevels set isCurrent = ? where entityId = ? ;" << 1
+            << studentLevelId->getValue())
+            .execute();
+    }
     transaction.commit();
 }
 

@@ -2,39 +2,118 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <string>
+
+#include <sys/stat.h>
+
 namespace sqlite {
 
-void raise_error(int code) {
+namespace {
+
+[[noreturn]] void raise_with(int code, int extended_code, int system_errno, error_kind kind) {
     const char* message = sqlite3_errstr(code);
     switch (code) {
-    case SQLITE_ERROR: throw exceptions::error(code, message);
-    case SQLITE_INTERNAL: throw exceptions::internal(code, message);
-    case SQLITE_PERM: throw exceptions::perm(code, message);
-    case SQLITE_ABORT: throw exceptions::abort(code, message);
-    case SQLITE_BUSY: throw exceptions::busy(code, message);
-    case SQLITE_LOCKED: throw exceptions::locked(code, message);
-    case SQLITE_NOMEM: throw exceptions::nomem(code, message);
-    case SQLITE_READONLY: throw exceptions::readonly(code, message);
-    case SQLITE_INTERRUPT: throw exceptions::interrupt(code, message);
-    case SQLITE_IOERR: throw exceptions::ioerr(code, message);
-    case SQLITE_CORRUPT: throw exceptions::corrupt(code, message);
-    case SQLITE_NOTFOUND: throw exceptions::notfound(code, message);
-    case SQLITE_FULL: throw exceptions::full(code, message);
-    case SQLITE_CANTOPEN: throw exceptions::cantopen(code, message);
-    case SQLITE_PROTOCOL: throw exceptions::protocol(code, message);
-    case SQLITE_EMPTY: throw exceptions::empty(code, message);
-    case SQLITE_SCHEMA: throw exceptions::schema(code, message);
-    case SQLITE_TOOBIG: throw exceptions::toobig(code, message);
-    case SQLITE_CONSTRAINT: throw exceptions::constraint(code, message);
-    case SQLITE_MISMATCH: throw exceptions::mismatch(code, message);
-    case SQLITE_MISUSE: throw exceptions::misuse(code, message);
-    case SQLITE_NOLFS: throw exceptions::nolfs(code, message);
-    case SQLITE_AUTH: throw exceptions::auth(code, message);
-    case SQLITE_FORMAT: throw exceptions::format(code, message);
-    case SQLITE_RANGE: throw exceptions::range(code, message);
-    case SQLITE_NOTADB: throw exceptions::notadb(code, message);
-    default: throw sqlite_exception(code, message);
+#define SQLITE_BINDER_RAISE(value, name)                                                                    \
+    case value: throw exceptions::name(code, message, extended_code, system_errno, kind);
+    SQLITE_BINDER_RAISE(SQLITE_ERROR, error)
+    SQLITE_BINDER_RAISE(SQLITE_INTERNAL, internal)
+    SQLITE_BINDER_RAISE(SQLITE_PERM, perm)
+    SQLITE_BINDER_RAISE(SQLITE_ABORT, abort)
+    SQLITE_BINDER_RAISE(SQLITE_BUSY, busy)
+    SQLITE_BINDER_RAISE(SQLITE_LOCKED, locked)
+    SQLITE_BINDER_RAISE(SQLITE_NOMEM, nomem)
+    SQLITE_BINDER_RAISE(SQLITE_READONLY, readonly)
+    SQLITE_BINDER_RAISE(SQLITE_INTERRUPT, interrupt)
+    SQLITE_BINDER_RAISE(SQLITE_IOERR, ioerr)
+    SQLITE_BINDER_RAISE(SQLITE_CORRUPT, corrupt)
+    SQLITE_BINDER_RAISE(SQLITE_NOTFOUND, notfound)
+    SQLITE_BINDER_RAISE(SQLITE_FULL, full)
+    SQLITE_BINDER_RAISE(SQLITE_CANTOPEN, cantopen)
+    SQLITE_BINDER_RAISE(SQLITE_PROTOCOL, protocol)
+    SQLITE_BINDER_RAISE(SQLITE_EMPTY, empty)
+    SQLITE_BINDER_RAISE(SQLITE_SCHEMA, schema)
+    SQLITE_BINDER_RAISE(SQLITE_TOOBIG, toobig)
+    SQLITE_BINDER_RAISE(SQLITE_CONSTRAINT, constraint)
+    SQLITE_BINDER_RAISE(SQLITE_MISMATCH, mismatch)
+    SQLITE_BINDER_RAISE(SQLITE_MISUSE, misuse)
+    SQLITE_BINDER_RAISE(SQLITE_NOLFS, nolfs)
+    SQLITE_BINDER_RAISE(SQLITE_AUTH, auth)
+    SQLITE_BINDER_RAISE(SQLITE_FORMAT, format)
+    SQLITE_BINDER_RAISE(SQLITE_RANGE, range)
+    SQLITE_BINDER_RAISE(SQLITE_NOTADB, notadb)
+#undef SQLITE_BINDER_RAISE
+    default: throw sqlite_exception(code, message, extended_code, system_errno, kind);
     }
+}
+
+// SQLite falls back to reading a file it may not write, and opens a file
+// beside it (the write-ahead log) for reading only when it may not make it:
+// a failure after such a fallback carries the system error of the fallback
+// (ENOENT, the file is not there), not of the refusal before it. So "no such
+// file" on a connection that reads only, or for a file whose folder exists,
+// means the folder takes no new file.
+error_kind refined(error_kind kind, bool readsOnly, const std::string& folder) {
+    if (kind != error_kind::missing_folder) return kind;
+    struct stat info;
+    const bool folderExists = !folder.empty() && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return readsOnly || folderExists ? error_kind::read_only : kind;
+}
+
+std::string folder_of(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+// Raises the code with what the connection knows of it: the extended code
+// (when it belongs to this failure) and the system error number, which
+// SQLite keeps only for "cannot open" and "disk I/O error".
+[[noreturn]] void raise_from(sqlite3* db, int code) {
+    const int extended = db ? sqlite3_extended_errcode(db) : code;
+    const bool same = (extended & 0xff) == (code & 0xff);
+    const int system_errno = db && same ? sqlite3_system_errno(db) : 0;
+    const error_kind kind = refined(kind_of(same ? extended : code, system_errno),
+                                    db && sqlite3_db_readonly(db, "main") == 1, std::string());
+    raise_with(code, same ? extended : code, system_errno, kind);
+}
+
+} // namespace
+
+error_kind kind_of_system_error(int system_errno) {
+    switch (system_errno) {
+    case EROFS:
+    case EACCES:
+    case EPERM: return error_kind::read_only;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return error_kind::full;
+    case ENOENT:
+    case ENOTDIR: return error_kind::missing_folder;
+    default: return error_kind::other;
+    }
+}
+
+error_kind kind_of(int extended_code, int system_errno) {
+    switch (extended_code & 0xff) {
+    case SQLITE_OK: return error_kind::none;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return error_kind::locked;
+    // Every read-only variant: the file, its folder (no journal can be made
+    // beside it), a shared-memory file that may not be written.
+    case SQLITE_READONLY:
+    case SQLITE_PERM: return error_kind::read_only;
+    case SQLITE_FULL: return error_kind::full;
+    // These say only that a file could not be opened or written; the system
+    // error says why (a full disk shows as "disk I/O error" when the
+    // shared-memory file cannot grow, a read-only folder as "unable to open").
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR: return kind_of_system_error(system_errno);
+    default: return error_kind::other;
+    }
+}
+
+void raise_error(int code) {
+    raise_with(code, code, 0, kind_of(code, 0));
 }
 
 database::database(const std::string& path) {
@@ -43,8 +122,11 @@ database::database(const std::string& path) {
     // Owned before the code is looked at, so a failed open is closed too.
     _db = std::shared_ptr<sqlite3>(handle, [](sqlite3* db) { sqlite3_close_v2(db); });
     if (rc != SQLITE_OK) {
+        // Read before the failed handle is closed.
+        const int extended = handle ? sqlite3_extended_errcode(handle) : rc;
+        const int system_errno = handle ? sqlite3_system_errno(handle) : 0;
         _db.reset();
-        raise_error(rc);
+        raise_with(rc, extended, system_errno, refined(kind_of(extended, system_errno), false, folder_of(path)));
     }
 }
 
@@ -64,10 +146,6 @@ bool database::in_autocommit() const {
     return sqlite3_get_autocommit(_db.get()) != 0;
 }
 
-int database::system_errno() const {
-    return sqlite3_system_errno(_db.get());
-}
-
 bool database::read_only() const {
     return sqlite3_db_readonly(_db.get(), "main") == 1;
 }
@@ -82,7 +160,7 @@ database_binder::database_binder(std::shared_ptr<sqlite3> db, const char* sql)
     if (rc != SQLITE_OK) {
         sqlite3_finalize(_stmt);
         _stmt = nullptr;
-        raise_error(rc);
+        raise_from(_db.get(), rc);
     }
 }
 
@@ -97,7 +175,7 @@ database_binder::~database_binder() {
 
 database_binder& database_binder::operator<<(int value) {
     int rc = sqlite3_bind_int(_stmt, _next_index, value);
-    if (rc != SQLITE_OK) raise_error(rc);
+    if (rc != SQLITE_OK) raise_from(_db.get(), rc);
     ++_next_index;
     return *this;
 }
@@ -108,7 +186,7 @@ database_binder& database_binder::operator<<(const std::string& text) {
 
 database_binder& database_binder::operator<<(const char* text) {
     int rc = sqlite3_bind_text(_stmt, _next_index, text, -1, SQLITE_TRANSIENT);
-    if (rc != SQLITE_OK) raise_error(rc);
+    if (rc != SQLITE_OK) raise_from(_db.get(), rc);
     ++_next_index;
     return *this;
 }
@@ -125,7 +203,7 @@ bool database_binder::step() {
     int rc = sqlite3_step(_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    raise_error(rc);
+    raise_from(_db.get(), rc);
 }
 
 void database_binder::reset() {

@@ -2,7 +2,8 @@
 
 // A thin layer over the SQLite library for the learner database: one shared
 // connection, prepared statements with positional binding, and one exception
-// class per failing result code. SQLite's own header stays in SQLite.cpp.
+// class per failing result code, each telling what kind of storage fault
+// lies behind it. SQLite's own header stays in SQLite.cpp.
 
 #include <cstdint>
 #include <functional>
@@ -20,14 +21,45 @@ namespace sqlite {
 
 class database_binder;
 
-// A failed SQLite call: the result code and the library's text for it.
+// What a failure says about the place the database lives, in terms a person
+// can act on: told apart from SQLite's extended result code and, where the
+// code is only "cannot open" or "disk I/O error", the system's error number.
+enum class error_kind {
+    none,
+    read_only,      // the file or its folder may not be written
+    locked,         // another connection holds the lock past the busy time-out
+    full,           // no space left on the disk (or the user's quota)
+    missing_folder, // the folder does not exist (or a file stands in its place)
+    other,          // nothing of the above (a damaged file, a wrong statement ...)
+};
+
+// The kind of an extended result code with the system error number behind it
+// (0 when none).
+error_kind kind_of(int extended_code, int system_errno);
+// The kind of a system error number alone (a file written without SQLite).
+error_kind kind_of_system_error(int system_errno);
+
+// A failed SQLite call: the result code and the library's text for it; the
+// extended code and the system error number where the connection knew them.
 class sqlite_exception : public std::runtime_error {
 public:
-    sqlite_exception(int code, const char* message) : std::runtime_error(message), _code(code) {}
+    sqlite_exception(int code, const char* message, int extended_code = 0, int system_errno = 0)
+        : sqlite_exception(code, message, extended_code, system_errno,
+                           kind_of(extended_code ? extended_code : code, system_errno)) {}
+    // With the kind told from more than the two numbers (the connection's state).
+    sqlite_exception(int code, const char* message, int extended_code, int system_errno, error_kind kind)
+        : std::runtime_error(message), _code(code), _extended_code(extended_code ? extended_code : code),
+          _system_errno(system_errno), _kind(kind) {}
     int get_code() const { return _code; }
+    int extended_code() const { return _extended_code; }
+    int system_errno() const { return _system_errno; }
+    error_kind kind() const { return _kind; }
 
 private:
     int _code;
+    int _extended_code;
+    int _system_errno;
+    error_kind _kind;
 };
 
 namespace exceptions {
@@ -66,7 +98,8 @@ SQLITE_BINDER_EXCEPTION(notadb)    // 26
 } // namespace exceptions
 
 // Throws the class of the code (sqlite_exception itself for codes without a
-// class of their own), with the library's text for the code.
+// class of their own), with the library's text for the code. Failures of the
+// classes below also carry the connection's extended code and error number.
 [[noreturn]] void raise_error(int code);
 
 // The open connection, shared by every copy and by every statement made from
@@ -85,10 +118,6 @@ public:
     std::int64_t last_insert_rowid() const;
     // False while a transaction is open on the connection.
     bool in_autocommit() const;
-    // The operating system's error number behind the last failed call (0 when
-    // none): tells a full disk from a read-only one where the result code
-    // alone says only "disk I/O error".
-    int system_errno() const;
     // True when the file was opened read-only (SQLite falls back to reading a
     // file it may not write).
     bool read_only() const;

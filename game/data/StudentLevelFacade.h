@@ -26,7 +26,8 @@ public:
     virtual StudentLevelModel* findNextLevelFor(engine::__Integer* studentId, int highestSequence) = 0;
     // The learner's rows in level sequence order.
     virtual engine::__Array* fetchAllForStudent(engine::__Integer* studentId) = 0;
-    // Makes that row the learner's only current one.
+    // Makes that row the learner's only current one; with no row (null),
+    // leaves the learner without a current level.
     virtual void setCurrentLevel(engine::__Integer* studentId, engine::__Integer* studentLevelId) = 0;
     virtual StudentLevelModel* getCurrentLevel(engine::__Integer* studentId) = 0;
 };

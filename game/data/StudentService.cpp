@@ -73,7 +73,8 @@ void keepSound(std::vector<StudentRecord>* list, const char* copy) {
 std::optional<std::vector<StudentRecord>> readList(const std::string& text, const char* copy) {
     json::value document;
     try {
-        document = json::parse(text.data(), text.data() + text.size());
+        document =
+            json::parse(text.data(), text.data() + text.size(), std::string("learner list (") + copy + ")");
     } catch (const json::exception& e) {
         gameLog("Learner list (%s): not JSON (at character %d); not used", copy, e.offset);
         return std::nullopt;

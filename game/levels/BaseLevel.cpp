@@ -18,8 +18,10 @@
 #include "engine/scene/Touch.h"
 #include "engine/text/Label.h"
 #include "engine/foundation/__Dictionary.h"
+#include "engine/platform/NativeAlert.h"
 #include "game/analytics/EventTracker.h"
 #include "game/analytics/Listener.h"
+#include "game/app/DataNotices.h"
 #include "game/app/LocalizationSystem.h"
 #include "game/app/base/GameLog.h"
 #include "game/app/base/ProductVariant.h"
@@ -82,8 +84,8 @@ std::string getLevelEndReasonText(int endReason) {
 
 void BaseLevel::setTipsStarter(TipsStarter starter) { tipsStarter = starter; }
 
-void BaseLevel::startTips() {
-    if (tipsStarter) tipsStarter(getGameBoard());
+bool BaseLevel::startTips() {
+    return !tipsStarter || tipsStarter(getGameBoard());
 }
 
 BaseLevel::BaseLevel() = default;
@@ -135,11 +137,29 @@ void BaseLevel::deferredLoad() {
 }
 
 void BaseLevel::failLoad() {
-    gameLog("The level %s cannot be loaded: leaving it",
-            getGameBoard() ? getGameBoard()->getLevelFileName().c_str() : "");
+    _refused = true;
+    GameBoard* board = getGameBoard();
+    gameLog("The level %s cannot be loaded: leaving it", board ? board->getLevelFileName().c_str() : "");
+    // Never opened, the level leaves nothing in the learner's record.
+    restoreCurrentLevel(board);
+    const DataNotice notice = levelRefusedNotice(board ? board->getLevelName() : std::string());
     engine::Director* director = engine::Director::getInstance();
-    // Never the last scene: with nothing below, the level stays empty.
-    if (director->getSceneCount() >= 2 && director->getRunningScene() == getParent()) director->popScene();
+    engine::Scheduler* scheduler = getScheduler();
+    // Never the last scene: with nothing below, the level stays empty, the
+    // notice over it.
+    if (director->getSceneCount() < 2 || director->getRunningScene() != getParent() || !scheduler) {
+        engine::NativeAlert::show(notice.title, notice.message, "OK");
+        return;
+    }
+    director->popScene();
+    // The pop takes effect when this frame switches scenes, after its update.
+    // A function queued now runs at the end of this update, and one it queues
+    // at the end of the next: by then the scene the child returns to runs,
+    // and the notice goes over it.
+    scheduler->performFunctionInEngineThread([scheduler, notice] {
+        scheduler->performFunctionInEngineThread(
+            [notice] { engine::NativeAlert::show(notice.title, notice.message, "OK"); });
+    });
 }
 
 void BaseLevel::onExit() {
@@ -152,7 +172,9 @@ void BaseLevel::onExit() {
     tracker->trackEvent(engine::__String::create(getName()), engine::__String::create("End"),
                         engine::__String::create(text));
     auto* centre = engine::__NotificationCenter::getInstance();
-    centre->postNotification("RaiseEvent", createLevelPlayedEvent(text));
+    // A level refused at its load was never played (one left before its
+    // load is reported, as any level quit before its end).
+    if (!_refused) centre->postNotification("RaiseEvent", createLevelPlayedEvent(text));
     if (_contactListener) {
         if (b2World* world = worldOf(getGameBoard())) world->SetContactListener(nullptr);
         _contactListener.reset();

@@ -93,10 +93,11 @@ public:
     void performInEngineThread(std::function<void()> function);
 
     // The level's tips live in a higher layer: the launch registers how to
-    // build and start them for a board.
-    using TipsStarter = void (*)(GameBoard* board);
+    // build and start them for a board. It answers false when the tips are
+    // more than a level may hold: the level is then not opened.
+    using TipsStarter = bool (*)(GameBoard* board);
     static void setTipsStarter(TipsStarter starter);
-    void startTips();
+    bool startTips();
 
     void scheduleUpdate();
     void stopUpdates();
@@ -111,8 +112,14 @@ public:
     // The last ray, in metres.
     const engine::Vec2& getRayStart() const { return _rayStart; }
     const engine::Vec2& getRayEnd() const { return _rayEnd; }
-    // Whether the deferred load has run and whether it failed.
+    // Whether the deferred load has built the level, and whether it refused
+    // to: a load that fails (the map or its tips cannot be used) leaves the
+    // level unopened. The learner's current level goes back to what it was,
+    // the scene is popped (unless it is the last), a notice tells the parent
+    // over the scene the child returns to, and no "Level Played" event
+    // follows on exit.
     bool isLoaded() const { return _loaded; }
+    bool wasRefused() const { return _refused; }
 
     static constexpr float kWorldStep = 0.02f;
     static constexpr float kLoadDelay = 0.1f;
@@ -159,4 +166,5 @@ private:
     engine::EventListenerTouchOneByOne* _swipeListener = nullptr;
     engine::EventListenerCustom* _bridgeListener = nullptr;
     bool _loaded = false;
+    bool _refused = false;
 };

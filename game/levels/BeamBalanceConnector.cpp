@@ -21,6 +21,7 @@
 #include "game/levels/PhysicsQueries.h"
 #include "game/levels/UserInputObject.h"
 #include "game/levels/VoiceOver.h"
+#include "game/levels/Weight.h"
 
 #include <box2d/box2d.h>
 
@@ -436,8 +437,8 @@ void BeamBalanceConnector::speakBalance() {
 void BeamBalanceConnector::addPanLabels() {
     const engine::Size size = getContentSize();
     engine::__String* font = fontCaveatBrush();
-    // A weight unit is a tile wide.
-    const float fontSize = 0.75f * tileWidth();
+    // Three quarters of a weight unit, which is a tile and a half wide.
+    const float fontSize = 0.75f * Weight::getUnitSize(getGameBoard()).width;
     const int tags[] = {kLeftLabelTag, kRightLabelTag};
     const float xs[] = {size.width / 5.0f, 4.0f * size.width / 5.0f};
     for (int i = 0; i < 2; ++i) {

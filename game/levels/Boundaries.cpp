@@ -87,7 +87,28 @@ bool Mask::init() {
     return true;
 }
 
+// Made once, the mask stays where the window was at that moment, and the
+// level scrolls on: its player walks to the first gap while the first tips
+// show, and later tips show the mask the first one made. So it is placed over
+// the window each time it is shown and, while shown, again each frame once
+// the level has moved its view, rather than only where it was made.
 void Mask::setVisible(bool visible) {
     LevelObject::setVisible(visible);
     setTouchEnabled(visible);
+    if (visible) {
+        coverWindow();
+        scheduleUpdateWithPriority(kUpdatePriority);
+    } else {
+        unscheduleUpdate();
+    }
+}
+
+void Mask::coverWindow() {
+    const engine::Vec2 middle(_screenSize.width * 0.5f, _screenSize.height * 0.5f);
+    engine::Node* parent = getParent();
+    setPosition(parent ? parent->convertToNodeSpace(middle) : middle);
+}
+
+void Mask::update(float) {
+    coverWindow();
 }

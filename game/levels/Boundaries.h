@@ -36,12 +36,19 @@ private:
 };
 
 // A full-screen sprite that, while visible, claims every touch above the
-// level (the tips make the level modal with it).
+// level (the tips make the level modal with it). While shown it covers the
+// window wherever its parent has scrolled to.
 class Mask : public LevelObject {
 public:
     static Mask* create(GameBoard* board, int zOrder, engine::Node* parent);
     std::string getClassName() override { return "Mask"; }
     void setVisible(bool visible) override;
+    // Placed, in its parent's space, over the middle of the window.
+    void coverWindow();
+    // Per frame while shown: the level scrolls under it.
+    void update(float dt) override;
+    // Runs after the level's own update (priority 0), which scrolls the view.
+    static constexpr int kUpdatePriority = 1;
 
 protected:
     explicit Mask(GameBoard* board) : LevelObject(board) {}

@@ -59,6 +59,10 @@ public:
     // The settings and the starting power-up counts (posting nothing). False
     // when the configuration cannot read the map.
     bool loadConfigurationFromMap(engine::TMXTiledMap* map);
+    // The learner's current level (its StudentLevels id, 0 for none) before
+    // buildLevelScene made this board's level current; -1 when no build did.
+    int getFormerCurrentLevel() const { return _formerCurrentLevel; }
+    void setFormerCurrentLevel(int studentLevelId) { _formerCurrentLevel = studentLevelId; }
 
 protected:
     GameBoard() = default;
@@ -70,4 +74,5 @@ private:
     Retained<PowerUpManager> _powerUpManager;
     Retained<LevelConfiguration> _levelConfiguration;
     Retained<VoiceCounter> _voiceCounter;
+    int _formerCurrentLevel = -1;
 };

@@ -13,6 +13,9 @@
 #include "game/levels/Boundaries.h"
 #include "game/levels/LevelBackground.h"
 #include "game/levels/LevelConfiguration.h"
+#include "game/levels/LevelLimits.h"
+#include "game/levels/LevelMapCheck.h"
+#include "game/levels/LevelMapValues.h"
 #include "game/levels/LevelPieces.h"
 #include "game/levels/PhysicsQueries.h"
 
@@ -26,15 +29,13 @@ namespace {
 
 bool s_testFileEnabled = false;
 
-const engine::Value* find(const engine::ValueMap& map, const char* key) {
-    auto it = map.find(key);
-    return it == map.end() ? nullptr : &it->second;
-}
-
-float number(const engine::ValueMap& map, const char* key) {
-    const engine::Value* value = find(map, key);
-    return value ? value->asFloat() : 0.0f;
-}
+// The map's values, read as the map check reads them.
+using levelmap::find;
+using levelmap::forEachObject;
+using levelmap::number;
+using levelmap::pointsOf;
+using levelmap::text;
+using levelmap::wholeNumber;
 
 // A map coordinate as the whole number a log line shows: a value from a
 // damaged map may be no number or lie past int's range.
@@ -43,32 +44,6 @@ int wholeForLog(float value) {
     if (value >= 2147483520.0f) return 2147483647;
     if (value <= -2147483648.0f) return -2147483647 - 1;
     return static_cast<int>(value);
-}
-
-std::string text(const engine::ValueMap& map, const char* key) {
-    const engine::Value* value = find(map, key);
-    return value ? value->asString() : std::string();
-}
-
-// The objects of a group as maps (entries of other kinds skipped).
-template <class Visit> void forEachObject(engine::TMXObjectGroup* group, Visit visit) {
-    if (!group) return;
-    for (const engine::Value& entry : group->getObjects()) {
-        if (entry.getType() == engine::Value::Type::MAP) visit(entry.asValueMap());
-    }
-}
-
-// The (x, y) pairs of a point list ("points", "polylinePoints").
-std::vector<engine::Vec2> pointsOf(const engine::ValueMap& object, const char* key) {
-    std::vector<engine::Vec2> points;
-    const engine::Value* list = find(object, key);
-    if (!list || list->getType() != engine::Value::Type::VECTOR) return points;
-    for (const engine::Value& entry : list->asValueVector()) {
-        if (entry.getType() != engine::Value::Type::MAP) continue;
-        const engine::ValueMap& point = entry.asValueMap();
-        points.emplace_back(number(point, "x"), number(point, "y"));
-    }
-    return points;
 }
 
 // The convex hull's area of the points, after welding those closer than
@@ -399,15 +374,6 @@ engine::__Array* ConnectorBuilder::build(engine::TMXTiledMap* map) {
     return connectors;
 }
 
-namespace {
-
-int wholeNumber(const engine::ValueMap& object, const char* key) {
-    const engine::Value* value = find(object, key);
-    return value ? value->asInt() : 0;
-}
-
-} // namespace
-
 Connector* ConnectorBuilder::createConnector(const engine::Vec2& leftPost, const engine::Vec2& rightPost,
                                              const engine::ValueMap& object) {
     GameBoard* board = getGameBoard();
@@ -522,6 +488,13 @@ engine::TMXTiledMap* LevelBuilder::loadMap() {
         gameLog("Refusing the level map name \"%s\": not a file of the levels folder", name.c_str());
         return nullptr;
     }
+    // Bounds what reading the map may take, before it is read.
+    const long bytes = engine::FileUtils::getInstance()->getFileSize(path);
+    if (bytes > levellimits::kMaxMapFileBytes) {
+        gameLog("The level map %s is refused: its file of %ld bytes is larger than %ld", path.c_str(), bytes,
+                levellimits::kMaxMapFileBytes);
+        return nullptr;
+    }
     engine::TMXTiledMap* map = engine::TMXTiledMap::create(path);
     if (!map) {
         gameLog("The level map %s cannot be read", path.c_str());
@@ -529,6 +502,11 @@ engine::TMXTiledMap* LevelBuilder::loadMap() {
     }
     if (!map->getObjectGroup("levelObjects")) {
         gameLog("The level map %s has no \"levelObjects\"", path.c_str());
+        return nullptr;
+    }
+    const std::string fault = levelMapFault(map);
+    if (!fault.empty()) {
+        gameLog("The level map %s is refused: %s", path.c_str(), fault.c_str());
         return nullptr;
     }
     if (!board->loadConfigurationFromMap(map)) {

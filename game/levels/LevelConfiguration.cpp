@@ -69,6 +69,8 @@ void LevelConfiguration::readMapPropertyValues(engine::TMXTiledMap* map) {
     _mapScale = floatOr(properties, "scale", 1.0f) * 1.0f;
     // A scale of zero, below it or of no number would leave the level without
     // any size (and the snapping scale infinite): the map is drawn unscaled.
+    // (A level refuses such a map before it is read here, LevelMapCheck.h;
+    // this keeps a configuration read on its own usable.)
     if (!(std::isfinite(_mapScale) && _mapScale > 0.0f)) {
         gameLog("The level map's scale %f is no scale: 1 is used", _mapScale);
         _mapScale = 1.0f;

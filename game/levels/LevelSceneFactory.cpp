@@ -1,5 +1,6 @@
 #include "game/levels/LevelSceneFactory.h"
 
+#include "engine/foundation/__Integer.h"
 #include "engine/scene/Scene.h"
 #include "game/app/base/GameLog.h"
 #include "game/data/LevelModel.h"
@@ -37,12 +38,24 @@ engine::Scene* buildLevelScene(StudentLevelModel* record) {
         return nullptr;
     }
     StudentModel* student = record->getStudent();
-    if (StudentLevelFacade* facade = StudentLevelFacade::getInstance()) {
-        facade->setCurrentLevel(student ? student->getEntityId() : nullptr, record->getEntityId());
+    StudentLevelFacade* facade = StudentLevelFacade::getInstance();
+    if (facade && student && student->getEntityId()) {
+        StudentLevelModel* former = facade->getCurrentLevel(student->getEntityId());
+        board->setFormerCurrentLevel(former && former->getEntityId() ? former->getEntityId()->getValue() : 0);
+        facade->setCurrentLevel(student->getEntityId(), record->getEntityId());
     }
     engine::Scene* scene = wrapLevelInScene(made);
     made->initWithGameBoard(board);
     return scene;
+}
+
+void restoreCurrentLevel(GameBoard* board) {
+    StudentLevelModel* record = board ? board->getStudentLevel() : nullptr;
+    StudentModel* student = record ? record->getStudent() : nullptr;
+    StudentLevelFacade* facade = StudentLevelFacade::getInstance();
+    if (!facade || !student || !student->getEntityId() || board->getFormerCurrentLevel() < 0) return;
+    const int former = board->getFormerCurrentLevel();
+    facade->setCurrentLevel(student->getEntityId(), former > 0 ? engine::__Integer::create(former) : nullptr);
 }
 
 engine::Scene* buildCurrentLevelScene() {

@@ -78,6 +78,19 @@ engine::Label* resultLabel(const std::string& text, engine::__String* font) {
     return label;
 }
 
+// The widest a text of the card may be: the card is a third of the visible
+// width and the trophy hangs over its right edge, half its width (w / 15)
+// inside. Our brush face writes "Points Earned = 15" and the longer praise
+// lines wider than that at the medium size (on the small phone wider than
+// the whole card), so such a text is scaled down to fit; a text that fits
+// keeps its size.
+void fitToCard(engine::Label* label, const engine::Size& visible) {
+    if (!label) return;
+    const float most = 2 * (visible.width / 6 - visible.width / 30) - visible.width / 100;
+    const float width = label->getContentSize().width;
+    label->setScale(width > most ? most / width : 1.0f);
+}
+
 // A queued function that keeps the board alive until it runs or is dropped.
 std::shared_ptr<GameBoard> holdBoard(GameBoard* board) {
     if (board) board->retain();
@@ -257,6 +270,7 @@ void DefaultResultLayer::addLevelTitle() {
     const std::string text = std::string("Level ") + (isWin() ? "Cleared" : "Failed");
     if (engine::Label* title = resultLabel(text, fontFontdinerSwanky())) {
         title->setPosition(size.width / 2, place.y + place.height / 3);
+        fitToCard(title, size);
         addChild(title);
     }
 }
@@ -371,10 +385,12 @@ void DefaultResultLayer::addResultTexts() {
     engine::Label* points = resultLabel("Points Earned = 0", fontCaveatBrush());
     if (points) {
         points->setPosition(size.width / 2, place.y - place.height / 7 - place.height / 6);
+        fitToCard(points, size);
         addChild(points, 0, kPointsTag);
     }
     if (engine::Label* message = resultLabel(_message, fontCaveatBrush())) {
         message->setPosition(size.width / 2, place.y - place.height / 7);
+        fitToCard(message, size);
         addChild(message, 0, kMessageTag);
     }
     VoiceOverFactory::getInstance()->playVoiceOver({_voiceClipKey, "Pause"});
@@ -388,7 +404,10 @@ void DefaultResultLayer::addResultTexts() {
 
 void DefaultResultLayer::tickPoints(engine::Ref* object) {
     auto* label = dynamic_cast<engine::Label*>(object);
-    if (label) label->setString("Points Earned = " + std::to_string(_pointsShown));
+    if (label) {
+        label->setString("Points Earned = " + std::to_string(_pointsShown));
+        fitToCard(label, getVisibleSize());
+    }
     if (isWin()) ZorvantaUtil::getInstance()->playClickSound();
     if (_pointsShown == 0) {
         performSelectorAfterDelay(static_cast<SEL_CallFunc>(&DefaultResultLayer::showStars),

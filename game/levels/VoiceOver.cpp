@@ -121,7 +121,7 @@ void VoiceOverFactory::reloadDurations() {
     _durations = json::value();
     const std::string text = ZorvantaJson::getInstance()->readJsonFile(kDurationTable);
     try {
-        _durations = json::parse(text.data(), text.data() + text.size());
+        _durations = json::parse(text.data(), text.data() + text.size(), kDurationTable);
     } catch (const json::exception&) {
         _durations = json::value();
     }

@@ -34,10 +34,19 @@ float PageControl::dotScale() const {
     return natural > 0 ? _windowSize.width / 20 / contentScale / natural : 0.0f;
 }
 
+float PageControl::fitFor(int count) const {
+    // Dots a twentieth of the window wide over a content scale below 1 (the
+    // small phone's), or many pages, make a row wider than the window: it
+    // is then shrunk as a whole, dots and gaps alike, to the window's width.
+    const float row = _selectedDot->getContentSize().width * dotScale() * static_cast<float>(count) +
+                      _spacing * static_cast<float>(count - 1);
+    return row > _windowSize.width ? _windowSize.width / row : 1.0f;
+}
+
 engine::Size PageControl::sizeForNumberOfPages(int count) const {
     const engine::Size natural = _selectedDot->getContentSize();
     return engine::Size(natural.width * static_cast<float>(count) * _selectedDot->getScaleX() +
-                            _spacing * static_cast<float>(count - 1),
+                            _spacing * _fit * static_cast<float>(count - 1),
                         natural.height * _selectedDot->getScaleY());
 }
 
@@ -45,8 +54,11 @@ void PageControl::setNumberOfPages(int count) {
     if (count < 0 || count == _numberOfPages) return;
     _numberOfPages = count;
     removeAllChildrenWithCleanup(true);
+    _fit = fitFor(count);
+    const float scale = dotScale() * _fit;
+    _selectedDot->setScale(scale);
     setContentSize(sizeForNumberOfPages(count));
-    const float scale = dotScale();
+    const float spacing = _spacing * _fit;
     for (int i = 0; i < count; ++i) {
         engine::Sprite* dot = engine::Sprite::createWithSpriteFrameName("page.png");
         if (!dot) {
@@ -56,7 +68,7 @@ void PageControl::setNumberOfPages(int count) {
         dot->setScale(scale);
         const float w = dot->getContentSize().width * scale;
         const float h = dot->getContentSize().height * scale;
-        dot->setPosition(engine::Vec2(w / 2 + (w + _spacing) * static_cast<float>(i), h / 2));
+        dot->setPosition(engine::Vec2(w / 2 + (w + spacing) * static_cast<float>(i), h / 2));
         addChild(dot, 1);
     }
     updateCurrentPageDisplay();
@@ -72,6 +84,7 @@ void PageControl::setCurrentPage(int page) {
 void PageControl::updateCurrentPageDisplay() {
     const float w = _selectedDot->getContentSize().width * _selectedDot->getScaleX();
     const float h = _selectedDot->getContentSize().height * _selectedDot->getScaleY();
-    _selectedDot->setPosition(engine::Vec2(w / 2 + (w + _spacing) * static_cast<float>(_currentPage), h / 2));
+    const float spacing = _spacing * _fit;
+    _selectedDot->setPosition(engine::Vec2(w / 2 + (w + spacing) * static_cast<float>(_currentPage), h / 2));
     if (!_selectedDot->getParent()) addChild(_selectedDot, 2);
 }

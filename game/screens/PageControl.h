@@ -12,7 +12,8 @@ class Sprite;
 
 // The row of page dots under a paged view: one plain dot per page and the
 // highlighted dot laid over the dot of the current page. Every dot is
-// (window width / 20) / content scale points wide, window width / 40 apart.
+// (window width / 20) / content scale points wide, window width / 40 apart;
+// a row that would be wider than the window is shrunk to its width.
 class PageControl : public engine::Node {
 public:
     // Null when initialisation fails.
@@ -43,6 +44,8 @@ protected:
 
 private:
     float dotScale() const;
+    // 1, or the factor that brings a row of count dots to the window's width.
+    float fitFor(int count) const;
 
     int _currentPage = 0;
     int _numberOfPages = 0;
@@ -50,4 +53,5 @@ private:
     engine::Sprite* _selectedDot = nullptr;
     engine::Size _windowSize;
     float _spacing = 0.0f;
+    float _fit = 1.0f;
 };

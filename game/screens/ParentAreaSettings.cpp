@@ -83,18 +83,64 @@ std::string withoutQuery(const std::string& url) {
 
 } // namespace parentarea
 
+#include "engine/platform/NativeAlert.h"
 #include "engine/shell/Application.h"
 #include "game/app/base/GameLog.h"
 
+#include <cctype>
+
 namespace parentarea {
 
-bool openURL(const std::string& url) {
-    engine::Application* application = engine::Application::getInstance();
-    if (application && application->openURL(url)) return true;
+namespace {
+
+std::string lowerSchemeOf(const std::string& url) {
     const size_t colon = url.find(':');
-    gameLog("a %s link could not be handed to the system",
-            colon == std::string::npos ? "schemeless" : url.substr(0, colon).c_str());
-    return false;
+    std::string scheme = colon == std::string::npos ? std::string() : url.substr(0, colon);
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme;
+}
+
+// Values only: the notice may be raised from the opener's report.
+void tellUnopenedLink(const std::string& scheme, const std::string& title, const std::string& message) {
+    gameLog("a %s link could not be handed to the system", scheme.empty() ? "schemeless" : scheme.c_str());
+    engine::NativeAlert::show(title, message, "OK");
+}
+
+} // namespace
+
+std::string unopenedLinkTitle() {
+    return "This link cannot be opened";
+}
+
+std::string unopenedLinkMessage(const std::string& url) {
+    const std::string scheme = lowerSchemeOf(url);
+    if (scheme == "mailto") {
+        // The recipients, without the subject and text that follow them.
+        const std::string to = withoutQuery(url.substr(url.find(':') + 1));
+        std::string message = "No e-mail program on this computer could open it.";
+        if (!to.empty()) message += " You can write to " + to + " from the e-mail program you use.";
+        return message;
+    }
+    if (scheme == "http" || scheme == "https") {
+        const std::string head = schemeAndHost(url);
+        const size_t marker = head.find("://");
+        const std::string host = marker == std::string::npos ? std::string() : head.substr(marker + 3);
+        std::string message = "No web browser on this computer could open it.";
+        if (!host.empty()) message += " The page is on " + host + ".";
+        return message;
+    }
+    return "No program on this computer can open this kind of link.";
+}
+
+bool openURL(const std::string& url) {
+    const std::string scheme = lowerSchemeOf(url);
+    const std::string message = unopenedLinkMessage(url);
+    engine::Application* application = engine::Application::getInstance();
+    if (!application) {
+        tellUnopenedLink(scheme, unopenedLinkTitle(), message);
+        return false;
+    }
+    return application->openURL(url, [scheme, message] { tellUnopenedLink(scheme, unopenedLinkTitle(), message); });
 }
 
 } // namespace parentarea

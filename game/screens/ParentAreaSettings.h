@@ -50,8 +50,17 @@ std::string withoutQuery(const std::string& url);
 
 namespace parentarea {
 
-// Hands the URL to the system (the desktop's opener); false, with a log line
-// naming only its scheme, when there is no application or it was refused.
+// Hands the URL to the system (the desktop's opener); false when there is no
+// application or it was refused. A link that cannot be handed on (refused,
+// no opener, or the opener found no program for it, which it says after this
+// call) gets a log line naming only its scheme and a notice in the window
+// saying so in plain words.
 bool openURL(const std::string& url);
+
+// The notice's words for a link that no program took: what it was for, and
+// the address or host (never the rest of the URL) so that a parent can go on
+// without it.
+std::string unopenedLinkTitle();
+std::string unopenedLinkMessage(const std::string& url);
 
 } // namespace parentarea

@@ -6,6 +6,7 @@
 #include "game/app/base/GameLog.h"
 #include "game/levels/GameBoard.h"
 #include "game/levels/LevelConfiguration.h"
+#include "game/levels/LevelLimits.h"
 #include "game/tips/DragDropTips.h"
 #include "game/tips/DragTriangleTip.h"
 #include "game/tips/SliceBlockTip.h"
@@ -95,10 +96,20 @@ Tip* TipsBuilder::buildTips(GameBoard* board) {
         gameLog("Tips: the onboarding name \"%s\" is no tips file name; the level has no tips", name.c_str());
         return nullptr;
     }
-    const std::string text = engine::FileUtils::getInstance()->getStringFromFile(path);
-    const json::value root = json::parse(text.data(), text.data() + text.size());
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    const long bytes = files->getFileSize(path);
+    if (bytes > levellimits::kMaxTipsFileBytes) {
+        throw TipsOverLimit("its file of " + std::to_string(bytes) + " bytes is larger than " +
+                            std::to_string(levellimits::kMaxTipsFileBytes));
+    }
+    const std::string text = files->getStringFromFile(path);
+    const json::value root = json::parse(text.data(), text.data() + text.size(), path);
     const json::value& tips = requiredMember(root, "AfterStart");
     if (tips.type != json::kind::array || !tips.items) throw json::invalid_type_cast();
+    if (tips.items->size() > static_cast<size_t>(levellimits::kMaxTips)) {
+        throw TipsOverLimit("it holds " + std::to_string(tips.items->size()) + " tips, more than " +
+                            std::to_string(levellimits::kMaxTips));
+    }
     Tip* first = nullptr;
     Tip* previous = nullptr;
     try {
@@ -137,26 +148,30 @@ Tip* TipsBuilder::createTip(GameBoard* board, const json::value& tipObject, Tip*
     return tip;
 }
 
-void startLevelTips(GameBoard* board) {
+bool startLevelTips(GameBoard* board) {
     TipsBuilder* builder = TipsBuilder::create();
-    if (!builder) return;
+    if (!builder) return true;
+    LevelConfiguration* configuration = board ? board->getLevelConfiguration() : nullptr;
+    const std::string name = configuration ? configuration->getOnboardingName() : std::string();
     Tip* first = nullptr;
     try {
         first = builder->buildTips(board);
+    } catch (const TipsOverLimit& refused) {
+        gameLog("Tips: %s is refused: %s", TipsBuilder::tipsFilePath(name).c_str(), refused.what());
+        return false;
     } catch (const json::exception& error) {
-        LevelConfiguration* configuration = board ? board->getLevelConfiguration() : nullptr;
-        const std::string name = configuration ? configuration->getOnboardingName() : std::string();
         const std::string where =
             error.offset >= 0 ? "offset " + std::to_string(error.offset) : "key \"" + lastKey + "\"";
         gameLog("Tips: %s cannot be read at %s; the level goes on without its tips",
                 TipsBuilder::tipsFilePath(name).c_str(), where.c_str());
         engine::__NotificationCenter::getInstance()->postNotification(Tip::kFinishedExecutingTips);
-        return;
+        return true;
     }
-    if (!first) return;
+    if (!first) return true;
     try {
         first->start();
     } catch (const json::exception& error) {
         first->abandonChain(error);
     }
+    return true;
 }

@@ -8,9 +8,16 @@
 #include "game/app/base/Json.h"
 #include "game/tips/Tip.h"
 
+#include <stdexcept>
 #include <string>
 
 class GameBoard;
+
+// A tips file that holds more than a level may (LevelLimits.h): its size
+// before it is read, or its count of tips before any is built.
+struct TipsOverLimit : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // Reads a level's tips file and chains its tips.
 class TipsBuilder : public engine::Ref {
@@ -19,7 +26,8 @@ public:
     virtual bool init() { return true; }
     // The first tip of the level's chain, not started; null when the level
     // has no tips. The JSON reader's exceptions leave it (the tips built
-    // so far are released first).
+    // so far are released first), and TipsOverLimit for a file beyond the
+    // limits, before it is read or before any tip is built.
     virtual Tip* buildTips(GameBoard* board);
     // One tip built and linked behind the previous one; null for a type
     // that is not a tip's.
@@ -39,5 +47,7 @@ protected:
 
 // Builds the level's tips and starts the first one; what the launch
 // registers with the level. A tips file that cannot be read ends here with a
-// log line and "FinishedExecutingTips": the level plays on without tips.
-void startLevelTips(GameBoard* board);
+// log line and "FinishedExecutingTips": the level plays on without tips. One
+// beyond the limits of what a level may hold answers false, with a log line:
+// the level is not opened.
+bool startLevelTips(GameBoard* board);

@@ -126,7 +126,8 @@ TEST_F(OrrinvaleStartTest, EachProfileStartsOnTheHomeSceneWithItsDesignResolutio
 }
 
 // A new family in India starts in the onboarding: the learner list's add
-// popup covers the landscape, no play button in the centre.
+// popup covers the landscape with its dark background, no play button in
+// the centre.
 TEST_F(OrrinvaleStartTest, InIndiaANewFamilyStartsInTheOnboarding) {
     for (const char* device : {"phone", "pad-hd"}) {
         apptest::TempFolder folder;
@@ -139,9 +140,9 @@ TEST_F(OrrinvaleStartTest, InIndiaANewFamilyStartsInTheOnboarding) {
         EXPECT_EQ(output.find("Home screen built"), std::string::npos) << output;
         Picture last;
         ASSERT_TRUE(apptest::loadPicture(folder.path() + "/data/orrinvale/screenshots/last.png", &last));
-        const engine::Color4B centre = pixel(last, last.width / 2, last.height / 2);
-        EXPECT_GT(centre.r, 200) << device;
-        EXPECT_GT(centre.g, 190) << device;
+        // The popup background's ink.
+        EXPECT_LT(distance(pixel(last, last.width / 2, last.height / 2), engine::Color4B(0x2b, 0x28, 0x40, 255)), 10)
+            << device;
         EXPECT_LT(greenAround(last, last.width / 2, last.height / 2, last.height / 8).first, 20) << device;
     }
 }

@@ -1,7 +1,7 @@
 // The play-through program: every shipped level won through touches alone
 // and checked in the learner database, two worker processes at a time; the
-// same touches on every run; a broken map, a spoilt store and the losing
-// plays caught by name.
+// same touches on every run; a broken map, a level the game refuses, a
+// spoilt store and the losing plays caught by name.
 
 #include "tests/app/ProgramRun.h"
 #include "tests/support/GLContext.h"
@@ -233,6 +233,28 @@ TEST_F(PlaythroughTest, AMapWithAGapNoBlockCanFillFailsNamingItsLevelAndKeepsIts
     EXPECT_FALSE(readText(kept + "/B001.touches").empty());
     apptest::Picture last;
     EXPECT_TRUE(apptest::loadPicture(kept + "/B001.png", &last));
+}
+
+TEST_F(PlaythroughTest, ALevelTheGameRefusesFailsByNameAndTheNextIsStillPlayed) {
+    // The sandbox bridge without its finish: the game leaves it at its load.
+    sandboxes({"B001", "BRIDGE", "bridge-001.tmx", "name=\"finishPosition\"", "name=\"nowhere\""});
+    if (HasFatalFailure()) return;
+    const ProgramResult run = play({"--from", "1", "--count", "2", "--resources", resources.path()});
+    EXPECT_EQ(run.status, 1) << run.output;
+    const std::vector<std::string> failures = linesStarting(run.output, "FAIL");
+    EXPECT_EQ(std::count_if(failures.begin(), failures.end(),
+                            [](const std::string& line) {
+                                return line.rfind("FAIL B001: the game refused the level when it loaded",
+                                                  0) == 0;
+                            }),
+              1)
+        << run.output;
+    const std::vector<std::string> passed = linesStarting(run.output, "PASS");
+    ASSERT_EQ(passed.size(), 1u) << run.output;
+    EXPECT_EQ(passed.front().rfind("PASS F001: Win", 0), 0u) << passed.front();
+    EXPECT_NE(run.output.find("2 levels played, 1 failed"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("runtime error"), std::string::npos) << run.output;
 }
 
 TEST_F(PlaythroughTest, ALevelIsPlayedWithTheSameTouchesOnEveryRun) {

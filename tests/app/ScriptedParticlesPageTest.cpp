@@ -90,6 +90,28 @@ TEST_F(ScriptedParticlesPageTest, EveryEffectShowsBillboardsFromTheAtlasInEveryT
     EXPECT_GE(cells.size(), 2u);
 }
 
+TEST_F(ScriptedParticlesPageTest, EachEffectDrawnAloneLightsPixels) {
+    runFrames(60);
+    const std::vector<PSParticleSystem3D*>& systems = control->systems();
+    for (size_t shown = 0; shown < systems.size(); ++shown) {
+        SCOPED_TRACE(systems[shown]->getName());
+        // Nothing else on the page: no other effect draws before or after it.
+        for (size_t i = 0; i < systems.size(); ++i) {
+            systems[i]->setVisible(i == shown);
+        }
+        runFrames(1);
+        ASSERT_GT(alive(shown), 0);
+        size_t lit = 0;
+        for (size_t at = 0; at + 3 < frame().size(); at += 4) {
+            lit += frame()[at] + frame()[at + 1] + frame()[at + 2] > 60 ? 1 : 0;
+        }
+        EXPECT_GT(lit, 20u) << "billboard type "
+                            << static_cast<int>(static_cast<PSParticle3DQuadRender*>(
+                                                    techniqueOf(systems[shown])->getRender())
+                                                    ->getBillboardType());
+    }
+}
+
 TEST_F(ScriptedParticlesPageTest, StopLetsParticlesFinishAndStartBringsThemBack) {
     runFrames(30);
     IMEDispatcher::getInstance()->dispatchInsertText("x", 1);

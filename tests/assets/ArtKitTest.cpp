@@ -11,6 +11,7 @@
 #include "engine/editor-support/skeleton/runtime/Skeleton.h"
 #include "engine/editor-support/skeleton/runtime/SkeletonJson.h"
 #include "engine/foundation/Log.h"
+#include "engine/math/Geometry.h"
 #include "engine/particles/ParticleSystemQuad.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/SpriteFrame.h"
@@ -96,6 +97,50 @@ TEST_F(BundleFiles, EachDoubleImageIsTwiceTheSizeOfItsSingle) {
         EXPECT_EQ(w2, 2 * w1) << path;
         EXPECT_EQ(h2, 2 * h1) << path;
     }
+}
+
+// A frame's pad-HD copy is twice its size, or the scale its row of the
+// drawings' table gives it (double=S).
+TEST_F(BundleFiles, EachFramesPadHdCopyIsTwiceItsSizeOrTheScaleItsRowGives) {
+    std::ifstream table(kSources + "/art/drawings.txt");
+    ASSERT_TRUE(table.good());
+    std::map<std::string, engine::ValueMap> sheets;
+    const auto sourceSize = [&sheets](const std::string& plist, const std::string& frame) {
+        auto found = sheets.find(plist);
+        if (found == sheets.end()) {
+            found = sheets.emplace(plist, FileUtils::getInstance()->getValueMapFromFile(kit::kBundle + "/" + plist))
+                        .first;
+        }
+        const engine::ValueMap& frames = found->second["frames"].asValueMap();
+        const auto entry = frames.find(frame);
+        if (entry == frames.end()) return engine::Size();
+        return engine::SizeFromString(entry->second.asValueMap().at("sourceSize").asString());
+    };
+    int checked = 0;
+    int ownScale = 0;
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string output, drawing, pair;
+        if (!(fields >> output >> drawing) || output[0] == '#' || output.find(':') == std::string::npos) continue;
+        float scale = 2.0f;
+        while (fields >> pair) {
+            if (pair.rfind("double=", 0) == 0) {
+                scale = std::stof(pair.substr(7));
+                ++ownScale;
+            }
+        }
+        const std::string sheet = output.substr(0, output.find(':'));
+        const std::string frame = output.substr(output.find(':') + 1);
+        const engine::Size one = sourceSize(sheet + ".plist", frame);
+        const engine::Size two = sourceSize(sheet + "-ipadhd.plist", frame);
+        ASSERT_GT(one.width, 0.0f) << output;
+        EXPECT_NEAR(two.width, one.width * scale, 1.0f) << output;
+        EXPECT_NEAR(two.height, one.height * scale, 1.0f) << output;
+        ++checked;
+    }
+    EXPECT_GT(checked, 40);
+    EXPECT_GT(ownScale, 0);
 }
 
 // The GL fixture for what loads textures: sheets, skeletons and particles,

@@ -185,6 +185,15 @@ TEST(TipsSource, MalformedSourcesAreRefusedWithTheirLine) {
         EXPECT_FALSE(tips::parseTips(c.text, &list, &error)) << c.text;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << "\n-> " << error;
     }
+    // As many tips as the game opens a level with, and one more.
+    std::string most;
+    for (int i = 0; i < 64; ++i)
+        most += "SliceBlock\n";
+    std::vector<tips::Tip> list;
+    std::string error;
+    EXPECT_TRUE(tips::parseTips(most, &list, &error)) << error;
+    EXPECT_FALSE(tips::parseTips(most + "SliceBlock\n", &list, &error));
+    EXPECT_EQ(error, "line 65: more than 64 tips: the game opens no level with more");
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #pragma once
 
 // A temporary folder holding a fake xdg-open that writes each argument it
-// gets on a line of its own into a file next to it. Put the folder first on
-// PATH (ScopedEnv) for what starts the desktop's opener.
+// gets on a line of its own into a file next to it, then exits with the
+// status given (as xdg-open does with 3 when no program takes the link).
+// Put the folder first on PATH (ScopedEnv) for what starts the desktop's
+// opener.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +21,7 @@ namespace testsupport {
 
 class FakeOpener {
 public:
-    FakeOpener() {
+    explicit FakeOpener(int exitStatus = 0) {
         char pattern[] = "/tmp/shell-opener-XXXXXX";
         const char* made = mkdtemp(pattern);
         if (made) {
@@ -31,7 +33,8 @@ public:
         out << "#!/bin/sh\n"
                "for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done > \""
             << output << ".part\"\n"
-            << "/bin/mv \"" << output << ".part\" \"" << output << "\"\n";
+            << "/bin/mv \"" << output << ".part\" \"" << output << "\"\n"
+            << "exit " << exitStatus << "\n";
         out.close();
         chmod(script.c_str(), 0755);
     }

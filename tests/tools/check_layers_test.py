@@ -150,6 +150,29 @@ class HigherClassDeclarationTest(unittest.TestCase):
         ]
         judge(self, cases, lambda path, text: run_full_check(dict(HOOKED, **defined, **{path: text})))
 
+    def test_a_class_is_known_however_its_head_is_dressed(self):
+        declaring = {"lib/base/Event.h": "class Node;\n"}
+        cases = [
+            # (what, the higher row's definition, fault expected (substring) or None)
+            ("plain", "class Node {\n};\n", "declares class Node of a higher layer, core (rank 2)"),
+            ("aligned", "class alignas(64) Node : public Ref {\n};\n", "declares class Node"),
+            ("a standard attribute", "struct [[nodiscard]] Node {\n};\n", "declares class Node"),
+            ("a compiler attribute", "class __attribute__((visibility(\"default\"))) Node final {\n};\n",
+             "declares class Node"),
+            ("an export macro", "class ENGINE_DLL Node : public Ref\n{\n};\n", "declares class Node"),
+            ("an attribute and an export macro", "class alignas(16) ENGINE_DLL Node {\n};\n", "declares class Node"),
+            ("a class named in capitals", "class NODE {\n};\n", None),
+        ]
+        for what, definition, expected in cases:
+            with self.subTest(what):
+                faults = run_full_check(dict(HOOKED, **declaring, **{"lib/core/Node.h": definition}))
+                if expected is None:
+                    self.assertEqual(faults, [])
+                else:
+                    self.assertEqual(len(faults), 1, faults)
+                    self.assertIn("lib/base/Event.h", faults[0])
+                    self.assertIn(expected, faults[0])
+
     def test_a_hook_row_lets_one_declaration_through_and_only_shrinks(self):
         self.assertEqual(run_full_check(HOOKED), [])
         unhooked = run_full_check(dict(HOOKED, **{"lib/base/Other.h": "class App;\n"}))

@@ -1,9 +1,12 @@
 #include "tools/levels/LevelCatalog.h"
 
+#include "game/levels/LevelLimits.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
@@ -292,6 +295,77 @@ bool planFires(const Row& row, const Gap& gap, const std::string& solution, Plan
     return true;
 }
 
+// Whether the row's level stays within what the game opens (the limits it
+// shares with the game); false with what goes beyond them.
+bool withinGameLimits(const Row& row, std::string* why) {
+    using namespace levellimits;
+    auto value = [&](long long v, const std::string& what) {
+        if (std::llabs(v) <= kMaxValue) return true;
+        *why = what + " " + std::to_string(v) + " is beyond the game's " + std::to_string(kMaxValue);
+        return false;
+    };
+    auto count = [&](int v, const char* what) {
+        if (v <= kMaxCount) return true;
+        *why = std::string(what) + " " + std::to_string(v) + " is beyond the game's " +
+               std::to_string(kMaxCount);
+        return false;
+    };
+    auto list = [&](size_t n, const char* what) {
+        if (n <= static_cast<size_t>(kMaxListEntries)) return true;
+        *why = std::string(what) + " lists " + std::to_string(n) + ", beyond the game's " +
+               std::to_string(kMaxListEntries);
+        return false;
+    };
+    if (!count(row.slice, "slice") || !count(row.join, "join") || !count(row.balloon, "balloon") ||
+        !count(row.par, "par") || !value(row.water, "water") || !list(row.blockSizes.size(), "blocks")) {
+        return false;
+    }
+    for (int size : row.blockSizes) {
+        if (!value(size, "a block size")) return false;
+    }
+    for (const Gap& gap : row.gaps) {
+        if (!value(gap.distance, "a gap") || !value(gap.answer, "an answer") ||
+            !list(gap.fires.size(), "a fire row")) {
+            return false;
+        }
+        for (const auto& fire : gap.fires) {
+            if (!list(fire.size(), "a fire's sum")) return false;
+            for (int part : fire) {
+                if (!value(part, "a fire")) return false;
+            }
+        }
+        for (const auto* weights : {&gap.left, &gap.right, &gap.test}) {
+            if (!list(weights->size(), "a beam side")) return false;
+            for (const std::string& text : *weights) {
+                int v = 0;
+                if (objectValue(text, &v) && !value(v, "a weight")) return false;
+            }
+        }
+    }
+    for (const auto& inputs : row.inputs) {
+        for (const std::string& text : inputs) {
+            int v = 0;
+            if (objectValue(text, &v) && !value(v, "a loose object")) return false;
+        }
+    }
+    const Map map = buildMap(row);
+    if (map.width > kMaxMapColumns || map.height > kMaxMapRows) {
+        *why = "its map of " + std::to_string(map.width) + " x " + std::to_string(map.height) +
+               " tiles is beyond the game's " + std::to_string(kMaxMapColumns) + " x " +
+               std::to_string(kMaxMapRows);
+        return false;
+    }
+    size_t objects = 0;
+    for (const ObjectGroup& group : map.groups)
+        objects += group.objects.size();
+    if (objects > static_cast<size_t>(kMaxObjects)) {
+        *why = "its map has " + std::to_string(objects) + " objects, beyond the game's " +
+               std::to_string(kMaxObjects);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 const char* kindName(Kind kind) {
@@ -538,6 +612,11 @@ bool checkTable(const std::vector<Row>& rows, std::string* error) {
             *error = fail(row, "no tips file \"" + row.onboarding + "\"");
             return false;
         }
+        std::string beyond;
+        if (!withinGameLimits(row, &beyond)) {
+            *error = fail(row, beyond);
+            return false;
+        }
         // The game stands every block (or weight) factory on one spot near
         // the top right corner: the last one covers the others, so a child
         // can only ever tap that one. A pump row's sizes are pumps side by side.
@@ -576,6 +655,7 @@ bool checkTable(const std::vector<Row>& rows, std::string* error) {
             return false;
         }
         const Layout layout = layoutOf(row);
+        if (!objectsClearOfStart(row, layout, error)) return false;
         for (size_t i = 0; i < layout.inputAt.size(); ++i) {
             for (size_t k = 0; k < layout.inputAt[i].size(); ++k) {
                 const int width = objectWidth(row.inputs[i][k]);
@@ -597,10 +677,47 @@ std::string mapFileName(const Row& row) {
     return name + ".tmx";
 }
 
+namespace {
+
+// The player's touch area at the start, in map pixels from the left.
+int startReachLeft() { return kStartTile * kTile - kTouchMargin; }
+int startReachRight(const Row& row) {
+    const int width = row.kind == Kind::FireWater ? kFireWaterPlayerWidth : kPlayerWidth;
+    return kStartTile * kTile + width + kTouchMargin;
+}
+
+} // namespace
+
+int firstTileClearOfStart() {
+    // The layout's own player (a bridge's or a balance's): a fire row has no
+    // loose objects, and its map stays as it is.
+    Row bridge;
+    return (startReachRight(bridge) + kTile - 1) / kTile;
+}
+
+bool objectsClearOfStart(const Row& row, const Layout& layout, std::string* error) {
+    // A gap's objects lie in a row on the ground or in one stack whose foot,
+    // its widest, lies there, within the player's height: the sideways
+    // extent decides.
+    for (size_t i = 0; i < layout.inputAt.size() && i < row.inputs.size(); ++i) {
+        for (size_t k = 0; k < layout.inputAt[i].size() && k < row.inputs[i].size(); ++k) {
+            const int half = objectWidth(row.inputs[i][k]) * kTile / 2;
+            const int centre = layout.inputAt[i][k];
+            if (centre + half > startReachLeft() && centre - half < startReachRight(row)) {
+                *error = fail(row, "the loose object \"" + row.inputs[i][k] +
+                                       "\" stands within the player's touch area at the start, where a grab "
+                                       "on it goes to the player");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 Layout layoutOf(const Row& row) {
     Layout layout;
-    layout.start = 2;
-    int cursor = 5;
+    layout.start = kStartTile;
+    int cursor = firstTileClearOfStart();
     for (size_t i = 0; i < row.gaps.size(); ++i) {
         std::vector<int> at, lift;
         // Weights and balloons stand in a row, half a tile apart.
@@ -625,9 +742,12 @@ Layout layoutOf(const Row& row) {
         int from = cursor;
         if (!blocks.empty()) {
             const int widest = objectWidth(blocks.front());
-            // Its middle as far from the gap as the screen still shows,
-            // clear of the player stopped there; a block too long for that
-            // reaches over the gap's edge, its weight still on the ground.
+            // Its middle as far from the gap as the screen still shows; a
+            // block too long for that reaches over the gap's edge, its
+            // weight still on the ground. (The player stopped at the gap
+            // stands before the stack's near end: the narrowest screen
+            // leaves no room for a stack in sight and clear of its touch
+            // area there.)
             // Distances in half tiles.
             const int toGap = 2 * kSightBehindGap;
             from = cursor + (toGap + widest + 1) / 2;

@@ -1,9 +1,11 @@
 #pragma once
 
 // The game's level catalogue: one table (assets/levels/catalogue.txt) with a
-// row per level, read here, checked for being winnable as written, and
-// turned into the level's tile map and its row of the seed's Levels table.
-// Plain C++ on the map writer; it knows nothing of the engine.
+// row per level, read here, checked for being winnable as written and for
+// staying within what the game opens (the limits it shares with the game,
+// game/levels/LevelLimits.h), and turned into the level's tile map and its
+// row of the seed's Levels table. Plain C++ on the map writer; it knows
+// nothing of the engine.
 
 #include "tools/tilemap/TileMapWriter.h"
 
@@ -26,6 +28,19 @@ constexpr int kScreenTiles = 16;
 // the middle of an object, the player stopped at the gap: the view keeps
 // the player a fifth of its width from its left edge.
 constexpr int kSightBehindGap = 5;
+// The player at the start: its left edge on this tile, two tiles wide and
+// three high (in the fire-and-water editions four and a half high, so three
+// wide). A touch within its box grown by a thirtieth of the window on each
+// side goes to the player, which claims it and does nothing, so no loose
+// object may stand there. The window that is widest in tiles gives the
+// widest margin: 1136 x 640, where a 12-row map is shown at 1.25 times the
+// window's height, holds 17.04 tiles.
+constexpr int kStartTile = 2;
+constexpr int kPlayerWidth = 2 * kTile;
+constexpr int kFireWaterPlayerWidth = 3 * kTile;
+constexpr double kWidestWindowTiles = kMapRows / 1.25 * 1136.0 / 640.0;
+// The margin in map pixels, rounded up.
+constexpr int kTouchMargin = static_cast<int>(kWidestWindowTiles * kTile / 30.0) + 1;
 // The tileset every catalogue map draws its layers from (rendered by the
 // build from assets/levels/ground-tiles.svg).
 constexpr const char* kTilesetImage = "ground-tiles.png";
@@ -111,5 +126,12 @@ struct Layout {
     std::vector<int> pickupAt;
 };
 Layout layoutOf(const Row& row);
+
+// The first tile clear of the player's touch area at the start (where the
+// first gap's objects begin).
+int firstTileClearOfStart();
+// Whether every loose object of the layout lies clear of the player's touch
+// area at the start; false with the first that does not.
+bool objectsClearOfStart(const Row& row, const Layout& layout, std::string* error);
 
 } // namespace levelcatalog

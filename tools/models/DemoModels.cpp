@@ -41,7 +41,11 @@ std::vector<MeshAttribute> layout(bool skinned) {
 
 // Appends a box's 24 vertices (4 a face, outward normals, the face's
 // texture rectangle) and 36 indices to a part, weighted wholly to one bone
-// when the mesh is skinned.
+// when the mesh is skinned. The rectangle (u0, v0)..(u1, v1) is in the
+// picture's own terms, v down from its top row, and each face shows it
+// upright. Model files count v up from the picture's bottom row instead, as
+// the 3-D programs read them (they sample at 1 - v), so the stored v is 1
+// minus the picture's.
 void addBox(MeshSourceData& mesh, size_t part, const Vec3& lo, const Vec3& hi, float u0, float v0, float u1, float v1,
             int bone = -1) {
     struct Face {
@@ -56,7 +60,11 @@ void addBox(MeshSourceData& mesh, size_t part, const Vec3& lo, const Vec3& hi, f
         {Vec3(0, 1, 0), {{0, 1, 1}, {1, 1, 1}, {1, 1, 0}, {0, 1, 0}}},
         {Vec3(0, -1, 0), {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}},
     };
-    const float uv[4][2] = {{u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}};
+    // Corners 0 and 1 take the rectangle's bottom edge and 2 and 3 its top
+    // (on the four side faces, their lower and upper edges).
+    const float bottom = 1.0f - v1;
+    const float top = 1.0f - v0;
+    const float uv[4][2] = {{u0, bottom}, {u1, bottom}, {u1, top}, {u0, top}};
     const size_t stride = static_cast<size_t>(mesh.getVertexByteSize() / 4);
     if (mesh.partIndices.size() <= part) {
         mesh.partIndices.resize(part + 1);

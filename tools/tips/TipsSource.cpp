@@ -1,5 +1,7 @@
 #include "tools/tips/TipsSource.h"
 
+#include "game/levels/LevelLimits.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -199,6 +201,12 @@ bool parseTips(const std::string& text, std::vector<Tip>* tips, std::string* err
             if (!given) return fail(number, tip.type + " needs " + key, error);
         }
         tips->push_back(tip);
+        if (tips->size() > static_cast<size_t>(levellimits::kMaxTips)) {
+            return fail(number,
+                        "more than " + std::to_string(levellimits::kMaxTips) +
+                            " tips: the game opens no level with more",
+                        error);
+        }
     }
     if (tips->empty()) {
         *error = "no tips";

@@ -56,6 +56,7 @@ bool AudioStreamPlayer::makeSource() {
     }
     _source = source;
     _freeBuffers.assign(buffers, buffers + kBuffersAhead);
+    _queue.reserve(kBuffersAhead);
     alSourcef(_source, AL_GAIN, _volume);
     // Music is not placed in space.
     alSourcei(_source, AL_SOURCE_RELATIVE, AL_TRUE);
@@ -200,7 +201,7 @@ void AudioStreamPlayer::reclaimPlayed() {
         ALuint buffer = 0;
         alSourceUnqueueBuffers(_source, 1, &buffer);
         if (alGetError() != AL_NO_ERROR) break;
-        _queue.pop_front();
+        _queue.erase(_queue.begin());
         _freeBuffers.push_back(buffer);
     }
     alGetError();

@@ -3,7 +3,6 @@
 #include "engine/foundation/Ref.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -84,7 +83,9 @@ private:
     std::unique_ptr<CDAudioStream> _stream;
     unsigned int _source = 0;
     std::vector<unsigned int> _freeBuffers;
-    std::deque<Queued> _queue;
+    // Oldest first; never longer than kBuffersAhead, reserved when the source
+    // is made, so refilling it every frame allocates nothing.
+    std::vector<Queued> _queue;
     std::vector<int16_t> _scratch;
     float _volume = 1.0f;
     int64_t _numberOfLoops = 0;

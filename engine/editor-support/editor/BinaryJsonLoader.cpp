@@ -1,6 +1,7 @@
 #include "engine/editor-support/editor/BinaryJsonLoader.h"
 
 #include "engine/foundation/Log.h"
+#include "engine/foundation/NestingLimit.h"
 
 #include <zlib.h>
 
@@ -32,7 +33,7 @@ void BinaryJsonLoader::clear() {
     _root = nullptr;
 }
 
-bool BinaryJsonLoader::parseBinary(const char* fileBytes, size_t size) {
+bool BinaryJsonLoader::parseBinary(const char* fileBytes, size_t size, const std::string& fileName) {
     if (_block) {
         return true;
     }
@@ -78,10 +79,17 @@ bool BinaryJsonLoader::parseBinary(const char* fileBytes, size_t size) {
         return refuse("table offsets outside the block");
     }
     _root = reinterpret_cast<const BinaryJsonNode*>(block + _nodesOffset);
-    if (!checkTree()) {
-        return refuse("damaged node tree");
+    switch (checkTree()) {
+    case TreeCheck::sound:
+        return true;
+    case TreeCheck::tooDeep:
+        engine::logNestingRefused("binary JSON tree", fileName);
+        clear();
+        return false;
+    case TreeCheck::damaged:
+        break;
     }
-    return true;
+    return refuse("damaged node tree");
 }
 
 bool BinaryJsonLoader::owns(const BinaryJsonNode* node) const {
@@ -167,49 +175,58 @@ const BinaryJsonNode* BinaryJsonLoader::children(const BinaryJsonNode* node) con
     return reinterpret_cast<const BinaryJsonNode*>(reinterpret_cast<const char*>(_block.get()) + at);
 }
 
-// Every node reachable from the root must read cleanly. A valid tree visits
-// each node once, so more visits than the block holds nodes means the
-// children offsets loop.
-bool BinaryJsonLoader::checkTree() const {
-    std::vector<const BinaryJsonNode*> pending{_root};
+// Every node reachable from the root must read cleanly, and its objects and
+// arrays nest no deeper than the engine's limit (the root is level 1), since
+// the walks over the tree recurse. A valid tree visits each node once, so more visits than the block
+// holds nodes means the children offsets loop.
+BinaryJsonLoader::TreeCheck BinaryJsonLoader::checkTree() const {
+    struct Pending {
+        const BinaryJsonNode* node;
+        int level;
+    };
+    std::vector<Pending> pending{{_root, 1}};
     uint64_t budget = _size / sizeof(BinaryJsonNode) + 1;
     while (!pending.empty()) {
-        const BinaryJsonNode* node = pending.back();
+        const BinaryJsonNode* node = pending.back().node;
+        const int level = pending.back().level;
         pending.pop_back();
         if (budget-- == 0) {
-            return false;
+            return TreeCheck::damaged;
         }
         int type = typeOf(node);
         if (type < 0 || !poolText(node->valueOffset)) {
-            return false;
+            return TreeCheck::damaged;
         }
         uint32_t name = 0;
         char letter = 0;
         if (node->objectTypeIndex >= 0 && node->keyIndex >= 0) {
             if (!keyEntry(node->objectTypeIndex, node->keyIndex, &letter, &name) || !poolText(name)) {
-                return false;
+                return TreeCheck::damaged;
             }
         } else if (node->objectTypeIndex >= 0) {
             if (!typeName(node->objectTypeIndex, &name) || !poolText(name)) {
-                return false;
+                return TreeCheck::damaged;
             }
         } else if (node->keyIndex >= 0 && !poolText(node->childrenOffset)) {
-            return false;
+            return TreeCheck::damaged;
         }
         if (type == 3 || type == 4) {
+            if (level > engine::kMaxNesting) {
+                return TreeCheck::tooDeep;
+            }
             if (node->objectTypeIndex < 0 && node->keyIndex >= 0) {
-                return false; // a leaf cannot hold children
+                return TreeCheck::damaged; // a leaf cannot hold children
             }
             const BinaryJsonNode* first = children(node);
             if (!first && node->count > 0) {
-                return false;
+                return TreeCheck::damaged;
             }
             for (int i = 0; i < node->count; ++i) {
-                pending.push_back(first + i);
+                pending.push_back({first + i, level + 1});
             }
         }
     }
-    return true;
+    return TreeCheck::sound;
 }
 
 int BinaryJsonNode::getType(BinaryJsonLoader* loader) const {

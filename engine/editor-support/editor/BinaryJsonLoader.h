@@ -3,12 +3,14 @@
 // The binary form of the editor's older JSON export: fixed-size nodes with
 // shared key tables and a string pool, stored or zlib-compressed after an
 // 88-byte header. Files are outside input: parseBinary checks every size,
-// offset and count before anything is read, and the node accessors never read
-// outside the decoded block.
+// offset and count before anything is read, and the tree's nesting against
+// the engine's limit (engine/foundation/NestingLimit.h), and the node
+// accessors never read outside the decoded block.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace editor {
 
@@ -50,8 +52,9 @@ public:
 
     // Decodes the file (the caller keeps the bytes alive while the loader
     // lives) and sets the root node. True at once when data is already held;
-    // false, with a log line and nothing held, on a damaged file.
-    bool parseBinary(const char* fileBytes, size_t size);
+    // false, with a log line and nothing held, on a damaged file or one
+    // nested too deep (that line names fileName).
+    bool parseBinary(const char* fileBytes, size_t size, const std::string& fileName = std::string());
 
     const BinaryJsonNode* getRootNode() const { return _root; }
 
@@ -67,7 +70,8 @@ private:
     bool typeName(int typeIndex, uint32_t* name) const;
     const BinaryJsonNode* children(const BinaryJsonNode* node) const;
     int typeOf(const BinaryJsonNode* node) const;
-    bool checkTree() const;
+    enum class TreeCheck { sound, damaged, tooDeep };
+    TreeCheck checkTree() const;
     void clear();
 
     const char* _header = nullptr;

@@ -2,23 +2,22 @@
 
 // Private to the sources of the older export's walker and the json scene
 // loader (never included by a header): parsing outside JSON text. Nesting
-// is checked first, since the parser recurses.
+// is checked first against the engine's one limit, since the parser recurses.
 
-#include "engine/editor-support/editor/JsonValueHelper.h"
+#include "engine/foundation/NestingLimit.h"
 
 #include <rapidjson/document.h>
 
 #include <cstddef>
+#include <string>
 
 namespace editor {
 
-// Brackets nested deeper than this refuse a document.
-constexpr int kMaxJsonNesting = 256;
-
-// Parses text into document; false (document null) when it is no JSON or
-// nests too deep.
-inline bool parseJsonText(const char* text, size_t size, rapidjson::Document* document) {
-    if (!text || !JsonValueHelper::nestingWithin(text, size, kMaxJsonNesting)) {
+// Parses text into document; false (document null) when it is no JSON, or
+// when it nests too deep, which logs the refusal naming reader and file.
+inline bool parseJsonText(const char* reader, const std::string& file, const char* text, size_t size,
+                          rapidjson::Document* document) {
+    if (!text || !engine::jsonNestingAllowed(reader, file, text, size)) {
         document->SetNull();
         return false;
     }

@@ -125,28 +125,4 @@ bool JsonValueHelper::hasArrayItem(const rapidjson::Value& v, int index) const {
     return v.IsArray() && index >= 0 && rapidjson::SizeType(index) < v.Size();
 }
 
-bool JsonValueHelper::nestingWithin(const char* text, size_t size, int maxDepth) {
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < size && text; ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > maxDepth) {
-                return false;
-            }
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return true;
-}
-
 } // namespace editor

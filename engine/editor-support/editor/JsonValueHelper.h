@@ -39,11 +39,6 @@ public:
     const char* getStringValueFromArray(const rapidjson::Value& v, const char* key, int index,
                                         const char* def = nullptr) const;
 
-    // Whether the brackets of a JSON text nest at most maxDepth deep (text
-    // inside strings not counted): deeper outside input is refused before
-    // the recursive parser could exhaust the stack.
-    static bool nestingWithin(const char* text, size_t size, int maxDepth);
-
     bool isValid(const rapidjson::Value& v) const;
     bool hasMember(const rapidjson::Value& v, const char* key) const;
     bool hasArrayItem(const rapidjson::Value& v, int index) const;
@@ -51,5 +46,11 @@ public:
 private:
     JsonValueHelper() = default;
 };
+
+// The helper, for the readers' one-line reads. Declared once here: a copy
+// in each reader's file would clash when a unity batch joins two of them.
+inline JsonValueHelper& json() {
+    return *JsonValueHelper::getInstance();
+}
 
 } // namespace editor

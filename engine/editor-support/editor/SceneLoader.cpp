@@ -29,6 +29,7 @@
 #include "engine/editor-support/editor/readers/ScrollViewReader.h"
 #include "engine/editor-support/editor/timeline/TimelineActionCache.h"
 #include "engine/foundation/Log.h"
+#include "engine/foundation/NestingLimit.h"
 #include "engine/foundation/ObjectFactory.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/SpriteFrameCache.h"
@@ -47,6 +48,69 @@ namespace {
 std::string suffixOf(const std::string& fileName) {
     size_t dot = fileName.find_last_of('.');
     return dot == std::string::npos ? fileName : fileName.substr(dot + 1);
+}
+
+// Whether the node tree of a scene file's bytes, not yet verified, nests
+// deeper than `limit` nodes (the root node is level 1). Only the offsets to
+// the root node and to each node's children are followed, each read checked
+// against the buffer, without recursion; what cannot be followed is left to
+// the verifier, which runs next. This tells a file refused for its nesting
+// from a damaged one, which the verifier alone cannot: it fails both alike.
+bool nodeTreeDeeperThan(const uint8_t* bytes, size_t size, int limit) {
+    auto read32 = [&](size_t at, uint32_t* out) {
+        if (at > size || size - at < 4) return false;
+        *out = uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+               uint32_t(bytes[at + 3]) << 24;
+        return true;
+    };
+    // Where the table at `table` keeps the offset field at vtable slot
+    // `slot`, followed to its target; false when absent or out of bounds.
+    auto field = [&](size_t table, unsigned slot, size_t* target) {
+        uint32_t back = 0;
+        if (!read32(table, &back)) return false;
+        const int64_t vtable = int64_t(table) - int64_t(int32_t(back));
+        if (vtable < 0 || uint64_t(vtable) + 4 > size) return false;
+        const size_t vt = size_t(vtable);
+        const unsigned vtableSize = unsigned(bytes[vt]) | unsigned(bytes[vt + 1]) << 8;
+        if (slot + 2 > vtableSize || vt + slot + 2 > size) return false;
+        const unsigned offset = unsigned(bytes[vt + slot]) | unsigned(bytes[vt + slot + 1]) << 8;
+        uint32_t relative = 0;
+        if (offset == 0 || !read32(table + offset, &relative)) return false;
+        *target = table + offset + relative;
+        return *target < size;
+    };
+    uint32_t rootOffset = 0;
+    size_t node = 0;
+    if (!read32(0, &rootOffset) || !field(rootOffset, flat::SceneRoot::VT_NODETREE, &node)) {
+        return false;
+    }
+    struct Pending {
+        size_t node;
+        int level;
+    };
+    std::vector<Pending> pending{{node, 1}};
+    // Children may be shared: visits are bounded as the verifier bounds tables.
+    for (size_t visits = 0; !pending.empty() && visits < editor::kMaxTables; ++visits) {
+        const Pending next = pending.back();
+        pending.pop_back();
+        if (next.level > limit) {
+            return true;
+        }
+        size_t children = 0;
+        uint32_t count = 0;
+        if (!field(next.node, flat::NodeTree::VT_CHILDREN, &children) || !read32(children, &count)) {
+            continue;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            const size_t slot = children + 4 + size_t(i) * 4;
+            uint32_t relative = 0;
+            if (!read32(slot, &relative) || slot + relative >= size) {
+                break;
+            }
+            pending.push_back({slot + relative, next.level + 1});
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -156,7 +220,7 @@ Node* SceneLoader::createNodeFromEsbData(const Data& data, const NodeLoadCallbac
     if (data.isNull()) {
         return nullptr;
     }
-    Node* node = loader->loadEsbBytes(data.getBytes(), size_t(data.getSize()), callback);
+    Node* node = loader->loadEsbBytes(data.getBytes(), size_t(data.getSize()), callback, std::string());
     loader->popCallbackHandler(node);
     return node;
 }
@@ -175,14 +239,20 @@ Node* SceneLoader::loadEsbFile(const std::string& fileName, const NodeLoadCallba
         return nullptr;
     }
     _loading.push_back(fullPath);
-    Node* node = loadEsbBytes(data.getBytes(), size_t(data.getSize()), callback);
+    Node* node = loadEsbBytes(data.getBytes(), size_t(data.getSize()), callback, fileName);
     _loading.pop_back();
     return node;
 }
 
-Node* SceneLoader::loadEsbBytes(const uint8_t* bytes, size_t size, const NodeLoadCallback& callback) {
+Node* SceneLoader::loadEsbBytes(const uint8_t* bytes, size_t size, const NodeLoadCallback& callback,
+                                const std::string& fileName) {
     if (!bytes || size < kMinFileSize) {
         log("scene file refused: %zu bytes is too short", size);
+        return nullptr;
+    }
+    // The file's nodes go below the node embedding it, if any.
+    if (nodeTreeDeeperThan(bytes, size, kMaxNesting - _nodeDepth)) {
+        logNestingRefused("scene file", fileName);
         return nullptr;
     }
     flatbuffers::Verifier verifier(bytes, size, editor::kMaxTableDepth, editor::kMaxTables);
@@ -192,6 +262,7 @@ Node* SceneLoader::loadEsbBytes(const uint8_t* bytes, size_t size, const NodeLoa
     }
     editor::SceneBytesScope scope(bytes, size);
     const flat::SceneRoot* root = flat::GetSceneRoot(bytes);
+    _walkTooDeep = false;
     if (const auto* textures = root->textures()) {
         for (const flatbuffers::String* texture : *textures) {
             const std::string plist = texture ? texture->str() : std::string();
@@ -205,7 +276,16 @@ Node* SceneLoader::loadEsbBytes(const uint8_t* bytes, size_t size, const NodeLoa
             SpriteFrameCache::getInstance()->addSpriteFramesWithFile(plist);
         }
     }
-    return nodeWithFlatBuffers(root->nodeTree(), callback);
+    Node* node = nodeWithFlatBuffers(root->nodeTree(), callback);
+    if (_walkTooDeep) {
+        // Tab controls hold records of their own, which the probe above does
+        // not follow. Only this file is refused: one embedding it goes on.
+        _walkTooDeep = false;
+        popCallbackHandler(node);
+        logNestingRefused("scene file", fileName);
+        return nullptr;
+    }
+    return node;
 }
 
 Node* SceneLoader::nodeWithFlatBuffers(const flat::NodeTree* tree) {
@@ -214,6 +294,16 @@ Node* SceneLoader::nodeWithFlatBuffers(const flat::NodeTree* tree) {
 
 Node* SceneLoader::nodeWithFlatBuffers(const flat::NodeTree* tree, const NodeLoadCallback& callback) {
     if (!tree) {
+        return nullptr;
+    }
+    // Files nested too deep are refused before their walk, but for the
+    // records inside tab controls' options: past the limit the walk stops
+    // and the file being loaded is refused.
+    const NestingLevel level(_nodeDepth);
+    if (level.tooDeep()) {
+        _walkTooDeep = true;
+    }
+    if (_walkTooDeep) {
         return nullptr;
     }
     std::string className = editor::text(tree->classname());
@@ -316,14 +406,13 @@ Node* SceneLoader::createProjectNode(const flat::NodeTree* tree, const NodeLoadC
         if (!fullPath.empty()) {
             if (std::find(_loading.begin(), _loading.end(), fullPath) != _loading.end()) {
                 log("project node: \"%s\" embeds itself; left empty", fileName.c_str());
-            } else if (_loading.size() >= size_t(kMaxProjectDepth)) {
-                log("project node: \"%s\" nests deeper than %d files; left empty", fileName.c_str(),
-                    kMaxProjectDepth);
             } else {
+                // A file nested too deep below this node is refused (with a
+                // log line) and leaves it empty.
                 Data data = FileUtils::getInstance()->getDataFromFile(fullPath);
                 if (!data.isNull()) {
                     _loading.push_back(fullPath);
-                    node = loadEsbBytes(data.getBytes(), size_t(data.getSize()), callback);
+                    node = loadEsbBytes(data.getBytes(), size_t(data.getSize()), callback, fileName);
                     _loading.pop_back();
                     popCallbackHandler(node);
                     if (node) {

@@ -6,13 +6,17 @@
 // children depth first in stored order. Project nodes embed other files.
 // Scene files are outside input: a buffer is verified before anything is
 // read, each reader verifies its own options table, and damage gives null
-// with a log line. Engine thread only; loading is not reentrant.
+// with a log line. Nodes nest at most the engine's limit deep
+// (engine/foundation/NestingLimit.h), counted across the files that project
+// nodes and sub-graphs embed: a file that would go deeper is refused (an
+// embedded one leaves its project node empty). Engine thread only; loading
+// is not reentrant.
 // Json scene exports ("json", "ExportJson") are read too: sprite sheets,
 // then a tree of node objects built by loaders chosen by class name (plain
 // nodes, sub-graphs, sprites, particle systems, tile maps and the older
 // export's widgets), with their components. They are outside input: every
 // value is type-checked, a node the loader cannot use is skipped with a log
-// line, nesting is capped and a sub-graph may not load itself.
+// line, nesting is bounded as above and a sub-graph may not load itself.
 // Depends on the widgets row (widget callbacks, page and list views).
 
 #include "engine/editor-support/editor/JsonValueHelper.h"
@@ -61,8 +65,6 @@ public:
 
     // Scene files shorter than this are refused.
     static constexpr size_t kMinFileSize = 4;
-    // Project nodes embedding project nodes: deeper files become empty nodes.
-    static constexpr int kMaxProjectDepth = 16;
 
     static SceneLoader* getInstance();
 
@@ -113,8 +115,6 @@ public:
     using JsonNodeLoader = std::function<Node*(const rapidjson::Value& options)>;
     using JsonComponentLoader = std::function<Component*(const rapidjson::Value& component)>;
 
-    // Json scenes nested deeper than this (nodes or sub-graph files) are cut.
-    static constexpr int kMaxJsonDepth = 64;
     // A particle node asks for at most this many particles.
     static constexpr int kMaxJsonParticles = 10000;
 
@@ -124,7 +124,8 @@ public:
     static Node* createNodeFromJsonFile(const std::string& fileName);
     // The scene of the file; its timeline action is cached under fileName.
     Node* loadSceneFromJsonFile(const std::string& fileName);
-    Node* loadSceneFromJsonContent(const std::string& content);
+    // fileName names the text in log lines only.
+    Node* loadSceneFromJsonContent(const std::string& content, const std::string& fileName = std::string());
     Node* loadNodeFromJson(const rapidjson::Value& json);
     Component* loadComponentFromJson(const rapidjson::Value& json);
     void applyJsonNodeProperties(Node* node, const rapidjson::Value& json);
@@ -148,7 +149,8 @@ private:
     void attachJsonChild(Node* node, Node* child);
 
     Node* loadEsbFile(const std::string& fileName, const NodeLoadCallback& callback);
-    Node* loadEsbBytes(const uint8_t* bytes, size_t size, const NodeLoadCallback& callback);
+    Node* loadEsbBytes(const uint8_t* bytes, size_t size, const NodeLoadCallback& callback,
+                       const std::string& fileName);
     Node* createProjectNode(const editor::flat::NodeTree* tree, const NodeLoadCallback& callback);
     // A bare node carrying the record's audio component.
     Node* createAudioNode(const editor::flat::NodeTree* tree);
@@ -169,7 +171,12 @@ private:
     std::string _editorVersion;
     // Full paths of the json files being loaded, outermost first.
     std::vector<std::string> _jsonLoading;
-    int _jsonDepth = 0;
+    // Nodes the walk is inside, across embedded files of either form.
+    int _nodeDepth = 0;
+    // Set when a walk went past the nesting limit (through embedded files or
+    // the records inside tab controls' options): the innermost file being
+    // loaded is refused.
+    bool _walkTooDeep = false;
 };
 
 } // namespace engine

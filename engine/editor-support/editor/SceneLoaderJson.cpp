@@ -12,6 +12,7 @@
 #include "engine/editor-support/editor/readers/WidgetReader.h"
 #include "engine/editor-support/editor/timeline/TimelineActionCache.h"
 #include "engine/foundation/Log.h"
+#include "engine/foundation/NestingLimit.h"
 #include "engine/particles/ParticleSystemQuad.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Sprite.h"
@@ -30,9 +31,7 @@ namespace engine {
 
 namespace {
 
-editor::JsonValueHelper& json() {
-    return *editor::JsonValueHelper::getInstance();
-}
+using editor::json;
 
 // The widget classes of json scenes, kept as the editor writes them.
 const char* const kWidgetClassNames[] = {
@@ -123,10 +122,6 @@ Node* SceneLoader::createNodeFromJsonFile(const std::string& fileName) {
         log("json scene \"%s\" loads itself; refused", fileName.c_str());
         return nullptr;
     }
-    if (loading.size() >= size_t(kMaxProjectDepth)) {
-        log("json scene \"%s\" nests deeper than %d files; refused", fileName.c_str(), kMaxProjectDepth);
-        return nullptr;
-    }
     const size_t slash = fileName.find_last_of('/');
     const std::string directory = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
     if (editor::GUIReader* gui = editor::GUIReader::getInstance()) {
@@ -146,7 +141,7 @@ Node* SceneLoader::loadSceneFromJsonFile(const std::string& fileName) {
         log("json scene \"%s\" could not be read", fileName.c_str());
         return nullptr;
     }
-    Node* root = loadSceneFromJsonContent(content);
+    Node* root = loadSceneFromJsonContent(content, fileName);
     if (root) {
         // Only a document that parsed: the action reader parses it again.
         editor::timeline::TimelineActionCache::getInstance()->loadActionWithContent(fileName, content);
@@ -154,9 +149,13 @@ Node* SceneLoader::loadSceneFromJsonFile(const std::string& fileName) {
     return root;
 }
 
-Node* SceneLoader::loadSceneFromJsonContent(const std::string& content) {
+Node* SceneLoader::loadSceneFromJsonContent(const std::string& content, const std::string& fileName) {
+    if (!jsonNestingAllowed("json scene", fileName, content.data(), content.size())) {
+        return nullptr;
+    }
     rapidjson::Document document;
-    if (!editor::parseJsonText(content.data(), content.size(), &document) || !document.IsObject()) {
+    if (!editor::parseJsonText("json scene", fileName, content.data(), content.size(), &document) ||
+        !document.IsObject()) {
         log("json scene refused: it is no JSON object");
         return nullptr;
     }
@@ -181,18 +180,26 @@ Node* SceneLoader::loadSceneFromJsonContent(const std::string& content) {
         log("json scene refused: it has no node tree");
         return nullptr;
     }
-    _jsonDepth = 0;
-    return loadNodeFromJson(tree);
+    // The walk goes on counting from the node embedding this file, if any.
+    _walkTooDeep = false;
+    Node* root = loadNodeFromJson(tree);
+    if (_walkTooDeep) {
+        // Only this file is refused: the one embedding it goes on without it.
+        _walkTooDeep = false;
+        logNestingRefused("json scene", fileName);
+        return nullptr;
+    }
+    return root;
 }
 
 Node* SceneLoader::loadNodeFromJson(const rapidjson::Value& value) {
-    struct Depth {
-        explicit Depth(int* d) : depth(d) { ++*depth; }
-        ~Depth() { --*depth; }
-        int* depth;
-    } depth(&_jsonDepth);
-    if (_jsonDepth > kMaxJsonDepth) {
-        log("json scene: nodes nest deeper than %d; the rest is skipped", kMaxJsonDepth);
+    // A file's own nodes nest at most half the limit deep (each takes an
+    // object and a children array); files embedded by sub-graphs add theirs.
+    const NestingLevel level(_nodeDepth);
+    if (level.tooDeep()) {
+        _walkTooDeep = true;
+    }
+    if (_walkTooDeep) {
         return nullptr;
     }
     const std::string className = stringOf(value, "classname");
@@ -417,7 +424,7 @@ Node* SceneLoader::loadWidgetFromJson(const rapidjson::Value& value) {
             walker->applyJsonProperties(reader, widget, value);
             rapidjson::Document custom;
             const char* text = json().getStringValue(value, "customProperty", "");
-            editor::parseJsonText(text, std::strlen(text), &custom);
+            editor::parseJsonText("json scene's custom property", "", text, std::strlen(text), &custom);
             walker->applyCustomJsonProperties(className, widget, custom);
         }
     }

@@ -5,6 +5,7 @@
 #include "engine/editor-support/editor/readers/OptionsTables.h"
 #include "engine/editor-support/editor/readers/SingleNodeReader.h"
 #include "engine/foundation/Log.h"
+#include "engine/foundation/NestingLimit.h"
 
 #include <tinyxml2.h>
 
@@ -90,6 +91,10 @@ uint32_t SceneXmlSerializer::buildNodeTree(const tinyxml2::XMLElement* element,
 }
 
 std::vector<uint8_t> SceneXmlSerializer::convertDocument(const std::string& xmlText) {
+    // The XML parser and the conversion of the node tree recurse.
+    if (!engine::xmlNestingAllowed("project file", "", xmlText.data(), xmlText.size())) {
+        return {};
+    }
     tinyxml2::XMLDocument document;
     if (document.Parse(xmlText.data(), xmlText.size()) != tinyxml2::XML_SUCCESS) {
         engine::log("project file refused: %s", document.ErrorStr());

@@ -42,7 +42,8 @@ public:
     // A whole project file converted into a scene file: the document's first
     // "ObjectData" element is the root record, and the sprite sheets the
     // conversion met are the file's sheet list. Empty (with a log line) when
-    // the text is no XML document or has no object element.
+    // the text is no XML document, nests deeper than the engine's limit
+    // (engine/foundation/NestingLimit.h) or has no object element.
     static std::vector<uint8_t> convertDocument(const std::string& xmlText);
 
 private:

@@ -35,10 +35,6 @@ namespace {
 // The version the older action lists of these documents are read as.
 constexpr int kActionVersion = 1600;
 
-JsonValueHelper& json() {
-    return *JsonValueHelper::getInstance();
-}
-
 // The editor's older widget names, kept as the export writes them.
 const char* const kAliases[][2] = {
     {"Panel", "Layout"},    {"TextArea", "Text"},         {"TextButton", "Button"},
@@ -76,21 +72,18 @@ void sizeRoot(engine::ui::Widget* root, float width, float height) {
 
 void parseCustomProperties(const char* text, rapidjson::Document* document) {
     // Parsed as JSON data only; a parse error leaves a null value.
-    parseJsonText(text, text ? std::strlen(text) : 0, document);
+    parseJsonText("UI export's custom property", "", text, text ? std::strlen(text) : 0, document);
 }
 
-// Counts one level of nesting and one widget for the walk's caps.
+// Counts one widget for the walk's cap. Nesting needs no count here: the
+// parse or the binary tree's check has refused documents nested deeper than
+// the engine's limit, and a binary tree's nodes cannot loop.
 class WalkGuard {
 public:
-    WalkGuard(int* depth, int* widgets) : _depth(depth) {
-        ++*_depth;
-        _allowed = *_depth <= WidgetPropertiesReader::kMaxDepth && ++*widgets <= WidgetPropertiesReader::kMaxWidgets;
-    }
-    ~WalkGuard() { --*_depth; }
+    explicit WalkGuard(int* widgets) : _allowed(++*widgets <= WidgetPropertiesReader::kMaxWidgets) {}
     bool allowed() const { return _allowed; }
 
 private:
-    int* _depth;
     bool _allowed = false;
 };
 
@@ -171,7 +164,6 @@ engine::ui::Widget* WidgetPropertiesReader0300::buildFromJson(const rapidjson::V
                                                               const std::string& filePath,
                                                               const std::string& fileName) {
     _filePath = filePath;
-    _depth = 0;
     _widgets = 0;
     const int textures = json().getArrayCount(root, "textures", 0);
     for (int i = 0; i < textures; ++i) {
@@ -197,9 +189,9 @@ engine::ui::Widget* WidgetPropertiesReader0300::buildFromJson(const rapidjson::V
 }
 
 engine::ui::Widget* WidgetPropertiesReader0300::widgetFromJsonNode(const rapidjson::Value& node) {
-    WalkGuard guard(&_depth, &_widgets);
+    WalkGuard guard(&_widgets);
     if (!guard.allowed()) {
-        engine::log("UI export: widget tree too deep or too large; the rest is skipped");
+        engine::log("UI export: widget tree too large; the rest is skipped");
         return nullptr;
     }
     const char* name = json().getStringValue(node, "classname", nullptr);
@@ -246,9 +238,9 @@ void WidgetPropertiesReader0300::applyCustomJsonProperties(const std::string& cl
 
 // --- binary tree -----------------------------------------------------------
 
-engine::ui::Widget* WidgetPropertiesReader0300::buildFromBinary(BinaryJsonLoader* loader, const BinaryJsonNode* root,
+engine::ui::Widget* WidgetPropertiesReader0300::buildFromBinary(BinaryJsonLoader* loader,
+                                                                const BinaryJsonNode* root,
                                                                 const std::string& fileName) {
-    _depth = 0;
     _widgets = 0;
     if (!loader || !root) {
         return nullptr;
@@ -289,9 +281,9 @@ engine::ui::Widget* WidgetPropertiesReader0300::buildFromBinary(BinaryJsonLoader
 
 engine::ui::Widget* WidgetPropertiesReader0300::widgetFromBinaryNode(BinaryJsonLoader* loader,
                                                                      const BinaryJsonNode* node) {
-    WalkGuard guard(&_depth, &_widgets);
+    WalkGuard guard(&_widgets);
     if (!guard.allowed()) {
-        engine::log("UI export: widget tree too deep or too large; the rest is skipped");
+        engine::log("UI export: widget tree too large; the rest is skipped");
         return nullptr;
     }
     std::string className;
@@ -389,14 +381,17 @@ engine::ui::Widget* WidgetPropertiesReader0300::widgetFromBytes(const char* byte
     WidgetPropertiesReader0300 walker;
     if (first < size && bytes[first] == '{') {
         rapidjson::Document document;
-        if (!parseJsonText(bytes, size, &document) || !document.IsObject()) {
+        if (!engine::jsonNestingAllowed("UI export", fileName, bytes, size)) {
+            return nullptr;
+        }
+        if (!parseJsonText("UI export", fileName, bytes, size, &document) || !document.IsObject()) {
             engine::log("UI export \"%s\" is no JSON document", fileName.c_str());
             return nullptr;
         }
         return walker.buildFromJson(document, folder, fileName);
     }
     BinaryJsonLoader loader;
-    if (!loader.parseBinary(bytes, size)) {
+    if (!loader.parseBinary(bytes, size, fileName)) {
         return nullptr;
     }
     return walker.buildFromBinary(&loader, loader.getRootNode(), fileName);

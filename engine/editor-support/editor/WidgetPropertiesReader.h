@@ -8,9 +8,10 @@
 // is recorded and its action list goes to the older action manager.
 // Documents are outside input: every value is type-checked before use, and a
 // node the walk cannot use (no class, no such class, no options) is skipped
-// with a log line while its siblings go on. Nesting is capped, and so is the
-// number of widgets a binary tree may make (its nodes could point back at
-// their ancestors). Engine thread only.
+// with a log line while its siblings go on. Documents nested deeper than the
+// engine's limit (engine/foundation/NestingLimit.h) are refused whole as they
+// are parsed or their binary tree is checked; the number of widgets a binary
+// tree may make is capped (its nodes may share children). Engine thread only.
 
 #include "engine/editor-support/editor/JsonValueHelper.h"
 #include "engine/foundation/Ref.h"
@@ -31,8 +32,6 @@ class WidgetReaderProtocol;
 
 class WidgetPropertiesReader : public engine::Ref {
 public:
-    // Deeper widget trees are cut there (the deeper nodes are skipped).
-    static constexpr int kMaxDepth = 64;
     // A document making more widgets than this stops making them.
     static constexpr int kMaxWidgets = 100000;
 
@@ -62,7 +61,6 @@ protected:
     static void attachChild(engine::ui::Widget* parent, engine::ui::Widget* child);
 
     std::string _filePath;
-    int _depth = 0;
     int _widgets = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "engine/editor-support/skeleton/runtime/SkeletonClipping.h"
 #include "engine/editor-support/skeleton/runtime/SkeletonJson.h"
 #include "engine/foundation/Log.h"
+#include "engine/foundation/NestingLimit.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 
@@ -88,7 +89,13 @@ bool SkeletonRenderer::initWithJsonFile(const std::string& skeletonDataFile, skA
     json->scale = scale;
     skSkeletonData* data = skSkeletonJson_readSkeletonDataFile(json, skeletonDataFile.c_str());
     if (!data) {
-        engine::log("Skeleton: cannot read the skeleton %s: %s", skeletonDataFile.c_str(), json->error.c_str());
+        if (json->error == engine::nestingReason()) {
+            // The line every reader logs for a file nested too deep.
+            engine::logNestingRefused("skeleton", skeletonDataFile);
+        } else {
+            engine::log("Skeleton: cannot read the skeleton %s: %s", skeletonDataFile.c_str(),
+                        json->error.c_str());
+        }
         skSkeletonJson_dispose(json);
         return false;
     }

@@ -87,7 +87,8 @@ size_t HttpAsynConnection::onData(char* data, size_t size, size_t count, void* u
     return length;
 }
 
-void HttpAsynConnection::startRequest(const PlatformHttpRequest& request, const std::atomic<bool>* cancel) {
+void HttpAsynConnection::startRequest(const PlatformHttpRequest& request, const std::atomic<bool>* cancel,
+                                      const std::function<void()>& onTick) {
     finish = false;
     responseData.clear();
     responseHeader.clear();
@@ -183,6 +184,7 @@ void HttpAsynConnection::startRequest(const PlatformHttpRequest& request, const 
             if (done) break;
             failure = watch.check(_received, internal::TransferWatch::Clock::now());
             if (!failure.empty()) break;
+            if (onTick) onTick();
             if (running) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
         }
         curl_multi_remove_handle(multi, easy);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,8 +55,10 @@ public:
     std::vector<std::string> receivedCookies;
 
     // Runs the transfer to its end. A true `cancel` flag stops it early with
-    // connError set.
-    void startRequest(const PlatformHttpRequest& request, const std::atomic<bool>* cancel);
+    // connError set. `onTick`, when set, is called on this thread at least
+    // every 100 ms while the transfer runs.
+    void startRequest(const PlatformHttpRequest& request, const std::atomic<bool>* cancel,
+                      const std::function<void()>& onTick = std::function<void()>());
 
     // Largest body kept in memory; a longer one fails the transfer.
     static constexpr size_t kMaxBodyBytes = 128u * 1024u * 1024u;

@@ -220,8 +220,12 @@ std::string FileUtilsLinux::getFullPathForDirectoryAndFilename(const std::string
 ValueMap FileUtilsLinux::getValueMapFromFile(const std::string& filename) {
     Data data = FileUtils::getInstance()->getDataFromFile(filename);
     if (data.isNull() || data.getSize() > INT_MAX) return ValueMap();
-    return getValueMapFromData(reinterpret_cast<const char*>(data.getBytes()),
-                               static_cast<int>(data.getSize()));
+    Value root;
+    if (!PropertyList::readXml(reinterpret_cast<const char*>(data.getBytes()),
+                               static_cast<size_t>(data.getSize()), &root, filename))
+        return ValueMap();
+    if (root.getType() != Value::Type::MAP) return ValueMap();
+    return std::move(root.asValueMap());
 }
 
 ValueMap FileUtilsLinux::getValueMapFromData(const char* filedata, int filesize) {
@@ -239,7 +243,7 @@ ValueVector FileUtilsLinux::getValueVectorFromFile(const std::string& filename) 
     if (data.isNull()) return ValueVector();
     Value root;
     if (!PropertyList::readXml(reinterpret_cast<const char*>(data.getBytes()),
-                               static_cast<size_t>(data.getSize()), &root))
+                               static_cast<size_t>(data.getSize()), &root, filename))
         return ValueVector();
     if (root.getType() != Value::Type::VECTOR) return ValueVector();
     return std::move(root.asValueVector());

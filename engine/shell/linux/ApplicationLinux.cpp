@@ -1,5 +1,6 @@
 #include "engine/shell/Application.h"
 
+#include "engine/foundation/EngineThread.h"
 #include "engine/foundation/Log.h"
 #include "engine/shell/linux/DeviceProfile.h"
 #include "engine/shell/linux/EngDirectorCaller.h"
@@ -132,7 +133,24 @@ std::string Application::getVersion() {
 }
 
 bool Application::openURL(const std::string& url) {
+    return openURL(url, nullptr);
+}
+
+namespace {
+
+// The failure callback on the engine thread, after the caller has returned;
+// in place where no director runs (no engine thread would ever call it).
+void reportOpenFailure(Application::OpenURLFailed failed) {
+    if (failed && !performInEngineThread(failed)) {
+        failed();
+    }
+}
+
+} // namespace
+
+bool Application::openURL(const std::string& url, OpenURLFailed failed) {
     if (!isAllowedScheme(url) || hasUnsafeCharacters(url) || url.size() != std::strlen(url.c_str())) {
+        reportOpenFailure(std::move(failed));
         return false;
     }
     std::string program = "xdg-open";
@@ -142,12 +160,23 @@ bool Application::openURL(const std::string& url) {
     const int result = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
     if (result != 0) {
         log("the URL could not be opened: xdg-open did not start (%s)", std::strerror(result));
+        reportOpenFailure(std::move(failed));
         return false;
     }
-    // The opener hands the URL on and exits; it is reaped off the main thread.
-    std::thread([pid] {
+    // The opener hands the URL on and exits (or waits for the program it
+    // started); it is reaped off the main thread, and a failure status (no
+    // program for this kind of link) is reported back to the engine thread.
+    std::thread([pid, failed = std::move(failed)] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            return;
+        }
+        log("the URL could not be opened: xdg-open ended with status %d",
+            WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        if (failed && !performInEngineThread(failed)) {
+            log("the failure to open a URL came after the director had gone");
         }
     }).detach();
     return true;

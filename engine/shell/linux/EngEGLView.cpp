@@ -148,6 +148,10 @@ EngEGLView* EngEGLView::createWindow(const std::string& title, int width, int he
     glfwWindowHint(GLFW_SAMPLES, 0);
     // The frame keeps the device's size; the window keeps its aspect.
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+    // Shown with its first frame (swapBuffers): until then the launch runs,
+    // no events are read, and a window shown at once stayed black and deaf
+    // to Escape for seconds on a busy machine.
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
 
     // GLFW makes the new context current while it reads its version, which
     // GLX refuses (with an X error) over a current EGL context.
@@ -307,6 +311,11 @@ void EngEGLView::swapBuffers() {
         return;
     }
     _renderer.present(_targetWidth, _targetHeight);
+    if (!_windowShown) {
+        // Mapped before the frame is handed over, so that the server shows it.
+        glfwShowWindow(_window);
+        _windowShown = true;
+    }
     glfwSwapBuffers(_window);
     if (!_targetResized) {
         return;

@@ -81,7 +81,8 @@ public:
     // context that was current first.
     void makeContextCurrent();
 
-    // Ends the frame: shows it in the window (headless: nothing to show).
+    // Ends the frame: shows it in the window (headless: nothing to show); the
+    // window itself appears with its first frame.
     // When the window's frame buffer has changed size, the next frame is
     // drawn straight into it or off screen, whichever now fits.
     void swapBuffers();
@@ -134,6 +135,8 @@ private:
     bool _windowHasFrameFormat = false;
     // The size changed since the frame's buffer was last chosen.
     bool _targetResized = false;
+    // The window is made hidden and shown with its first frame.
+    bool _windowShown = false;
     // A headless view's context (empty for a window).
     HeadlessEGL::Context _headless;
     // An EGL window's context, which GLFW owns (null for a GLX window).

@@ -424,7 +424,7 @@ void write(std::string& out, const value& v) {
 
 } // namespace
 
-value parse(const char* begin, const char* end) {
+value parse(const char* begin, const char* end, const std::string& source) {
     if (begin == nullptr || end < begin) {
         end = begin;
     }
@@ -432,6 +432,9 @@ value parse(const char* begin, const char* end) {
     try {
         return reader.readValue(0);
     } catch (exception& e) {
+        if (dynamic_cast<const nesting_too_deep*>(&e)) {
+            engine::logNestingRefused("game JSON", source);
+        }
         const auto offset = reader.cursor() - begin;
         e.offset = offset > INT_MAX ? INT_MAX : static_cast<int>(offset);
         throw;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/foundation/NestingLimit.h"
+
 #include <exception>
 #include <memory>
 #include <string>
@@ -63,12 +65,14 @@ class invalid_index : public exception {};
 // than let it exhaust the stack (the learner list comes from other programs).
 class nesting_too_deep : public exception {};
 
-// How many arrays and objects may enclose one another.
-constexpr int MAX_DEPTH = 512;
+// How many arrays and objects may enclose one another: the engine's one
+// nesting limit.
+constexpr int MAX_DEPTH = engine::kMaxNesting;
 
 // Reads one value from [begin, end); whatever follows it is not examined.
-// Throws a subclass of json::exception with its offset set.
-value parse(const char* begin, const char* end);
+// Throws a subclass of json::exception with its offset set; nesting_too_deep
+// also logs the engine's refusal line, naming the text by source.
+value parse(const char* begin, const char* end, const std::string& source = std::string());
 
 // The compact text of a value, without any whitespace.
 std::string serialize(const value& v);

@@ -37,7 +37,7 @@ SocialShareInfo* SocialShareInfo::create() {
 SocialShareInfo* SocialShareInfo::createFromJson(const std::string& text) {
     json::value root;
     try {
-        root = json::parse(text.data(), text.data() + text.size());
+        root = json::parse(text.data(), text.data() + text.size(), "share record");
     } catch (const json::exception&) {
         gameLog("a share record is not valid JSON");
         return nullptr;

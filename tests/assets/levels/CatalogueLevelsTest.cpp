@@ -14,6 +14,7 @@
 #include "game/levels/FireConnectors.h"
 #include "game/levels/LevelBackground.h"
 #include "game/levels/MovingTriangleConnector.h"
+#include "game/levels/Player.h"
 #include "game/levels/PowerUpManager.h"
 #include "game/levels/UserInputObject.h"
 #include "game/levels/WaterNozzle.h"
@@ -82,10 +83,11 @@ int valueOf(const std::string& text) {
     return std::stoi(digits);
 }
 
-class CatalogueLevelTest : public leveltest::LevelTest, public ::testing::WithParamInterface<size_t> {
+// The bundle's levels played by a learner of the bundle's seed.
+class CatalogueBundleTest : public leveltest::LevelTest {
 protected:
     // Frames run hidden; pixels are read after frames(), whose last is drawn.
-    CatalogueLevelTest() { drawEveryFrame = false; }
+    CatalogueBundleTest() { drawEveryFrame = false; }
 
     void SetUp() override {
         LevelTest::SetUp();
@@ -101,6 +103,8 @@ protected:
         retained.push_back(student);
     }
 };
+
+class CatalogueLevelTest : public CatalogueBundleTest, public ::testing::WithParamInterface<size_t> {};
 
 TEST_P(CatalogueLevelTest, BuildsAsItsRowSays) {
     const CatalogueRow& row = allRows().at(GetParam());
@@ -229,5 +233,54 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueLevelTest, ::testing::ValuesIn(rowI
                              std::replace(name.begin(), name.end(), '-', '_');
                              return "L" + name;
                          });
+
+// A touch inside the player's touch area goes to the player, which claims it
+// and does nothing: at the start of every level, on every device profile,
+// the loose objects a child drags (blocks, weights, balloons) lie clear of
+// it, so a grab on one picks it up.
+class LevelStartTest : public CatalogueBundleTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    const char* profile() const override { return GetParam(); }
+};
+
+// A node's rectangle (in its own space) on the screen.
+engine::Rect onScreenRect(engine::Node* node, const engine::Rect& rect) {
+    const engine::Vec2 low = node->convertToWorldSpace(rect.origin);
+    const engine::Vec2 high = node->convertToWorldSpace(rect.origin + engine::Vec2(rect.size.width, rect.size.height));
+    return engine::Rect(std::min(low.x, high.x), std::min(low.y, high.y), std::fabs(high.x - low.x),
+                        std::fabs(high.y - low.y));
+}
+
+TEST_P(LevelStartTest, LooseObjectsLieClearOfThePlayersTouchArea) {
+    for (size_t i = 0; i < allRows().size(); ++i) {
+        const CatalogueRow& row = allRows()[i];
+        if (std::all_of(row.inputs.begin(), row.inputs.end(), [](const auto& gap) { return gap.empty(); })) continue;
+        SCOPED_TRACE(row.code);
+        BaseLevel* level = pushLevel(static_cast<int>(i) + 1);
+        ASSERT_NE(level, nullptr);
+        load();
+        auto* player = dynamic_cast<Player*>(level->getChildByTag(kTagPlayer));
+        ASSERT_NE(player, nullptr);
+        ASSERT_FALSE(level->isPlayerMoving());
+        const engine::Rect reach = onScreenRect(player, player->getTouchRect(player));
+        std::vector<UserInputObject*> objects;
+        collect(level, &objects);
+        int loose = 0;
+        for (UserInputObject* object : objects) {
+            if (object->getTag() != kTagUserInputObject) continue;
+            ++loose;
+            const engine::Size size = object->getContentSize();
+            const engine::Rect box = onScreenRect(object, engine::Rect(0, 0, size.width, size.height));
+            EXPECT_FALSE(box.intersectsRect(reach))
+                << "a " << object->getValue() << " at x " << box.getMinX() << " to " << box.getMaxX()
+                << "; the player's touch area reaches x " << reach.getMaxX();
+        }
+        EXPECT_GT(loose, 0);
+        director->popScene();
+        frame();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, LevelStartTest, ::testing::Values("phone", "phone-hd", "pad", "pad-hd"));
 
 } // namespace

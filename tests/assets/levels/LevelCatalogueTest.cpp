@@ -32,6 +32,14 @@ std::vector<Row> parsed(const std::string& table, std::string* error) {
     return rows;
 }
 
+// The row of a one-line table; a failure when it does not read.
+Row rowOf(const std::string& text) {
+    std::string error;
+    const std::vector<Row> rows = parsed(text, &error);
+    EXPECT_EQ(rows.size(), 1u) << text << ": " << error;
+    return rows.empty() ? Row() : rows[0];
+}
+
 TEST(LevelCatalogueTable, EveryRowWorksOutAtItsPar) {
     const std::vector<Row> rows = catalogue();
     ASSERT_FALSE(rows.empty());
@@ -86,8 +94,11 @@ TEST(LevelCatalogueTable, StepsAreCountedAsTheLevelCountsThem) {
 }
 
 TEST(LevelCatalogueTable, RowsThatCannotBeWonAreRefusedWithTheReason) {
+    std::string longRoad = "KG-A KG S BRIDGE gaps=S30";
+    for (int i = 1; i < 40; ++i)
+        longRoad += ";S30";
     const struct {
-        const char* row;
+        std::string row;
         const char* reason;
     } cases[] = {
         {"KG-A KG S BRIDGE gaps=S5 inputs=b3,b3 join=1 solve=3+3 par=2", "the fill makes 6, the gap is 5"},
@@ -100,15 +111,28 @@ TEST(LevelCatalogueTable, RowsThatCannotBeWonAreRefusedWithTheReason) {
         {"KG-A KG S BRIDGE gaps=S16 inputs=b16 solve=16 par=1", "off the screen"},
         {"KG-A KG S BRIDGE gaps=S15 blocks=10,5 join=1 solve=f10+f5 par=4", "only the last can be tapped"},
         {"KG-A KG S BRIDGE gaps=S32 blocks=8 join=3 solve=f8+f8+f8+f8 par=7", "too long for the screen"},
-        {"KG-A KG S BRIDGE gaps=T10/6 inputs=b6,b4 lock=yes solve=6/4 par=1", "has no split with a multiple of ten"},
+        {"KG-A KG S BRIDGE gaps=T10/6 inputs=b6,b4 lock=yes solve=6/4 par=1",
+         "has no split with a multiple of ten"},
         {"1-A KG S BRIDGE gaps=S5 inputs=b5 solve=5 par=1", "does not begin with its grade"},
-        {"KG-A KG S BALANCING gaps=B left=3 right=2 inputs=2 solve=+r2 par=4", "does not balance: 3 against 4"},
-        {"KG-A KG S BALANCING gaps=B left=#3,1 right=2 inputs=1 solve=-l3 par=4", "no loose weight 3 hangs there"},
+        {"KG-A KG S BALANCING gaps=B left=3 right=2 inputs=2 solve=+r2 par=4",
+         "does not balance: 3 against 4"},
+        {"KG-A KG S BALANCING gaps=B left=#3,1 right=2 inputs=1 solve=-l3 par=4",
+         "no loose weight 3 hangs there"},
         {"KG-A KG S FIRE_WATER gaps=F6 blocks=3 balloon=3 water=9 solve=3 par=4", "do not put out 6 exactly"},
         {"KG-A KG S FIRE_WATER gaps=F6 blocks=3 balloon=1 water=9 solve=2 par=3", "needs 2 throws"},
         {"KG-A KG S FIRE_WATER gaps=F6 blocks=3 balloon=2 water=5 solve=2 par=3", "and 6 water"},
         {"KG-A KG S BRIDGE gaps=F6 blocks=3 balloon=2 water=6 solve=2 par=3", "a FIRE gap in a BRIDGE level"},
         {"KG-A KG S BRIDGE gaps=S5 inputs=b5 solve=5 par=1 tips=no-such-tips", "no tips file"},
+        // Beyond what the game opens: the limits the game refuses a level by.
+        {"KG-A KG S BRIDGE gaps=S10001 inputs=b10001 solve=10001 par=1",
+         "a gap 10001 is beyond the game's 10000"},
+        {"KG-A KG S BRIDGE gaps=S5 inputs=b5 slice=1001 solve=5 par=1",
+         "slice 1001 is beyond the game's 1000"},
+        {"KG-A KG S FIRE_WATER gaps=F6 blocks=3 balloon=2 water=10001 solve=2 par=3",
+         "water 10001 is beyond the game's 10000"},
+        {"KG-A KG S BALANCING gaps=B left=20000 right=19999 inputs=1 solve=+r1 par=4",
+         "a weight 20000 is beyond the game's 10000"},
+        {longRoad + " solve=30 par=1", "its map of 1291 x 12 tiles is beyond the game's 1000 x 100"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -313,6 +337,44 @@ TEST(LevelCatalogueMaps, EachGapsMaterialLiesInSightOfThePlayerStoppedThere) {
             previousRightPost = post + row.gaps[i].widthTiles * kTile;
         }
         EXPECT_TRUE(levelcatalog::checkTable(parsedRows, &error)) << error;
+    }
+}
+
+// A loose object within the player's touch area at the start is refused:
+// a grab on it would go to the player. The layout puts none there.
+TEST(LevelCatalogueMaps, LooseObjectsStandClearOfThePlayersTouchAreaAtTheStart) {
+    using levelcatalog::kTile;
+    const char* rows[] = {
+        "KG-A KG S BRIDGE gaps=S3 inputs=b3 solve=3 par=1",
+        "KG-A KG S BRIDGE gaps=S10 inputs=b2,b5,b3 join=2 solve=5+3+2 par=3",
+        "KG-A KG S BALANCING gaps=B left=4,2 right=3 inputs=3,1,2 solve=+r3 par=4",
+    };
+    // Where the first object's left edge is moved to, in pixels from the
+    // map's left: the player starts on the third tile, two tiles wide, its
+    // touch area a thirtieth of the widest window (17 tiles) beyond it.
+    const struct {
+        int leftEdge;
+        bool clear;
+    } moves[] = {{4 * kTile + kTile / 2, false}, {4 * kTile + kTile / 2 + 10, true}, {kTile, false}};
+    for (const char* text : rows) {
+        SCOPED_TRACE(text);
+        const Row row = rowOf(text);
+        ASSERT_FALSE(row.inputs.empty());
+        levelcatalog::Layout layout = levelcatalog::layoutOf(row);
+        std::string error;
+        EXPECT_TRUE(levelcatalog::objectsClearOfStart(row, layout, &error)) << error;
+        const int width = row.inputs[0][0][0] == 'b' ? std::stoi(row.inputs[0][0].substr(1)) * kTile : kTile;
+        for (const auto& move : moves) {
+            SCOPED_TRACE(move.leftEdge);
+            layout.inputAt[0][0] = move.leftEdge + width / 2;
+            error.clear();
+            EXPECT_EQ(levelcatalog::objectsClearOfStart(row, layout, &error), move.clear);
+            if (move.clear) continue;
+            EXPECT_NE(error.find("line 1 (KG-A): the loose object \"" + row.inputs[0][0] +
+                                 "\" stands within the player's touch area at the start"),
+                      std::string::npos)
+                << error;
+        }
     }
 }
 

@@ -542,6 +542,39 @@ TEST_F(HttpClientTest, AQuickRequestIsAnsweredWhileATrickleAboveTheSpeedFloorGoe
     EXPECT_EQ(seen.size(), 1u);
 }
 
+TEST_F(HttpClientTest, ARequestQueuedBehindSlowTransfersIsAnsweredAsTimedOutAfterItsOwnTimeOut) {
+    LoopbackServer server(testnet::pacedReply);
+    // Below a second counts as one: the shortest time-out there is.
+    HttpClient::getInstance()->setTimeoutForConnect(0);
+    ASSERT_EQ(HttpClient::getInstance()->getTimeoutForConnect(), 1);
+    // Five trickles at 48 bytes a second, above the speed floor: four hold
+    // every transfer for a minute, the fifth waits, and so does the quick one.
+    for (size_t i = 0; i < HttpClient::kMaxTransfers; ++i)
+        send(HttpRequest::Type::GET, server.url("/trickle"), "trickle" + std::to_string(i));
+    ASSERT_TRUE(testnet::pumpUntil([&server] { return server.requestCount() == HttpClient::kMaxTransfers; }));
+    send(HttpRequest::Type::GET, server.url("/trickle"), "trickle4");
+    send(HttpRequest::Type::GET, server.url("/quick"), "quick");
+
+    ASSERT_TRUE(testnet::pumpUntil([this] { return answer("quick") != nullptr; }));
+    // Both waiting requests are answered once their second is up, while the
+    // four trickles still run: the ones that hold the transfers cannot delay them.
+    EXPECT_EQ(server.busy(), static_cast<int>(HttpClient::kMaxTransfers));
+    ASSERT_EQ(seen.size(), 2u);
+    for (const char* tag : {"trickle4", "quick"}) {
+        SCOPED_TRACE(tag);
+        const Seen* waited = answer(tag);
+        ASSERT_NE(waited, nullptr);
+        EXPECT_FALSE(waited->succeed);
+        EXPECT_EQ(waited->code, -1);
+        EXPECT_NE(waited->error.find("timed out"), std::string::npos) << waited->error;
+        EXPECT_TRUE(waited->header.empty());
+        EXPECT_TRUE(waited->body.empty());
+    }
+    // They never reached the server.
+    EXPECT_EQ(server.requestCount(), HttpClient::kMaxTransfers);
+    EXPECT_EQ(requestTo(server.requests(), "/quick"), nullptr);
+}
+
 namespace {
 
 // Holds each answer until the test lets one go, and counts how many answers

@@ -372,8 +372,8 @@ TEST_F(PropertyListTest, OneNestingLimitHoldsForReadingAndWriting) {
         EXPECT_EQ(refused, "untouched");
         EXPECT_NE(logged.find("nesting deeper than"), std::string::npos) << logged;
 
-        // ...and the same text made by hand fails the read with a log line,
-        // with or without the <plist> element around it.
+        // ...and the same text made by hand fails the read with the refusal
+        // line, with or without the <plist> element around it.
         std::string inner = xml.substr(xml.find("<plist version=\"1.0\">\n") + 22);
         inner.resize(inner.rfind("</plist>"));
         const std::string wrapper = kind == Type::MAP ? "<dict><key>inner</key>" : "<array>";
@@ -385,7 +385,7 @@ TEST_F(PropertyListTest, OneNestingLimitHoldsForReadingAndWriting) {
             EXPECT_FALSE(PropertyList::readXml(text.data(), text.size(), &read));
             logged = testing::internal::GetCapturedStdout();
             EXPECT_EQ(read.getType(), Type::NONE);
-            EXPECT_NE(logged.find("nesting deeper than"), std::string::npos) << logged;
+            EXPECT_NE(logged.find(nestingReason()), std::string::npos) << logged;
         }
     }
 }

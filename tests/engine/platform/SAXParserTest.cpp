@@ -74,15 +74,21 @@ TEST(SAXParser, ReportsElementsAttributesAndTextInOrder) {
 }
 
 TEST(SAXParser, MalformedXmlDoesNotCrash) {
-    std::string deep;
-    for (int i = 0; i < 5000; ++i)
-        deep += "<a>";
-    const std::string cases[] = {"<a><b></a>", "<a x=1>", "\x01\x02\x03", "", "<a>&bogus;</a>", deep};
+    const std::string cases[] = {"<a><b></a>", "<a x=1>", "\x01\x02\x03", "", "<a>&bogus;</a>"};
     for (const std::string& xml : cases) {
         bool result = false;
         parseEvents(xml, &result);
         EXPECT_TRUE(result);
     }
+    // Unclosed elements nested past the engine's limit refuse the document.
+    std::string deep;
+    for (int i = 0; i < 5000; ++i)
+        deep += "<a>";
+    bool result = true;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(parseEvents(deep, &result).empty());
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(result);
 }
 
 TEST(SAXParser, WithoutDelegatorParsesQuietly) {

@@ -10,6 +10,7 @@
 #include "engine/scripted-particles/PSForceAffectors.h"
 #include "engine/scripted-particles/PSForceFieldAffector.h"
 #include "engine/scripted-particles/PSMotionAffectors.h"
+#include "engine/scripted-particles/PSScriptLimits.h"
 #include "engine/scripted-particles/PSTextureRotationAffectors.h"
 #include "tests/engine/scripted-particles/ScriptTestFiles.h"
 #include "tests/engine/scripted-particles/ScriptedParticleTestSupport.h"
@@ -201,7 +202,7 @@ TEST_F(AffectorTranslatorsTest, ForceFieldKeywordsAreStoredWithoutBuildingTheFie
     EXPECT_EQ(field->getForceFieldType(), ForceFieldType::MATRIX);
     EXPECT_EQ(field->getDelta(), 0.5f);
     EXPECT_EQ(field->getScaleForce(), 100.0f);
-    EXPECT_EQ(field->getOctaves(), 2) << "the low 16 bits of 2^16 + 2";
+    EXPECT_EQ(field->getOctaves(), PSScriptLimits::kMaxOctaves) << "65538 octaves are clamped to the limit";
     EXPECT_EQ(field->getFrequency(), 2.0);
     EXPECT_EQ(field->getAmplitude(), 3.0);
     EXPECT_EQ(field->getPersistence(), 4.0);

@@ -66,6 +66,46 @@ TEST_F(ColourScaleAffectorsTest, ColourKeysInterpolateExtrapolateAndMultiply) {
     EXPECT_EQ(copy->getColorOperation(), 0);
 }
 
+TEST_F(ColourScaleAffectorsTest, AParticleWithoutALifeTakesTheColourAtTheEndOfTheTrack) {
+    const Vec4 opaque(1, 0.5f, 0, 1);
+    const Vec4 faded(0, 0, 1, 0);
+    struct Case {
+        float total;
+        float left;
+    };
+    // No life at all, no life and a step already taken, and a negative life.
+    const Case cases[] = {{0.0f, 0.0f}, {0.0f, -0.016f}, {-1.0f, -1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left);
+        PSColorAffector* colour = PSColorAffector::create();
+        colour->addColor(0.0f, opaque);
+        colour->addColor(1.0f, faded);
+        PSParticle3D particle;
+        particle.totalTimeToLive = c.total;
+        particle.timeToLive = c.left;
+        colour->updatePSAffector(&particle, 0.1f);
+        expectNear(particle.colour, faded);
+        particle.process(0.0f);
+        EXPECT_EQ(particle.timeFraction, 1.0f);
+    }
+
+    // Through a technique: a particle emitted with a life of 0 is updated in
+    // a step of no time (a first frame) before it expires.
+    PSEmitter* emitter = pointEmitter(0.0f, 0.0f);
+    PSParticleSystem3D* system = technique(4, emitter);
+    PSColorAffector* colour = PSColorAffector::create();
+    colour->addColor(0.0f, opaque);
+    colour->addColor(1.0f, faded);
+    system->addAffector(colour);
+    system->startParticleSystem();
+    system->update(0.0f);
+    system->forceEmission(emitter, 1);
+    system->update(0.0f);
+    const std::vector<PSParticle3D*> particles = live(system);
+    ASSERT_EQ(particles.size(), 1u);
+    expectNear(particles[0]->colour, faded);
+}
+
 TEST_F(ColourScaleAffectorsTest, ScaleGrowsOnlyTheAxesSetAndKeepsWhatWouldVanish) {
     enum Axes { X = 1, Y = 2, Z = 4, XYZ = 8 };
     struct Case {

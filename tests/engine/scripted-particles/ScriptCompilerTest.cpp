@@ -1,5 +1,6 @@
 #include "engine/scripted-particles/PSScriptCompiler.h"
 #include "tests/engine/scripted-particles/ScriptTestFiles.h"
+#include "tests/support/DeepNesting.h"
 
 #include <gtest/gtest.h>
 
@@ -54,18 +55,22 @@ TEST(ScriptCompilerTest, AMissingFileIsReadAgainByTheNextCompile) {
 
 TEST(ScriptCompilerTest, CommentsOnlyAndTooDeepScriptsCompileToNothing) {
     pstest::ScriptFolder folder;
+    // Just past the limit (the parser's test feeds a million levels).
     std::string deep;
-    for (int i = 0; i <= PSScriptParser::kMaxNesting; ++i) {
+    for (int i = 0; i <= kMaxNesting; ++i) {
         deep += "a {\n";
     }
-    for (const std::string& text : {std::string("// nothing\n\n/* at all */\n"), deep}) {
+    const std::string texts[] = {"// nothing\n\n/* at all */\n", deep};
+    for (const std::string& text : texts) {
         static int index = 0;
         const std::string file = folder.write("empty" + std::to_string(index++) + ".pss", text);
         bool first = false;
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(PSScriptCompiler::getInstance()->compile(file, first), nullptr);
-        testing::internal::GetCapturedStdout();
+        const std::string logged = deepnesting::logOf(
+            [&] { EXPECT_EQ(PSScriptCompiler::getInstance()->compile(file, first), nullptr); });
         EXPECT_TRUE(first);
+        if (text.find('{') != std::string::npos) {
+            EXPECT_TRUE(deepnesting::holdsRefusal(logged, "particle script", file));
+        }
     }
 }
 

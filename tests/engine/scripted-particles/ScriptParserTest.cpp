@@ -1,4 +1,5 @@
 #include "engine/scripted-particles/PSScriptParser.h"
+#include "tests/support/DeepNesting.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +133,7 @@ TEST(ScriptParserTest, MalformedStatementsPrintTheirMessages) {
 
 TEST(ScriptParserTest, BracesNestedTooDeepStopTheParse) {
     std::string deep;
-    for (int i = 0; i < PSScriptParser::kMaxNesting + 1; ++i) {
+    for (int i = 0; i < kMaxNesting + 1; ++i) {
         deep += "a {\n";
     }
     PSScriptTokenList tokens;
@@ -143,7 +144,7 @@ TEST(ScriptParserTest, BracesNestedTooDeepStopTheParse) {
     parser.parse(nodes, tokens);
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(parser.nestingExceeded());
-    EXPECT_NE(printed.find("nested deeper than 64 at line 65"), std::string::npos) << printed;
+    EXPECT_TRUE(deepnesting::holdsRefusal(printed, "particle script", "deep.pss"));
 
     PSConcreteNodeList shallow;
     deep.erase(0, 4);
@@ -160,6 +161,20 @@ TEST(ScriptParserTest, BracesNestedTooDeepStopTheParse) {
         for (PSScriptToken* token : *list)
             delete token;
     }
+}
+
+TEST(ScriptParserTest, AMillionNestedObjectsStopTheParseAtTheLimit) {
+    PSScriptTokenList tokens;
+    PSScriptLexer().tokenize(deepnesting::nested(deepnesting::kMillion, "a{", "", ""), "deep.pss", tokens);
+    PSConcreteNodeList nodes;
+    PSScriptParser parser;
+    const std::string logged = deepnesting::logOf([&] { parser.parse(nodes, tokens); });
+    EXPECT_TRUE(parser.nestingExceeded());
+    EXPECT_TRUE(deepnesting::holdsRefusal(logged, "particle script", "deep.pss"));
+    for (PSConcreteNode* node : nodes)
+        delete node;
+    for (PSScriptToken* token : tokens)
+        delete token;
 }
 
 } // namespace

@@ -177,6 +177,49 @@ TEST_F(ValueFunctionTest, ValidationChecksCountsAndForms) {
     EXPECT_FALSE(T::passValidatePropertyNumberOfValuesRange(nullptr, p.get(), "p", 3, 4));
 }
 
+TEST_F(ValueFunctionTest, ReadersRefuseNegativeCountsAndVectorsShortOfThreeNumbers) {
+    struct UIntCase {
+        std::vector<std::string> values;
+        bool ok;
+        unsigned int result;
+    };
+    const UIntCase counts[] = {
+        {{"5"}, true, 5},
+        {{"+7"}, true, 7},
+        {{"7abc"}, true, 7},
+        {{"4294967295"}, true, UINT_MAX},
+        {{"-1"}, false, 99},
+        {{"-0"}, false, 99},
+        {{"4294967296"}, false, 99},
+        {{"99999999999999999999999"}, false, 99},
+        {{"abc"}, false, 99},
+        {{"1", "2"}, false, 99},
+    };
+    for (const UIntCase& c : counts) {
+        auto p = property(c.values);
+        unsigned int value = 99;
+        EXPECT_EQ(T::readUInt(nullptr, p.get(), &value), c.ok) << c.values[0];
+        EXPECT_EQ(value, c.result) << c.values[0];
+    }
+
+    struct VectorCase {
+        std::vector<std::string> values;
+        bool ok;
+        Vec3 result;
+    };
+    const VectorCase vectors[] = {
+        {{"1", "2", "3"}, true, {1, 2, 3}},  {{"1", "2"}, false, {9, 9, 9}},
+        {{"1"}, false, {9, 9, 9}},           {{"1", "2", "3", "4"}, false, {9, 9, 9}},
+        {{"1", "x", "3"}, false, {9, 9, 9}},
+    };
+    for (const VectorCase& c : vectors) {
+        auto p = property(c.values);
+        Vec3 value(9, 9, 9);
+        EXPECT_EQ(T::readVector3(nullptr, p.get(), &value), c.ok) << c.values.size() << " values";
+        EXPECT_EQ(value, c.result) << c.values.size() << " values";
+    }
+}
+
 // Finds the object of the class word below node, depth first.
 PSAbstractNode* find(PSAbstractNode* node, const std::string& cls) {
     if (node->type != PSAbstractNodeType::OBJECT) {

@@ -97,12 +97,14 @@ TEST_F(SystemTranslatorsTest, TechniquePropertiesFollowTheirValueForms) {
         {"visual_particle_quota 10922",
          [](PSParticleSystem3D* t) { EXPECT_EQ(t->getParticleQuota(), 10922u); }},
         {"visual_particle_quota 10923",
-         [](PSParticleSystem3D* t) { EXPECT_EQ(t->getParticleQuota(), 500u); }},
+         [](PSParticleSystem3D* t) { EXPECT_EQ(t->getParticleQuota(), 10922u) << "clamped to the limit"; }},
         {"visual_particle_quota -1", [](PSParticleSystem3D* t) { EXPECT_EQ(t->getParticleQuota(), 500u); }},
         {"emitted_emitter_quota 7",
          [](PSParticleSystem3D* t) { EXPECT_EQ(t->getEmittedEmitterQuota(), 7u); }},
         {"emitted_emitter_quota 4000000000",
-         [](PSParticleSystem3D* t) { EXPECT_EQ(t->getEmittedEmitterQuota(), 50u); }},
+         [](PSParticleSystem3D* t) {
+             EXPECT_EQ(t->getEmittedEmitterQuota(), 500u) << "clamped to the limit";
+         }},
         {"emitted_technique_quota 3",
          [](PSParticleSystem3D* t) { EXPECT_EQ(t->getEmittedTechniqueQuota(), 3u); }},
         {"emitted_technique_quota -2",

@@ -519,19 +519,30 @@ TEST_F(Sprite3DTest, TheBoxFollowsTheSprite) {
 
 // --- pixels -----------------------------------------------------------------------
 
-TEST_F(Sprite3DTest, TheTexturedCubeShowsItsQuadrants) {
+TEST_F(Sprite3DTest, TheTexturedCubeShowsItsPictureUprightFromEveryFormat) {
     project(-1, 1, -1, 1);
-    Sprite3D* cube = Sprite3D::create(writeModel(mw::crateCube().model, "quadrants.m3b"));
-    ASSERT_NE(cube, nullptr);
-    drawScene(cube);
-    // The face spans pixels 16 to 48. The demo cube's texture coordinates
-    // run v down the face while the 3-D programs count v up from the
-    // picture's bottom, so the picture shows upside down.
-    EXPECT_TRUE(colourNear(24, 24, Color4B(255, 0, 0, 255), 2)) << "picture's top left";
-    EXPECT_TRUE(colourNear(40, 24, Color4B(0, 255, 0, 255), 2)) << "picture's top right";
-    EXPECT_TRUE(colourNear(24, 40, Color4B(0, 0, 255, 255), 2)) << "picture's bottom left";
-    EXPECT_TRUE(colourNear(40, 40, Color4B(255, 255, 255, 255), 2)) << "picture's bottom right";
-    EXPECT_TRUE(colourNear(4, 4, Color4B(0, 0, 0, 255), 0)) << "background";
+    const mw::ModelDescription model = mw::crateCube().model;
+    for (const std::string name : {"upright.m3b", "upright.m3t", "upright.obj"}) {
+        SCOPED_TRACE(name);
+        std::string path = writeModel(model, name == "upright.obj" ? "textures-only.m3b" : name);
+        if (name == "upright.obj") {
+            std::string obj;
+            std::string mtl;
+            mw::writeObj(model, "upright.mtl", &obj, &mtl);
+            tree.writeFile("res/upright.mtl", mtl);
+            path = tree.writeFile("res/upright.obj", obj);
+        }
+        Sprite3D* cube = Sprite3D::create(path);
+        ASSERT_NE(cube, nullptr);
+        drawScene(cube);
+        // The face toward the view spans pixels 16 to 48, y counted up from
+        // the bottom: the picture's top row is at the top of the face.
+        EXPECT_TRUE(colourNear(24, 40, Color4B(255, 0, 0, 255), 2)) << "picture's top left";
+        EXPECT_TRUE(colourNear(40, 40, Color4B(0, 255, 0, 255), 2)) << "picture's top right";
+        EXPECT_TRUE(colourNear(24, 24, Color4B(0, 0, 255, 255), 2)) << "picture's bottom left";
+        EXPECT_TRUE(colourNear(40, 24, Color4B(255, 255, 255, 255), 2)) << "picture's bottom right";
+        EXPECT_TRUE(colourNear(4, 4, Color4B(0, 0, 0, 255), 0)) << "background";
+    }
 }
 
 TEST_F(Sprite3DTest, TheFaceTowardADirectionLightIsBrighterByItsShare) {

@@ -1,6 +1,7 @@
 #include "engine/tilemap/TMXMapInfo.h"
 
 #include "tests/engine/tilemap/TileMapTestSupport.h"
+#include "tests/support/DeepNesting.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,16 @@ TEST_F(TMXMapInfoTest, MissingFilesAndEmptyTextReadAsNothing) {
     EXPECT_EQ(TMXMapInfo::create("no-such-map.tmx"), nullptr);
     EXPECT_EQ(TMXMapInfo::create(""), nullptr);
     EXPECT_EQ(TMXMapInfo::createWithXML("", files.resources()), nullptr);
+}
+
+TEST_F(TMXMapInfoTest, MapsNestedAMillionLevelsAreRefusedWhole) {
+    const std::string deep =
+        mapAround(deepnesting::nested(deepnesting::kMillion, "<objectgroup>", "", "</objectgroup>"));
+    const std::string path = files.write("maps/deep.tmx", deep);
+    std::string logged = deepnesting::logOf([&] { EXPECT_EQ(TMXMapInfo::create("maps/deep.tmx"), nullptr); });
+    EXPECT_TRUE(deepnesting::holdsRefusal(logged, "XML", path));
+    logged = deepnesting::logOf([&] { EXPECT_EQ(read(deep), nullptr); });
+    EXPECT_TRUE(deepnesting::holdsRefusal(logged, "XML"));
 }
 
 // --- data encodings ------------------------------------------------------------

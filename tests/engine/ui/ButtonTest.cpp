@@ -193,9 +193,10 @@ TEST_F(ButtonTest, TitleFontsAreChosenByWhatTheNameFinds) {
     }
     std::filesystem::remove_all(dir);
 
+    // A fractional size is kept as given.
     button->setTitleFontSize(12.9f);
-    EXPECT_FLOAT_EQ(button->getTitleFontSize(), 12.0f);
-    EXPECT_FLOAT_EQ(button->getTitleRenderer()->getSystemFontSize(), 12.0f);
+    EXPECT_FLOAT_EQ(button->getTitleFontSize(), 12.9f);
+    EXPECT_FLOAT_EQ(button->getTitleRenderer()->getSystemFontSize(), 12.9f);
 
     Button* untitled = Button::create(normalPicture());
     untitled->setTitleText("");

@@ -8,6 +8,7 @@
 #include "engine/ui/WebView.h"
 #include "tests/support/FakeOpener.h"
 #include "tests/support/FakeWebPageDriver.h"
+#include "tests/support/NoOpenerOnPath.h"
 #include "tests/support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,46 @@ TEST(WebViewSchemeTest, SchemesAreTheLettersBeforeTheFirstColon) {
     EXPECT_FALSE(UIWebViewWrapper::hasScheme(":go", ""));
 }
 
+TEST(WebPageNameTest, ThePanelNamesAPageByItsHostOrTitleAndNeverByItsQuery) {
+    struct Case {
+        const char* url;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"https://printables.example.org/printables?token=7F3A0C91-D24E&customerType=parent", "printables.example.org"},
+        {"HTTP://Example.org", "Example.org"},
+        {"https://user:secret@example.org:8443/a#token=x", "example.org"},
+        {"http://[::1]:8080/?k=v", "[::1]"},
+        {"file:///srv/pages/terms.html?from=app", "terms.html"},
+        {"/opt/game/Resources/res%20pages/", "res%20pages"},
+        {"mailto:help@example.org?subject=token", "mailto:help@example.org"},
+        {"https://?token=x", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string name = experimental::ui::pageNameOf(c.url);
+        EXPECT_EQ(name, c.name) << c.url;
+        EXPECT_EQ(name.find("token"), std::string::npos) << c.url;
+    }
+}
+
+TEST(WebPageNameTest, AnHtmlPageIsNamedByItsTitleElement) {
+    struct Case {
+        const char* html;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"<html><head><TITLE lang=en>\n  Terms &amp; Privacy\t</TITLE></head></html>", "Terms & Privacy"},
+        {"<titles>x</titles><title>Printables</title>", "Printables"},
+        {"<p>no title</p>", ""},
+        {"<title>never closed", ""},
+        {"<title></title>", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(experimental::ui::htmlTitleOf(c.html), c.title) << c.html;
+    }
+}
+
 // An application object for openURL.
 class BrowserApplication : public Application {
 public:
@@ -182,26 +223,6 @@ public:
 };
 
 class DesktopDriverTest : public UiViewFixture {};
-
-// An empty folder as PATH while it lives: no browser can be started.
-class NoBrowserOnPath {
-public:
-    NoBrowserOnPath() : _folder(makeFolder()), _path("PATH", _folder.c_str()) {}
-    ~NoBrowserOnPath() {
-        if (!_folder.empty()) rmdir(_folder.c_str());
-    }
-    bool ready() const { return !_folder.empty(); }
-
-private:
-    static std::string makeFolder() {
-        char pattern[] = "/tmp/web-empty-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return made ? made : "";
-    }
-
-    std::string _folder;
-    testsupport::ScopedEnv _path;
-};
 
 TEST_F(DesktopDriverTest, OnlyHttpAndHttpsReachTheBrowserAsOneArgument) {
     testsupport::FakeOpener opener;
@@ -240,7 +261,7 @@ TEST_F(DesktopDriverTest, OnlyHttpAndHttpsReachTheBrowserAsOneArgument) {
 }
 
 TEST_F(DesktopDriverTest, ABrowserThatDoesNotStartIsAFailure) {
-    NoBrowserOnPath noBrowser;
+    testsupport::NoOpenerOnPath noBrowser;
     ASSERT_TRUE(noBrowser.ready());
     BrowserApplication application;
     WebView* w = WebView::create();
@@ -255,7 +276,7 @@ TEST_F(DesktopDriverTest, ABrowserThatDoesNotStartIsAFailure) {
 TEST_F(DesktopDriverTest, APanelThatChangesAfterHiddenFramesIsDrawnFromItsNewLayout) {
     // Hidden frames draw nothing; the panel over the scene, laid out again
     // when its web view next draws, must not be drawn from what it was then.
-    NoBrowserOnPath noBrowser;
+    testsupport::NoOpenerOnPath noBrowser;
     ASSERT_TRUE(noBrowser.ready());
     BrowserApplication application;
     WebView* w = WebView::create();

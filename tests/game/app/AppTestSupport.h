@@ -18,6 +18,7 @@
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/shell/GLView.h"
 #include "game/analytics/EventTracker.h"
+#include "game/app/AppLaunch.h"
 #include "game/app/LocalizationSystem.h"
 #include "game/app/ZorvantaUtil.h"
 #include "game/app/base/GameLog.h"
@@ -204,6 +205,26 @@ protected:
     }
 
     void frame() { director->mainLoop(1.0f / 60); }
+
+    // A new view of the profile at the game's design size, the game's own
+    // bundle searched before the test's files as the launch searches its
+    // resources (so a pad-HD screen finds the 2x pictures first), and the
+    // launch's sprite sheets loaded from it.
+    void startOnGameBundle(const char* profile, const std::string& bundle) {
+        if (view) endView();
+        startView(profile);
+        const LaunchScreen screen =
+            setUpLaunchScreen(director, static_cast<float>(engine::DeviceProfile::current().dpi));
+        engine::FileUtils* files = engine::FileUtils::getInstance();
+        std::vector<std::string> paths;
+        for (const std::string& tag : launchSearchPaths(screen.frameWidth, screen.frameHeight)) {
+            paths.push_back(bundle + "/" + tag + "/");
+        }
+        paths.push_back(bundle + "/");
+        for (const std::string& path : files->getSearchPaths()) paths.push_back(path);
+        files->setSearchPaths(paths);
+        ASSERT_TRUE(loadLaunchSpriteSheets());
+    }
 
     // Frames of 1/60 s of which only the last is drawn (nothing reads the
     // earlier ones' pictures).

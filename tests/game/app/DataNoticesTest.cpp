@@ -40,20 +40,29 @@ TEST_F(DataNoticesTest, ARepairedProgressFileSaysWhatCameBackAndWhereTheOldFileI
               "The damaged file is kept, named\nzorvanta-db.sqlite.damaged-2026-03-01-2\nin the folder\n"
               "~/.local/share/orrinvale");
 
+    LearnerDatabaseState nothingWritten = damaged(0, 0, 0, false);
+    nothingWritten.salvaged.notWritten = true;
     struct Case {
         LearnerDatabaseState state;
+        const char* title;
         const char* says;
     };
     const Case cases[] = {
-        {damaged(2, 0, 0, false), "From the damaged file, 2 learners were brought back.\n\n"},
-        {damaged(1, 0, 0, false), "From the damaged file, 1 learner was brought back.\n\n"},
-        {damaged(1, 1, 0, false), "From the damaged file, 1 learner and 1 level record were brought back.\n\n"},
-        {damaged(0, 0, 0, true), "\n\nNothing in the damaged file could be read.\n\n"},
+        {damaged(2, 0, 0, false), "Saved progress repaired", "From the damaged file, 2 learners were brought back.\n\n"},
+        {damaged(1, 0, 0, false), "Saved progress repaired", "From the damaged file, 1 learner was brought back.\n\n"},
+        {damaged(1, 1, 0, false), "Saved progress repaired",
+         "From the damaged file, 1 learner and 1 level record were brought back.\n\n"},
+        // Nothing came back: the game starts afresh, and says so in the title too.
+        {damaged(0, 0, 0, true), "Saved progress could not be recovered",
+         "\n\nNothing in the damaged file could be read.\n\n"},
+        {nothingWritten, "Saved progress could not be recovered",
+         "\n\nNothing could be copied from the damaged file into the new one.\n\n"},
     };
     for (const Case& c : cases) {
-        const std::string message = learnerDatabaseNotice(c.state).message;
-        EXPECT_NE(message.find(c.says), std::string::npos) << message;
-        EXPECT_NE(message.find("\n~/.local/share/orrinvale"), std::string::npos) << message;
+        const DataNotice notice = learnerDatabaseNotice(c.state);
+        EXPECT_EQ(notice.title, c.title) << notice.message;
+        EXPECT_NE(notice.message.find(c.says), std::string::npos) << notice.message;
+        EXPECT_NE(notice.message.find("\n~/.local/share/orrinvale"), std::string::npos) << notice.message;
     }
 }
 
@@ -64,11 +73,11 @@ TEST_F(DataNoticesTest, ProgressThatCannotBeSavedIsSaidWithItsCauseAndWhatToDo) 
         const char* remedy;
     };
     const Case cases[] = {
-        {StorageProblem::ReadOnly, "read-only", "Make this folder and the files in it writable, then start the game "
+        {StorageProblem::read_only, "read-only", "Make this folder and the files in it writable, then start the game "
                                                 "again:\n~/.local/share/orrinvale"},
-        {StorageProblem::Locked, "Another program is using the progress file.", "Close that program"},
-        {StorageProblem::Full, "The disk is full.", "Free some space on the disk, then start the game again."},
-        {StorageProblem::Other, "cannot be written in this folder:\n~/.local/share/orrinvale", "then start"},
+        {StorageProblem::locked, "Another program is using the progress file.", "Close that program"},
+        {StorageProblem::full, "The disk is full.", "Free some space on the disk, then start the game again."},
+        {StorageProblem::other, "cannot be written in this folder:\n~/.local/share/orrinvale", "then start"},
     };
     for (const Case& c : cases) {
         LearnerDatabaseState state;
@@ -84,17 +93,39 @@ TEST_F(DataNoticesTest, ProgressThatCannotBeSavedIsSaidWithItsCauseAndWhatToDo) 
 }
 
 TEST_F(DataNoticesTest, ADataFolderThatFailsTheStartSaysWhatIsWrongAndWhatToDo) {
-    const std::string folder = "/home/pat/.local/share/orrinvale/";
-    EXPECT_EQ(launchFailureNotice(DatabaseBootstrapError("x", StorageProblem::ReadOnly, folder)).message,
-              "The game cannot keep the children's progress. The progress file or its folder is read-only.\n\n"
-              "Make this folder and the files in it writable, then start the game again:\n"
-              "~/.local/share/orrinvale");
-    EXPECT_EQ(launchFailureNotice(DatabaseBootstrapError("x", StorageProblem::Missing, "/srv/data/")).message,
-              "The game cannot keep the children's progress. The data folder is missing and cannot be made:\n"
-              "/srv/data\n\nCheck that the folders above it exist and are writable, then start the game again.");
-    EXPECT_NE(launchFailureNotice(DatabaseBootstrapError("x", StorageProblem::Full, folder))
-                  .message.find("The disk is full."),
-              std::string::npos);
+    struct Case {
+        StorageProblem problem;
+        const char* folder;
+        const char* message;
+    };
+    const Case cases[] = {
+        {StorageProblem::read_only, "/home/pat/.local/share/orrinvale/",
+         "The game cannot save the children's progress. The progress file or its folder is read-only.\n\n"
+         "Make this folder and the files in it writable, then start the game again:\n"
+         "~/.local/share/orrinvale"},
+        {StorageProblem::missing_folder, "/srv/data/",
+         "The game cannot save the children's progress. The data folder is missing and cannot be made:\n"
+         "/srv/data\n\nCheck that the folders above it exist and are writable, then start the game again."},
+        {StorageProblem::full, "/home/pat/.local/share/orrinvale/",
+         "The game cannot save the children's progress. The disk is full.\n\n"
+         "Free some space on the disk, then start the game again."},
+        {StorageProblem::locked, "/home/pat/.local/share/orrinvale/",
+         "The game cannot save the children's progress. Another program is using the progress file.\n\n"
+         "Close that program (or the other copy of the game), then start the game again."},
+        {StorageProblem::other, "/home/pat/.local/share/orrinvale/",
+         "The game cannot save the children's progress. The progress file cannot be written in this folder:\n"
+         "~/.local/share/orrinvale\n\nCheck that the folder is writable and the disk is not full, then start the "
+         "game again."},
+    };
+    for (const Case& c : cases) {
+        // SQLite's own words stay in the error, for the log.
+        const DataNotice notice =
+            launchFailureNotice(DatabaseBootstrapError("disk I/O error", c.problem, c.folder));
+        EXPECT_EQ(notice.title, "The game cannot start");
+        EXPECT_EQ(notice.message, c.message);
+        // A database failure of a later launch step reads the same.
+        EXPECT_EQ(launchFailureNotice(c.problem, c.folder).message, c.message);
+    }
     // A broken bundle is no fault of the folder.
     EXPECT_EQ(launchFailureNotice(DatabaseBootstrapError("the seed database a.sqlite is damaged")).message,
               "The game's saved-progress file could not be prepared (the seed database a.sqlite is damaged).\n\n"

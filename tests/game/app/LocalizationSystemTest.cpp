@@ -1,6 +1,7 @@
 #include "game/app/LocalizationSystem.h"
 
 #include "tests/game/app/AppTestSupport.h"
+#include "tests/support/DeepNesting.h"
 
 #include <gtest/gtest.h>
 
@@ -134,8 +135,10 @@ TEST_F(LocalizationSystemTest, LongerTextsAreScaledDownAndSizesAreEven) {
 }
 
 TEST(LocalizationParse, DeepNestingAndOddMembersNeverCrash) {
-    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
-    EXPECT_EQ(LocalizationSystem::parseStrings(deep.data(), deep.size()), nullptr);
+    const std::string deep = deepnesting::nested(deepnesting::kMillion, "[", "", "]");
+    const std::string logged = deepnesting::logOf(
+        [&] { EXPECT_EQ(LocalizationSystem::parseStrings(deep.data(), deep.size()), nullptr); });
+    EXPECT_TRUE(deepnesting::holdsRefusal(logged, "language file"));
     const std::string nested = R"({"a": {"b": ["c", {"d": "e"}]}, "f": "g", "h": null, "i": true})";
     engine::__Dictionary* strings = LocalizationSystem::parseStrings(nested.data(), nested.size());
     ASSERT_NE(strings, nullptr);

@@ -1,8 +1,10 @@
 #include "game/app/NativeAlertLayer.h"
 
+#include "engine/events/EventKeyboard.h"
 #include "engine/events/EventListenerTouch.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/text/Label.h"
+#include "game/app/AppLaunch.h"
 #include "tests/game/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +47,12 @@ protected:
                                                   answers.push_back(std::to_string(t) + ":" +
                                                                     std::to_string(static_cast<int>(type)));
                                               });
+    }
+
+    // Escape as the window delivers it: the back key, pressed or released.
+    void escape(bool pressed) {
+        engine::EventKeyboard key(engine::EventKeyboard::KeyCode::KEY_BACK, pressed);
+        director->getEventDispatcher()->dispatchEvent(&key);
     }
 
     NativeAlertLayerPresenter presenter;
@@ -140,6 +148,75 @@ TEST_F(NativeAlertLayerTest, TheLayerTakesEveryTouchWhileShownAndDimsTheWindow) 
     frame();
     tap(engine::Vec2(5, 300));
     EXPECT_EQ(touchesBelow, 1);
+}
+
+TEST_F(NativeAlertLayerTest, EscapeAnswersAsTheCancelButtonAndNeverReachesTheScreenBehind) {
+    // The game's back key over a screen it would pop.
+    setUpBackKeyHandling(director);
+    scene = engine::Scene::create();
+    director->pushScene(scene);
+    frame();
+    ASSERT_EQ(director->getSceneCount(), 2u);
+    struct Case {
+        const char* cancel;
+        const char* ret;
+        const char* other;
+        const char* answer; // "" when Escape chooses nothing and the alert stays
+    };
+    const Case cases[] = {
+        {"Review", "Maybe later!", "", "7:-1"}, {"No", "Yes", "Other", "7:-1"}, {"Ok", "", "", "7:-1"},
+        {"", "", "Only", "7:0"},               {"", "Yes", "Other", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cancel) + "/" + c.ret + "/" + c.other);
+        answers.clear();
+        show(c.cancel, c.ret, c.other, 7);
+        NativeAlertLayer* layer = shownLayer();
+        ASSERT_NE(layer, nullptr);
+        frame();
+        escape(true);
+        escape(false);
+        frame();
+        EXPECT_EQ(answers, *c.answer ? std::vector<std::string>{c.answer} : std::vector<std::string>{});
+        EXPECT_EQ(shownLayer() != nullptr, !*c.answer);
+        EXPECT_EQ(director->getSceneCount(), 2u);
+        if (NativeAlertLayer* left = shownLayer()) left->removeFromParent();
+        frame();
+    }
+
+    // A release whose press came before the alert answers nothing either.
+    answers.clear();
+    escape(true);
+    show("Cancel", "", "", 3);
+    escape(false);
+    frame();
+    EXPECT_TRUE(answers.empty());
+    EXPECT_NE(shownLayer(), nullptr);
+    EXPECT_EQ(director->getSceneCount(), 2u);
+    escape(true);
+    escape(false);
+    EXPECT_EQ(answers, std::vector<std::string>{"3:-1"});
+
+    // Once the alert is gone, Escape is the screen's back key again.
+    frame();
+    escape(true);
+    escape(false);
+    frame();
+    EXPECT_EQ(director->getSceneCount(), 1u);
+    EXPECT_EQ(answers.size(), 1u);
+}
+
+TEST_F(NativeAlertLayerTest, OfTwoAlertsEscapeClosesTheOneOnTopFirst) {
+    show("First", "", "", 1);
+    show("Second", "", "", 2);
+    frame();
+    escape(true);
+    escape(false);
+    EXPECT_EQ(answers, std::vector<std::string>{"2:-1"});
+    frame();
+    escape(true);
+    escape(false);
+    EXPECT_EQ(answers, (std::vector<std::string>{"2:-1", "1:-1"}));
 }
 
 TEST_F(NativeAlertLayerTest, WithoutARunningSceneTheAlertGoesUnanswered) {

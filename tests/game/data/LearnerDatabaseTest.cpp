@@ -4,10 +4,12 @@
 #include "game/data/StudentFacade.h"
 #include "game/data/StudentLevelFacade.h"
 #include "tests/game/data/DataTestSupport.h"
+#include "tests/support/SQLiteFaults.h"
 
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sched.h>
 #include <sys/mount.h>
@@ -56,6 +58,30 @@ std::string fileName(const std::string& path) {
 std::vector<std::string> learnerTableSchemas(const std::string& path) {
     return column(path, "select sql from sqlite_master where name in ('Users', 'Students', 'StudentLevels', "
                         "'StudentLevelAttempts') order by name");
+}
+
+std::string nameOf(StorageProblem problem) {
+    switch (problem) {
+    case StorageProblem::none: return "none";
+    case StorageProblem::read_only: return "read-only";
+    case StorageProblem::locked: return "locked";
+    case StorageProblem::full: return "full";
+    case StorageProblem::missing_folder: return "missing";
+    case StorageProblem::other: return "other";
+    }
+    return "?";
+}
+
+// Bootstraps and tells what came of it: "start: <problem>, <learners>" or
+// "error: <problem>".
+std::string bootstrapOutcome() {
+    try {
+        bootstrapDatabase(false);
+        return "start: " + nameOf(learnerDatabaseState().writeProblem) + ", " +
+               std::to_string(StudentFacade::getInstance()->countAllStudents());
+    } catch (const DatabaseBootstrapError& error) {
+        return "error: " + nameOf(error.problem());
+    }
 }
 
 } // namespace
@@ -150,9 +176,10 @@ TEST_F(LearnerDatabaseTest, ACopyCutShortByAFileSizeLimitIsAnErrorAndLeavesNoFil
     struct rlimit limited = saved;
     limited.rlim_cur = 2048;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    EXPECT_THROW(bootstrapDatabase(false), DatabaseBootstrapError);
+    const std::string outcome = bootstrapOutcome();
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
     std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(outcome, "error: full");
 
     EXPECT_EQ(filesBesideWorkingCopy(), std::vector<std::string>{});
 }
@@ -312,7 +339,7 @@ TEST_F(DamagedPageTest, AWriteLockHeldPastTheBusyTimeOutIsCalledLockedAndTheLear
     setDatabaseBusyTimeout(0);
     bootstrapDatabase(false);
     setDatabaseBusyTimeout(3000);
-    EXPECT_EQ(learnerDatabaseState().writeProblem, StorageProblem::Locked);
+    EXPECT_EQ(learnerDatabaseState().writeProblem, StorageProblem::locked);
     EXPECT_TRUE(logged("The working database " + workingPath() + " is locked by another program: progress will "
                        "not be saved"));
     EXPECT_EQ(StudentFacade::getInstance()->countAllStudents(), 3);
@@ -320,7 +347,7 @@ TEST_F(DamagedPageTest, AWriteLockHeldPastTheBusyTimeOutIsCalledLockedAndTheLear
     sqlite3_close(other);
 
     bootstrapDatabase(false);
-    EXPECT_EQ(learnerDatabaseState().writeProblem, StorageProblem::None);
+    EXPECT_EQ(learnerDatabaseState().writeProblem, StorageProblem::none);
 }
 
 namespace {
@@ -357,30 +384,6 @@ std::string inPrivateMounts(const std::function<std::string()>& body) {
     int status = 0;
     ::waitpid(child, &status, 0);
     return report;
-}
-
-std::string nameOf(StorageProblem problem) {
-    switch (problem) {
-    case StorageProblem::None: return "none";
-    case StorageProblem::ReadOnly: return "read-only";
-    case StorageProblem::Locked: return "locked";
-    case StorageProblem::Full: return "full";
-    case StorageProblem::Missing: return "missing";
-    case StorageProblem::Other: return "other";
-    }
-    return "?";
-}
-
-// Bootstraps and tells what came of it: "start: <problem>, <learners>" or
-// "error: <problem>".
-std::string bootstrapOutcome() {
-    try {
-        bootstrapDatabase(false);
-        return "start: " + nameOf(learnerDatabaseState().writeProblem) + ", " +
-               std::to_string(StudentFacade::getInstance()->countAllStudents());
-    } catch (const DatabaseBootstrapError& error) {
-        return "error: " + nameOf(error.problem());
-    }
 }
 
 // Fills the file system of `folder` to the last byte.
@@ -436,13 +439,62 @@ TEST_F(LearnerDatabaseTest, ADataFolderThatTakesNoWritesIsNamedForWhatItIs) {
     }
 }
 
-TEST_F(LearnerDatabaseTest, StorageErrorsAreNamedForWhatTheyAre) {
-    const std::pair<int, StorageProblem> cases[] = {
-        {EROFS, StorageProblem::ReadOnly}, {EACCES, StorageProblem::ReadOnly}, {EPERM, StorageProblem::ReadOnly},
-        {ENOSPC, StorageProblem::Full},    {EDQUOT, StorageProblem::Full},     {EFBIG, StorageProblem::Full},
-        {ENOENT, StorageProblem::Missing}, {ENOTDIR, StorageProblem::Missing}, {EIO, StorageProblem::Other},
+// The same faults where no file system of one's own can be mounted: the
+// system's own answers where even root meets them, SQLite's where only a
+// fault injected under it makes them.
+TEST_F(LearnerDatabaseTest, EachDataFolderFaultAtTheStartIsNamedForWhatItIs) {
+    using testsupport::SQLiteFaults;
+    struct Case {
+        const char* what;
+        const char* folder; // the writable folder; null: a folder of the case's own, with a learner saved
+        std::optional<SQLiteFaults::Fault> fault;
+        const char* outcome;
     };
-    for (const auto& c : cases) EXPECT_EQ(storageProblemFor(c.first), c.second) << c.first;
+    const Case cases[] = {
+        {"a folder that cannot be made (under /proc)", "/proc/orrinvale-data/", std::nullopt, "error: missing"},
+        {"a file in place of the folder", "blocker/", std::nullopt, "error: missing"},
+        // sysfs takes no new files, not even root's.
+        {"a read-only folder at the first start", "/sys/kernel/", std::nullopt, "error: read-only"},
+        {"a read-only folder later", nullptr, SQLiteFaults::Fault::ReadOnlyFolder, "error: read-only"},
+        {"a read-only file system later", nullptr, SQLiteFaults::Fault::ReadOnlyFileSystem, "error: read-only"},
+        {"a full disk later", nullptr, SQLiteFaults::Fault::NoSpace, "error: full"},
+        {"a full disk that still reads", nullptr, SQLiteFaults::Fault::NoSpaceForWrites, "start: full, 1"},
+    };
+    makeSeed();
+    tree->writeFile("blocker");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string folder = c.folder ? c.folder : "case-" + std::to_string(&c - cases) + "/";
+        if (folder[0] != '/') folder = tree->path(folder);
+        engine::FileUtils::getInstance()->setWritablePath(folder);
+        if (!c.folder) {
+            ::mkdir(folder.c_str(), 0755);
+            bootstrapDatabase(false);
+            StudentFacade::getInstance()->createStudent(name("Ada"), 1);
+        }
+        std::optional<SQLiteFaults> fault;
+        if (c.fault) fault.emplace(*c.fault);
+        EXPECT_EQ(bootstrapOutcome(), c.outcome);
+    }
+}
+
+TEST_F(LearnerDatabaseTest, AFileAnotherProgramHoldsLockedForReadingStopsTheStartAsLocked) {
+    // A working copy from an earlier start; the game is not running when the
+    // other program takes its lock.
+    makeSeed();
+    tree->writeFile("data/orrinvale/zorvanta-db.sqlite", ScratchTree::readFile(seedPath()));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(workingPath().c_str(), &other), SQLITE_OK);
+    // Its exclusive lock keeps readers out while it lasts, in write-ahead mode too.
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode=WAL; PRAGMA locking_mode=EXCLUSIVE; begin exclusive; commit;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    setDatabaseBusyTimeout(0);
+    EXPECT_EQ(bootstrapOutcome(), "error: locked");
+    EXPECT_TRUE(logged("The working database " + workingPath() + " cannot be opened: database is locked"));
+    setDatabaseBusyTimeout(3000);
+    sqlite3_close(other);
+    EXPECT_EQ(bootstrapOutcome(), "start: none, 0");
 }
 
 TEST_F(LearnerDatabaseTest, ANamedPipeInPlaceOfTheWorkingCopyIsKeptAsideWithoutWaiting) {

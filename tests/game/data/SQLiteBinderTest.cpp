@@ -1,9 +1,11 @@
 #include "game/data/SQLite.h"
 #include "tests/engine/platform/FileTestSupport.h"
+#include "tests/support/SQLiteFaults.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -28,6 +30,25 @@ public:
         tree.reset();
     }
     std::string path() const { return tree->path("binder.sqlite"); }
+    // Reads the table on a connection opened under the fault, the file left
+    // in write-ahead mode with no connection open (so no log or index stays
+    // beside it).
+    void readUnder(testsupport::SQLiteFaults::Fault fault) {
+        db.reset();
+        {
+            sqlite::database wal(path());
+            (wal << "PRAGMA journal_mode=WAL;") >> [](const std::string&) {};
+        }
+        testsupport::SQLiteFaults faults(fault);
+        sqlite::database again(path());
+        again << "select * from t";
+    }
+    // Writes a row on a connection opened under the fault.
+    void writeUnder(testsupport::SQLiteFaults::Fault fault) {
+        testsupport::SQLiteFaults faults(fault);
+        sqlite::database again(path());
+        (again << "insert into t (id, name) values (5, 'e')").execute();
+    }
     int rows() const {
         int count = -1;
         (*db << "select count(*) from t") >> [&](int n) { count = n; };
@@ -38,12 +59,14 @@ public:
     std::unique_ptr<sqlite::database> db;
 };
 
-// Runs an operation and reports the exception's class and code.
+// Runs an operation and reports the exception's class, code and the kind of
+// storage fault it stands for.
 struct Failure {
     const char* operation;
     std::function<void(SQLiteBinderTest&)> run;
     const std::type_info& expectedClass;
     int expectedCode;
+    sqlite::error_kind expectedKind;
 };
 
 } // namespace
@@ -51,22 +74,22 @@ struct Failure {
 TEST_F(SQLiteBinderTest, EachFailingOperationRaisesTheClassOfItsCode) {
     const Failure failures[] = {
         {"syntax error at prepare", [](SQLiteBinderTest& t) { *t.db << "selec nothing"; },
-         typeid(sqlite::exceptions::error), 1},
+         typeid(sqlite::exceptions::error), 1, sqlite::error_kind::other},
         {"a third bind on two parameters",
          [](SQLiteBinderTest& t) { *t.db << "insert into t (id, name) values (?, ?)" << 1 << "a" << 2; },
-         typeid(sqlite::exceptions::range), 25},
+         typeid(sqlite::exceptions::range), 25, sqlite::error_kind::other},
         {"a NOT NULL constraint",
          [](SQLiteBinderTest& t) { (*t.db << "insert into t (id) values (?)" << 1).execute(); },
-         typeid(sqlite::exceptions::constraint), 19},
+         typeid(sqlite::exceptions::constraint), 19, sqlite::error_kind::other},
         {"a primary-key constraint",
          [](SQLiteBinderTest& t) {
              (*t.db << "insert into t (id, name) values (1, 'a')").execute();
              (*t.db << "insert into t (id, name) values (1, 'b')").execute();
          },
-         typeid(sqlite::exceptions::constraint), 19},
+         typeid(sqlite::exceptions::constraint), 19, sqlite::error_kind::other},
         {"a folder that does not exist",
          [](SQLiteBinderTest& t) { sqlite::database(t.tree->path("missing/folder/x.sqlite")); },
-         typeid(sqlite::exceptions::cantopen), 14},
+         typeid(sqlite::exceptions::cantopen), 14, sqlite::error_kind::missing_folder},
         {"a file of random bytes",
          [](SQLiteBinderTest& t) {
              std::mt19937 random(7);
@@ -76,14 +99,39 @@ TEST_F(SQLiteBinderTest, EachFailingOperationRaisesTheClassOfItsCode) {
              sqlite::database noise(t.tree->path("noise.sqlite"));
              noise << "select * from sqlite_master";
          },
-         typeid(sqlite::exceptions::notadb), 26},
+         typeid(sqlite::exceptions::notadb), 26, sqlite::error_kind::other},
         {"a write while another connection holds the lock",
          [](SQLiteBinderTest& t) {
              sqlite::database other(t.path());
              (other << "begin exclusive;").execute();
              (*t.db << "insert into t (id, name) values (5, 'e')").execute();
          },
-         typeid(sqlite::exceptions::busy), 5},
+         typeid(sqlite::exceptions::busy), 5, sqlite::error_kind::locked},
+        {"a file in place of the folder",
+         [](SQLiteBinderTest& t) { sqlite::database(t.path() + "/x.sqlite"); },
+         typeid(sqlite::exceptions::cantopen), 14, sqlite::error_kind::missing_folder},
+        // SQLite says only "disk I/O error": the shared-memory index of a
+        // database in write-ahead mode cannot grow, for want of space.
+        {"a full disk under a database in write-ahead mode",
+         [](SQLiteBinderTest& t) { t.readUnder(testsupport::SQLiteFaults::Fault::NoSpace); },
+         typeid(sqlite::exceptions::ioerr), 10, sqlite::error_kind::full},
+        {"a write that does not fit",
+         [](SQLiteBinderTest& t) { t.writeUnder(testsupport::SQLiteFaults::Fault::NoSpaceForWrites); },
+         typeid(sqlite::exceptions::full), 13, sqlite::error_kind::full},
+        {"a folder that takes no journal",
+         [](SQLiteBinderTest& t) { t.writeUnder(testsupport::SQLiteFaults::Fault::ReadOnlyFolder); },
+         typeid(sqlite::exceptions::readonly), 8, sqlite::error_kind::read_only},
+        // SQLite reads the file read-only and cannot make its log: the error
+        // behind that is its read-only retry's "no such file".
+        {"a read-only file system under a database in write-ahead mode",
+         [](SQLiteBinderTest& t) { t.readUnder(testsupport::SQLiteFaults::Fault::ReadOnlyFileSystem); },
+         typeid(sqlite::exceptions::cantopen), 14, sqlite::error_kind::read_only},
+        {"a new file on a read-only file system",
+         [](SQLiteBinderTest& t) {
+             testsupport::SQLiteFaults readOnly(testsupport::SQLiteFaults::Fault::ReadOnlyFileSystem);
+             sqlite::database(t.tree->path("new.sqlite"));
+         },
+         typeid(sqlite::exceptions::cantopen), 14, sqlite::error_kind::read_only},
     };
     for (const Failure& failure : failures) {
         SCOPED_TRACE(failure.operation);
@@ -94,8 +142,49 @@ TEST_F(SQLiteBinderTest, EachFailingOperationRaisesTheClassOfItsCode) {
             EXPECT_EQ(typeid(e), failure.expectedClass) << typeid(e).name();
             EXPECT_EQ(e.get_code(), failure.expectedCode);
             EXPECT_STREQ(e.what(), sqlite3_errstr(failure.expectedCode));
+            EXPECT_EQ(e.kind(), failure.expectedKind) << e.extended_code() << " " << e.system_errno();
         }
     }
+}
+
+TEST(SQLiteErrorKindTest, ExtendedCodesAndSystemErrorsAreNamedForWhatTheySayOfTheStorage) {
+    using sqlite::error_kind;
+    struct Case {
+        int extended;
+        int system;
+        error_kind kind;
+    };
+    const Case cases[] = {
+        {SQLITE_BUSY, 0, error_kind::locked},
+        {SQLITE_BUSY_SNAPSHOT, 0, error_kind::locked},
+        {SQLITE_LOCKED_SHAREDCACHE, 0, error_kind::locked},
+        {SQLITE_READONLY, 0, error_kind::read_only},
+        {SQLITE_READONLY_DIRECTORY, 0, error_kind::read_only},
+        {SQLITE_READONLY_CANTINIT, 0, error_kind::read_only},
+        {SQLITE_PERM, 0, error_kind::read_only},
+        {SQLITE_FULL, 0, error_kind::full},
+        {SQLITE_IOERR_SHMSIZE, ENOSPC, error_kind::full},
+        {SQLITE_IOERR_WRITE, EDQUOT, error_kind::full},
+        {SQLITE_IOERR_SHMOPEN, EACCES, error_kind::read_only},
+        {SQLITE_CANTOPEN, EROFS, error_kind::read_only},
+        {SQLITE_CANTOPEN, ENOENT, error_kind::missing_folder},
+        {SQLITE_CANTOPEN, ENOTDIR, error_kind::missing_folder},
+        {SQLITE_IOERR_READ, EIO, error_kind::other},
+        {SQLITE_IOERR, 0, error_kind::other},
+        {SQLITE_CORRUPT, 0, error_kind::other},
+        // The system error is looked at only where the code comes from the files.
+        {SQLITE_CONSTRAINT, EACCES, error_kind::other},
+        {SQLITE_OK, 0, error_kind::none},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sqlite::kind_of(c.extended, c.system), c.kind) << c.extended << " " << c.system;
+
+    // A file written without SQLite (the seed's copy) is named by its error alone.
+    const std::pair<int, error_kind> errors[] = {
+        {EROFS, error_kind::read_only}, {EACCES, error_kind::read_only}, {EPERM, error_kind::read_only},
+        {ENOSPC, error_kind::full},     {EDQUOT, error_kind::full},     {EFBIG, error_kind::full},
+        {ENOENT, error_kind::missing_folder}, {ENOTDIR, error_kind::missing_folder}, {EIO, error_kind::other},
+    };
+    for (const auto& e : errors) EXPECT_EQ(sqlite::kind_of_system_error(e.first), e.second) << e.first;
 }
 
 TEST_F(SQLiteBinderTest, ACodeWithoutAClassOfItsOwnRaisesTheBaseClass) {

@@ -8,6 +8,7 @@
 #include "game/levels/LevelConfiguration.h"
 #include "game/levels/LevelPieces.h"
 #include "game/levels/VoiceOver.h"
+#include "game/levels/Weight.h"
 #include "tests/game/levels/PuzzleTestSupport.h"
 
 #include <box2d/box2d.h>
@@ -267,6 +268,22 @@ TEST_F(BeamBalanceTest, SideLabelsShowEachSideAsASum) {
     EXPECT_EQ(label->getString(), "0");
     seconds(0.75f);
     EXPECT_EQ(label->getString(), "");
+}
+
+TEST_F(BeamBalanceTest, SideLabelsAreWrittenAtThreeQuartersOfAWeightUnit) {
+    BeamBalanceConnector* balance = beam({{"left_weight", "3"}, {"right_weight", "1"}});
+    ASSERT_NE(balance, nullptr);
+    seconds(0.75f);
+    // A weight unit is a tile and a half.
+    const float unit = Weight::getUnitSize(board).width;
+    EXPECT_FLOAT_EQ(unit, 1.5f * board->getLevelConfiguration()->getTileSize().width / director->getContentScaleFactor());
+    for (int tag : {BeamBalanceConnector::kLeftLabelTag, BeamBalanceConnector::kRightLabelTag}) {
+        auto* label = dynamic_cast<engine::Label*>(balance->getChildByTag(tag));
+        ASSERT_NE(label, nullptr) << tag;
+        EXPECT_FLOAT_EQ(label->getTTFConfig().fontSize, 0.75f * unit) << tag;
+        // Drawn that size: its line is about as high as the letter size.
+        EXPECT_GE(label->getContentSize().height, 0.75f * unit) << tag;
+    }
 }
 
 } // namespace

@@ -16,22 +16,7 @@ namespace {
 
 using leveltest::LevelTest;
 using leveltest::object;
-
-// The end reasons of the "Level Played" events posted.
-class PlayedEvents : public engine::Ref {
-public:
-    PlayedEvents() {
-        engine::__NotificationCenter::getInstance()->addObserver(this, ENG_CALLFUNCO_SELECTOR(PlayedEvents::seen),
-                                                                  "RaiseEvent", nullptr);
-    }
-    ~PlayedEvents() override { engine::__NotificationCenter::getInstance()->removeAllObservers(this); }
-    void seen(engine::Ref* object) {
-        auto* event = dynamic_cast<engine::__Dictionary*>(object);
-        auto* reason = event ? dynamic_cast<engine::__String*>(event->objectForKey("End Reason")) : nullptr;
-        if (reason) reasons.push_back(reason->getCString());
-    }
-    std::vector<std::string> reasons;
-};
+using leveltest::PlayedEvents;
 
 class EndToEndTest : public LevelTest {
 protected:

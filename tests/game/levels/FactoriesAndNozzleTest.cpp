@@ -226,11 +226,14 @@ TEST_F(PumpTest, TheColumnShowsTheWaterLeftRedForATenthOfASecondThenBlue) {
     EXPECT_EQ(shown->getChildByTag(WaterIndicator::kColumnTag), column);
 }
 
-TEST_F(PumpTest, ALevelWithoutWaterDrawsAnEmptyColumn) {
-    BaseLevel* level = water(0, 3, 5);
+TEST_F(PumpTest, AnIndicatorWithoutWaterDrawsAnEmptyColumn) {
+    // A level map without water is refused (LevelRefusalTest); the indicator
+    // alone still copes with a maximum of 0.
+    BaseLevel* level = water(10, 3, 5);
     ASSERT_NE(level, nullptr);
-    WaterIndicator* shown = indicator(level);
+    WaterIndicator* shown = WaterIndicator::create(level->getGameBoard(), {0, 160}, 0);
     ASSERT_NE(shown, nullptr);
+    level->getParent()->addChild(shown);
     frames(2);
     EXPECT_FALSE(shown->canProduceWater());
     EXPECT_FLOAT_EQ(shown->getDisplayedLevel(), 0.0f);

@@ -128,7 +128,7 @@ TEST_F(LevelConfigurationTest, AMapWithoutSettingsKeepsEmptySizesAndZeroCounts) 
     EXPECT_FLOAT_EQ(configuration->getMapScale(), 1.0f);
 }
 
-// --- the scene factory and maps that cannot be used ---------------------------------
+// --- the scene factory and the developer's map (maps refused: LevelRefusalTest) ---
 
 TEST_F(LevelConfigurationTest, TheLevelTypeChoosesTheLevelKind) {
     seed({{1, "BRIDGE", "a.tmx"}, {2, "BALANCING", "b.tmx"}, {3, "FIRE_WATER", "c.tmx"}, {4, "PUZZLE", "d.tmx"}});
@@ -180,51 +180,14 @@ TEST_F(LevelConfigurationTest, TheLevelTypeChoosesTheLevelKind) {
     EXPECT_EQ(buildLevelScene(nullptr), nullptr);
 }
 
-TEST_F(LevelConfigurationTest, AMapThatCannotBeUsedLeavesTheLevel) {
-    leveltest::Map zeroHeight = leveltest::smallLevel(10, 4, 32, {});
-    zeroHeight.tileHeight = 0;
-    leveltest::Map noObjects = leveltest::smallLevel(10, 4, 32, {});
-    noObjects.groups.pop_back(); // "levelObjects"
-    writeLevelMap("zero.tmx", zeroHeight);
-    writeLevelMap("bare.tmx", noObjects);
-    writeResource(std::string(LevelBuilder::kLevelsFolder) + "broken.tmx", "<map version=\"1.0\" width=");
-    seed({{1, "BRIDGE", "missing.tmx"},
-          {2, "BRIDGE", "broken.tmx"},
-          {3, "BRIDGE", "zero.tmx"},
-          {4, "BRIDGE", "bare.tmx"},
-          {5, "BRIDGE", "../db/zorvanta-db.sqlite"}});
-    struct Case {
-        int level;
-        const char* line;
-    };
-    const Case cases[] = {
-        {1, "The level map Game-Assets/image/zorvanta/levels/missing.tmx cannot be read"},
-        {2, "The level map Game-Assets/image/zorvanta/levels/broken.tmx has no \"levelObjects\""},
-        {3, "The level map Game-Assets/image/zorvanta/levels/zero.tmx cannot be configured"},
-        {4, "The level map Game-Assets/image/zorvanta/levels/bare.tmx has no \"levelObjects\""},
-        {5, "Refusing the level map name \"../db/zorvanta-db.sqlite\": not a file of the levels folder"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        engine::Scene* below = director->getRunningScene();
-        BaseLevel* level = pushLevel(c.level);
-        ASSERT_NE(level, nullptr);
-        level->retain();
-        EXPECT_EQ(director->getSceneCount(), 2u);
-        load();
-        EXPECT_TRUE(logged(c.line)) << ::testing::PrintToString(log);
-        EXPECT_FALSE(level->isLoaded());
-        EXPECT_EQ(director->getRunningScene(), below);
-        EXPECT_EQ(director->getSceneCount(), 1u);
-        level->release();
-    }
-}
-
 TEST_F(LevelConfigurationTest, TheTestFileIsReadOnlyWithTheDeveloperOption) {
-    writeLevelMap("level12.tmx", leveltest::smallLevel(12, 6, 32, {}));
+    writeLevelMap("level12.tmx", leveltest::playMap(12, {}));
     const std::string writable = engine::FileUtils::getInstance()->getWritablePath();
-    ASSERT_TRUE(tilemapwriter::writeTextFile(writable + "testFile.tmx",
-                                             tilemapwriter::writeMap(leveltest::smallLevel(14, 6, 32, {}))));
+    leveltest::Map testFile = leveltest::playMap(14, {});
+    testFile.tilesets[0].image = "testFile.png";
+    ASSERT_TRUE(tilemapwriter::writeTextFile(writable + "testFile.tmx", tilemapwriter::writeMap(testFile)));
+    ASSERT_TRUE(
+        tilemapwriter::writePng(writable + "testFile.png", tilemapwriter::drawTileset(testFile.tilesets[0])));
     seed({{1, "BRIDGE", "level12.tmx"}, {2, "BRIDGE", "my-testFile.tmx"}});
     struct Case {
         int level;

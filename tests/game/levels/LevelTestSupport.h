@@ -7,6 +7,8 @@
 
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/foundation/AutoreleasePool.h"
+#include "engine/foundation/NotificationCenter.h"
+#include "engine/foundation/__Dictionary.h"
 #include "engine/scene/Scene.h"
 #include "engine/tilemap/TMXTiledMap.h"
 #include "game/data/LearnerDatabase.h"
@@ -102,6 +104,22 @@ inline Map playMap(int columns, const Attributes& settings) {
     addGroup(map, "collision", {object("", 0, 300, columns * 100, 100)});
     return map;
 }
+
+// The end reasons of the "Level Played" events posted.
+class PlayedEvents : public engine::Ref {
+public:
+    PlayedEvents() {
+        engine::__NotificationCenter::getInstance()->addObserver(
+            this, ENG_CALLFUNCO_SELECTOR(PlayedEvents::seen), "RaiseEvent", nullptr);
+    }
+    ~PlayedEvents() override { engine::__NotificationCenter::getInstance()->removeAllObservers(this); }
+    void seen(engine::Ref* object) {
+        auto* event = dynamic_cast<engine::__Dictionary*>(object);
+        auto* reason = event ? dynamic_cast<engine::__String*>(event->objectForKey("End Reason")) : nullptr;
+        if (reason) reasons.push_back(reason->getCString());
+    }
+    std::vector<std::string> reasons;
+};
 
 class LevelTest : public apptest::ShellViewTest {
 protected:

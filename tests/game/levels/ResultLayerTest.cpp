@@ -1,5 +1,6 @@
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/shell/linux/MainBundle.h"
 #include "engine/text/Label.h"
@@ -11,6 +12,8 @@
 #include "game/levels/VoiceOver.h"
 #include "tests/game/levels/CharacterTestSupport.h"
 #include "tests/game/levels/LevelTestSupport.h"
+#include "tests/support/ContrastRatio.h"
+#include "tests/support/ReviewSheet.h"
 
 #include <fstream>
 #include <iterator>
@@ -302,6 +305,81 @@ TEST_F(ResultLayerTest, LeavingEarlyRemovesTheBurstsAndStopsTheTimers) {
     EXPECT_FALSE(logged("Vital Stats: SceneName: Level 1"));
     EXPECT_EQ(director->getRunningScene(), levelScene);
     layer->release();
+}
+
+TEST_F(ResultLayerTest, TheCardsTextsReadOnItAndStayClearOfTheTrophy) {
+    // Two stars (the trophy shows), 15 points and the longest praise line,
+    // on the bundle's card and stars, at each profile's design size.
+    seed({{1, "BRIDGE", "play.tmx"}});
+    writeLevelMap("card.tmx", leveltest::playMap(20, {{"minimumSteps", "10"}}));
+    draw = 5;
+    const engine::Color4B light(255, 254, 114, 255);
+    for (const char* profile : {"phone", "phone-hd", "pad", "pad-hd"}) {
+        SCOPED_TRACE(profile);
+        startOnGameBundle(profile, GAME_BUNDLE_DIR);
+        GameBoard* board = GameBoard::create();
+        board->retain();
+        retained.push_back(board);
+        engine::TMXTiledMap* tiles = engine::TMXTiledMap::create(std::string(LevelBuilder::kLevelsFolder) + "card.tmx");
+        ASSERT_NE(tiles, nullptr);
+        ASSERT_TRUE(board->loadConfigurationFromMap(tiles));
+        board->setEndReason(kLevelEndWin);
+        takeSteps(board, 14);
+        DefaultResultLayer* layer = DefaultResultLayer::create();
+        ASSERT_EQ(layer->initWithLevel(1, board), 2);
+        scene->addChild(layer, 1000);
+        elapsed = 0.0f;
+        until(2.6f);
+        ASSERT_EQ(pointsText(layer), "Points Earned = 15");
+        // The bursts of the lit stars fly over everything for a while.
+        for (int tag : {392020, 392021, 392022}) layer->removeChildByTag(tag, true);
+        frames(1);
+        readFrame();
+        testsupport::saveReviewPicture("result", std::string("card_") + profile, lastFrame().data(),
+                                       view->getPlatformView()->getWidth(), view->getPlatformView()->getHeight(),
+                                       false);
+
+        const auto worldBox = [](engine::Node* node) {
+            const engine::Rect box = node->getBoundingBox();
+            const engine::Vec2 low = node->getParent()->convertToWorldSpace(box.origin);
+            const engine::Vec2 high =
+                node->getParent()->convertToWorldSpace(engine::Vec2(box.getMaxX(), box.getMaxY()));
+            return engine::Rect(low.x, low.y, high.x - low.x, high.y - low.y);
+        };
+        engine::Node* card = layer->getChildByTag(DefaultResultLayer::kPanelTag);
+        ASSERT_NE(card, nullptr);
+        const engine::Rect cardBox = worldBox(card);
+        engine::Node* trophy = nullptr;
+        std::vector<engine::Label*> texts;
+        for (engine::Node* child : layer->getChildren()) {
+            if (auto* label = dynamic_cast<engine::Label*>(child)) texts.push_back(label);
+            if (dynamic_cast<engine::Sprite*>(child) && child->getLocalZOrder() == 1) trophy = child;
+        }
+        ASSERT_EQ(texts.size(), 3u); // the title, the points and the praise
+        ASSERT_NE(trophy, nullptr);
+        const engine::Rect trophyBox = worldBox(trophy);
+        std::vector<engine::Rect> boxes;
+        for (engine::Label* text : texts) {
+            const engine::Rect box = worldBox(text);
+            EXPECT_GE(box.getMinX(), cardBox.getMinX()) << text->getString();
+            EXPECT_LE(box.getMaxX(), cardBox.getMaxX()) << text->getString();
+            EXPECT_GE(box.getMinY(), cardBox.getMinY()) << text->getString();
+            EXPECT_LE(box.getMaxY(), cardBox.getMaxY()) << text->getString();
+            EXPECT_FALSE(box.intersectsRect(trophyBox)) << text->getString();
+            boxes.push_back(box);
+            text->setVisible(false);
+        }
+        frames(1);
+        readFrame();
+        for (size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_GE(testsupport::lowestContrastUnder([this](const engine::Vec2& at) { return pixelAt(at); },
+                                                       boxes[i], light),
+                      4.5)
+                << texts[i]->getString();
+        }
+        layer->removeFromParent();
+        frames(1);
+    }
 }
 
 } // namespace

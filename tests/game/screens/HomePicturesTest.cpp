@@ -1,11 +1,13 @@
 // The home screen and the onboarding's pages drawn off-screen on each device
 // profile and read back: at the centre of each element, where the screen
 // places it, the pixel is its own picture's; each lies inside the visible
-// area. The frames go to the review sheet "home".
+// area; at the game's design size, the greeting shows below the bundle's own
+// title board. The frames go to the review sheet "home".
 
 #include "engine/shell/linux/MainBundle.h"
 #include "engine/text/Label.h"
 #include "game/app/AppConfiguration.h"
+#include "game/app/AppLaunch.h"
 #include "game/screens/ConvertWebpToPng.h"
 #include "game/screens/EmailCaptureLayer.h"
 #include "game/screens/SelectUserLayer.h"
@@ -16,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -145,6 +149,31 @@ TEST_F(HomePicturesTest, TheOnboardingsListAndEmailPageOnEachProfile) {
         ASSERT_NE(page, nullptr);
         screentest::placedInVisibleArea(director, page->getChildByTag(EmailCaptureLayer::kMessageTag));
         screentest::placedInVisibleArea(director, page->getChildByTag(EmailCaptureLayer::kPrivacyNoteTag));
+        director->popScene();
+        frames(2);
+    }
+}
+
+TEST_F(HomePicturesTest, TheGreetingShowsBelowTheBundlesTitleBoard) {
+    // The board's proportions decide how far down it reaches.
+    std::ifstream board(std::string(GAME_BUNDLE_DIR) + "/" + Home::kTitleFile, std::ios::binary);
+    ASSERT_TRUE(board.good());
+    writeResource(Home::kTitleFile, std::string(std::istreambuf_iterator<char>(board), {}));
+    seedLevels(1);
+    for (const char* profile : screentest::kPictureProfiles) {
+        SCOPED_TRACE(profile);
+        endView();
+        startView(profile);
+        setUpLaunchScreen(director, static_cast<float>(engine::DeviceProfile::current().dpi));
+        loadSheets();
+        Home* home = pushHome(false);
+        ASSERT_NE(home, nullptr);
+        keepFrame(std::string("greeting_") + profile);
+        const engine::Rect title = screentest::placedInVisibleArea(director, home->getChildByName(Home::kTitleName));
+        const engine::Rect greeting =
+            screentest::placedInVisibleArea(director, home->getChildByTag(Home::kWelcomeTag));
+        EXPECT_LT(greeting.getMaxY(), title.getMinY()) << "greeting top " << greeting.getMaxY() << ", board bottom "
+                                                       << title.getMinY();
         director->popScene();
         frames(2);
     }

@@ -18,11 +18,14 @@
 #include "game/screens/SocialView.h"
 #include "game/screens/TabbedPanel.h"
 #include "tests/game/screens/ParentsTestSupport.h"
+#include "tests/support/NoOpenerOnPath.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -227,6 +230,65 @@ TEST_F(ParentTabsTest, SupportCopiesTheDeviceTextAndWritesAPrefilledMail) {
     EXPECT_NEAR(copy->getIconSprite()->getPositionX(), w / 3, 1e-2f);
     EXPECT_NEAR(write->getIconSprite()->getPositionX(), 2 * w / 3, 1e-2f);
     EXPECT_NEAR(copy->getIconSprite()->getBoundingBox().size.width, w / 4, 1e-2f);
+}
+
+TEST_F(ParentTabsTest, WriteToUsSaysSoInANoticeWhenNoProgramTakesTheMail) {
+    start("phone");
+    ParentScene* area = enterArea("Europe/London");
+    ASSERT_NE(area, nullptr);
+    tapTab(area, "Support");
+    auto* view = viewIn<FeedbackParentView>(area);
+    ASSERT_NE(view, nullptr);
+    const std::string expected =
+        "No e-mail program on this computer could open it. You can write to support@zorvanta.invalid from the "
+        "e-mail program you use.";
+
+    // No opener on the desktop: known at once, told in the next frame.
+    {
+        testsupport::NoOpenerOnPath noOpener;
+        ASSERT_TRUE(noOpener.ready());
+        alerts.shown.clear();
+        tapIcon(dynamic_cast<IconWithText*>(view->getChildByName("Write to Us")));
+        frame();
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].title, "This link cannot be opened");
+        EXPECT_EQ(alerts.shown[0].message, expected);
+        EXPECT_EQ(alerts.shown[0].buttons, std::vector<std::string>{"OK"});
+    }
+
+    // An opener that finds no mail program ends with status 3 a moment later.
+    testsupport::FakeOpener noMailProgram(3);
+    testsupport::ScopedEnv onPath("PATH", noMailProgram.folder.c_str());
+    alerts.shown.clear();
+    tapIcon(dynamic_cast<IconWithText*>(view->getChildByName("Write to Us")));
+    EXPECT_EQ(noMailProgram.waitForArguments().rfind("mailto:support@zorvanta.invalid?", 0), 0u);
+    for (int i = 0; i < 10000 && alerts.shown.empty(); ++i) {
+        frame();
+        if (alerts.shown.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].message, expected);
+    // Neither the mail's text nor the address reaches the log.
+    EXPECT_TRUE(nowhereInLog("support@zorvanta.invalid"));
+    EXPECT_TRUE(logged("a mailto link could not be handed to the system"));
+}
+
+TEST(UnopenedLinkNoticeTest, NamesTheAddressOrHostAndNeverTheRestOfTheLink) {
+    struct Case {
+        const char* url;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"MAILTO:help@example.org?subject=x&body=token", "No e-mail program on this computer could open it. You "
+                                                         "can write to help@example.org from the e-mail program you use."},
+        {"mailto:?body=x", "No e-mail program on this computer could open it."},
+        {"https://user:pw@printables.example.org/p?token=7F3A", "No web browser on this computer could open it. The "
+                                                                "page is on printables.example.org."},
+        {"itms-apps://store/app?id=1", "No program on this computer can open this kind of link."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parentarea::unopenedLinkMessage(c.url), c.message) << c.url;
+    }
 }
 
 TEST_F(ParentTabsTest, LegalPagesShowTitleAndPageOnlineAndAnAlertOffline) {

@@ -1,7 +1,8 @@
 // The screens' widgets drawn headless on every device profile at the game's
 // design resolution and read back: each element shows its own picture at
-// the centre its layout gives it, and lies inside the visible area. The
-// frames go to "screenshots/" beside the test program for review.
+// the centre its layout gives it, and lies inside the visible area; on the
+// game's own pictures the pause panel's captions read on its background.
+// The frames go to "screenshots/" beside the test program for review.
 
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
@@ -15,6 +16,7 @@
 #include "game/screens/PageControl.h"
 #include "game/screens/TabbedPanel.h"
 #include "tests/game/app/AppTestSupport.h"
+#include "tests/support/ContrastRatio.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,20 @@ protected:
                                  << int(pixel.g) << "," << int(pixel.b);
     }
 
+    // A level under its controls, paused by a tap on the pause button: the
+    // pause menu, or null.
+    ButtonsPanelScene* pauseOverALevel() {
+        engine::Scene* level = engine::Scene::create();
+        level->addChild(engine::LayerColor::create(kLevelColour), 0, ZorvantaLayerBase::kLevelTag);
+        ControlsLayer* controls = ControlsLayer::create(GameBoard::create());
+        level->addChild(controls, ControlsLayer::kControlsZ, ControlsLayer::kControlsTag);
+        director->pushScene(level);
+        frame();
+        tap(controls->getPauseButton()->getPosition());
+        frame();
+        return dynamic_cast<ButtonsPanelScene*>(level->getChildByTag(ZorvantaLayerBase::kPauseMenuTag));
+    }
+
     std::vector<std::string> sheets;
 };
 
@@ -109,15 +125,7 @@ TEST_F(ScreenPicturesTest, ThePauseMenuOverALevel) {
     for (const char* profile : kProfiles) {
         SCOPED_TRACE(profile);
         start(profile);
-        engine::Scene* level = engine::Scene::create();
-        level->addChild(engine::LayerColor::create(kLevelColour), 0, ZorvantaLayerBase::kLevelTag);
-        ControlsLayer* controls = ControlsLayer::create(GameBoard::create());
-        level->addChild(controls, ControlsLayer::kControlsZ, ControlsLayer::kControlsTag);
-        director->pushScene(level);
-        frame();
-        tap(controls->getPauseButton()->getPosition());
-        frame();
-        auto* menu = dynamic_cast<ButtonsPanelScene*>(level->getChildByTag(ZorvantaLayerBase::kPauseMenuTag));
+        ButtonsPanelScene* menu = pauseOverALevel();
         ASSERT_NE(menu, nullptr);
         readFrame();
         saveFrame(std::string("pause_menu_") + profile);
@@ -137,6 +145,41 @@ TEST_F(ScreenPicturesTest, ThePauseMenuOverALevel) {
         }
         // The popup background covers the level.
         expectPixel(engine::Vec2(5, 5), colourOf("popup_background.png"), "background");
+        director->popScene();
+        frame();
+        endView();
+    }
+}
+
+TEST_F(ScreenPicturesTest, ThePauseMenusCaptionsReadOnTheBundlesBackground) {
+    for (const char* profile : kProfiles) {
+        SCOPED_TRACE(profile);
+        startOnGameBundle(profile, GAME_BUNDLE_DIR);
+        ButtonsPanelScene* menu = pauseOverALevel();
+        ASSERT_NE(menu, nullptr);
+        readFrame();
+        saveFrame(std::string("bundle_pause_menu_") + profile);
+        // The captions are white at half opacity: read what lies under them.
+        engine::Node* buttons = menu->getChildByTag(ButtonsPanelScene::kMenuTag);
+        std::vector<std::pair<int, engine::Rect>> captions;
+        for (int tag : {ButtonsPanelScene::kResumeTag, ButtonsPanelScene::kRestartTag, ButtonsPanelScene::kExitTag,
+                        ButtonsPanelScene::kMusicTag, ButtonsPanelScene::kSoundTag}) {
+            engine::Node* caption = buttons->getChildByTag(tag + 90);
+            ASSERT_NE(caption, nullptr) << tag;
+            const engine::Vec2 centre = placedInside(caption);
+            const engine::Size size = caption->getBoundingBox().size;
+            captions.emplace_back(caption->getOpacity(), engine::Rect(centre.x - size.width / 2,
+                                                                      centre.y - size.height / 2, size.width,
+                                                                      size.height));
+            caption->setVisible(false);
+        }
+        frame();
+        readFrame();
+        for (const auto& [opacity, box] : captions) {
+            EXPECT_GE(testsupport::lowestContrastUnder([this](const engine::Vec2& at) { return pixelAt(at); }, box,
+                                                       engine::Color4B(255, 255, 255, 255), opacity / 255.0f),
+                      4.5);
+        }
         director->popScene();
         frame();
         endView();

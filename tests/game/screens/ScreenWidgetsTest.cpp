@@ -75,18 +75,25 @@ protected:
         return node->getParent()->convertToWorldSpace(engine::Vec2(box.getMidX(), box.getMidY()));
     }
 
+    // A new row of dots on the pad profile's window taken as 1024 points
+    // wide at a content scale of 2, so that a dot is 25.6 points wide.
+    PageControl* dotsOnAWindow1024WideAtScale2() {
+        start("pad");
+        director->setWinSizeInPoints(engine::Size(1024, 768));
+        director->setContentScaleFactor(2.0f);
+        PageControl* dots = PageControl::create();
+        if (dots) scene->addChild(dots);
+        return dots;
+    }
+
     Listener* listener = nullptr;
 };
 
 // --- page dots ------------------------------------------------------------------
 
 TEST_F(ScreenWidgetsTest, PageDotsAreATwentiethOfTheWindowWideAndAsFarApart) {
-    start("pad");
-    director->setWinSizeInPoints(engine::Size(1024, 768));
-    director->setContentScaleFactor(2.0f);
-    PageControl* dots = PageControl::create();
+    PageControl* dots = dotsOnAWindow1024WideAtScale2();
     ASSERT_NE(dots, nullptr);
-    scene->addChild(dots);
     // A count of 0 on a new control shows nothing at all.
     dots->setNumberOfPages(0);
     EXPECT_EQ(dots->getChildrenCount(), 0u);
@@ -124,6 +131,30 @@ TEST_F(ScreenWidgetsTest, PageDotsAreATwentiethOfTheWindowWideAndAsFarApart) {
     ASSERT_EQ(dots->getChildrenCount(), 1u);
     EXPECT_EQ(dots->getChildren().at(0), dots->getSelectedDot());
     EXPECT_EQ(dots->getSelectedDot()->getPosition(), atTwo);
+}
+
+TEST_F(ScreenWidgetsTest, ARowWiderThanTheWindowIsShrunkToItsWidthDotsAndGapsAlike) {
+    PageControl* dots = dotsOnAWindow1024WideAtScale2();
+    ASSERT_NE(dots, nullptr);
+    // Thirty dots 25.6 wide and 25.6 apart would take 1510.4 points.
+    dots->setNumberOfPages(30);
+    const float fit = 1024.0f / 1510.4f;
+    EXPECT_NEAR(dots->getContentSize().width, 1024.0f, 1e-2f);
+    const float w = 25.6f * fit;
+    EXPECT_NEAR(dots->getSelectedDot()->getBoundingBox().size.width, w, 1e-3f);
+    int i = 0;
+    for (engine::Node* dot : dots->getChildren()) {
+        if (dot == dots->getSelectedDot()) continue;
+        EXPECT_NEAR(dot->getBoundingBox().size.width, w, 1e-3f);
+        EXPECT_NEAR(dot->getPositionX(), w / 2 + (w + 25.6f * fit) * static_cast<float>(i++), 1e-2f);
+    }
+    EXPECT_EQ(i, 30);
+    dots->setCurrentPage(29);
+    EXPECT_NEAR(dots->getSelectedDot()->getBoundingBox().getMaxX(), 1024.0f, 1e-2f);
+    // A row that fits is drawn at full size again.
+    dots->setNumberOfPages(3);
+    EXPECT_NEAR(dots->getContentSize().width, 128.0f, 1e-3f);
+    EXPECT_NEAR(dots->getSelectedDot()->getBoundingBox().size.width, 25.6f, 1e-3f);
 }
 
 TEST_F(ScreenWidgetsTest, PageDotsWithoutTheirPictureAreNotMade) {

@@ -1,5 +1,6 @@
 #include "engine/foundation/AutoreleasePool.h"
 #include "game/levels/GameBoard.h"
+#include "game/levels/LevelLimits.h"
 #include "game/tips/Tip.h"
 #include "game/tips/TipsBuilder.h"
 #include "game/tips/VoiceTips.h"
@@ -176,6 +177,63 @@ TEST_F(TipsBuilderTest, ABadKeyAtStartEndsTheChainWithOneLineAndTheTipsFinished)
     // Nothing of the chain is left to hear the level's notifications.
     engine::__NotificationCenter::getInstance()->postNotification("exit_level");
     EXPECT_EQ(finished.count, 1);
+}
+
+TEST_F(TipsBuilderTest, TipsBeyondWhatALevelMayHoldAreRefusedBeforeAnyIsBuilt) {
+    using levellimits::kMaxTips;
+    const std::string tap = R"({"type": "TapBlockFactory"})";
+    name("t");
+    // As many as a level may hold: all built.
+    writeTips("t", chain(std::vector<std::string>(kMaxTips, tap)));
+    EXPECT_EQ(built().size(), static_cast<size_t>(kMaxTips));
+    // One more, or a file too large to read: none built, and the level's
+    // hook answers that the level may not open.
+    const std::string padded =
+        chain({tap}) + std::string(static_cast<size_t>(levellimits::kMaxTipsFileBytes), ' ');
+    const struct {
+        std::string file;
+        std::string reason;
+    } cases[] = {
+        {chain(std::vector<std::string>(kMaxTips + 1, tap)), "it holds 65 tips, more than 64"},
+        {padded, "its file of " + std::to_string(padded.size()) + " bytes is larger than 65536"},
+    };
+    bridgetest::NotificationCounter finished(Tip::kFinishedExecutingTips);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        writeTips("t", c.file);
+        EXPECT_THROW(TipsBuilder::create()->buildTips(board), TipsOverLimit);
+        log.clear();
+        EXPECT_FALSE(startLevelTips(board));
+        EXPECT_TRUE(logged("Tips: Game-Assets/json/gameSceneTips/t.json is refused: " + c.reason))
+            << ::testing::PrintToString(log);
+    }
+    EXPECT_EQ(finished.count, 0);
+}
+
+// The launch's hook from the level to its tips, for one test.
+struct LevelTipsHook {
+    LevelTipsHook() { BaseLevel::setTipsStarter(&startLevelTips); }
+    ~LevelTipsHook() { BaseLevel::setTipsStarter(nullptr); }
+};
+
+TEST_F(TipsTest, ALevelWhoseTipsAreBeyondTheLimitIsNotOpened) {
+    LevelTipsHook hook;
+    writeTips("crowded",
+              chain(std::vector<std::string>(levellimits::kMaxTips + 1, R"({"type": "SliceBlock"})")));
+    writeLevelMap("play.tmx",
+                  bridgetest::bridgeMap(20, {bridgetest::Gap{4, 3, "3"}}, {}, {{"onboarding", "crowded"}}));
+    seed({{1, "BRIDGE", "play.tmx"}});
+    engine::Scene* below = director->getRunningScene();
+    BaseLevel* level = pushLevel(1);
+    ASSERT_NE(level, nullptr);
+    level->retain();
+    load();
+    EXPECT_TRUE(logged(
+        "Tips: Game-Assets/json/gameSceneTips/crowded.json is refused: it holds 65 tips, more than 64"));
+    EXPECT_TRUE(logged("The level play.tmx cannot be loaded: leaving it"));
+    EXPECT_TRUE(level->wasRefused());
+    EXPECT_EQ(director->getRunningScene(), below);
+    level->release();
 }
 
 TEST_F(TipsBuilderTest, VoiceKeysSplitAtEveryComma) {

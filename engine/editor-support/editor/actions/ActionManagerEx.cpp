@@ -2,6 +2,7 @@
 
 #include "engine/editor-support/editor/BinaryJsonLoader.h"
 #include "engine/foundation/Log.h"
+#include "engine/foundation/NestingLimit.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -123,6 +124,10 @@ void ActionManagerEx::initWithBinary(const std::string& fileName, engine::Ref* r
 }
 
 bool ActionManagerEx::loadJsonActionList(const std::string& fileName, const std::string& text, engine::Ref* root) {
+    // RapidJSON's parse recurses once a level.
+    if (!engine::jsonNestingAllowed("action list", fileName, text.data(), text.size())) {
+        return false;
+    }
     rapidjson::Document document;
     document.Parse(text.c_str(), text.size());
     if (document.HasParseError()) {
@@ -142,7 +147,7 @@ bool ActionManagerEx::loadJsonActionList(const std::string& fileName, const std:
 bool ActionManagerEx::loadBinaryActionList(const std::string& fileName, const uint8_t* bytes, size_t size,
                                            engine::Ref* root) {
     BinaryJsonLoader loader;
-    if (!loader.parseBinary(reinterpret_cast<const char*>(bytes), size) || !loader.getRootNode()) {
+    if (!loader.parseBinary(reinterpret_cast<const char*>(bytes), size, fileName) || !loader.getRootNode()) {
         engine::log("action list %s: not a binary tree; nothing loaded", fileName.c_str());
         return false;
     }

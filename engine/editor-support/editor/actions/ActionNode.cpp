@@ -17,10 +17,6 @@ namespace editor {
 
 namespace {
 
-JsonValueHelper& json() {
-    return *JsonValueHelper::getInstance();
-}
-
 // Frames are handed to their lists, which keep them.
 template <class Frame> Frame* newFrame(int index, int easingType, const std::vector<float>& parameters) {
     Frame* frame = new (std::nothrow) Frame();

@@ -14,14 +14,6 @@
 
 namespace editor {
 
-namespace {
-
-JsonValueHelper& json() {
-    return *JsonValueHelper::getInstance();
-}
-
-} // namespace
-
 ActionObject::ActionObject() : _scheduler(engine::services().scheduler) {
     assert(_scheduler && "the engine publishes its scheduler before editor files are read");
     if (_scheduler) {

@@ -384,7 +384,7 @@ TextureData* decodeTexture(const BinaryLoad& load, const BinaryJsonNode* node) {
 
 void DataReaderHelper::addDataFromBinary(const char* bytes, size_t size, DataLoadContext* context) {
     BinaryJsonLoader loader;
-    if (!bytes || size == 0 || !loader.parseBinary(bytes, size)) {
+    if (!bytes || size == 0 || !loader.parseBinary(bytes, size, context->filename)) {
         engine::log("armature data \"%s\": not a binary tree; nothing loaded", context->filename.c_str());
         return;
     }

@@ -6,6 +6,7 @@
 #include "engine/editor-support/editor/armature/DataReaderHelper.h"
 #include "engine/editor-support/editor/JsonValueHelper.h"
 #include "engine/foundation/Log.h"
+#include "engine/foundation/NestingLimit.h"
 
 #include <rapidjson/document.h>
 
@@ -257,6 +258,10 @@ void DataReaderHelper::addDataFromJson(const std::string& content, DataLoadConte
         static_cast<unsigned char>(text[2]) == 0xBF) {
         text += 3;
         length -= 3;
+    }
+    // RapidJSON's parse recurses once a level.
+    if (!engine::jsonNestingAllowed("armature data", context->filename, text, length)) {
+        return;
     }
     rapidjson::Document json;
     json.Parse(text, length);

@@ -8,6 +8,7 @@
 #include "engine/editor-support/editor/armature/DataReaderHelper.h"
 #include "engine/editor-support/editor/armature/TransformUtils.h"
 #include "engine/foundation/Log.h"
+#include "engine/foundation/NestingLimit.h"
 
 #include <tinyxml2.h>
 
@@ -318,6 +319,10 @@ TextureData* decodeTexture(const XMLElement* xml, const XmlLoad& load) {
 } // namespace
 
 void DataReaderHelper::addDataFromXml(const std::string& content, DataLoadContext* context) {
+    // The XML parser recurses once an element.
+    if (!engine::xmlNestingAllowed("armature data", context->filename, content.data(), content.size())) {
+        return;
+    }
     tinyxml2::XMLDocument document;
     if (document.Parse(content.c_str(), content.size()) != tinyxml2::XML_SUCCESS || !document.RootElement()) {
         engine::log("armature data \"%s\": not an XML document; nothing loaded", context->filename.c_str());

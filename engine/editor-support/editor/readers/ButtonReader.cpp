@@ -21,10 +21,6 @@ const engine::ObjectFactory::TypeInfo registration("ButtonReader", &ButtonReader
 
 using TextureResType = engine::ui::Widget::TextureResType;
 
-JsonValueHelper& json() {
-    return *JsonValueHelper::getInstance();
-}
-
 } // namespace
 
 ButtonReader* ButtonReader::getInstance() {

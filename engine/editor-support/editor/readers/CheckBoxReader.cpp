@@ -33,10 +33,6 @@ const CheckBoxImage kImages[5] = {
     {"NodeDisableFileData", "frontCrossDisabledData", &AbstractCheckButton::loadTextureFrontCrossDisabled},
 };
 
-JsonValueHelper& json() {
-    return *JsonValueHelper::getInstance();
-}
-
 } // namespace
 
 CheckBoxReader* CheckBoxReader::getInstance() {

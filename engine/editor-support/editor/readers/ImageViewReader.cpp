@@ -19,10 +19,6 @@ const engine::ObjectFactory::TypeInfo registration("ImageViewReader", &ImageView
 
 using TextureResType = engine::ui::Widget::TextureResType;
 
-JsonValueHelper& json() {
-    return *JsonValueHelper::getInstance();
-}
-
 } // namespace
 
 ImageViewReader* ImageViewReader::getInstance() {

@@ -1,6 +1,7 @@
 #include "engine/editor-support/editor/readers/LayoutReader.h"
 
 #include "engine/editor-support/editor/BinaryJsonLoader.h"
+#include "engine/editor-support/editor/readers/FileEnums.h"
 #include "engine/editor-support/editor/readers/PanelOptions.h"
 #include "engine/foundation/ObjectFactory.h"
 #include "engine/renderer/EngineServices.h"
@@ -17,10 +18,6 @@ namespace {
 const engine::ObjectFactory::TypeInfo registration("LayoutReader", &LayoutReader::createInstance);
 
 using engine::ui::Layout;
-
-JsonValueHelper& json() {
-    return *JsonValueHelper::getInstance();
-}
 
 struct ColorDefaults {
     engine::Color3B solid;
@@ -125,7 +122,9 @@ void LayoutReader::setPropsFromJsonDictionary(engine::ui::Widget* widget, const 
     panel->setBackGroundColorVector(
         engine::Vec2(json().getFloatValue(options, "vectorX", 0.0f), json().getFloatValue(options, "vectorY", -0.5f)));
     const int opacity = json().getIntValue(options, "bgColorOpacity", 100);
-    panel->setBackGroundColorType(Layout::BackGroundColorType(json().getIntValue(options, "colorType", 1)));
+    panel->setBackGroundColorType(enumFromFile(json().getIntValue(options, "colorType", 1),
+                                               Layout::BackGroundColorType::SOLID, "LayoutReader",
+                                               "colorType"));
     panel->setBackGroundColor(start, end);
     panel->setBackGroundColor(solid);
     panel->setBackGroundColorOpacity(uint8_t(opacity));
@@ -141,7 +140,8 @@ void LayoutReader::setPropsFromJsonDictionary(engine::ui::Widget* widget, const 
                                                         json().getFloatValue(options, "capInsetsHeight", 1.0f)));
     }
     if (json().hasMember(options, "layoutType")) {
-        panel->setLayoutType(Layout::Type(json().getIntValue(options, "layoutType")));
+        panel->setLayoutType(enumFromFile(json().getIntValue(options, "layoutType"), Layout::Type::ABSOLUTE,
+                                          "LayoutReader", "layoutType"));
     }
     panel->setBackGroundImageColor(jsonColor(options, "colorR", "colorG", "colorB", engine::Color3B(255, 255, 255)));
     panel->setBackGroundImageOpacity(uint8_t(json().getIntValue(options, "opacity", 255)));
@@ -159,7 +159,7 @@ void LayoutReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryJsonLoad
     engine::Color3B solid(0, 0, 0), start(0, 0, 0), end(0, 0, 0);
     engine::Vec2 vector;
     engine::Rect capInsets;
-    int layoutType = 0;
+    Layout::Type layoutType = Layout::Type::ABSOLUTE;
     int opacity = panel->getBackGroundColorOpacity();
     walkBinaryKeys(panel, loader, options, [&](const BinaryJsonNode* child, const std::string& key, const char* value) {
         if (key == "adaptScreen") {
@@ -169,7 +169,9 @@ void LayoutReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryJsonLoad
         } else if (key == "backGroundScale9Enable") {
             panel->setBackGroundImageScale9Enabled(boolFromString(value));
         } else if (key == "colorType") {
-            panel->setBackGroundColorType(Layout::BackGroundColorType(intFromString(value)));
+            // The older export's default, as in its JSON form.
+            panel->setBackGroundColorType(enumFromFile(
+                intFromString(value), Layout::BackGroundColorType::SOLID, "LayoutReader", "colorType"));
         } else if (key == "bgColorR") {
             solid.r = uint8_t(intFromString(value));
         } else if (key == "bgColorG") {
@@ -203,7 +205,8 @@ void LayoutReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryJsonLoad
         } else if (key == "capInsetsHeight") {
             capInsets.size.height = floatFromString(value);
         } else if (key == "layoutType") {
-            layoutType = intFromString(value);
+            layoutType =
+                enumFromFile(intFromString(value), Layout::Type::ABSOLUTE, "LayoutReader", "layoutType");
         } else if (key == "backGroundImageData") {
             // A reference of fewer than three children counts as absent.
             std::string path;
@@ -222,7 +225,7 @@ void LayoutReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryJsonLoad
     if (panel->isBackGroundImageScale9Enabled()) {
         panel->setBackGroundImageCapInsets(capInsets);
     }
-    panel->setLayoutType(Layout::Type(layoutType));
+    panel->setLayoutType(layoutType);
     finishBinaryWidgetProperties(panel);
 }
 

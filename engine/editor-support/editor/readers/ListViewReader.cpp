@@ -1,6 +1,7 @@
 #include "engine/editor-support/editor/readers/ListViewReader.h"
 
 #include "engine/editor-support/editor/BinaryJsonLoader.h"
+#include "engine/editor-support/editor/readers/FileEnums.h"
 #include "engine/editor-support/editor/readers/PanelOptions.h"
 #include "engine/foundation/ObjectFactory.h"
 #include "engine/ui/ListView.h"
@@ -17,10 +18,6 @@ const engine::ObjectFactory::TypeInfo registration("ListViewReader", &ListViewRe
 using engine::ui::ListView;
 using Gravity = engine::ui::ListView::Gravity;
 using Direction = engine::ui::ScrollView::Direction;
-
-JsonValueHelper& json() {
-    return *JsonValueHelper::getInstance();
-}
 
 PanelView listPanelView(const flat::ListViewOptions* o) {
     PanelView v;
@@ -170,8 +167,10 @@ void ListViewReader::setPropsFromJsonDictionary(engine::ui::Widget* widget, cons
     if (!list) {
         return;
     }
-    list->setDirection(Direction(truncatedInt(json().getFloatValue(options, "direction", 2.0f))));
-    list->setGravity(Gravity(json().getIntValue(options, "gravity", 3)));
+    list->setDirection(enumFromFile(truncatedInt(json().getFloatValue(options, "direction", 2.0f)),
+                                    Direction::HORIZONTAL, "ListViewReader", "direction"));
+    list->setGravity(
+        enumFromFile(json().getIntValue(options, "gravity", 3), Gravity::TOP, "ListViewReader", "gravity"));
     list->setItemsMargin(json().getFloatValue(options, "itemMargin", 0.0f));
 }
 
@@ -188,9 +187,11 @@ void ListViewReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryJsonLo
         const std::string key = children[i].getName(loader);
         const char* value = children[i].getValue(loader);
         if (key == "direction") {
-            list->setDirection(Direction(intFromString(value)));
+            // The older export's defaults, as in its JSON form.
+            list->setDirection(
+                enumFromFile(intFromString(value), Direction::HORIZONTAL, "ListViewReader", "direction"));
         } else if (key == "gravity") {
-            list->setGravity(Gravity(intFromString(value)));
+            list->setGravity(enumFromFile(intFromString(value), Gravity::TOP, "ListViewReader", "gravity"));
         } else if (key == "itemMargin") {
             list->setItemsMargin(floatFromString(value));
         }

@@ -1,6 +1,7 @@
 #include "engine/editor-support/editor/readers/LoadingBarReader.h"
 
 #include "engine/editor-support/editor/BinaryJsonLoader.h"
+#include "engine/editor-support/editor/readers/FileEnums.h"
 #include "engine/editor-support/editor/readers/OptionsTables.h"
 #include "engine/foundation/ObjectFactory.h"
 #include "engine/ui/LoadingBar.h"
@@ -16,10 +17,6 @@ const engine::ObjectFactory::TypeInfo registration("LoadingBarReader", &LoadingB
 
 using TextureResType = engine::ui::Widget::TextureResType;
 using Direction = engine::ui::LoadingBar::Direction;
-
-JsonValueHelper& json() {
-    return *JsonValueHelper::getInstance();
-}
 
 } // namespace
 
@@ -67,7 +64,7 @@ void LoadingBarReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuf
     applyImage(options->textureData(), ImageRule::FileThenFrame, [&](const std::string& name, int type) {
         bar->loadTexture(name, TextureResType(type));
     });
-    bar->setDirection(options->direction() == 0 ? Direction::LEFT : Direction::RIGHT);
+    bar->setDirection(enumFromFile(options->direction(), Direction::LEFT, "LoadingBarReader", "direction"));
     bar->setPercent(float(options->percent()));
     WidgetReader::getInstance()->setPropsWithFlatBuffers(
         bar, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
@@ -100,7 +97,8 @@ void LoadingBarReader::setPropsFromJsonDictionary(engine::ui::Widget* widget, co
     }
     bar->setContentSize(
         engine::Size(json().getFloatValue(options, "width"), json().getFloatValue(options, "height")));
-    bar->setDirection(json().getIntValue(options, "direction", 0) == 0 ? Direction::LEFT : Direction::RIGHT);
+    bar->setDirection(enumFromFile(json().getIntValue(options, "direction", 0), Direction::LEFT,
+                                   "LoadingBarReader", "direction"));
     bar->setPercent(float(json().getIntValue(options, "percent", 100)));
     setColorPropsFromJsonDictionary(widget, options);
 }
@@ -134,7 +132,8 @@ void LoadingBarReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryJson
                        } else if (key == "capInsetsHeight") {
                            capInsets.size.height = floatFromString(value);
                        } else if (key == "direction") {
-                           bar->setDirection(intFromString(value) == 0 ? Direction::LEFT : Direction::RIGHT);
+                           bar->setDirection(enumFromFile(intFromString(value), Direction::LEFT,
+                                                          "LoadingBarReader", "direction"));
                        } else if (key == "percent") {
                            percent = intFromString(value);
                        }

@@ -7,6 +7,7 @@
 
 #include "editor-schemas/EditorScene_generated.h"
 #include "engine/editor-support/editor/readers/ResourceReferences.h"
+#include "engine/foundation/NestingLimit.h"
 #include "engine/foundation/Types.h"
 
 #include <cstddef>
@@ -40,7 +41,11 @@ public:
 bool currentSceneBytes(const uint8_t** data, size_t* size);
 
 // Verifier limits for scene files: deeper or larger buffers are refused.
-constexpr unsigned kMaxTableDepth = 128;
+// A node tree within the engine's nesting limit verifies: its tables nest as
+// deep as its nodes, plus the scene root above them and the options wrapper
+// and its table below the deepest node (the other tables of a file nest at
+// most six deep); the scene loader refuses deeper node trees before this.
+constexpr unsigned kMaxTableDepth = unsigned(engine::kMaxNesting) + 8;
 constexpr unsigned kMaxTables = 1u << 20;
 
 // The options table as the reader's type T, or null (with a log line naming

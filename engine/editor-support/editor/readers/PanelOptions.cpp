@@ -1,5 +1,6 @@
 #include "engine/editor-support/editor/readers/PanelOptions.h"
 
+#include "engine/editor-support/editor/readers/FileEnums.h"
 #include "engine/ui/Layout.h"
 
 #include <tinyxml2.h>
@@ -73,7 +74,8 @@ void applyPanelBackground(engine::ui::Layout* panel, const PanelView& v) {
     if (v.colorVector) {
         panel->setBackGroundColorVector(engine::Vec2(v.colorVector->x(), v.colorVector->y()));
     }
-    panel->setBackGroundColorType(Layout::BackGroundColorType(v.colorType));
+    panel->setBackGroundColorType(
+        enumFromFile(v.colorType, Layout::BackGroundColorType::NONE, "panel", "colorType"));
     panel->setBackGroundColor(rgb(v.startColor, panel->getBackGroundStartColor()),
                               rgb(v.endColor, panel->getBackGroundEndColor()));
     panel->setBackGroundColor(rgb(v.bgColor, panel->getBackGroundColor()));

@@ -1,6 +1,7 @@
 #include "engine/editor-support/editor/readers/ScrollViewReader.h"
 
 #include "engine/editor-support/editor/BinaryJsonLoader.h"
+#include "engine/editor-support/editor/readers/FileEnums.h"
 #include "engine/editor-support/editor/readers/PanelOptions.h"
 #include "engine/foundation/ObjectFactory.h"
 #include "engine/ui/ScrollView.h"
@@ -15,10 +16,6 @@ namespace {
 const engine::ObjectFactory::TypeInfo registration("ScrollViewReader", &ScrollViewReader::createInstance);
 
 using engine::ui::ScrollView;
-
-JsonValueHelper& json() {
-    return *JsonValueHelper::getInstance();
-}
 
 } // namespace
 
@@ -90,7 +87,8 @@ void ScrollViewReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuf
     if (const auto* inner = options->innerSize()) {
         view->setInnerContainerSize(engine::Size(inner->width(), inner->height()));
     }
-    view->setDirection(ScrollView::Direction(options->direction()));
+    view->setDirection(
+        enumFromFile(options->direction(), ScrollView::Direction::NONE, "ScrollViewReader", "direction"));
     view->setBounceEnabled(options->bounceEnabled());
     view->setScrollBarEnabled(options->scrollbarEnabled());
     if (options->scrollbarEnabled()) {
@@ -118,7 +116,8 @@ void ScrollViewReader::setPropsFromJsonDictionary(engine::ui::Widget* widget, co
     }
     view->setInnerContainerSize(engine::Size(json().getFloatValue(options, "innerWidth", 200.0f),
                                              json().getFloatValue(options, "innerHeight", 200.0f)));
-    view->setDirection(ScrollView::Direction(truncatedInt(json().getFloatValue(options, "direction", 1.0f))));
+    view->setDirection(enumFromFile(truncatedInt(json().getFloatValue(options, "direction", 1.0f)),
+                                    ScrollView::Direction::VERTICAL, "ScrollViewReader", "direction"));
     view->setBounceEnabled(json().getBoolValue(options, "bounceEnable"));
     setColorPropsFromJsonDictionary(widget, options);
 }
@@ -141,7 +140,9 @@ void ScrollViewReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryJson
         } else if (key == "innerHeight") {
             inner.height = floatFromString(value);
         } else if (key == "direction") {
-            view->setDirection(ScrollView::Direction(intFromString(value)));
+            // The older export's default, as in its JSON form.
+            view->setDirection(enumFromFile(intFromString(value), ScrollView::Direction::VERTICAL,
+                                            "ScrollViewReader", "direction"));
         } else if (key == "bounceEnable") {
             view->setBounceEnabled(boolFromString(value));
         }

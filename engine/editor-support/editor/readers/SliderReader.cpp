@@ -17,10 +17,6 @@ const engine::ObjectFactory::TypeInfo registration("SliderReader", &SliderReader
 using TextureResType = engine::ui::Widget::TextureResType;
 using engine::ui::Slider;
 
-JsonValueHelper& json() {
-    return *JsonValueHelper::getInstance();
-}
-
 // The slider's five images in the order of its options table.
 using ImageLoader = void (Slider::*)(const std::string&, TextureResType);
 struct SliderImage {

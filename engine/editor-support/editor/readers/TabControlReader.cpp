@@ -2,6 +2,7 @@
 
 #include "engine/editor-support/editor/SceneLoader.h"
 #include "engine/editor-support/editor/SceneXmlSerializer.h"
+#include "engine/editor-support/editor/readers/FileEnums.h"
 #include "engine/editor-support/editor/readers/OptionsTables.h"
 #include "engine/editor-support/editor/readers/WidgetReader.h"
 #include "engine/foundation/ObjectFactory.h"
@@ -99,10 +100,8 @@ void TabControlReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuf
         return;
     }
     control->setIgnoreHeadersTextureSize(options->ignoreHeaderTextureSize());
-    // A place outside the four sides keeps the current one.
-    if (options->headerPlace() >= 0 && options->headerPlace() <= 3) {
-        control->setHeaderDockPlace(engine::ui::TabControl::Dock(options->headerPlace()));
-    }
+    control->setHeaderDockPlace(editor::enumFromFile(
+        options->headerPlace(), engine::ui::TabControl::Dock::TOP, "TabControlReader", "headerPlace"));
     control->setHeaderWidth(float(options->headerWidth()));
     control->setHeaderHeight(float(options->headerHeight()));
     control->setHeaderSelectedZoom(options->selectedTabZoom());
@@ -255,7 +254,8 @@ uint32_t TabHeaderReader::createOptionsWithXml(const tinyxml2::XMLElement* eleme
     auto write = [&](int i) {
         const editor::ResourceElement& r = resources[i];
         const int type = r.type.empty() ? 0 : editor::resourceTypeFromXml(r.type);
-        if (type == 1 && i < 5) {
+        // Every sheet reference lists its sheet, the title font's as well.
+        if (type == 1) {
             editor::SceneXmlSerializer::getInstance()->spriteSheetNames.push_back(
                 builder->CreateString(r.plist).o);
         }

@@ -14,10 +14,6 @@ namespace {
 
 const engine::ObjectFactory::TypeInfo registration("TextAtlasReader", &TextAtlasReader::createInstance);
 
-JsonValueHelper& json() {
-    return *JsonValueHelper::getInstance();
-}
-
 } // namespace
 
 TextAtlasReader* TextAtlasReader::getInstance() {

@@ -15,10 +15,6 @@ namespace {
 
 const engine::ObjectFactory::TypeInfo registration("TextBMFontReader", &TextBMFontReader::createInstance);
 
-JsonValueHelper& json() {
-    return *JsonValueHelper::getInstance();
-}
-
 } // namespace
 
 TextBMFontReader* TextBMFontReader::getInstance() {

@@ -16,10 +16,6 @@ namespace {
 
 const engine::ObjectFactory::TypeInfo registration("TextFieldReader", &TextFieldReader::createInstance);
 
-JsonValueHelper& json() {
-    return *JsonValueHelper::getInstance();
-}
-
 } // namespace
 
 TextFieldReader* TextFieldReader::getInstance() {

@@ -3,6 +3,7 @@
 #include "engine/editor-support/editor/BinaryJsonLoader.h"
 #include "engine/editor-support/editor/GUIReader.h"
 #include "engine/editor-support/editor/LocalizationManager.h"
+#include "engine/editor-support/editor/readers/FileEnums.h"
 #include "engine/editor-support/editor/readers/OptionsTables.h"
 #include "engine/foundation/ObjectFactory.h"
 #include "engine/ui/Text.h"
@@ -15,10 +16,6 @@ namespace editor {
 namespace {
 
 const engine::ObjectFactory::TypeInfo registration("TextReader", &TextReader::createInstance);
-
-JsonValueHelper& json() {
-    return *JsonValueHelper::getInstance();
-}
 
 // "HT_Left" 0, "HT_Center" 1, "HT_Right" 2 (or the vertical words); any
 // other word keeps current.
@@ -131,8 +128,10 @@ void TextReader::setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::
     const std::string fontPath =
         options->fontResource() ? confinedFilePath(text(options->fontResource()->path())) : std::string();
     label->setFontName(fontPath.empty() ? confinedFontName(text(options->fontName())) : fontPath);
-    label->setTextHorizontalAlignment(engine::TextHAlignment(options->hAlignment()));
-    label->setTextVerticalAlignment(engine::TextVAlignment(options->vAlignment()));
+    label->setTextHorizontalAlignment(
+        enumFromFile(options->hAlignment(), engine::TextHAlignment::LEFT, "TextReader", "hAlignment"));
+    label->setTextVerticalAlignment(
+        enumFromFile(options->vAlignment(), engine::TextVAlignment::TOP, "TextReader", "vAlignment"));
     if (options->outlineEnabled() && options->outlineColor()) {
         label->enableOutline(colorOf(options->outlineColor()), options->outlineSize());
     }
@@ -183,10 +182,14 @@ void TextReader::setPropsFromJsonDictionary(engine::ui::Widget* widget, const ra
                                             json().getFloatValue(options, "areaHeight")));
     }
     if (json().hasMember(options, "hAlignment")) {
-        label->setTextHorizontalAlignment(engine::TextHAlignment(json().getIntValue(options, "hAlignment")));
+        label->setTextHorizontalAlignment(enumFromFile(json().getIntValue(options, "hAlignment"),
+                                                       engine::TextHAlignment::LEFT, "TextReader",
+                                                       "hAlignment"));
     }
     if (json().hasMember(options, "vAlignment")) {
-        label->setTextVerticalAlignment(engine::TextVAlignment(json().getIntValue(options, "vAlignment")));
+        label->setTextVerticalAlignment(enumFromFile(json().getIntValue(options, "vAlignment"),
+                                                     engine::TextVAlignment::TOP, "TextReader",
+                                                     "vAlignment"));
     }
     setColorPropsFromJsonDictionary(widget, options);
 }
@@ -212,9 +215,11 @@ void TextReader::setPropsFromBinary(engine::ui::Widget* widget, BinaryJsonLoader
         } else if (key == "areaHeight") {
             label->setTextAreaSize(engine::Size(label->getTextAreaSize().width, floatFromString(value)));
         } else if (key == "hAlignment") {
-            label->setTextHorizontalAlignment(engine::TextHAlignment(intFromString(value)));
+            label->setTextHorizontalAlignment(
+                enumFromFile(intFromString(value), engine::TextHAlignment::LEFT, "TextReader", "hAlignment"));
         } else if (key == "vAlignment") {
-            label->setTextVerticalAlignment(engine::TextVAlignment(intFromString(value)));
+            label->setTextVerticalAlignment(
+                enumFromFile(intFromString(value), engine::TextVAlignment::TOP, "TextReader", "vAlignment"));
         }
     });
     finishBinaryWidgetProperties(label);

@@ -2,6 +2,7 @@
 
 #include "engine/editor-support/editor/BinaryJsonLoader.h"
 #include "engine/editor-support/editor/GUIReader.h"
+#include "engine/editor-support/editor/readers/FileEnums.h"
 #include "engine/editor-support/editor/readers/OptionsTables.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/ObjectFactory.h"
@@ -22,10 +23,6 @@ namespace editor {
 namespace {
 
 const engine::ObjectFactory::TypeInfo registration("WidgetReader", &WidgetReader::createInstance);
-
-JsonValueHelper& json() {
-    return *JsonValueHelper::getInstance();
-}
 
 // Resource paths of the older export come from files: none may lead out of
 // the resource folders.
@@ -63,8 +60,10 @@ void WidgetReader::setPropsFromJsonDictionary(engine::ui::Widget* widget, const 
     if (json().hasMember(options, "ignoreSize")) {
         widget->setIgnoreSize(json().getBoolValue(options, "ignoreSize"));
     }
-    widget->setSizeType(Widget::SizeType(json().getIntValue(options, "sizeType")));
-    widget->setPositionType(Widget::PositionType(json().getIntValue(options, "positionType")));
+    widget->setSizeType(enumFromFile(json().getIntValue(options, "sizeType"), Widget::SizeType::ABSOLUTE,
+                                     "WidgetReader", "sizeType"));
+    widget->setPositionType(enumFromFile(json().getIntValue(options, "positionType"),
+                                         Widget::PositionType::ABSOLUTE, "WidgetReader", "positionType"));
     widget->setSizePercent(engine::Vec2(json().getFloatValue(options, "sizePercentX"),
                                         json().getFloatValue(options, "sizePercentY")));
     widget->setPositionPercent(engine::Vec2(json().getFloatValue(options, "positionPercentX"),
@@ -92,13 +91,15 @@ void WidgetReader::setPropsFromJsonDictionary(engine::ui::Widget* widget, const 
     if (!json().isValid(layout)) {
         return;
     }
+    using LinearGravity = engine::ui::LinearLayoutParameter::LinearGravity;
+    using RelativeAlign = engine::ui::RelativeLayoutParameter::RelativeAlign;
     engine::ui::LayoutParameter* parameter = nullptr;
     switch (json().getIntValue(layout, "type")) {
     case 1: {
         auto* linear = engine::ui::LinearLayoutParameter::create();
         if (linear) {
-            linear->setGravity(
-                engine::ui::LinearLayoutParameter::LinearGravity(json().getIntValue(layout, "gravity")));
+            linear->setGravity(enumFromFile(json().getIntValue(layout, "gravity"), LinearGravity::NONE,
+                                            "WidgetReader", "gravity"));
         }
         parameter = linear;
         break;
@@ -109,8 +110,8 @@ void WidgetReader::setPropsFromJsonDictionary(engine::ui::Widget* widget, const 
             // A name the export leaves out reads as empty.
             relative->setRelativeName(json().getStringValue(layout, "relativeName", ""));
             relative->setRelativeToWidgetName(json().getStringValue(layout, "relativeToName", ""));
-            relative->setAlign(
-                engine::ui::RelativeLayoutParameter::RelativeAlign(json().getIntValue(layout, "align")));
+            relative->setAlign(enumFromFile(json().getIntValue(layout, "align"), RelativeAlign::NONE,
+                                            "WidgetReader", "align"));
         }
         parameter = relative;
         break;
@@ -236,9 +237,11 @@ bool WidgetReader::setCommonPropFromBinaryKey(engine::ui::Widget* widget, Binary
         if (key == "ignoreSize") {
             widget->setIgnoreSize(boolFromString(value));
         } else if (key == "sizeType") {
-            widget->setSizeType(Widget::SizeType(intFromString(value)));
+            widget->setSizeType(
+                enumFromFile(intFromString(value), Widget::SizeType::ABSOLUTE, "WidgetReader", "sizeType"));
         } else if (key == "positionType") {
-            widget->setPositionType(Widget::PositionType(intFromString(value)));
+            widget->setPositionType(enumFromFile(intFromString(value), Widget::PositionType::ABSOLUTE,
+                                                 "WidgetReader", "positionType"));
         } else if (key == "sizePercentX") {
             _sizePercent.x = floatFromString(value);
         } else if (key == "sizePercentY") {
@@ -274,6 +277,8 @@ bool WidgetReader::setCommonPropFromBinaryKey(engine::ui::Widget* widget, Binary
         } else if (key == "ZOrder") {
             widget->setLocalZOrder(intFromString(value));
         } else if (key == "layoutParameter") {
+            using LinearGravity = engine::ui::LinearLayoutParameter::LinearGravity;
+            using RelativeAlign = engine::ui::RelativeLayoutParameter::RelativeAlign;
             auto* linear = engine::ui::LinearLayoutParameter::create();
             auto* relative = engine::ui::RelativeLayoutParameter::create();
             int type = -1;
@@ -286,14 +291,15 @@ bool WidgetReader::setCommonPropFromBinaryKey(engine::ui::Widget* widget, Binary
                 if (field == "type") {
                     type = intFromString(text);
                 } else if (field == "gravity" && linear) {
-                    linear->setGravity(engine::ui::LinearLayoutParameter::LinearGravity(intFromString(text)));
+                    linear->setGravity(
+                        enumFromFile(intFromString(text), LinearGravity::NONE, "WidgetReader", "gravity"));
                 } else if (field == "relativeName" && relative) {
                     relative->setRelativeName(text);
                 } else if (field == "relativeToName" && relative) {
                     relative->setRelativeToWidgetName(text);
                 } else if (field == "align" && relative) {
                     relative->setAlign(
-                        engine::ui::RelativeLayoutParameter::RelativeAlign(intFromString(text)));
+                        enumFromFile(intFromString(text), RelativeAlign::NONE, "WidgetReader", "align"));
                 } else if (field == "marginLeft") {
                     margin.left = floatFromString(text);
                 } else if (field == "marginTop") {

@@ -3,6 +3,7 @@
 #include "editor-schemas/EditorScene_generated.h"
 #include "engine/editor-support/editor/readers/OptionsTables.h"
 #include "engine/foundation/Log.h"
+#include "engine/foundation/NestingLimit.h"
 #include "engine/platform/FileUtils.h"
 
 #include <rapidjson/document.h>
@@ -358,7 +359,7 @@ ActionTimeline* TimelineActionCache::loadActionWithContent(const std::string& fi
     if (found != _actions.end()) {
         return found->second;
     }
-    ActionTimeline* action = readJsonAction(content);
+    ActionTimeline* action = readJsonAction(fileName, content);
     if (action) {
         store(fileName, action);
     }
@@ -416,7 +417,11 @@ template <class T, class Get> T memberOr(const rapidjson::Value& object, const c
 
 } // namespace
 
-ActionTimeline* TimelineActionCache::readJsonAction(const std::string& content) {
+ActionTimeline* TimelineActionCache::readJsonAction(const std::string& fileName, const std::string& content) {
+    // RapidJSON's parse recurses once a level.
+    if (!engine::jsonNestingAllowed("timeline", fileName, content.data(), content.size())) {
+        return nullptr;
+    }
     rapidjson::Document document;
     document.Parse(content.c_str(), content.size());
     if (document.HasParseError() || !document.IsObject()) {

@@ -46,7 +46,7 @@ public:
 private:
     TimelineActionCache() = default;
 
-    ActionTimeline* readJsonAction(const std::string& content);
+    ActionTimeline* readJsonAction(const std::string& fileName, const std::string& content);
     Timeline* loadTimelineFromJson(const rapidjson::Value& value);
     void store(const std::string& fileName, ActionTimeline* action);
 

@@ -1,6 +1,7 @@
 #include "engine/editor-support/skeleton/runtime/SkeletonJson.h"
 
 #include "engine/editor-support/skeleton/runtime/Atlas.h"
+#include "engine/foundation/NestingLimit.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -28,8 +29,14 @@ public:
 
     // The skeleton data, or null with the reason in error().
     skSkeletonData* read(const char* text, size_t length) {
+        // Refused before the parse like every reader's text nested too deep;
+        // the host logs the reason with the file's name.
+        if (!engine::jsonNestingWithin(text, length)) {
+            _error = engine::nestingReason();
+            return nullptr;
+        }
         rapidjson::Document document;
-        // Iterative: deeply nested input must not exhaust the stack.
+        // Iterative: the parse needs no stack of its own.
         document.Parse<rapidjson::kParseIterativeFlag>(text, length);
         if (document.HasParseError()) {
             _error = std::string("not JSON: ") + rapidjson::GetParseError_En(document.GetParseError()) +

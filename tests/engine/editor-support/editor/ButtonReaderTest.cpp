@@ -7,6 +7,7 @@
 #include "engine/ui/Button.h"
 
 #include "tests/engine/editor-support/editor/EditorTestSupport.h"
+#include "tests/engine/editor-support/editor/TextFontFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -323,7 +324,7 @@ TEST_F(ButtonReaderTest, TheOlderBinaryExport) {
          }},
         {R"({"fontSize": 12.5, "text": "go", "fontName": "Sans"})",
          [](Button* b) {
-             EXPECT_EQ(b->getTitleFontSize(), 12.0f); // the button keeps whole sizes
+             EXPECT_EQ(b->getTitleFontSize(), 12.5f);
              EXPECT_EQ(b->getTitleText(), "go");
              EXPECT_EQ(b->getTitleColor(), engine::Color3B(255, 255, 255));
          }},
@@ -350,6 +351,59 @@ TEST_F(ButtonReaderTest, TheOlderBinaryExport) {
         SCOPED_TRACE(c.json);
         OlderButton forms(c.json);
         c.check(forms.fromBinary());
+    }
+}
+
+TEST_F(ButtonReaderTest, TitleSizesKeepTheFractionTheirFormStores) {
+    ASSERT_TRUE(copyTextFonts(tree.resources()));
+    // The binary export stores texts, read as floats; the JSON export's
+    // "fontSize" and the scene file's field are whole numbers.
+    struct Case {
+        const char* form;
+        std::function<Button*()> read;
+        float size;
+        Button::FontType type;
+    };
+    const std::vector<Case> cases = {
+        {"binary export, system font",
+         [] { return OlderButton(R"({"text": "go", "fontSize": 12.5})").fromBinary(); }, 12.5f,
+         Button::FontType::SYSTEM},
+        {"binary export, TrueType font",
+         [] {
+             return OlderButton(R"({"text": "go", "fontSize": 12.5, "fontName": "fonts/text.ttf"})")
+                 .fromBinary();
+         },
+         12.5f, Button::FontType::TTF},
+        {"binary export, size after the font",
+         [] {
+             return OlderButton(R"({"text": "go", "fontName": "fonts/text.ttf", "fontSize": 17.25})")
+                 .fromBinary();
+         },
+         17.25f, Button::FontType::TTF},
+        {"JSON export", [] { return OlderButton(R"({"text": "go", "fontSize": 12.5})").fromJson(); }, 12.0f,
+         Button::FontType::SYSTEM},
+        {"project file into a scene file",
+         [this] { return fromXml(R"(<ObjectData ButtonText="go" FontSize="12.5"/>)"); }, 12.0f,
+         Button::FontType::SYSTEM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        Button* button = c.read();
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->getTitleFontSize(), c.size);
+        // The size reaches the title label in its font's kind.
+        engine::Label* title = button->getTitleRenderer();
+        ASSERT_NE(title, nullptr);
+        ASSERT_EQ(button->getTitleFontType(), c.type);
+        if (c.type == Button::FontType::TTF) {
+            EXPECT_EQ(title->getTTFConfig().fontSize, c.size);
+        } else {
+            EXPECT_EQ(title->getSystemFontSize(), c.size);
+        }
+        // A copy keeps it too.
+        auto* copy = dynamic_cast<Button*>(button->clone());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->getTitleFontSize(), c.size);
     }
 }
 

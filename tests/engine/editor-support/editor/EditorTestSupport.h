@@ -15,6 +15,7 @@
 #include <rapidjson/document.h>
 #include <tinyxml2.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,30 @@ template <class Widget, class Reader> struct OlderWidget : OlderExport {
         return widget;
     }
 };
+
+// A binary tree of the older export, stored: arrays each holding the next as
+// its one item, `levels` deep (the root is level 1). Built by hand, since the
+// writer kit recurses once a level.
+inline std::string deepBinaryTree(int levels) {
+    const size_t nodes = size_t(levels) * sizeof(BinaryJsonNode);
+    std::string file(BinaryJsonLoader::kHeaderSize + nodes + 1, '\0'); // the pool: one empty text
+    auto put32 = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            file[at + i] = char(value >> (8 * i));
+        }
+    };
+    put32(64, uint32_t(nodes + 1)); // the block's size; stored, keys and nodes at its start
+    put32(84, uint32_t(nodes));     // the pool
+    for (int i = 0; i < levels; ++i) {
+        BinaryJsonNode node{};
+        node.objectTypeIndex = -1; // neither an object nor a member: an array
+        node.keyIndex = -1;
+        node.count = i + 1 < levels ? 1 : 0;
+        node.childrenOffset = uint32_t((i + 1) * sizeof(BinaryJsonNode));
+        std::memcpy(&file[BinaryJsonLoader::kHeaderSize + size_t(i) * sizeof node], &node, sizeof node);
+    }
+    return file;
+}
 
 // The table a builder finished, as the reader interfaces take it.
 template <class T> const flatbuffers::Table* asTable(const T* table) {

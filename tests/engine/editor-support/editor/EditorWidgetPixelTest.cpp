@@ -156,5 +156,44 @@ TEST_F(EditorWidgetPixelTest, ATabControl) {
     EXPECT_EQ(engine::rendertest::readPixel(38, 31), engine::Color4B(0xc0, 0xa0, 0x40, 255));
 }
 
+TEST_F(EditorWidgetPixelTest, TabHeadersShowTheirSelectedAndPressedPictures) {
+    picture("tab-front.png", 20, 12, [](int, int) { return 0x3060d0ffu; });
+    const std::string header = R"(<I ctype="TabItemObjectData"><Header>
+          <NormalBackFileData Path="tab.png"/><PressedBackFileData Path="tab-on.png"/>
+          <NodeNormalFileData Path="tab-front.png"/></Header><Container/></I>)";
+    engine::Node* root =
+        loaded(R"(<T Name="t" HeaderWidth="20" HeaderHeight="12" ctype="TabControlObjectData">
+          <Size X="48" Y="30"/><Position X="8" Y="8"/><Children>)" +
+               header + header + "</Children></T>");
+    ASSERT_NE(root, nullptr);
+    auto* tabs = dynamic_cast<engine::ui::TabControl*>(root->getChildByName("t"));
+    ASSERT_NE(tabs, nullptr);
+    const engine::Color4B normal(0xc0, 0xa0, 0x40, 255), pressed(0xf0, 0xe0, 0xa0, 255),
+        front(0x30, 0x60, 0xd0, 255);
+    struct Case {
+        int selected;
+        int held; // -1: none
+        engine::Color4B first, second;
+    };
+    // The selected header shows its front over its background; a held
+    // header shows its pressed background; the others their background.
+    const Case cases[] = {
+        {0, -1, front, normal},
+        {1, -1, normal, front},
+        {0, 1, front, pressed},
+        {1, 0, pressed, front},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.selected) + " selected, " + std::to_string(c.held) + " held");
+        tabs->setSelectTab(c.selected);
+        for (int i = 0; i < 2; ++i) {
+            tabs->getTabHeader(i)->setHighlighted(i == c.held);
+        }
+        frame(root);
+        EXPECT_EQ(engine::rendertest::readPixel(18, 31), c.first);
+        EXPECT_EQ(engine::rendertest::readPixel(38, 31), c.second);
+    }
+}
+
 } // namespace
 } // namespace editor

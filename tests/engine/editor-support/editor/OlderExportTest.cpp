@@ -14,6 +14,7 @@
 #include "engine/ui/TextBMFont.h"
 
 #include "tests/engine/editor-support/editor/EditorTestSupport.h"
+#include "tests/support/DeepNesting.h"
 
 #include <gtest/gtest.h>
 
@@ -351,23 +352,29 @@ TEST_F(OlderExportTest, DamagedDocumentsGiveNoWidget) {
     EXPECT_EQ(Walker::widgetFromFile("missing.json"), nullptr);
 }
 
-TEST_F(OlderExportTest, DeepTreesAreCut) {
-    std::string doc = R"({"widgetTree": )";
-    const int depth = WidgetPropertiesReader::kMaxDepth + 10;
-    for (int i = 0; i < depth; ++i) {
-        doc += R"({"classname": "Panel", "options": {}, "children": [)";
-    }
-    for (int i = 0; i < depth; ++i) {
-        doc += "]}";
-    }
-    doc += "}";
-    Widget* root = Walker::widgetFromBytes(doc.data(), doc.size(), "deep.json");
+TEST_F(OlderExportTest, TreesNestedPastTheLimitAreRefusedWhole) {
+    // Each widget takes an object and its children array: the document's
+    // own object and the tree's widgets nest 1 + 2 x levels deep.
+    const auto document = [](int levels) {
+        return R"({"widgetTree": )" +
+               deepnesting::nested(levels, R"({"classname": "Panel", "options": {}, "children": [)", "",
+                                   "]}") +
+               "}";
+    };
+    const int deepest = (engine::kMaxNesting - 1) / 2;
+    const std::string within = document(deepest);
+    Widget* root = Walker::widgetFromBytes(within.data(), within.size(), "within.json");
     ASSERT_NE(root, nullptr);
     int levels = 0;
     for (engine::Node* n = root; n; n = n->getChildrenCount() ? n->getChildren().at(0) : nullptr) {
         ++levels;
     }
-    EXPECT_EQ(levels, WidgetPropertiesReader::kMaxDepth);
+    EXPECT_EQ(levels, deepest);
+
+    const std::string past = document(deepest + 1);
+    const std::string logged = deepnesting::logOf(
+        [&] { EXPECT_EQ(Walker::widgetFromBytes(past.data(), past.size(), "deep.json"), nullptr); });
+    EXPECT_TRUE(deepnesting::holdsRefusal(logged, "UI export", "deep.json"));
 }
 
 } // namespace

@@ -208,5 +208,35 @@ TEST_F(TabControlReaderTest, TabsTravelThroughSceneFiles) {
     EXPECT_NE(control->getTabContainer(0)->getChildByName("box"), nullptr);
 }
 
+TEST_F(TabControlReaderTest, EveryHeadersSheetFontListsItsSheet) {
+    // Seven headers, each with a title font that is a sheet's frame; the
+    // last also has a background from another sheet.
+    std::string items;
+    for (int i = 0; i < 7; ++i) {
+        items += R"(<I ctype="TabItemObjectData"><Header TitleText="t">)"
+                 R"(<FontResource Type="MarkedSubImage" Path="font.png" Plist="fonts-)" +
+                 std::to_string(i) + R"(.plist"/>)";
+        if (i == 6) {
+            items += R"(<NormalBackFileData Type="MarkedSubImage" Path="back.png" Plist="backs.plist"/>)";
+        }
+        items += "</Header><Container/></I>";
+    }
+    const std::vector<uint8_t> bytes = SceneXmlSerializer::convertDocument(
+        R"(<GameFile><Content><Content><ObjectData Name="root" ctype="NodeObjectData"><Children>)"
+        R"(<T Name="tabs" ctype="TabControlObjectData"><Children>)" +
+        items + "</Children></T></Children></ObjectData></Content></Content></GameFile>");
+    ASSERT_FALSE(bytes.empty());
+    const auto* textures = flat::GetSceneRoot(bytes.data())->textures();
+    ASSERT_NE(textures, nullptr);
+    std::vector<std::string> sheets;
+    for (const flatbuffers::String* name : *textures) {
+        sheets.push_back(name->str());
+    }
+    const std::vector<std::string> expected = {"fonts-0.plist", "fonts-1.plist", "fonts-2.plist",
+                                               "fonts-3.plist", "fonts-4.plist", "fonts-5.plist",
+                                               "fonts-6.plist", "backs.plist"};
+    EXPECT_EQ(sheets, expected);
+}
+
 } // namespace
 } // namespace editor

@@ -168,20 +168,22 @@ TEST(SkeletonReaderTest, MalformedSkeletonsAreRefusedWithTheReason) {
         std::string text;
         const char* reason;
     };
-    std::string deep(100000, '[');
-    deep += std::string(100000, ']');
+    std::string deep(1000000, '[');
+    deep += std::string(1000000, ']');
     const Case cases[] = {
         {"not JSON", "{\"version\": 1,", "not JSON"},
-        {"deeply nested", deep, "must be an object"},
+        {"nested a million levels deep", deep, "nested deeper than"},
         {"another version", replaced(json, "\"version\": 1", "\"version\": 2"), "version"},
         {"no bones", replaced(json, "\"bones\"", "\"bonez\""), "unknown key"},
         {"a bone its own parent", replaced(json, "\"parent\": \"root\"", "\"parent\": \"arm\""),
          "not an earlier bone"},
-        {"a parent listed later", replaced(json, "{\"name\": \"root\"}", "{\"name\": \"root\", \"parent\": \"arm\"}"),
+        {"a parent listed later",
+         replaced(json, "{\"name\": \"root\"}", "{\"name\": \"root\", \"parent\": \"arm\"}"),
          "not an earlier bone"},
         {"two bones of one name", replaced(json, "{\"name\": \"arm\"", "{\"name\": \"root\""), "taken"},
         {"slot on no bone", replaced(json, "\"bone\": \"arm\"", "\"bone\": \"leg\""), "no bone"},
-        {"unknown blend", replaced(json, "\"attachment\": \"body\"}", "\"attachment\": \"body\", \"blend\": \"xor\"}"),
+        {"unknown blend",
+         replaced(json, "\"attachment\": \"body\"}", "\"attachment\": \"body\", \"blend\": \"xor\"}"),
          "blend"},
         {"colour out of range", replaced(json, "[0.2, 0.4, 0.6]", "[2, 0.4, 0.6]"), "from 0 to 1"},
         {"misspelt key", replaced(json, "\"length\": 20", "\"lenght\": 20"), "unknown key \"lenght\""},
@@ -193,10 +195,12 @@ TEST(SkeletonReaderTest, MalformedSkeletonsAreRefusedWithTheReason) {
          "width and a height"},
         {"triangle index out of range", replaced(json, "[0, 1, 2, 2, 3, 0]", "[0, 1, 2, 2, 3, 4]"),
          "not a vertex"},
-        {"triangles not in threes", replaced(json, "[0, 1, 2, 2, 3, 0]", "[0, 1, 2, 2, 3]"), "three per triangle"},
+        {"triangles not in threes", replaced(json, "[0, 1, 2, 2, 3, 0]", "[0, 1, 2, 2, 3]"),
+         "three per triangle"},
         {"fewer uvs than vertices", replaced(json, "[0, 1, 1, 1, 1, 0, 0, 0]", "[0, 1, 1, 1, 1, 0]"),
          "one u, v pair per vertex"},
-        {"odd vertex list", replaced(json, "[0, 0, 8, 0, 8, 8, 0, 8]", "[0, 0, 8, 0, 8, 8, 0]"), "x, y pairs"},
+        {"odd vertex list", replaced(json, "[0, 0, 8, 0, 8, 8, 0, 8]", "[0, 0, 8, 0, 8, 8, 0]"),
+         "x, y pairs"},
         {"concave clip", replaced(json, "[-5, -5, 5, -5, 5, 5, -5, 5]", "[-5, -5, 5, -5, 0, 0, 5, 5, -5, 5]"),
          "convex"},
         {"clip winding twice",
@@ -205,19 +209,22 @@ TEST(SkeletonReaderTest, MalformedSkeletonsAreRefusedWithTheReason) {
         {"event of no name", replaced(json, "\"event\": \"step\", \"int\"", "\"event\": \"jump\", \"int\""),
          "no event"},
         {"event integer not whole", replaced(json, "\"step\": 7", "\"step\": 7.5"), "whole number"},
-        {"negative key time", replaced(json, "{\"time\": 1, \"value\": -90}", "{\"time\": -1, \"value\": -90}"),
-         "negative"},
+        {"negative key time",
+         replaced(json, "{\"time\": 1, \"value\": -90}", "{\"time\": -1, \"value\": -90}"), "negative"},
         {"keys out of time order",
          replaced(json, "[{\"time\": 0.5, \"event\": \"step\"}, {\"time\": 0.75,",
                   "[{\"time\": 0.75, \"event\": \"step\"}, {\"time\": 0.5,"),
          "time order"},
         {"timeline of no bone", replaced(json, "\"bones\": {\"arm\"", "\"bones\": {\"leg\""), "no such bone"},
-        {"unknown curve", replaced(json, "{\"time\": 0, \"value\": 0}", "{\"time\": 0, \"value\": 0, \"curve\": \"ease\"}"),
+        {"unknown curve",
+         replaced(json, "{\"time\": 0, \"value\": 0}", "{\"time\": 0, \"value\": 0, \"curve\": \"ease\"}"),
          "linear or step"},
         {"dark keys on a slot without dark",
-         replaced(json, "\"slots\": {\"cloth\": {\"color\"", "\"slots\": {\"body\": {\"dark\": [{\"time\": 0, \"value\": [0, 0, 0]}], \"color\""),
+         replaced(json, "\"slots\": {\"cloth\": {\"color\"",
+                  "\"slots\": {\"body\": {\"dark\": [{\"time\": 0, \"value\": [0, 0, 0]}], \"color\""),
          "dark colour"},
-        {"number too large for a float", replaced(json, "\"length\": 20", "\"length\": 1e300"), "out of range"},
+        {"number too large for a float", replaced(json, "\"length\": 20", "\"length\": 1e300"),
+         "out of range"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -10,6 +10,7 @@
 #include "engine/renderer/GLProgramState.h"
 #include "engine/scene/Node.h"
 #include "tests/engine/editor-support/skeleton/SkeletonNodeTestSupport.h"
+#include "tests/support/DeepNesting.h"
 
 #include <gtest/gtest.h>
 
@@ -60,18 +61,23 @@ TEST_F(SkeletonNodeTest, MissingOrMalformedFilesGiveNoNodeAndALogLine) {
         const char* what;
         std::string json;
         std::string atlas;
-        const char* logged;
+        std::string logged;
     };
+    const std::string deep =
+        write("deep.json", "{\"bones\": " + deepnesting::nested(deepnesting::kMillion, "[", "", "]") + "}");
     const Case cases[] = {
         {"no skeleton file", folder + "absent.json", atlas, "Skeleton: cannot read the skeleton"},
         {"no atlas file", json, folder + "absent.atlas", "Skeleton: cannot read the atlas file"},
         {"skeleton not JSON", write("bad.json", "{\"version\": "), atlas, "not JSON"},
         {"atlas not an atlas", json, write("bad.atlas", "page\n"), "Skeleton: malformed atlas"},
-        {"page picture missing", json, write("nopage.atlas", replaced(fixtureAtlas(), "fixture.png", "absent.png")),
+        {"page picture missing", json,
+         write("nopage.atlas", replaced(fixtureAtlas(), "fixture.png", "absent.png")),
          "Skeleton: cannot load the atlas page"},
-        {"region missing", write("noregion.json", replaced(fixtureJson(), "\"path\": \"body\"", "\"path\": \"x\"")),
-         atlas, "no region \"x\""},
+        {"region missing",
+         write("noregion.json", replaced(fixtureJson(), "\"path\": \"body\"", "\"path\": \"x\"")), atlas,
+         "no region \"x\""},
         {"empty skeleton file", write("empty.json", ""), atlas, "Skeleton: cannot read the skeleton"},
+        {"nested a million levels deep", deep, atlas, engine::nestingRefusal("skeleton", deep)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

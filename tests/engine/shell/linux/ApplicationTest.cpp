@@ -1,6 +1,8 @@
 #include "ShellTestSupport.h"
 
+#include "engine/foundation/Scheduler.h"
 #include "tests/support/FakeOpener.h"
+#include "tests/support/NoOpenerOnPath.h"
 
 #include <unistd.h>
 
@@ -70,6 +72,48 @@ TEST(OpenURLTest, AMissingOpenerIsAFailure) {
         EXPECT_FALSE(app.openURL("https://example.org/"));
     }
     rmdir(empty);
+}
+
+// Engine ticks until the count moves, while the opener (another process)
+// runs to its end; false after ten seconds.
+bool tickUntilReported(Director* director, const int& failures) {
+    for (int i = 0; i < 10000 && failures == 0; ++i) {
+        director->getScheduler()->update(0);
+        if (failures == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return failures != 0;
+}
+
+class OpenURLReportTest : public ::testing::Test {
+protected:
+    void TearDown() override { cleanUpShell(); }
+    Director* director = Director::getInstance();
+};
+
+TEST_F(OpenURLReportTest, ALinkNoProgramTakesIsReportedOnTheEngineThreadAfterTheCall) {
+    // xdg-open's statuses: 3 no program for the link, 4 the program failed.
+    for (int status : {3, 4}) {
+        FakeOpener opener(status);
+        ScopedEnv path("PATH", opener.folder.c_str());
+        TestApplication app;
+        int failures = 0;
+        EXPECT_TRUE(app.openURL("mailto:parent@example.org", [&failures] { ++failures; }));
+        EXPECT_EQ(opener.waitForArguments(), "mailto:parent@example.org\n");
+        EXPECT_TRUE(tickUntilReported(director, failures)) << status;
+        EXPECT_EQ(failures, 1) << status;
+    }
+
+    // No opener at all, or a URL refused: known during the call, told after it.
+    testsupport::NoOpenerOnPath noOpener;
+    ASSERT_TRUE(noOpener.ready());
+    TestApplication app;
+    for (const char* url : {"https://example.org/", "file:///etc/passwd"}) {
+        int failures = 0;
+        EXPECT_FALSE(app.openURL(url, [&failures] { ++failures; })) << url;
+        EXPECT_EQ(failures, 0) << url;
+        director->getScheduler()->update(0);
+        EXPECT_EQ(failures, 1) << url;
+    }
 }
 
 TEST(LanguageTest, LocaleTextsGiveTwoLetterCodes) {

@@ -1,4 +1,5 @@
 #include "game/app/base/Json.h"
+#include "tests/support/DeepNesting.h"
 #include "tests/support/JsonValueEqual.h"
 
 #include <gtest/gtest.h>
@@ -144,8 +145,14 @@ TEST(JsonReader, NestingDeeperThanTheLimitIsRefusedAtTheOpeningBracket) {
             EXPECT_EQ(e.offset, static_cast<int>(shape.open.size()) * limit);
         }
     }
-    // Far deeper input fails the same way instead of exhausting the stack.
-    EXPECT_THROW(read(std::string(1000000, '[')), json::nesting_too_deep);
+    // Far deeper input fails the same way instead of exhausting the stack,
+    // with the refusal line naming the text.
+    const std::string deep = deepnesting::nested(deepnesting::kMillion, "[", "", "]");
+    const std::string logged = deepnesting::logOf([&] {
+        EXPECT_THROW(json::parse(deep.data(), deep.data() + deep.size(), "deep.json"),
+                     json::nesting_too_deep);
+    });
+    EXPECT_TRUE(deepnesting::holdsRefusal(logged, "game JSON", "deep.json"));
 }
 
 TEST(JsonReader, NeverReadsPastTheEndOfTheRange) {

@@ -11,6 +11,7 @@
 #include "engine/ui/Text.h"
 
 #include "tests/engine/editor-support/editor/EditorTestSupport.h"
+#include "tests/support/DeepNesting.h"
 
 #include <gtest/gtest.h>
 
@@ -300,6 +301,23 @@ TEST_F(OlderActionsTest, DocumentsThatAreNotActionListsLoadNothing) {
     ASSERT_NE(manager->getActionByName("good.json", ""), nullptr) << "a missing name is empty";
     const uint8_t junk[4] = {1, 2, 3, 4};
     EXPECT_FALSE(manager->loadBinaryActionList("bad.json", junk, sizeof junk, root));
+}
+
+TEST_F(OlderActionsTest, ListsNestedAMillionLevelsAreRefusedWhole) {
+    ActionManagerEx* manager = ActionManagerEx::getInstance();
+    const std::string text =
+        R"({"actionlist": )" + deepnesting::nested(deepnesting::kMillion, "[", "", "]") + "}";
+    std::string logged =
+        deepnesting::logOf([&] { EXPECT_FALSE(manager->loadJsonActionList("deep.json", text, root)); });
+    EXPECT_TRUE(deepnesting::holdsRefusal(logged, "action list", "deep.json"));
+
+    const std::string tree = deepBinaryTree(deepnesting::kMillion);
+    logged = deepnesting::logOf([&] {
+        EXPECT_FALSE(manager->loadBinaryActionList("deep.json", reinterpret_cast<const uint8_t*>(tree.data()),
+                                                   tree.size(), root));
+    });
+    EXPECT_TRUE(deepnesting::holdsRefusal(logged, "binary JSON tree", "deep.json"));
+    EXPECT_EQ(manager->getActionList("deep.json"), nullptr);
 }
 
 } // namespace

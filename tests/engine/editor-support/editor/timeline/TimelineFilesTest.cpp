@@ -4,6 +4,7 @@
 #include "engine/editor-support/editor/SceneLoader.h"
 
 #include "tests/engine/editor-support/editor/timeline/TimelineTestSupport.h"
+#include "tests/support/DeepNesting.h"
 
 #include <gtest/gtest.h>
 
@@ -290,6 +291,15 @@ TEST_F(TimelineFilesTest, JsonTimelinesHaveNoTracksAndRefuseBadText) {
             EXPECT_TRUE(action->getTimelines().empty());
         }
     }
+}
+
+TEST_F(TimelineFilesTest, JsonTimelinesNestedAMillionLevelsAreRefusedWhole) {
+    const std::string text =
+        R"({"action":{"timelines":)" + deepnesting::nested(deepnesting::kMillion, "[", "", "]") + "}}";
+    names.push_back("deep.json");
+    const std::string logged = deepnesting::logOf(
+        [&] { EXPECT_EQ(engine::SceneLoader::createTimeline(dataOf(text), names.back()), nullptr); });
+    EXPECT_TRUE(deepnesting::holdsRefusal(logged, "timeline", "deep.json"));
 }
 
 TEST_F(TimelineFilesTest, CreateTimelineFollowsTheSuffix) {
