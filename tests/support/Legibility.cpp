@@ -13,6 +13,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Widget.h"
+#include "tests/support/ContrastRatio.h"
 #include "tests/support/ReviewSheet.h"
 
 #include <GLES2/gl2.h>
@@ -171,20 +172,6 @@ Rect meetRects(const Rect& a, const Rect& b) {
 }
 
 // --- colour --------------------------------------------------------------
-
-double linear(uint8_t channel) {
-    static const std::array<double, 256> table = [] {
-        std::array<double, 256> t{};
-        for (int i = 0; i < 256; ++i) {
-            const double c = i / 255.0;
-            t[static_cast<size_t>(i)] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-        }
-        return t;
-    }();
-    return table[channel];
-}
-
-double luminance(const uint8_t* c) { return 0.2126 * linear(c[0]) + 0.7152 * linear(c[1]) + 0.0722 * linear(c[2]); }
 
 double lowPercentile(std::vector<double> values, double fraction) {
     if (values.empty()) return 0;
@@ -627,10 +614,10 @@ TextPixels measureText(const ShownText& shown, std::vector<PixelBox> raw, const 
                 const int toShadow = shadowed ? colourDistance(own, shadow) : 1000;
                 if (toShadow < toFill && toShadow < toOutline) continue;
                 if (toOutline < toFill) {
-                    outlineRatios.push_back(contrastRatio(ink.data(), under));
+                    outlineRatios.push_back(testsupport::contrastRatio(ink.data(), under));
                     outlineColours.push_back(ink);
                 } else {
-                    fillRatios.push_back(contrastRatio(ink.data(), under));
+                    fillRatios.push_back(testsupport::contrastRatio(ink.data(), under));
                     fillColours.push_back(ink);
                 }
             }
@@ -672,7 +659,7 @@ TextPixels measureText(const ShownText& shown, std::vector<PixelBox> raw, const 
         const double outlineContrast = lowPercentile(outlineRatios, 0.1);
         const std::array<uint8_t, 3> fillMedian = medianColour(fillColours);
         const std::array<uint8_t, 3> outlineMedian = medianColour(outlineColours);
-        const double edge = fillColours.empty() ? 0.0 : contrastRatio(fillMedian.data(), outlineMedian.data());
+        const double edge = fillColours.empty() ? 0.0 : testsupport::contrastRatio(fillMedian.data(), outlineMedian.data());
         best = std::max({best, outlineContrast, edge});
         reading += ", outline " + rgb(outlineMedian) + " " + ratio(outlineContrast) + ", fill against outline " +
                    ratio(edge);
@@ -743,12 +730,6 @@ std::string Report::describe() const {
     std::ostringstream text;
     for (const Problem& p : problems) text << ruleName(p.rule) << ": " << p.subject << " (" << p.detail << ")\n";
     return text.str();
-}
-
-double contrastRatio(const uint8_t* a, const uint8_t* b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 namespace {

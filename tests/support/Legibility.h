@@ -178,7 +178,4 @@ bool findWidgetTarget(engine::Node* node, std::vector<Target>* targets);
 // A name for a node in reports: its name, or its class and tag.
 std::string nodeName(engine::Node* node);
 
-// WCAG's contrast ratio between two sRGB colours.
-double contrastRatio(const uint8_t* a, const uint8_t* b);
-
 } // namespace legibility

@@ -30,26 +30,14 @@ inline const std::vector<KnownFault>& knownFaults() {
     using legibility::Rule;
     static const std::vector<KnownFault> faults = {
         // The pictures and colours.
-        {"home", "", Rule::Covered, "Welcome", "art: the greeting lies behind the title board"},
-        {"settings|pause menu", "", Rule::Contrast, "", "art: cream labels on the cream popup"},
-        {"learner list", "", Rule::Contrast, "Change Learner", "art: white title on the cream popup"},
-        {"learner list", "phone", Rule::Contrast, "\"Ana\"|\"Ben\"",
-         "art: the learners' names reach past their cards onto the cream popup"},
-        {"add learner|onboarding", "", Rule::Contrast, "Add New Learner|\"KG\"|Grade",
-         "art: white title on the cream popup, white grade captions on the light grade buttons"},
-        {"parental gate|parents gate", "", Rule::Contrast, "", "art: white texts on the cream popup"},
-        {"e-mail capture", "", Rule::Contrast, "As your kids|Get info|Maybe Later|signatory|Get Reports",
-         "art: white texts on the cream page, white caption on the light green button"},
-        {"level picker*", "phone", Rule::Contrast, "", "art: the white numbers lie over the cards' star and lock icons"},
         {"parents subscribe tab", "phone phone-hd", Rule::Contrast, "Subscribe|Support|Rate Us|Get weekly|Share It",
          "art: small light texts on the light tabs and the mid-blue panel"},
         {"parents subscribe tab", "", Rule::Contrast, "Get info on new products",
          "art: small white text on the mid-blue panel"},
-        {"parents subscribe tab", "phone phone-hd pad", Rule::Contrast, "Get Reports",
+        {"parents subscribe tab", "phone phone-hd", Rule::Contrast, "Get Reports",
          "art: white caption on the light green button"},
         {"parents support tab|parents printables tab", "phone phone-hd", Rule::Contrast, "",
          "art: small light texts on the light tabs, buttons and the mid-blue panel"},
-        {"result won|result lost", "phone phone-hd", Rule::Contrast, "", "art: yellow texts on the cream result card"},
         {"balancing level", "phone phone-hd", Rule::Contrast, "",
          "art: grey counts on the power-up icons, white numbers on the light weights"},
         {"balancing level", "pad", Rule::Contrast, "\"0\"", "art: grey counts on the power-up icons"},
@@ -57,7 +45,6 @@ inline const std::vector<KnownFault>& knownFaults() {
          "art: grey counts on the power-up icons, the white number on the pump's white face"},
         {"beam balance lock", "phone phone-hd", Rule::Contrast, "", "art: white numbers on the light weights"},
         {"friendly numbers lock", "phone phone-hd", Rule::Contrast, "\"7\"", "art: white number on the bat's light face"},
-        {"friendly numbers lock question", "", Rule::Contrast, "", "art: white texts on the cream popup"},
         // The code.
         {"*", "phone phone-hd", Rule::SmallTarget, "",
          "code: buttons, keys, fields and the alerts' buttons are sized as fractions of the screen, under 44 points "

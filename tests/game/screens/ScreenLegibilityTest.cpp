@@ -299,9 +299,9 @@ void ScreenLegibilityTest::checkAlerts() {
     for (const auto& [screen, notice] :
          {std::pair<std::string, DataNotice>{"alert progress repaired", learnerDatabaseNotice(repaired)},
           {"alert progress not saved",
-           learnerDatabaseNotice(LearnerDatabaseState{repaired.workingCopy, "", {}, StorageProblem::ReadOnly})},
+           learnerDatabaseNotice(LearnerDatabaseState{repaired.workingCopy, "", {}, StorageProblem::read_only})},
           {"alert launch failed",
-           launchFailureNotice(DatabaseBootstrapError("no space", StorageProblem::Full,
+           launchFailureNotice(DatabaseBootstrapError("no space", StorageProblem::full,
                                                       engine::FileUtils::getInstance()->getWritablePath()))}}) {
         ASSERT_FALSE(notice.empty()) << screen;
         engine::NativeAlert::show(notice.title, notice.message, screen == "alert launch failed" ? "Quit" : "OK");
