@@ -773,7 +773,7 @@ bool findWidgetTarget(Node* node, std::vector<Target>* targets) {
     auto* widget = dynamic_cast<engine::ui::Widget*>(node);
     if (!widget || dynamic_cast<engine::ui::Layout*>(node)) return false;
     if (!widget->isTouchEnabled() || !widget->isEnabled()) return false;
-    targets->push_back({nodeName(node), node, worldBox(node, Rect(Vec2::ZERO, node->getContentSize()))});
+    targets->push_back({nodeName(node), node, worldBox(node, widget->getTouchArea())});
     return true;
 }
 

@@ -172,7 +172,7 @@ Report inspect(engine::Director* director, const Settings& settings);
 void keepPicture(engine::Director* director, const Report& report, const std::string& sheet, const std::string& name);
 
 // The default finder's verdict for one node: a ui::Widget other than a
-// layout that is enabled and takes touches; its area is its content box.
+// layout that is enabled and takes touches; its area is its touch area.
 bool findWidgetTarget(engine::Node* node, std::vector<Target>* targets);
 
 // A name for a node in reports: its name, or its class and tag.

@@ -30,7 +30,7 @@ namespace gamelegibility {
 // The device profiles every screen is checked on, one case each.
 inline const char* const kProfiles[] = {"phone", "phone-hd", "pad", "pad-hd"};
 
-// An icon widget takes a touch on its icon's scaled rectangle while it is
+// An icon widget takes a touch on its touch area while it is
 // enabled, takes touches, has a target and shows something; an alert's
 // buttons are rectangles its layer draws and hit-tests itself.
 inline bool findGameTargets(engine::Node* node, std::vector<legibility::Target>* targets) {
@@ -39,16 +39,13 @@ inline bool findGameTargets(engine::Node* node, std::vector<legibility::Target>*
         const bool live = widget->isEnabled() && widget->isTouchEnabled() && widget->getTarget() && icon &&
                           (icon->getOpacity() > 0 || (widget->getLabel() && widget->getLabel()->getOpacity() > 0));
         if (!live) return true;
-        const engine::Size size = icon->getContentSize();
-        const float width = size.width * icon->getScaleX();
-        const float height = size.height * icon->getScaleY();
-        const engine::Rect local(icon->getPositionX() - width / 2, icon->getPositionY() - height / 2, width, height);
         engine::Label* label = widget->getLabel();
         const std::string name =
             !widget->getName().empty() ? widget->getName()
             : (label && !label->getString().empty()) ? "\"" + label->getString() + "\" button"
                                                        : "icon button tag " + std::to_string(widget->getTag());
-        targets->push_back({name, widget, engine::RectApplyTransform(local, widget->getNodeToWorldTransform())});
+        targets->push_back(
+            {name, widget, engine::RectApplyTransform(widget->getTouchArea(), widget->getNodeToWorldTransform())});
         return true;
     }
     if (auto* alert = dynamic_cast<NativeAlertLayer*>(node)) {

@@ -45,16 +45,14 @@ inline const std::vector<KnownFault>& knownFaults() {
          "art: grey counts on the power-up icons, the white number on the pump's white face"},
         {"beam balance lock", "phone phone-hd", Rule::Contrast, "", "art: white numbers on the light weights"},
         {"friendly numbers lock", "phone phone-hd", Rule::Contrast, "\"7\"", "art: white number on the bat's light face"},
+        // The layout as specified.
+        {"parental gate|parents gate", "phone phone-hd", Rule::SmallTarget, "icon button tag 56",
+         "specified: the gate's keys stand h x 0.12 apart, 38 points on a phone, so their touch areas, grown "
+         "clear of each other, stay under 44 points tall"},
+        {"parents subscribe tab", "phone", Rule::SmallTarget, "fb",
+         "specified: the share icons stand w / 12 apart, 40 points on a phone, so the middle one's touch area, "
+         "grown clear of its neighbours, stays under 44 points wide"},
         // The code.
-        {"*", "phone phone-hd", Rule::SmallTarget, "",
-         "code: buttons, keys, fields and the alerts' buttons are sized as fractions of the screen, under 44 points "
-         "on a phone"},
-        {"add learner|onboarding", "", Rule::Contrast, "New Player's Name",
-         "code: the name field's placeholder keeps the edit box's grey on the light field"},
-        {"e-mail capture", "", Rule::Contrast, "Email Address",
-         "code: the e-mail field's placeholder keeps the edit box's grey on the light field"},
-        {"alert rating prompt", "phone", Rule::Contrast, "Review",
-         "code: the alert draws its buttons' white titles on its own blue"},
         {"parents subscribe tab|parents support tab|parents printables tab", "", Rule::CoveredTarget,
          "Subscribe|Support|Printables", "code: the area's panel is drawn over the lower third of its tabs"},
         {"friendly numbers lock question", "", Rule::OutsideWindow, "What is",
