@@ -2,7 +2,8 @@
 
 // Faults of the game's screens that the legibility check finds today and
 // that are known, each with what causes it: the pictures and colours drawn
-// for the screens ("art:"), or the code that lays them out ("code:"). A case
+// for the screens ("art:"), the code that lays them out ("code:"), or a
+// size or place the game's design fixes ("specified:"). A case
 // whose only problems are listed here is skipped with them as its reason; a
 // listed fault that shows on none of a case's screens fails the case, so
 // that each entry goes as soon as it is mended. Empty the table as the
@@ -30,14 +31,14 @@ inline const std::vector<KnownFault>& knownFaults() {
     using legibility::Rule;
     static const std::vector<KnownFault> faults = {
         // The pictures and colours.
-        {"parents subscribe tab", "phone phone-hd", Rule::Contrast, "Subscribe|Support|Rate Us|Get weekly|Share It",
-         "art: small light texts on the light tabs and the mid-blue panel"},
-        {"parents subscribe tab", "", Rule::Contrast, "Get info on new products",
-         "art: small white text on the mid-blue panel"},
-        {"parents subscribe tab", "phone phone-hd", Rule::Contrast, "Get Reports",
-         "art: white caption on the light green button"},
-        {"parents support tab|parents printables tab", "phone phone-hd", Rule::Contrast, "",
-         "art: small light texts on the light tabs, buttons and the mid-blue panel"},
+        {"parents subscribe tab|parents support tab|parents printables tab", "phone phone-hd", Rule::Contrast,
+         "\"Subscribe\"|\"Support\"|\"Printables\"",
+         "art: the tabs' titles, white at half opacity with an outline too thin to count on a phone, on the light "
+         "sky and yellow tab pictures"},
+        {"parents subscribe tab", "phone", Rule::Contrast, "Rate Us|Get Reports",
+         "art: white captions on the orange rating button and the green button"},
+        {"parents support tab", "phone phone-hd", Rule::Contrast, "Copy device info|Write to Us",
+         "art: white captions on the light buttons of the support tab"},
         {"balancing level", "phone phone-hd", Rule::Contrast, "",
          "art: grey counts on the power-up icons, white numbers on the light weights"},
         {"balancing level", "pad", Rule::Contrast, "\"0\"", "art: grey counts on the power-up icons"},
@@ -52,9 +53,11 @@ inline const std::vector<KnownFault>& knownFaults() {
         {"parents subscribe tab", "phone", Rule::SmallTarget, "fb",
          "specified: the share icons stand w / 12 apart, 40 points on a phone, so the middle one's touch area, "
          "grown clear of its neighbours, stays under 44 points wide"},
-        // The code.
         {"parents subscribe tab|parents support tab|parents printables tab", "", Rule::CoveredTarget,
-         "Subscribe|Support|Printables", "code: the area's panel is drawn over the lower third of its tabs"},
+         "Subscribe|Support|Printables",
+         "specified: the tabs reach a third of the top strip into the area's panel, which is drawn over them; "
+         "the panel takes no touches, so the whole tab still answers"},
+        // The code.
         {"friendly numbers lock question", "", Rule::OutsideWindow, "What is",
          "code: the question is laid out from the map's tiles and starts left of the window"},
         {"friendly numbers lock question", "", Rule::Covered, "What is",
