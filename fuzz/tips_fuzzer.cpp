@@ -14,7 +14,7 @@
 #include "engine/shell/GLView.h"
 #include "engine/shell/linux/DeviceProfile.h"
 #include "engine/shell/linux/GLViewImpl.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 #include "game/levels/Connectors.h"
 #include "game/levels/ControlsLayer.h"
 #include "game/levels/Factories.h"

@@ -1,6 +1,6 @@
 #include "game/levels/Boundaries.h"
 
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 #include "game/levels/LevelPieces.h"
 #include "game/levels/PhysicsQueries.h"
 

@@ -2,8 +2,8 @@
 
 #include "engine/foundation/__Integer.h"
 #include "engine/renderer/EngineServices.h"
-#include "game/app/ZorvantaUtil.h"
-#include "game/app/base/GameLog.h"
+#include "game/shell/ZorvantaUtil.h"
+#include "game/base/GameLog.h"
 #include "game/levels/LevelConfiguration.h"
 #include "game/levels/PhysicsQueries.h"
 #include "game/levels/UserInputObject.h"

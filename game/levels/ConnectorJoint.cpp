@@ -2,7 +2,7 @@
 
 #include "engine/renderer/EngineServices.h"
 #include "engine/scene/DrawNode.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 #include "game/levels/BeamBalanceConnector.h"
 #include "game/levels/LevelConfiguration.h"
 #include "game/levels/PhysicsQueries.h"

@@ -6,8 +6,8 @@
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/renderer/EngineServices.h"
 #include "engine/scene/Touch.h"
-#include "game/app/ZorvantaUtil.h"
-#include "game/app/base/GameLog.h"
+#include "game/shell/ZorvantaUtil.h"
+#include "game/base/GameLog.h"
 #include "game/levels/LevelConfiguration.h"
 #include "game/levels/PhysicsQueries.h"
 

@@ -11,10 +11,10 @@
 #include "engine/renderer/EngineServices.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Sprite.h"
-#include "game/app/ZorvantaUtil.h"
+#include "game/shell/ZorvantaUtil.h"
 #include "game/levels/Player.h"
 #include "game/levels/PowerUpManager.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 #include "game/levels/LevelConfiguration.h"
 #include "game/levels/PhysicsQueries.h"
 

@@ -2,8 +2,8 @@
 
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/platform/FileUtils.h"
-#include "game/app/base/FrameInstance.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/FrameInstance.h"
+#include "game/base/GameLog.h"
 #include "game/levels/GameBoard.h"
 #include "game/levels/LevelConfiguration.h"
 #include "game/levels/LevelLimits.h"

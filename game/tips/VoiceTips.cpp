@@ -4,7 +4,7 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/scene/Scene.h"
-#include "game/app/IconWithText.h"
+#include "game/shell/IconWithText.h"
 #include "game/levels/ControlsLayer.h"
 #include "game/levels/LevelPieces.h"
 #include "game/levels/PowerUpPanel.h"

@@ -2,7 +2,7 @@
 #include "engine/events/EventListenerCustom.h"
 #include "engine/renderer/EngineServices.h"
 #include "engine/scene/EventDispatcher.h"
-#include "game/app/base/ZorvantaRandom.h"
+#include "game/base/ZorvantaRandom.h"
 #include "game/levels/LevelBuilders.h"
 #include "game/levels/PhysicsQueries.h"
 #include "tests/game/levels/BridgeTestSupport.h"

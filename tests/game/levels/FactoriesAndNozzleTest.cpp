@@ -2,7 +2,7 @@
 #include "engine/foundation/__Integer.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/renderer/EngineServices.h"
-#include "game/app/ZorvantaLayerBase.h"
+#include "game/shell/ZorvantaLayerBase.h"
 #include "game/levels/PhysicsQueries.h"
 #include "game/levels/PowerUpManager.h"
 #include "tests/game/levels/FireWaterSupport.h"

@@ -2,7 +2,7 @@
 #include "engine/foundation/__String.h"
 #include "engine/renderer/EngineServices.h"
 #include "engine/text/Label.h"
-#include "game/app/ZorvantaUtil.h"
+#include "game/shell/ZorvantaUtil.h"
 #include "game/levels/PhysicsQueries.h"
 #include "game/levels/PowerUpManager.h"
 #include "tests/game/levels/FireWaterSupport.h"

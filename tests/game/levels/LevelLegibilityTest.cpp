@@ -1,12 +1,12 @@
 // The game's levels on its own bundle, checked by the legibility check on
-// each device profile (tests/game/app/GameLegibility.h): the first level of
+// each device profile (tests/game/shell/GameLegibility.h): the first level of
 // each kind (bridge, balancing, fire and water) as it opens with its first
 // tip, the pause menu over a level, the result of a won and of a lost level,
 // and both lock screens. A screen with a fault goes to the review sheet
 // "legibility".
 
 #include "engine/scene/Scene.h"
-#include "game/app/ButtonsPanelScene.h"
+#include "game/shell/ButtonsPanelScene.h"
 #include "game/data/LevelModel.h"
 #include "game/data/Session.h"
 #include "game/data/StudentLevelFacade.h"
@@ -18,8 +18,8 @@
 #include "game/levels/MovingTriangleConnector.h"
 #include "game/levels/ResultLayer.h"
 #include "game/tips/Tip.h"
-#include "tests/game/app/BundleGameSupport.h"
-#include "tests/game/app/GameLegibility.h"
+#include "tests/game/shell/BundleGameSupport.h"
+#include "tests/game/shell/GameLegibility.h"
 #include "tests/support/ParamNames.h"
 
 #include <gtest/gtest.h>

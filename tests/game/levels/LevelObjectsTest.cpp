@@ -1,6 +1,6 @@
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/renderer/EngineServices.h"
-#include "game/app/ZorvantaUtil.h"
+#include "game/shell/ZorvantaUtil.h"
 #include "game/levels/Boundaries.h"
 #include "game/levels/LevelBackground.h"
 #include "game/levels/LevelKinds.h"

@@ -22,7 +22,7 @@
 #include "game/levels/LevelBuilders.h"
 #include "game/levels/LevelConfiguration.h"
 #include "game/levels/LevelSceneFactory.h"
-#include "tests/game/app/AppTestSupport.h"
+#include "tests/game/shell/AppTestSupport.h"
 #include "tests/game/data/DataTestSupport.h"
 #include "tests/support/FileText.h"
 #include "tests/support/UndrawnFrames.h"

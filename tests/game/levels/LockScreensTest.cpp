@@ -3,7 +3,7 @@
 #include "engine/text/Label.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EditBox.h"
-#include "game/app/base/ZorvantaRandom.h"
+#include "game/base/ZorvantaRandom.h"
 #include "game/levels/ConnectorKinds.h"
 #include "game/levels/LockScreens.h"
 #include "game/levels/NumberPad.h"

@@ -2,7 +2,7 @@
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/renderer/EngineServices.h"
 #include "engine/text/Label.h"
-#include "game/app/IconWithText.h"
+#include "game/shell/IconWithText.h"
 #include "game/levels/ControlsLayer.h"
 #include "game/levels/LevelPieces.h"
 #include "game/levels/Player.h"

@@ -12,7 +12,7 @@
 #include "engine/foundation/__Integer.h"
 #include "engine/text/Label.h"
 #include "engine/ui/EditBox.h"
-#include "game/app/base/ZorvantaRandom.h"
+#include "game/base/ZorvantaRandom.h"
 #include "game/levels/ConnectorKinds.h"
 #include "game/levels/LockScreens.h"
 #include "game/levels/NumberPad.h"

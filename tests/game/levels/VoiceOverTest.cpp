@@ -1,6 +1,6 @@
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/foundation/NotificationCenter.h"
-#include "game/app/ZorvantaUtil.h"
+#include "game/shell/ZorvantaUtil.h"
 #include "game/levels/LevelPieces.h"
 #include "game/levels/PowerUpManager.h"
 #include "game/levels/UserInputObject.h"

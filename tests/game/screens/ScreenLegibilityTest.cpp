@@ -1,6 +1,6 @@
 // Every screen, popup and alert of the game outside its levels, on the
 // game's own bundle, checked by the legibility check on each device profile
-// (tests/game/app/GameLegibility.h): the onboarding's learner list and
+// (tests/game/shell/GameLegibility.h): the onboarding's learner list and
 // e-mail page, home, its settings, the learner list with its add-learner
 // popup and the parental gate, the level picker's first and last pages,
 // each tab of the parents' area with its gate and the legal pages, and each
@@ -11,10 +11,10 @@
 #include "engine/scene/Scene.h"
 #include "engine/shell/linux/SystemInfo.h"
 #include "engine/ui/ScrollView.h"
-#include "game/app/AppConfiguration.h"
-#include "game/app/DataNotices.h"
-#include "game/app/LocalizationSystem.h"
-#include "game/app/ZorvantaUtil.h"
+#include "game/shell/AppConfiguration.h"
+#include "game/shell/DataNotices.h"
+#include "game/shell/LocalizationSystem.h"
+#include "game/shell/ZorvantaUtil.h"
 #include "game/data/LearnerDatabase.h"
 #include "game/screens/ContactUsParentView.h"
 #include "game/screens/ConvertWebpToPng.h"
@@ -27,8 +27,8 @@
 #include "game/screens/SelectUserLayer.h"
 #include "game/screens/SubscribeMe.h"
 #include "game/screens/TabbedPanel.h"
-#include "tests/game/app/BundleGameSupport.h"
-#include "tests/game/app/GameLegibility.h"
+#include "tests/game/shell/BundleGameSupport.h"
+#include "tests/game/shell/GameLegibility.h"
 #include "tests/game/data/DataTestSupport.h"
 #include "tests/support/FakeOpener.h"
 #include "tests/support/FakeWebPageDriver.h"

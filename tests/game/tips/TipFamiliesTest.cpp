@@ -1,6 +1,6 @@
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/scene/Scene.h"
-#include "game/app/ZorvantaUtil.h"
+#include "game/shell/ZorvantaUtil.h"
 #include "game/levels/Factories.h"
 #include "game/levels/MovingTriangleConnector.h"
 #include "game/levels/VoiceOver.h"
