@@ -119,12 +119,13 @@ Object at(const std::string& type, int x, int y, const std::string& value) {
 
 // Level 3 "fire.tmx": 90 tiles of 64, the player's start near the right end
 // (so every fire is lit, two still ahead), 20 fires of two tiles, five swaying groups of one
-// fire, and weights up to 200 bodies; the pump makes 3 from 100000 units.
+// fire, and weights up to 200 bodies; the pump makes 3 from 10000 units (the most a
+// level may hold).
 void writeFireLevel(const std::string& folder) {
     Map map = levelLikeMap(90, 12, 64, 2, 0, Encoding::Base64Zlib, "fire.png");
     for (ObjectGroup& group : map.groups) {
         if (group.name == "mapProperties") {
-            group.properties = {{"blockSize", "3"}, {"balloonPower", "100000"}, {"maximumFactoryCapacity", "100000"}};
+            group.properties = {{"blockSize", "3"}, {"balloonPower", "1000"}, {"maximumFactoryCapacity", "10000"}};
         } else if (group.name == "levelObjects") {
             group.objects = {placedObject("startPosition", "", 64 * 70, 64 * 7, 64, 128),
                              placedObject("finishPosition", "", 64 * 88, 64 * 7, 64, 128)};
