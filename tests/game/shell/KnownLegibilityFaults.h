@@ -39,13 +39,6 @@ inline const std::vector<KnownFault>& knownFaults() {
          "art: white captions on the orange rating button and the green button"},
         {"parents support tab", "phone phone-hd", Rule::Contrast, "Copy device info|Write to Us",
          "art: white captions on the light buttons of the support tab"},
-        {"balancing level", "phone phone-hd", Rule::Contrast, "",
-         "art: grey counts on the power-up icons, white numbers on the light weights"},
-        {"balancing level", "pad", Rule::Contrast, "\"0\"", "art: grey counts on the power-up icons"},
-        {"fire and water level", "phone phone-hd pad", Rule::Contrast, "",
-         "art: grey counts on the power-up icons, the white number on the pump's white face"},
-        {"beam balance lock", "phone phone-hd", Rule::Contrast, "", "art: white numbers on the light weights"},
-        {"friendly numbers lock", "phone phone-hd", Rule::Contrast, "\"7\"", "art: white number on the bat's light face"},
         // The layout as specified.
         {"parental gate|parents gate", "phone phone-hd", Rule::SmallTarget, "icon button tag 56",
          "specified: the gate's keys stand h x 0.12 apart, 38 points on a phone, so their touch areas, grown "
@@ -57,6 +50,13 @@ inline const std::vector<KnownFault>& knownFaults() {
          "Subscribe|Support|Printables",
          "specified: the tabs reach a third of the top strip into the area's panel, which is drawn over them; "
          "the panel takes no touches, so the whole tab still answers"},
+        {"balancing level|fire and water level", "phone phone-hd pad", Rule::Contrast, "\"0\"|\"2\"",
+         "specified: the power-up counts are white like their icons and both settle at opacity 120 / 255 beside "
+         "the pause button, so they show half see-through over the level's light sky; no plate on the icon, "
+         "faded with it, carries them to 4.5:1"},
+        {"balancing level", "phone phone-hd", Rule::Contrast, "\"1\"|\"3\"",
+         "specified: the beam's pan totals are white, at a fifth and four fifths of the beam half its height "
+         "below it, where the level's sky shows between the chains"},
         // The code.
         {"friendly numbers lock question", "", Rule::OutsideWindow, "What is",
          "code: the question is laid out from the map's tiles and starts left of the window"},
