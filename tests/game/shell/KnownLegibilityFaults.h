@@ -30,15 +30,6 @@ struct KnownFault {
 inline const std::vector<KnownFault>& knownFaults() {
     using legibility::Rule;
     static const std::vector<KnownFault> faults = {
-        // The pictures and colours.
-        {"parents subscribe tab|parents support tab|parents printables tab", "phone phone-hd", Rule::Contrast,
-         "\"Subscribe\"|\"Support\"|\"Printables\"",
-         "art: the tabs' titles, white at half opacity with an outline too thin to count on a phone, on the light "
-         "sky and yellow tab pictures"},
-        {"parents subscribe tab", "phone", Rule::Contrast, "Rate Us|Get Reports",
-         "art: white captions on the orange rating button and the green button"},
-        {"parents support tab", "phone phone-hd", Rule::Contrast, "Copy device info|Write to Us",
-         "art: white captions on the light buttons of the support tab"},
         // The layout as specified.
         {"parental gate|parents gate", "phone phone-hd", Rule::SmallTarget, "icon button tag 56",
          "specified: the gate's keys stand h x 0.12 apart, 38 points on a phone, so their touch areas, grown "
@@ -50,6 +41,11 @@ inline const std::vector<KnownFault>& knownFaults() {
          "Subscribe|Support|Printables",
          "specified: the tabs reach a third of the top strip into the area's panel, which is drawn over them; "
          "the panel takes no touches, so the whole tab still answers"},
+        {"parents subscribe tab|parents support tab|parents printables tab", "phone phone-hd", Rule::Contrast,
+         "\"Subscribe\"|\"Support\"|\"Printables\"",
+         "specified: the tabs' titles are white at opacity 127, so they show half see-through; on the tab "
+         "pictures' dark middle, the darkest colour of the art, they read about 3:1 to 3.7:1, and the outline "
+         "they are given is too thin to count on a phone"},
         {"balancing level|fire and water level", "phone phone-hd pad", Rule::Contrast, "\"0\"|\"2\"",
          "specified: the power-up counts are white like their icons and both settle at opacity 120 / 255 beside "
          "the pause button, so they show half see-through over the level's light sky; no plate on the icon, "
