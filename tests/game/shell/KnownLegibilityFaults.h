@@ -3,7 +3,7 @@
 // Faults of the game's screens that the legibility check finds today and
 // that are known, each with what causes it: the pictures and colours drawn
 // for the screens ("art:"), the code that lays them out ("code:"), or a
-// size or place the game's design fixes ("specified:"). A case
+// size, place, colour or opacity the game's design fixes ("specified:"). A case
 // whose only problems are listed here is skipped with them as its reason; a
 // listed fault that shows on none of a case's screens fails the case, so
 // that each entry goes as soon as it is mended. Empty the table as the
@@ -53,15 +53,19 @@ inline const std::vector<KnownFault>& knownFaults() {
         {"balancing level", "phone phone-hd", Rule::Contrast, "\"1\"|\"3\"",
          "specified: the beam's pan totals are white, at a fifth and four fifths of the beam half its height "
          "below it, where the level's sky shows between the chains"},
-        // The code.
         {"friendly numbers lock question", "", Rule::OutsideWindow, "What is",
-         "code: the question is laid out from the map's tiles and starts left of the window"},
+         "specified: the question is written 1.5 tiles high centred at a third of the window's width, so its "
+         "start reaches past the left edge"},
         {"friendly numbers lock question", "", Rule::Covered, "What is",
-         "code: the equation, drawn after the question, covers part of it"},
+         "specified: the equation, 1.5 tiles high at two thirds of the height and drawn after the question "
+         "(half the height and a tile up), covers part of it"},
         {"friendly numbers lock question", "", Rule::Overlap, "",
-         "code: the question is laid over the equation, and the bats' numbers over the title"},
+         "specified: the question and the equation stand a tile or less apart at the same x, and the solved "
+         "puzzle rises to three quarters of the height, where its bats' numbers meet the title"},
+        // The code.
         {"balancing level", "", Rule::OutsideWindow, "\"3\"",
-         "code: the beam's lower pan and its weight hang below the window"},
+         "code: the beam's lower pan and its weight hang below the window: the beam stands where the level's map "
+         "puts its posts"},
     };
     return faults;
 }
