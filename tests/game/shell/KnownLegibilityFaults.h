@@ -3,7 +3,7 @@
 // Faults of the game's screens that the legibility check finds today and
 // that are known, each with what causes it: the pictures and colours drawn
 // for the screens ("art:"), the code that lays them out ("code:"), or a
-// size or place the game's design fixes ("specified:"). A case
+// size, place, colour or opacity the game's design fixes ("specified:"). A case
 // whose only problems are listed here is skipped with them as its reason; a
 // listed fault that shows on none of a case's screens fails the case, so
 // that each entry goes as soon as it is mended. Empty the table as the
@@ -30,22 +30,6 @@ struct KnownFault {
 inline const std::vector<KnownFault>& knownFaults() {
     using legibility::Rule;
     static const std::vector<KnownFault> faults = {
-        // The pictures and colours.
-        {"parents subscribe tab|parents support tab|parents printables tab", "phone phone-hd", Rule::Contrast,
-         "\"Subscribe\"|\"Support\"|\"Printables\"",
-         "art: the tabs' titles, white at half opacity with an outline too thin to count on a phone, on the light "
-         "sky and yellow tab pictures"},
-        {"parents subscribe tab", "phone", Rule::Contrast, "Rate Us|Get Reports",
-         "art: white captions on the orange rating button and the green button"},
-        {"parents support tab", "phone phone-hd", Rule::Contrast, "Copy device info|Write to Us",
-         "art: white captions on the light buttons of the support tab"},
-        {"balancing level", "phone phone-hd", Rule::Contrast, "",
-         "art: grey counts on the power-up icons, white numbers on the light weights"},
-        {"balancing level", "pad", Rule::Contrast, "\"0\"", "art: grey counts on the power-up icons"},
-        {"fire and water level", "phone phone-hd pad", Rule::Contrast, "",
-         "art: grey counts on the power-up icons, the white number on the pump's white face"},
-        {"beam balance lock", "phone phone-hd", Rule::Contrast, "", "art: white numbers on the light weights"},
-        {"friendly numbers lock", "phone phone-hd", Rule::Contrast, "\"7\"", "art: white number on the bat's light face"},
         // The layout as specified.
         {"parental gate|parents gate", "phone phone-hd", Rule::SmallTarget, "icon button tag 56",
          "specified: the gate's keys stand h x 0.12 apart, 38 points on a phone, so their touch areas, grown "
@@ -57,15 +41,31 @@ inline const std::vector<KnownFault>& knownFaults() {
          "Subscribe|Support|Printables",
          "specified: the tabs reach a third of the top strip into the area's panel, which is drawn over them; "
          "the panel takes no touches, so the whole tab still answers"},
-        // The code.
+        {"parents subscribe tab|parents support tab|parents printables tab", "phone phone-hd", Rule::Contrast,
+         "\"Subscribe\"|\"Support\"|\"Printables\"",
+         "specified: the tabs' titles are white at opacity 127, so they show half see-through; on the tab "
+         "pictures' dark middle, the darkest colour of the art, they read about 3:1 to 3.7:1, and the outline "
+         "they are given is too thin to count on a phone"},
+        {"balancing level|fire and water level", "phone phone-hd pad", Rule::Contrast, "\"0\"|\"2\"",
+         "specified: the power-up counts are white like their icons and both settle at opacity 120 / 255 beside "
+         "the pause button, so they show half see-through over the level's light sky; no plate on the icon, "
+         "faded with it, carries them to 4.5:1"},
+        {"balancing level", "phone phone-hd", Rule::Contrast, "\"1\"|\"3\"",
+         "specified: the beam's pan totals are white, at a fifth and four fifths of the beam half its height "
+         "below it, where the level's sky shows between the chains"},
         {"friendly numbers lock question", "", Rule::OutsideWindow, "What is",
-         "code: the question is laid out from the map's tiles and starts left of the window"},
+         "specified: the question is written 1.5 tiles high centred at a third of the window's width, so its "
+         "start reaches past the left edge"},
         {"friendly numbers lock question", "", Rule::Covered, "What is",
-         "code: the equation, drawn after the question, covers part of it"},
+         "specified: the equation, 1.5 tiles high at two thirds of the height and drawn after the question "
+         "(half the height and a tile up), covers part of it"},
         {"friendly numbers lock question", "", Rule::Overlap, "",
-         "code: the question is laid over the equation, and the bats' numbers over the title"},
+         "specified: the question and the equation stand a tile or less apart at the same x, and the solved "
+         "puzzle rises to three quarters of the height, where its bats' numbers meet the title"},
+        // The code.
         {"balancing level", "", Rule::OutsideWindow, "\"3\"",
-         "code: the beam's lower pan and its weight hang below the window"},
+         "code: the beam's lower pan and its weight hang below the window: the beam stands where the level's map "
+         "puts its posts"},
     };
     return faults;
 }
