@@ -2,7 +2,7 @@
 
 #include "engine/director/Director.h"
 #include "engine/scene/Scene.h"
-#include "game/levels/Characters.h"
+#include "game/levels/characters/Characters.h"
 
 namespace {
 constexpr int kTapBlockFactoryTag = 6;

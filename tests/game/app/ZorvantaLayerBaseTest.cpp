@@ -13,7 +13,7 @@
 #include "game/app/NumericParentalGateScene.h"
 #include "game/app/base/ServerSettings.h"
 #include "engine/shell/linux/MainBundle.h"
-#include "game/levels/LevelSceneFactory.h"
+#include "game/levels/scenes/LevelSceneFactory.h"
 #include "tests/game/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>

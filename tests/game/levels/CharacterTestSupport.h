@@ -15,7 +15,7 @@
 #include "engine/editor-support/skeleton/runtime/AnimationState.h"
 #include "engine/editor-support/skeleton/runtime/Skeleton.h"
 #include "engine/editor-support/skeleton/runtime/SkeletonData.h"
-#include "game/levels/SkeletonCharacter.h"
+#include "game/levels/characters/SkeletonCharacter.h"
 #include "tests/game/app/AppTestSupport.h"
 
 #include <string>
