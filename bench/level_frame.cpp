@@ -77,6 +77,7 @@
 #include "game/levels/connectors/BeamBalanceConnector.h"
 #include "game/levels/connectors/Chain.h"
 #include "game/levels/objects/Connectors.h"
+#include "game/levels/connectors/SimpleConnector.h"
 #include "game/levels/connectors/FireConnectors.h"
 #include "game/levels/objects/Factories.h"
 #include "game/levels/objects/LevelObject.h"

@@ -39,7 +39,6 @@ constexpr unsigned short kBeamMask = 0xEFF8;
 constexpr unsigned short kHungCategory = 0x0004;
 constexpr unsigned short kHungMask = 0xFFFE;
 
-
 void keep(engine::__Array*& field, engine::__Array* value) {
     if (value == field) return;
     if (value) value->retain();

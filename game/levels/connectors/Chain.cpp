@@ -20,7 +20,6 @@ constexpr const char* kLinkPicture = "Game-Assets/image/zorvanta/levelObjects/Ch
 constexpr unsigned short kLinkCategory = 0x0010;
 constexpr unsigned short kLinkMask = 0x0006;
 
-
 UserInputObject* inputObjectOf(b2Body* body) { return dynamic_cast<UserInputObject*>(levelObjectOf(body)); }
 
 bool contains(const std::vector<UserInputObject*>& list, UserInputObject* object) {

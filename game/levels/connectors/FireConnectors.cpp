@@ -28,7 +28,6 @@ constexpr const char* kTransparentPicture = "Game-Assets/image/zorvanta/levelObj
 constexpr const char* kShieldPicture = "Game-Assets/image/zorvanta/levelObjects/shield.png";
 constexpr const char* kContactSound = "Assets/audio/sounds/connector/wood_tree_branch_move_08.wav";
 
-
 float tileOf(GameBoard* board) {
     LevelConfiguration* configuration = board ? board->getLevelConfiguration() : nullptr;
     return configuration ? configuration->getTileSize().height / contentScale() : 0.0f;

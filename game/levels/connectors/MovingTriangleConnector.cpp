@@ -29,7 +29,6 @@ constexpr const char* kMoveSound = "Assets/audio/sounds/connector/wood_tree_bran
 constexpr const char* kLandSound = "Assets/audio/sounds/connector/collect_item_04.aac";
 constexpr int kTriangleKind = 2;
 
-
 // total / m as the single-precision division gives it, without dividing by 0.
 float ratio(int total, int m) {
     if (m != 0) return static_cast<float>(total) / static_cast<float>(m);

@@ -20,6 +20,7 @@
 #include "game/levels/connectors/BeamBalanceConnector.h"
 #include "game/levels/connectors/Chain.h"
 #include "game/levels/objects/Connectors.h"
+#include "game/levels/connectors/SimpleConnector.h"
 #include "game/levels/connectors/FireConnectors.h"
 #include "game/levels/connectors/MovingTriangleConnector.h"
 #include "game/levels/objects/Factories.h"
@@ -98,7 +99,6 @@ bool sane(float metres) { return std::isfinite(metres) && std::fabs(metres) < 1e
 bool sane(const b2Vec2& point) { return sane(point.x) && sane(point.y); }
 
 } // namespace
-
 
 // --- static bodies -----------------------------------------------------------------
 

@@ -38,7 +38,6 @@ constexpr const char* kDropSound = "Assets/audio/sounds/userInputObject/object_d
 // pictures, so it is refused.
 constexpr int kLargestBlock = 1000;
 
-
 LevelConfiguration* configurationOf(GameBoard* board) { return board ? board->getLevelConfiguration() : nullptr; }
 
 // Joins and cuts are sometimes spoken: not during the tips, not over another

@@ -21,10 +21,8 @@
 
 namespace {
 
-constexpr const char* kBarPicture = "Game-Assets/image/zorvanta/levelObjects/OrangeBar.png";
 constexpr const char* kSnapSound = "Assets/audio/sounds/userInputObject/item_pickup_swipe_01.aac";
 constexpr const char* kLightningSound = "Assets/audio/sounds/userInputObject/lightning.aac";
-
 
 } // namespace
 
@@ -146,48 +144,6 @@ void Connector::onExit() {
     _strikes.clear();
 }
 
-// --- the simple gap ----------------------------------------------------------------
-
-SimpleConnector::SimpleConnector(GameBoard* board, const engine::Vec2& leftPost, const engine::Vec2& rightPost,
-                                 int requiredValue)
-    : Connector(board, (leftPost + rightPost) / 2.0f, leftPost, rightPost), _requiredValue(requiredValue) {
-    _connectorType = kConnectorSimple;
-}
-
-SimpleConnector* SimpleConnector::create(GameBoard* board, const engine::Vec2& leftPost,
-                                         const engine::Vec2& rightPost, int requiredValue) {
-    SimpleConnector* connector = createLevelObject<SimpleConnector>(board, leftPost, rightPost, requiredValue);
-    if (connector) connector->addGapBar();
-    return connector;
-}
-
-void SimpleConnector::addGapBar() {
-    removeChildByTag(kTagGapBar, true);
-    engine::Sprite* bar = engine::Sprite::create(kBarPicture);
-    if (!bar) {
-        gameLog("The gap bar %s is missing", kBarPicture);
-        return;
-    }
-    const engine::Size size = bar->getContentSize();
-    const float tile = getTileSize().height;
-    if (size.width > 0.0f && size.height > 0.0f) {
-        bar->setScaleX(_leftPost.distance(_rightPost) / size.width);
-        bar->setScaleY(tile / size.height / contentScale());
-    }
-    _barHeight = bar->getScaleY() * size.height;
-    bar->setPosition(0.0f, _barHeight / 2.0f);
-    bar->setRotation(-getGapAngle());
-    bar->setTag(kTagGapBar);
-    bar->setOpacity(50);
-    addChild(bar, 1);
-    addValueBat(bar);
-}
-
-void SimpleConnector::addValueBat(engine::Sprite* bar) {
-    addValueBatAt(bar->getPosition() + engine::Vec2(0.0f, 1.5f * bar->getContentSize().height * bar->getScaleY()),
-                  _requiredValue, kTagGapBat);
-}
-
 engine::Node* Connector::addValueBatAt(const engine::Vec2& position, int value, int tag) {
     removeChildByTag(tag, true);
     char text[16];
@@ -216,38 +172,4 @@ int Connector::firstBlockSize() {
     if (!sizes || sizes->count() == 0) return 0;
     auto* first = dynamic_cast<engine::__Integer*>(sizes->getObjectAtIndex(0));
     return first ? first->getValue() : 0;
-}
-
-bool SimpleConnector::canConsume(LevelObject* object) {
-    auto* input = dynamic_cast<UserInputObject*>(object);
-    if (!input) return false;
-    return (input->getValue() == _requiredValue || _requiredValue == 0) && !_occupied;
-}
-
-bool SimpleConnector::acceptsObject(UserInputObject* object) {
-    if (_requiredValue == 0) return true;
-    return object && object->getValue() == _requiredValue;
-}
-
-bool SimpleConnector::hasAcceptableObject(const std::vector<UserInputObject*>& objects) {
-    if (objects.empty()) return false;
-    if (_requiredValue == firstBlockSize()) return true;
-    return std::any_of(objects.begin(), objects.end(), [this](UserInputObject* each) { return acceptsObject(each); });
-}
-
-bool SimpleConnector::requiresJoining() { return !_occupied && firstBlockSize() < _requiredValue; }
-
-bool SimpleConnector::requiresSlicing() {
-    if (_occupied) return false;
-    const int size = firstBlockSize();
-    return size == 0 ? _requiredValue != 0 : _requiredValue % size != 0;
-}
-
-engine::Vec2 SimpleConnector::getSnapPosition(LevelObject*) {
-    return getPosition() + engine::Vec2(0.0f, _barHeight / 2.0f);
-}
-
-void SimpleConnector::setOccupied(bool occupied) {
-    Connector::setOccupied(occupied);
-    if (occupied) removeChildByTag(kTagGapBat, true);
 }

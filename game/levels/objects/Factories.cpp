@@ -34,7 +34,6 @@ constexpr const char* kPumpPicture = "Game-Assets/image/zorvanta/levelObjects/gr
 constexpr const char* kProduceSound = "Assets/audio/sounds/factory/weapon_fun_pea_shooter_02.aac";
 constexpr const char* kEmptySound = "Assets/audio/sounds/factory/bubble_effect_02.aac";
 
-
 engine::Label* valueLabel(int value, float fontSize) {
     engine::__String* font = fontCaveatBrush();
     engine::Label* label =

@@ -22,7 +22,6 @@
 
 #include <cmath>
 
-
 // --- power-ups, factories and the rest -----------------------------------------
 
 bool BasePowerUp::init() {

@@ -21,7 +21,6 @@ namespace {
 constexpr const char* kPictureFolder = "Game-Assets/image/zorvanta/levelObjects/";
 constexpr const char* kBalloonPicture = "Game-Assets/image/zorvanta/levelObjects/balloon.png";
 
-
 } // namespace
 
 Weight* Weight::create(GameBoard* board, int value, bool textEnabled, bool frozen) {

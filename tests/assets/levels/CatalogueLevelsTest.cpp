@@ -11,6 +11,7 @@
 #include "game/data/StudentFacade.h"
 #include "game/levels/connectors/BeamBalanceConnector.h"
 #include "game/levels/objects/Connectors.h"
+#include "game/levels/connectors/SimpleConnector.h"
 #include "game/levels/connectors/FireConnectors.h"
 #include "game/levels/hud/LevelBackground.h"
 #include "game/levels/connectors/MovingTriangleConnector.h"

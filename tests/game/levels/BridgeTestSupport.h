@@ -9,6 +9,7 @@
 #include "engine/foundation/NotificationCenter.h"
 #include "game/levels/connectors/Chain.h"
 #include "game/levels/objects/Connectors.h"
+#include "game/levels/connectors/SimpleConnector.h"
 #include "game/levels/objects/LevelObject.h"
 #include "game/levels/objects/Player.h"
 #include "game/levels/objects/UserInputObject.h"

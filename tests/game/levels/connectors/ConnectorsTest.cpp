@@ -9,6 +9,7 @@
 #include "game/levels/connectors/Chain.h"
 #include "game/levels/connectors/FireConnectors.h"
 #include "game/levels/connectors/MovingTriangleConnector.h"
+#include "game/levels/connectors/SimpleConnector.h"
 #include "tests/game/levels/BridgeTestSupport.h"
 
 #include <box2d/box2d.h>

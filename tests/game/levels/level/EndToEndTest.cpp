@@ -4,6 +4,7 @@
 #include "game/data/LearnerDatabase.h"
 #include "game/data/Session.h"
 #include "game/levels/objects/Connectors.h"
+#include "game/levels/connectors/SimpleConnector.h"
 #include "game/levels/objects/Player.h"
 #include "game/levels/scenes/ResultLayer.h"
 #include "game/levels/board/VoiceOver.h"

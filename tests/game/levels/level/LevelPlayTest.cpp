@@ -6,6 +6,7 @@
 #include "game/levels/objects/Boundaries.h"
 #include "game/levels/scenes/LevelKinds.h"
 #include "game/levels/objects/Connectors.h"
+#include "game/levels/connectors/SimpleConnector.h"
 #include "game/levels/objects/LevelObject.h"
 #include "game/levels/objects/Player.h"
 #include "game/levels/objects/UserInputObject.h"

@@ -5,6 +5,7 @@
 #include "game/levels/board/PowerUpManager.h"
 #include "game/levels/board/VoiceOver.h"
 #include "game/levels/objects/Factories.h"
+#include "game/levels/connectors/SimpleConnector.h"
 #include "tests/game/levels/BridgeTestSupport.h"
 
 #include <box2d/box2d.h>

@@ -2,6 +2,7 @@
 #include "game/levels/scenes/LevelKinds.h"
 #include "game/levels/connectors/BeamBalanceConnector.h"
 #include "game/levels/objects/Connectors.h"
+#include "game/levels/connectors/SimpleConnector.h"
 #include "game/levels/objects/LevelObject.h"
 #include "game/levels/objects/Player.h"
 #include "game/levels/objects/UserInputObject.h"

@@ -4,6 +4,7 @@
 #include "engine/shell/linux/MainBundle.h"
 #include "engine/text/Label.h"
 #include "game/levels/objects/PhysicsQueries.h"
+#include "game/levels/connectors/SimpleConnector.h"
 #include "tests/game/levels/BridgeTestSupport.h"
 #include "tools/tilemap/SandboxMaps.h"
 

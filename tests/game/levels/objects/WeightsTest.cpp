@@ -3,6 +3,7 @@
 #include "game/app/ZorvantaUtil.h"
 #include "game/levels/objects/PhysicsQueries.h"
 #include "game/levels/board/PowerUpManager.h"
+#include "game/levels/connectors/SimpleConnector.h"
 #include "tests/game/levels/BridgeTestSupport.h"
 
 #include <box2d/box2d.h>
