@@ -3,10 +3,10 @@
 #include "engine/foundation/__Array.h"
 #include "engine/platform/UserDefault.h"
 #include "game/analytics/LegacyAnalytics.h"
-#include "game/app/base/AnalyticsConstants.h"
-#include "game/app/base/ApplicationBadge.h"
-#include "game/app/base/GameLog.h"
-#include "game/app/base/TimeZone.h"
+#include "game/base/AnalyticsConstants.h"
+#include "game/base/ApplicationBadge.h"
+#include "game/base/GameLog.h"
+#include "game/base/TimeZone.h"
 #include "game/data/GradeModel.h"
 #include "game/data/Session.h"
 #include "game/data/StudentFacade.h"
@@ -100,7 +100,7 @@ void Logger_Linux::updateStudentsAndGrades(const UserProfile& profile) {
 }
 
 TextProperties Logger_Linux::buildEventProperties(const AnalyticsEvent* event) {
-    TextProperties properties = *DataProvider::getInstance()->getCommonEventProperties();
+    TextProperties properties = *DataProvider().getCommonEventProperties();
     if (event && event->properties) {
         for (const auto& entry : *event->properties)
             properties[entry.first] = entry.second;

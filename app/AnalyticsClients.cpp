@@ -2,9 +2,9 @@
 
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
-#include "game/app/base/AnalyticsConstants.h"
-#include "game/app/base/CrashReportLog.h"
-#include "game/app/base/Json.h"
+#include "game/base/AnalyticsConstants.h"
+#include "game/base/CrashReportLog.h"
+#include "game/base/Json.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

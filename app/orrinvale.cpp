@@ -13,7 +13,7 @@
 #include "engine/events/EventCustom.h"
 #include "engine/platform/NativeAlert.h"
 #include "engine/scene/Scene.h"
-#include "game/app/NativeAlertLayer.h"
+#include "game/shell/NativeAlertLayer.h"
 #include "engine/shell/linux/EngDirectorCaller.h"
 #include "engine/shell/linux/EngEGLView.h"
 #include "engine/shell/linux/GLViewImpl.h"

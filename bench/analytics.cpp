@@ -20,7 +20,7 @@
 #include "game/analytics/EventTracker.h"
 #include "game/analytics/LegacyAnalytics.h"
 #include "game/analytics/Listener.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 #include "bench/support/ScratchHome.h"
 
 #include <benchmark/benchmark.h>

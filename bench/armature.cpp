@@ -17,11 +17,11 @@
 // warm-up) are counted too. Goals: under 2 ms of engine time a frame and no
 // allocation per frame.
 
-#include "engine/editor-support/editor/armature/Armature.h"
-#include "engine/editor-support/editor/armature/ArmatureAnimation.h"
-#include "engine/editor-support/editor/armature/ArmatureDataManager.h"
-#include "engine/editor-support/editor/armature/Bone.h"
-#include "engine/editor-support/editor/armature/DataReaderHelper.h"
+#include "engine/editor/armature/Armature.h"
+#include "engine/editor/armature/ArmatureAnimation.h"
+#include "engine/editor/armature/ArmatureDataManager.h"
+#include "engine/editor/armature/Bone.h"
+#include "engine/editor/armature/DataReaderHelper.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/Value.h"
 #include "engine/platform/FileUtils.h"

@@ -11,7 +11,7 @@
 // "allocs_per_frame" counts operator new calls in the frames after warm-up.
 
 #include "engine/director/Director.h"
-#include "engine/editor-support/skeleton/SkeletonAnimation.h"
+#include "engine/skeleton/SkeletonAnimation.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Scene.h"

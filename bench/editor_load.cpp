@@ -44,11 +44,11 @@
 // 1 zlib-compressed. Goals: under 2 ms stored, 10 ms compressed.
 
 #include "engine/director/Director.h"
-#include "engine/editor-support/editor/BinaryJsonLoader.h"
-#include "engine/editor-support/editor/SceneLoader.h"
-#include "engine/editor-support/editor/SceneXmlSerializer.h"
-#include "engine/editor-support/editor/WidgetPropertiesReader.h"
-#include "engine/editor-support/editor/actions/ActionManagerEx.h"
+#include "engine/editor/BinaryJsonLoader.h"
+#include "engine/editor/SceneLoader.h"
+#include "engine/editor/SceneXmlSerializer.h"
+#include "engine/editor/WidgetPropertiesReader.h"
+#include "engine/editor/actions/ActionManagerEx.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/ui/Layout.h"

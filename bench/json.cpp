@@ -2,7 +2,7 @@
 // parse of the same text in the same run as the yardstick. Goal: our parse
 // takes at most 5 times RapidJSON's time.
 
-#include "game/app/base/Json.h"
+#include "game/base/Json.h"
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>

@@ -65,7 +65,7 @@
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/shell/linux/DeviceProfile.h"
-#include "game/app/AppLaunch.h"
+#include "game/shell/AppLaunch.h"
 #include "game/data/LearnerDatabase.h"
 #include "game/data/LevelModel.h"
 #include "game/data/StudentFacade.h"

@@ -18,9 +18,9 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/SpriteFrameCache.h"
-#include "game/app/LocalizationSystem.h"
-#include "game/app/ZorvantaLayerBase.h"
-#include "game/app/base/GameLog.h"
+#include "game/shell/LocalizationSystem.h"
+#include "game/shell/ZorvantaLayerBase.h"
+#include "game/base/GameLog.h"
 #include "tests/engine/platform/FileTestSupport.h"
 #include "tests/support/ImageFixtures.h"
 

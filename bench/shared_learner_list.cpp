@@ -2,8 +2,8 @@
 // does: the file read with its size and UTF-8 checks, the JSON parse, the
 // records and the rules on every entry. Goal: under 0.5 ms for 100 learners.
 
-#include "game/app/base/GameLog.h"
-#include "game/app/base/ConfigurationKeys.h"
+#include "game/base/GameLog.h"
+#include "game/base/ConfigurationKeys.h"
 #include "game/data/ConfigurationStore.h"
 #include "game/data/StudentService.h"
 

@@ -14,7 +14,7 @@
 // atlas files (the page texture already in the texture cache, as for every
 // skeleton after the first of a level).
 
-#include "engine/editor-support/skeleton/SkeletonAnimation.h"
+#include "engine/skeleton/SkeletonAnimation.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/director/Director.h"
 #include "engine/shell/linux/PngWriter.h"

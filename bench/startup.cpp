@@ -33,7 +33,7 @@
 #include "engine/shell/linux/DeviceProfile.h"
 #include "engine/shell/linux/EngEGLView.h"
 #include "engine/shell/linux/GLViewImpl.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 #include "game/data/Session.h"
 
 #include "bench/support/ScratchHome.h"

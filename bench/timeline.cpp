@@ -15,9 +15,9 @@
 // frame's CPU time minus the driver's share ("engine_ms"). Goals: under 1 ms
 // of engine time a frame and no allocation per frame.
 
-#include "engine/editor-support/editor/ComExtensionData.h"
-#include "engine/editor-support/editor/timeline/ActionTimeline.h"
-#include "engine/editor-support/editor/timeline/SkeletonNode.h"
+#include "engine/editor/ComExtensionData.h"
+#include "engine/editor/timeline/ActionTimeline.h"
+#include "engine/editor/timeline/SkeletonNode.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/Scene.h"

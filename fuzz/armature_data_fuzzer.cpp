@@ -5,10 +5,10 @@
 // its first movement and is updated for 60 frames, with a director on an
 // off-screen context. The records are unloaded after each input.
 
-#include "engine/editor-support/editor/armature/Armature.h"
-#include "engine/editor-support/editor/armature/ArmatureAnimation.h"
-#include "engine/editor-support/editor/armature/ArmatureDataManager.h"
-#include "engine/editor-support/editor/armature/DataReaderHelper.h"
+#include "engine/editor/armature/Armature.h"
+#include "engine/editor/armature/ArmatureAnimation.h"
+#include "engine/editor/armature/ArmatureDataManager.h"
+#include "engine/editor/armature/DataReaderHelper.h"
 #include "engine/foundation/AutoreleasePool.h"
 #include "fuzz/OffscreenFuzzSupport.h"
 

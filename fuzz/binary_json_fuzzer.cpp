@@ -2,7 +2,7 @@
 // every node's type, name, value and children are read, as the widget
 // readers would. Nothing may be read outside the decoded block.
 
-#include "engine/editor-support/editor/BinaryJsonLoader.h"
+#include "engine/editor/BinaryJsonLoader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // holds no more entries than its bytes could describe, and a key it lacks is
 // its own text.
 
-#include "engine/editor-support/editor/LocalizationManager.h"
+#include "engine/editor/LocalizationManager.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // director on an off-screen context, and draws what comes out. Damaged files
 // must give null or a node tree, never a read outside the bytes.
 
-#include "engine/editor-support/editor/SceneLoader.h"
+#include "engine/editor/SceneLoader.h"
 #include "fuzz/OffscreenFuzzSupport.h"
 
 #include <cstddef>

@@ -3,8 +3,8 @@
 // off-screen context. Broken documents must give no scene file; whatever the
 // serializer writes must load or be refused cleanly.
 
-#include "engine/editor-support/editor/SceneLoader.h"
-#include "engine/editor-support/editor/SceneXmlSerializer.h"
+#include "engine/editor/SceneLoader.h"
+#include "engine/editor/SceneXmlSerializer.h"
 #include "fuzz/OffscreenFuzzSupport.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the game's JSON reader. Whatever it accepts must
 // be written by the writer as text that reads back to an equal value.
 
-#include "game/app/base/Json.h"
+#include "game/base/Json.h"
 #include "tests/support/JsonValueEqual.h"
 
 #include <cstddef>

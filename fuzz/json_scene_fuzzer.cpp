@@ -3,9 +3,9 @@
 // the document's timeline action. Damaged documents must give null or a
 // node tree.
 
-#include "engine/editor-support/editor/SceneLoader.h"
-#include "engine/editor-support/editor/timeline/ActionTimeline.h"
-#include "engine/editor-support/editor/timeline/TimelineActionCache.h"
+#include "engine/editor/SceneLoader.h"
+#include "engine/editor/timeline/ActionTimeline.h"
+#include "engine/editor/timeline/TimelineActionCache.h"
 #include "fuzz/OffscreenFuzzSupport.h"
 
 #include <cstddef>

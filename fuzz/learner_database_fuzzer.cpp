@@ -5,7 +5,7 @@
 
 #include "engine/foundation/AutoreleasePool.h"
 #include "fuzz/LearnerDatabaseWorld.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 #include "game/data/GradeModel.h"
 #include "game/data/LearnerDatabase.h"
 #include "game/data/LevelFacade.h"

@@ -16,7 +16,7 @@
 #include "engine/shell/GLView.h"
 #include "engine/tilemap/TMXObjectGroup.h"
 #include "engine/tilemap/TMXTiledMap.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 #include "game/levels/objects/Boundaries.h"
 #include "game/levels/connectors/BeamBalanceConnector.h"
 #include "game/levels/objects/Connectors.h"

@@ -3,7 +3,7 @@
 
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/foundation/__String.h"
-#include "game/app/LocalizationSystem.h"
+#include "game/shell/LocalizationSystem.h"
 
 #include <cstddef>
 #include <cstdint>

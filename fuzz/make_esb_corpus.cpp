@@ -4,7 +4,7 @@
 // project files of fuzz/EditorDocuments.h converted by the serializer, for
 // every other reader.
 
-#include "engine/editor-support/editor/SceneXmlSerializer.h"
+#include "engine/editor/SceneXmlSerializer.h"
 #include "fuzz/EditorDocuments.h"
 #include "fuzz/SeedFolder.h"
 #include "tools/editor_files/EditorFileWriter.h"

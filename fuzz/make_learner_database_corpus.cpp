@@ -5,8 +5,8 @@
 
 #include "engine/foundation/AutoreleasePool.h"
 #include "fuzz/LearnerDatabaseWorld.h"
-#include "game/app/base/SharedConstants.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/SharedConstants.h"
+#include "game/base/GameLog.h"
 #include "game/data/LearnerDatabase.h"
 #include "game/data/StudentFacade.h"
 #include "game/data/StudentLevelFacade.h"

@@ -3,7 +3,7 @@
 // the other apps, and typed addresses, each behind its mode byte.
 
 #include "fuzz/SeedFolder.h"
-#include "game/app/base/ServerSettings.h"
+#include "game/base/ServerSettings.h"
 #include "game/screens/CrossPromotionLayer.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // fixture's skeleton files and variants of them.
 
 #include "fuzz/SeedFolder.h"
-#include "tests/engine/editor-support/skeleton/SkeletonFixtures.h"
+#include "tests/engine/skeleton/SkeletonFixtures.h"
 
 #include <string>
 

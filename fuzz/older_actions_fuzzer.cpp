@@ -4,7 +4,7 @@
 // widgets into the state of a few times. Bad documents must load nothing,
 // never crash or read outside the bytes.
 
-#include "engine/editor-support/editor/actions/ActionManagerEx.h"
+#include "engine/editor/actions/ActionManagerEx.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Text.h"
 #include "fuzz/OffscreenFuzzSupport.h"

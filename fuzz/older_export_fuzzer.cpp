@@ -3,8 +3,8 @@
 // tree and an action list, with a director on an off-screen context, and
 // draws what comes out. Damaged documents must give null or a widget tree.
 
-#include "engine/editor-support/editor/WidgetPropertiesReader.h"
-#include "engine/editor-support/editor/actions/ActionManagerEx.h"
+#include "engine/editor/WidgetPropertiesReader.h"
+#include "engine/editor/actions/ActionManagerEx.h"
 #include "engine/ui/Widget.h"
 #include "fuzz/OffscreenFuzzSupport.h"
 

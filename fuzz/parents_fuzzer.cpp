@@ -6,8 +6,8 @@
 // Input: [mode][text]; mode % 3 is 0 share description, 1 message, 2 address.
 
 #include "engine/foundation/AutoreleasePool.h"
-#include "game/app/base/SocialShareInfo.h"
-#include "game/app/base/StoreReview.h"
+#include "game/base/SocialShareInfo.h"
+#include "game/base/StoreReview.h"
 #include "game/screens/CrossPromotionLayer.h"
 #include "game/screens/SubscribeMe.h"
 

@@ -4,8 +4,8 @@
 // list that reaches either copy must be one the service itself would accept.
 
 #include "engine/platform/UserDefault.h"
-#include "game/app/base/GameLog.h"
-#include "game/app/base/ConfigurationKeys.h"
+#include "game/base/GameLog.h"
+#include "game/base/ConfigurationKeys.h"
 #include "game/data/ConfigurationStore.h"
 #include "game/data/StudentService.h"
 

@@ -3,8 +3,8 @@
 // region and a mesh attachment through the atlas loader, as a skeleton's
 // attachments would.
 
-#include "engine/editor-support/skeleton/runtime/Atlas.h"
-#include "engine/editor-support/skeleton/runtime/Attachments.h"
+#include "engine/skeleton/runtime/Atlas.h"
+#include "engine/skeleton/runtime/Attachments.h"
 
 #include <cstddef>
 #include <cstdint>

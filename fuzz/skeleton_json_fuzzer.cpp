@@ -3,12 +3,12 @@
 // setup pose and through each skin, played on tracks with its events, and its
 // attachments are turned into world vertices and clipped as a draw would.
 
-#include "engine/editor-support/skeleton/runtime/AnimationState.h"
-#include "engine/editor-support/skeleton/runtime/Atlas.h"
-#include "engine/editor-support/skeleton/runtime/Skeleton.h"
-#include "engine/editor-support/skeleton/runtime/SkeletonClipping.h"
-#include "engine/editor-support/skeleton/runtime/SkeletonJson.h"
-#include "tests/engine/editor-support/skeleton/SkeletonFixtures.h"
+#include "engine/skeleton/runtime/AnimationState.h"
+#include "engine/skeleton/runtime/Atlas.h"
+#include "engine/skeleton/runtime/Skeleton.h"
+#include "engine/skeleton/runtime/SkeletonClipping.h"
+#include "engine/skeleton/runtime/SkeletonJson.h"
+#include "tests/engine/skeleton/SkeletonFixtures.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,9 +5,9 @@
 // stepping. Damaged input must give no action or a playable one, never a
 // read outside the bytes or a walk that does not end.
 
-#include "engine/editor-support/editor/ComExtensionData.h"
-#include "engine/editor-support/editor/timeline/SkeletonNode.h"
-#include "engine/editor-support/editor/timeline/TimelineActionCache.h"
+#include "engine/editor/ComExtensionData.h"
+#include "engine/editor/timeline/SkeletonNode.h"
+#include "engine/editor/timeline/TimelineActionCache.h"
 #include "engine/scene/Sprite.h"
 #include "fuzz/OffscreenFuzzSupport.h"
 

@@ -14,7 +14,7 @@
 #include "engine/shell/GLView.h"
 #include "engine/shell/linux/DeviceProfile.h"
 #include "engine/shell/linux/GLViewImpl.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 #include "game/levels/objects/Connectors.h"
 #include "game/levels/hud/ControlsLayer.h"
 #include "game/levels/objects/Factories.h"

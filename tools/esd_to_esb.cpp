@@ -1,7 +1,7 @@
 // Converts an editor project file (XML) into the scene file the loader reads,
 // through the engine's own serializer and readers: esd_to_esb IN OUT.
 
-#include "engine/editor-support/editor/SceneXmlSerializer.h"
+#include "engine/editor/SceneXmlSerializer.h"
 
 #include <cstdio>
 #include <fstream>

@@ -11,8 +11,8 @@
 #include "tools/art/ArtKit.h"
 #include "tools/editor_files/EditorFileWriter.h"
 
-#include "engine/editor-support/editor/armature/ArmatureDataManager.h"
-#include "engine/editor-support/editor/armature/DataReaderHelper.h"
+#include "engine/editor/armature/ArmatureDataManager.h"
+#include "engine/editor/armature/DataReaderHelper.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "app/pages/SkeletonsPage.h"
 
 #include "app/DemoPages.h"
-#include "engine/editor-support/skeleton/SkeletonAnimation.h"
-#include "engine/editor-support/skeleton/SkeletonTwoColorBatch.h"
+#include "engine/skeleton/SkeletonAnimation.h"
+#include "engine/skeleton/SkeletonTwoColorBatch.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 

@@ -10,7 +10,7 @@
 // no longer reach the engine's log while it is installed).
 
 #include "engine/foundation/Log.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 // Depends on the test kit's scratch tree and image fixtures, as the tests do.
 
 #include "engine/platform/FileUtils.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 #include "tests/engine/platform/FileTestSupport.h"
 #include "tests/support/ImageFixtures.h"
 

@@ -7,7 +7,7 @@
 
 #include "bench/support/GameScratchTree.h"
 #include "engine/shell/linux/DeviceProfile.h"
-#include "game/app/AppLaunch.h"
+#include "game/shell/AppLaunch.h"
 #include "tests/support/TestGLView.h"
 
 #include <benchmark/benchmark.h>

@@ -299,6 +299,15 @@ void Director::publishServices() {
     };
     published.setAccelerometerEnabled = &Device::setAccelerometerEnabled;
     published.setAccelerometerInterval = &Device::setAccelerometerInterval;
+    published.pushScene = [](Scene* scene) { Director::getInstance()->pushScene(scene); };
+    published.replaceScene = [](Scene* scene) { Director::getInstance()->replaceScene(scene); };
+    published.popScene = [] { Director::getInstance()->popScene(); };
+    published.popToSceneStackLevel = [](int level) { Director::getInstance()->popToSceneStackLevel(level); };
+    published.sceneCount = [] { return Director::getInstance()->getSceneCount(); };
+    published.pause = [] { Director::getInstance()->pause(); };
+    published.resume = [] { Director::getInstance()->resume(); };
+    published.isPaused = [] { return Director::getInstance()->isPaused(); };
+    published.drawScene = [] { Director::getInstance()->drawScene(); };
     publishEngineServices(&published);
 }
 

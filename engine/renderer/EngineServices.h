@@ -7,6 +7,8 @@
 #include "engine/math/Geometry.h"
 #include "engine/math/Vec2.h"
 
+#include <cstddef>
+
 namespace engine {
 
 class ActionManager;
@@ -68,6 +70,20 @@ struct EngineServices {
     void (*removeEventListener)(EventListener* listener) = nullptr;
     void (*setAccelerometerEnabled)(bool enabled) = nullptr;
     void (*setAccelerometerInterval)(float interval) = nullptr;
+
+    // The director's scene stack and frame loop, for code above the director
+    // that changes scenes (the game's screens and levels): each does what the
+    // director's call of the same name does, on the director that published
+    // the set. Never null while the set is published.
+    void (*pushScene)(Scene* scene) = nullptr;
+    void (*replaceScene)(Scene* scene) = nullptr;
+    void (*popScene)() = nullptr;
+    void (*popToSceneStackLevel)(int level) = nullptr;
+    size_t (*sceneCount)() = nullptr;
+    void (*pause)() = nullptr;
+    void (*resume)() = nullptr;
+    bool (*isPaused)() = nullptr;
+    void (*drawScene)() = nullptr;
 };
 
 // Director only: publishes a copy of services; null withdraws them.

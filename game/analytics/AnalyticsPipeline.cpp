@@ -3,7 +3,7 @@
 #include "engine/platform/UserDefault.h"
 #include "game/analytics/Listener.h"
 #include "game/analytics/RunningIdentity.h"
-#include "game/app/base/AnalyticsConstants.h"
+#include "game/base/AnalyticsConstants.h"
 
 namespace zorvanta {
 namespace analytics {
@@ -31,11 +31,6 @@ const AnalyticsPlatform& AnalyticsPlatform::current() {
 }
 
 // --- data ---------------------------------------------------------------------------
-
-DataProvider* DataProvider::getInstance() {
-    static DataProvider provider;
-    return &provider;
-}
 
 std::string DataProvider::getUserId() {
     return platform().data ? platform().data->parentEmail() : std::string();
@@ -71,12 +66,12 @@ Builder* Builder::getInstance() {
 }
 
 std::unique_ptr<UserProfile> Builder::build() {
-    DataProvider* data = DataProvider::getInstance();
+    DataProvider data;
     auto profile = std::make_unique<UserProfile>();
-    profile->userId = data->getUserId();
-    profile->appName = data->getAppName();
-    profile->appCode = data->getAppCode();
-    const std::unique_ptr<std::map<std::string, std::string>> learners = data->getStudentsAndGrades();
+    profile->userId = data.getUserId();
+    profile->appName = data.getAppName();
+    profile->appCode = data.getAppCode();
+    const std::unique_ptr<std::map<std::string, std::string>> learners = data.getStudentsAndGrades();
     for (const auto& entry : *learners) {
         profile->students->push_back(std::make_unique<StudentProfile>(entry.first, entry.second));
     }

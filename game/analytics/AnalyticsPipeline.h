@@ -36,10 +36,9 @@ struct UserProfile {
 
 // Reads what profiles and events are made of: the session and the learners
 // through the installed data source, the names from the running edition.
+// Stateless: whoever needs a value makes one on the spot.
 class DataProvider {
 public:
-    static DataProvider* getInstance();
-
     std::string getUserId();
     // Learner login to grade code; "Unknown" for a missing login or grade,
     // and the first learner wins when two share a login.

@@ -5,10 +5,10 @@
 #include "game/analytics/LegacyAnalytics.h"
 #include "game/analytics/RatingController.h"
 #include "game/analytics/RunningIdentity.h"
-#include "game/app/base/MD5.h"
-#include "game/app/base/PlatformQueries.h"
-#include "game/app/base/ServerSettings.h"
-#include "game/app/base/SharedConstants.h"
+#include "game/base/MD5.h"
+#include "game/base/PlatformQueries.h"
+#include "game/base/ServerSettings.h"
+#include "game/base/SharedConstants.h"
 
 #include <cstddef>
 #include <utility>
@@ -143,7 +143,7 @@ void EventTracker::initRatingController() {
 }
 
 void EventTracker::onUserIdentified(engine::Ref*) {
-    const std::string email = zorvanta::analytics::DataProvider::getInstance()->getUserId();
+    const std::string email = zorvanta::analytics::DataProvider().getUserId();
     const std::string digest = MD5(email).hexDigest();
     LegacyAnalytics* web = LegacyAnalytics::getInstance();
     web->setCustomDimension(zorvanta::analytics::runningIdentity().webTrackingId, digest);

@@ -5,7 +5,7 @@
 #include "engine/platform/UserDefault.h"
 #include "game/analytics/AnalyticsPlatform.h"
 #include "game/analytics/RunningIdentity.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 
 #include <cstdio>
 #include <fstream>

@@ -4,9 +4,9 @@
 #include "engine/foundation/__Array.h"
 #include "engine/foundation/__String.h"
 #include "game/analytics/AnalyticsPipeline.h"
-#include "game/app/base/AnalyticsConstants.h"
-#include "game/app/base/FrameInstance.h"
-#include "game/app/base/SharedConstants.h"
+#include "game/base/AnalyticsConstants.h"
+#include "game/base/FrameInstance.h"
+#include "game/base/SharedConstants.h"
 
 #include <stdexcept>
 

@@ -2,7 +2,7 @@
 
 #include "engine/foundation/Ref.h"
 #include "engine/foundation/__Dictionary.h"
-#include "game/app/base/FrameInstance.h"
+#include "game/base/FrameInstance.h"
 
 #include <map>
 #include <memory>

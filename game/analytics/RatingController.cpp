@@ -3,7 +3,7 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/shell/linux/MainBundle.h"
 #include "game/analytics/EventTracker.h"
-#include "game/app/base/StoreReview.h"
+#include "game/base/StoreReview.h"
 
 namespace {
 

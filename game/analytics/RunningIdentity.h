@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/app/base/ProductVariant.h"
+#include "game/base/ProductVariant.h"
 
 namespace zorvanta {
 namespace analytics {

@@ -3,7 +3,7 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/posix/FileUtilsLinux.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 
 #include <algorithm>
 #include <cerrno>

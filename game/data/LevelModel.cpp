@@ -1,6 +1,6 @@
 #include "game/data/LevelModel.h"
 
-#include "game/app/base/SharedConstants.h"
+#include "game/base/SharedConstants.h"
 
 void LevelModel::setFromRow(int entityId, const std::string& name, const std::string& code, const std::string& type, const std::string& jsonFile, int sequence) {
     setEntityId(engine::__Integer::create(entityId));

@@ -1,6 +1,6 @@
 #include "game/data/SQLBaseFacade.h"
 
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 #include "game/data/LearnerDatabase.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "engine/foundation/NotificationCenter.h"
 #include "game/analytics/Listener.h"
-#include "game/app/base/AnalyticsConstants.h"
-#include "game/app/base/SharedConstants.h"
+#include "game/base/AnalyticsConstants.h"
+#include "game/base/SharedConstants.h"
 #include "game/data/StudentLevelFacade.h"
 #include "game/data/UserFacade.h"
 

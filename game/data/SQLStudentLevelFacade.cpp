@@ -1,6 +1,6 @@
 #include "game/data/SQLStudentLevelFacade.h"
 
-#include "game/app/base/SharedConstants.h"
+#include "game/base/SharedConstants.h"
 #include "game/data/StudentLevelAttemptFacade.h"
 
 #include <algorithm>

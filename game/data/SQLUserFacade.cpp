@@ -1,9 +1,9 @@
 #include "game/data/SQLUserFacade.h"
 
 #include "engine/foundation/NotificationCenter.h"
-#include "game/app/base/SharedConstants.h"
-#include "game/app/base/GameLog.h"
-#include "game/app/base/ZorvantaRandom.h"
+#include "game/base/SharedConstants.h"
+#include "game/base/GameLog.h"
+#include "game/base/ZorvantaRandom.h"
 
 #include <crypt.h>
 #include <memory>

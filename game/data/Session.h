@@ -3,7 +3,7 @@
 #include "engine/foundation/Ref.h"
 #include "engine/foundation/__Integer.h"
 #include "engine/foundation/__String.h"
-#include "game/app/base/FrameInstance.h"
+#include "game/base/FrameInstance.h"
 
 #include <string>
 

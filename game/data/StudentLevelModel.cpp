@@ -1,6 +1,6 @@
 #include "game/data/StudentLevelModel.h"
 
-#include "game/app/base/SharedConstants.h"
+#include "game/base/SharedConstants.h"
 #include "game/data/LevelFacade.h"
 #include "game/data/StudentFacade.h"
 

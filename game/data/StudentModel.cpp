@@ -1,7 +1,7 @@
 #include "game/data/StudentModel.h"
 
-#include "game/app/base/AnalyticsConstants.h"
-#include "game/app/base/SharedConstants.h"
+#include "game/base/AnalyticsConstants.h"
+#include "game/base/SharedConstants.h"
 #include "game/data/GradeFacade.h"
 #include "game/data/UserFacade.h"
 

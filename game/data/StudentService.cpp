@@ -1,7 +1,7 @@
 #include "game/data/StudentService.h"
 
-#include "game/app/base/GameLog.h"
-#include "game/app/base/ConfigurationKeys.h"
+#include "game/base/GameLog.h"
+#include "game/base/ConfigurationKeys.h"
 #include "game/data/ConfigurationStore.h"
 #include "game/data/StudentGlobalServiceHandler.h"
 

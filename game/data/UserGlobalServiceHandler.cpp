@@ -1,8 +1,8 @@
 #include "game/data/UserGlobalServiceHandler.h"
 
 #include "engine/foundation/StringUtils.h"
-#include "game/app/base/GameLog.h"
-#include "game/app/base/ConfigurationKeys.h"
+#include "game/base/GameLog.h"
+#include "game/base/ConfigurationKeys.h"
 #include "game/data/ConfigurationStore.h"
 
 namespace zorvanta {

@@ -1,6 +1,6 @@
 #include "game/data/UserModel.h"
 
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 
 void UserModel::setFromRow(int entityId, const std::string& email, const std::string& firstName,
                            const std::string& lastName, const std::string& password, int isWithOffers, int isVerified,

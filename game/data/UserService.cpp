@@ -1,6 +1,6 @@
 #include "game/data/UserService.h"
 
-#include "game/app/base/ConfigurationKeys.h"
+#include "game/base/ConfigurationKeys.h"
 #include "game/data/ConfigurationStore.h"
 #include "game/data/UserGlobalServiceHandler.h"
 

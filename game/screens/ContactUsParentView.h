@@ -1,12 +1,12 @@
 #pragma once
 
-// Depends on: the screen base and icon widgets (game/app), the report form
+// Depends on: the screen base and icon widgets (game/shell), the report form
 // and the share panel beside it, the event tracker, the parents' area
 // settings (the privacy-policy page).
 
 #include "engine/math/Geometry.h"
 #include "engine/math/Vec2.h"
-#include "game/app/ZorvantaLayerBase.h"
+#include "game/shell/ZorvantaLayerBase.h"
 
 #include <string>
 

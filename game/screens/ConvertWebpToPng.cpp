@@ -3,29 +3,23 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionInterval.h"
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "game/analytics/EventTracker.h"
-#include "game/app/AppConfiguration.h"
-#include "game/app/AppLaunch.h"
-#include "game/app/LocalizationSystem.h"
-#include "game/app/base/ConfigurationKeys.h"
-#include "game/app/base/FrameInstance.h"
-#include "game/app/base/GameLog.h"
-#include "game/app/base/ServerSettings.h"
+#include "game/shell/AppConfiguration.h"
+#include "game/shell/AppLaunch.h"
+#include "game/shell/LocalizationSystem.h"
+#include "game/base/ConfigurationKeys.h"
+#include "game/base/FrameInstance.h"
+#include "game/base/GameLog.h"
+#include "game/base/ServerSettings.h"
 #include "game/data/Session.h"
 #include "game/data/StudentFacade.h"
 #include "game/screens/Home.h"
 
 #include <cassert>
-
-namespace {
-
-engine::Director* onboardingDirector() { return engine::Director::getInstance(); }
-
-} // namespace
 
 // --- the onboarding layer ----------------------------------------------------------
 
@@ -78,7 +72,7 @@ void ConvertWebpToPng::goHome() {
         return;
     }
     if (auto* layer = dynamic_cast<Home*>(home->getChildByName("Home"))) layer->setNewStudent(true);
-    onboardingDirector()->replaceScene(home);
+    engine::services().replaceScene(home);
 }
 
 // --- the flow ----------------------------------------------------------------------
@@ -105,7 +99,7 @@ void IntroLayer::onExit() {
 // only while the layer is still on the stage.
 void IntroLayer::onRemoteSettingsAvailable(engine::Ref*) {
     engine::__NotificationCenter::getInstance()->removeObserver(this, ServerSettings::kNotificationSettingsAvailable);
-    engine::Scheduler* scheduler = onboardingDirector()->getScheduler();
+    engine::Scheduler* scheduler = engine::services().scheduler;
     assert(scheduler && "the director owns the scheduler");
     auto self = holdReference(this);
     scheduler->performFunctionInEngineThread([self]() {

@@ -1,10 +1,10 @@
 #pragma once
-// Depends on: the screen base and localisation (game/app), the learners and
+// Depends on: the screen base and localisation (game/shell), the learners and
 // session (game/data), the shared configuration's parent e-mail, the event
 // tracker and listener (game/analytics) and, in this folder, the home
 // screen, the learner list and the e-mail page.
 
-#include "game/app/ZorvantaLayerBase.h"
+#include "game/shell/ZorvantaLayerBase.h"
 #include "game/screens/EmailCaptureLayer.h"
 #include "game/screens/SelectUserLayer.h"
 

@@ -1,15 +1,15 @@
 #include "game/screens/CrossPromotionLayer.h"
 
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/WebView.h"
 #include "game/analytics/RatingController.h"
-#include "game/app/base/ConfigurationKeys.h"
-#include "game/app/base/FrameInstance.h"
-#include "game/app/base/GameLog.h"
-#include "game/app/base/Json.h"
-#include "game/app/base/ServerSettings.h"
-#include "game/app/base/StoreReview.h"
+#include "game/base/ConfigurationKeys.h"
+#include "game/base/FrameInstance.h"
+#include "game/base/GameLog.h"
+#include "game/base/Json.h"
+#include "game/base/ServerSettings.h"
+#include "game/base/StoreReview.h"
 #include "game/screens/ParentAreaSettings.h"
 
 #include <sstream>
@@ -52,7 +52,7 @@ engine::Scene* CrossPromotionLayer::createScene(const std::string& appId, CrossP
     layer->_appId = appId;
     layer->_callback = callback;
     layer->setTag(kLayerTag);
-    layer->_viewSize = engine::Director::getInstance()->getWinSize();
+    layer->_viewSize = engine::services().winSize;
     layer->addWebView();
     scene->addChild(layer, 1, kCrossPromotionName);
     return scene;
@@ -142,7 +142,7 @@ void CrossPromotionLayer::onPageMessage(const std::string& url) {
     }
     const std::vector<std::string> fields = messageFields(url);
     if (fields.size() == 1 && fields[0] == kMessageGoBack) {
-        engine::Director::getInstance()->popToSceneStackLevel(1);
+        engine::services().popToSceneStackLevel(1);
         return;
     }
     if (fields.size() == 5) {

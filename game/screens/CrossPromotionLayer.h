@@ -1,7 +1,7 @@
 #pragma once
 
 // Depends on: the engine's web view and scenes, the cross-promotion callback
-// (game/analytics), the store layer (game/app/base), the parents' area
+// (game/analytics), the store layer (game/base), the parents' area
 // settings (the page's host and the system opener).
 
 #include "engine/math/Geometry.h"

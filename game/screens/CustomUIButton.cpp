@@ -1,10 +1,10 @@
 #include "game/screens/CustomUIButton.h"
 
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/foundation/CreateAutoreleased.h"
 #include "engine/text/Label.h"
-#include "game/app/GameLabel.h"
-#include "game/app/ZorvantaUtil.h"
+#include "game/shell/GameLabel.h"
+#include "game/shell/ZorvantaUtil.h"
 
 #include <new>
 
@@ -61,10 +61,10 @@ void CustomUIButton::addDeleteButtonWithCallBackTargetWithCallBackSelectorSize(e
                                                                                float size) {
     engine::ui::Button* badge = engine::ui::Button::create(kDeleteBadgeFile);
     if (!badge) return;
-    engine::Director* director = engine::Director::getInstance();
+    const engine::EngineServices& published = engine::services();
     const float badgeWidth = badge->getContentSize().width;
     if (badgeWidth > 0) {
-        badge->setScale(director->getWinSize().width / 10 / director->getContentScaleFactor() / badgeWidth);
+        badge->setScale(published.winSize.width / 10 / published.contentScale / badgeWidth);
     }
     badge->addClickEventListener([this](engine::Ref*) { onDeleteBadgeClicked(); });
     badge->setPosition(engine::Vec2(getContentSize().width, getContentSize().height - size / 4));

@@ -1,7 +1,7 @@
 #pragma once
 
 // Depends on: the engine's button and edit box widgets, the game's labels
-// and the click sound of the utilities (game/app).
+// and the click sound of the utilities (game/shell).
 
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/foundation/Types.h"

@@ -6,11 +6,11 @@
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
 #include "game/analytics/EventTracker.h"
-#include "game/app/GameLabel.h"
-#include "game/app/IconWithText.h"
-#include "game/app/LocalizationSystem.h"
-#include "game/app/base/FrameInstance.h"
-#include "game/app/base/GameLog.h"
+#include "game/shell/GameLabel.h"
+#include "game/shell/IconWithText.h"
+#include "game/shell/LocalizationSystem.h"
+#include "game/base/FrameInstance.h"
+#include "game/base/GameLog.h"
 #include "game/screens/SubscribeMe.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
-// Depends on: the screen base and localisation (game/app), the event tracker
+// Depends on: the screen base and localisation (game/shell), the event tracker
 // (game/analytics) and the report subscription form of this folder.
 
-#include "game/app/ZorvantaLayerBase.h"
+#include "game/shell/ZorvantaLayerBase.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-// Depends on: the screen base, icon widgets and alerts (game/app), the
-// device description (game/app/base), percent-encoding of the share records,
+// Depends on: the screen base, icon widgets and alerts (game/shell), the
+// device description (game/base), percent-encoding of the share records,
 // the event tracker, the parents' area settings (the support address).
 
 #include "engine/math/Geometry.h"
-#include "game/app/ZorvantaLayerBase.h"
+#include "game/shell/ZorvantaLayerBase.h"
 
 #include <string>
 

@@ -1,13 +1,13 @@
 #include "game/screens/GradeView.h"
 
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/foundation/__Integer.h"
 #include "engine/ui/Button.h"
-#include "game/app/LocalizationSystem.h"
-#include "game/app/base/FrameInstance.h"
-#include "game/app/base/GameLog.h"
-#include "game/app/base/TimeZone.h"
+#include "game/shell/LocalizationSystem.h"
+#include "game/base/FrameInstance.h"
+#include "game/base/GameLog.h"
+#include "game/base/TimeZone.h"
 #include "game/data/GradeModel.h"
 
 #include <cstdlib>
@@ -50,8 +50,8 @@ float GradeView::getRowHeight() { return _windowSize.height / 10; }
 float GradeView::getTotalWidth() { return _totalWidth; }
 
 bool GradeView::initWithViewWithOffsetWithGrade(const engine::Vec2& offset, GradeModel* grade) {
-    engine::Director* director = engine::Director::getInstance();
-    _windowSize = director->getWinSize();
+    const engine::EngineServices& published = engine::services();
+    _windowSize = published.winSize;
     _offset = offset;
     if (_indexByGradeId) _indexByGradeId->release();
     _indexByGradeId = engine::__Dictionary::create();
@@ -66,7 +66,7 @@ bool GradeView::initWithViewWithOffsetWithGrade(const engine::Vec2& offset, Grad
     }
 
     const char* const* labels = isLondonTimeZone() ? kLondonLabels : kOtherLabels;
-    const float visibleWidth = director->getVisibleSize().width;
+    const float visibleWidth = published.visibleRect().size.width;
     engine::Node* container = engine::Node::create();
     _totalWidth = 0;
     for (int i = 0; i < kButtons; ++i) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Depends on: the engine's buttons, the learner database's grade model
-// (game/data), the time zone and localisation of the shell (game/app).
+// (game/data), the time zone and localisation of the shell (game/shell).
 
 #include "engine/foundation/__Dictionary.h"
 #include "engine/math/Vec2.h"

@@ -3,7 +3,7 @@
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionInterval.h"
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/foundation/__Integer.h"
 #include "engine/platform/NativeAlert.h"
@@ -13,18 +13,18 @@
 #include "game/analytics/EventTracker.h"
 #include "game/analytics/Listener.h"
 #include "game/analytics/RatingController.h"
-#include "game/app/BaseParentalGateScene.h"
-#include "game/app/ButtonsPanelScene.h"
-#include "game/app/GameLabel.h"
-#include "game/app/IconWithText.h"
-#include "game/app/LocalizationSystem.h"
-#include "game/app/NumericParentalGateScene.h"
-#include "game/app/base/FrameInstance.h"
-#include "game/app/base/GameLog.h"
-#include "game/app/base/ProductVariant.h"
-#include "game/app/base/ServerSettings.h"
-#include "game/app/base/SharedConstants.h"
-#include "game/app/base/TimeZone.h"
+#include "game/shell/BaseParentalGateScene.h"
+#include "game/shell/ButtonsPanelScene.h"
+#include "game/shell/GameLabel.h"
+#include "game/shell/IconWithText.h"
+#include "game/shell/LocalizationSystem.h"
+#include "game/shell/NumericParentalGateScene.h"
+#include "game/base/FrameInstance.h"
+#include "game/base/GameLog.h"
+#include "game/base/ProductVariant.h"
+#include "game/base/ServerSettings.h"
+#include "game/base/SharedConstants.h"
+#include "game/base/TimeZone.h"
 #include "game/data/Session.h"
 #include "game/data/StudentFacade.h"
 #include "game/data/StudentModel.h"
@@ -37,7 +37,6 @@
 
 namespace {
 
-engine::Director* homeDirector() { return engine::Director::getInstance(); }
 ZorvantaUtil* homeUtil() { return ZorvantaUtil::getInstance(); }
 
 // Seconds over which widgets built now fade in (see getFadeInDuration).
@@ -192,7 +191,7 @@ void Home::addCharacter() {
 void Home::stopFadeIn(float) { fadeInDuration = 0.0f; }
 
 void Home::queueWhileOnStage(const std::function<void(Home*)>& work) {
-    engine::Scheduler* scheduler = homeDirector()->getScheduler();
+    engine::Scheduler* scheduler = engine::services().scheduler;
     assert(scheduler && "the director owns the scheduler");
     auto self = holdReference(this);
     scheduler->performFunctionInEngineThread([self, work]() {
@@ -465,7 +464,7 @@ void Home::onPlayClicked() { onStoryModeClicked(engine::__Integer::create(1)); }
 void Home::onStoryModeClicked(engine::Ref* value) {
     track("Game", "StoryMode");
     if (pressedDown(value)) homeUtil()->playClickSound();
-    if (engine::Scene* picker = LevelPickerScene::createScene()) homeDirector()->pushScene(picker);
+    if (engine::Scene* picker = LevelPickerScene::createScene()) engine::services().pushScene(picker);
 }
 
 void Home::onChangePlayerPressed(engine::Ref* value) {
@@ -477,7 +476,7 @@ void Home::onChangeLearner(engine::Ref* value) {
     if (boxed && boxed->getValue() == 0) homeUtil()->playClickSound();
     engine::Scene* list =
         SelectUserLayer::createScene(this, nullptr, LocalizationSystem::localize("Change Learner"), true);
-    if (list) homeDirector()->pushScene(list);
+    if (list) engine::services().pushScene(list);
 }
 
 void Home::onStudentSelected(StudentModel* student) {
@@ -504,19 +503,19 @@ void Home::openSettings() {
         this, 1);
     panel->setTag(kPauseMenuTag);
     scene->addChild(panel, 1000);
-    homeDirector()->pushScene(scene);
+    engine::services().pushScene(scene);
 }
 
 void Home::closeSettings(engine::Ref*) {
     homeUtil()->playClickSound();
-    homeDirector()->resume();
-    if (homeDirector()->getSceneCount() > 1) homeDirector()->popScene();
+    engine::services().resume();
+    if (engine::services().sceneCount() > 1) engine::services().popScene();
     setTouchEnabled(true);
 }
 
 void Home::resumeAndPop(engine::Ref*) {
-    homeDirector()->resume();
-    if (homeDirector()->getSceneCount() > 1) homeDirector()->popScene();
+    engine::services().resume();
+    if (engine::services().sceneCount() > 1) engine::services().popScene();
 }
 
 void Home::onRateUsClicked(engine::Ref* sender) {
@@ -553,7 +552,7 @@ void Home::showReportsIsTouchStarted(engine::Ref* value) {
     EventTracker::getInstance()->trackScreen(engine::__String::create("HomeShowReportClicked"), nullptr, nullptr);
     auto self = holdReference(this);
     showGate(
-        homeDirector()->getRunningScene(),
+        engine::services().runningScene,
         [self]() {
             track("Setup", "ContactUsClearedAgeGate");
             self->openParentsArea();
@@ -566,7 +565,7 @@ void Home::showReportsIsTouchStarted(engine::Ref* value) {
 void Home::openParentsArea() {
     engine::__Dictionary* event = zorvanta::analytics::Listener::getInstance()->createEvent("Parent Section Opened");
     engine::__NotificationCenter::getInstance()->postNotification(kNotificationRaiseEvent, event);
-    if (engine::Scene* area = ParentScene::createScene(true)) homeDirector()->pushScene(area);
+    if (engine::Scene* area = ParentScene::createScene(true)) engine::services().pushScene(area);
 }
 
 void Home::onOurAppsButtonClicked(engine::Ref* value) {
@@ -613,7 +612,7 @@ void Home::openOtherAppsPage() {
         auto held = holdReference(page);
         page->removeFromParentAndCleanup(false);
         page->setVisible(true);
-        homeDirector()->pushScene(page);
+        engine::services().pushScene(page);
     }
     EventTracker::getInstance()->trackEventWithStrings("CrossPromotion", "PageLoaded", "");
     EventTracker::getInstance()->trackScreenView("CrossPromotion", "", nullptr);

@@ -1,6 +1,6 @@
 #pragma once
 // Depends on: the screen base, icon widgets, gate, settings panel and
-// utilities (game/app), the learners and session (game/data), the analytics
+// utilities (game/shell), the learners and session (game/data), the analytics
 // facade and its listener (game/analytics), the main character (game/levels)
 // and, in this folder, the level picker, the learner list, the parents' area
 // and the page of the maker's other apps.
@@ -8,7 +8,7 @@
 #include "engine/foundation/__Array.h"
 #include "engine/foundation/__String.h"
 #include "engine/math/Vec2.h"
-#include "game/app/ZorvantaLayerBase.h"
+#include "game/shell/ZorvantaLayerBase.h"
 #include "game/screens/SelectUserLayer.h"
 
 #include <functional>

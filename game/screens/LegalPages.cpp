@@ -6,10 +6,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/WebView.h"
 #include "game/analytics/EventTracker.h"
-#include "game/app/GameLabel.h"
-#include "game/app/LocalizationSystem.h"
-#include "game/app/base/FrameInstance.h"
-#include "game/app/base/PlatformQueries.h"
+#include "game/shell/GameLabel.h"
+#include "game/shell/LocalizationSystem.h"
+#include "game/base/FrameInstance.h"
+#include "game/base/PlatformQueries.h"
 #include "game/screens/ParentAreaSettings.h"
 
 #include <cmath>

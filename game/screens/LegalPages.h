@@ -1,9 +1,9 @@
 #pragma once
 
-// Depends on: the screen base and alerts (game/app), the engine's web view,
+// Depends on: the screen base and alerts (game/shell), the engine's web view,
 // the event tracker, the parents' area settings (the documents' folder).
 
-#include "game/app/ZorvantaLayerBase.h"
+#include "game/shell/ZorvantaLayerBase.h"
 
 #include <string>
 

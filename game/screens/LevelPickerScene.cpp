@@ -3,7 +3,7 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionInterval.h"
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/foundation/__Array.h"
 #include "engine/foundation/__Integer.h"
 #include "engine/renderer/TextureCache.h"
@@ -14,11 +14,11 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/ScrollView.h"
 #include "game/analytics/EventTracker.h"
-#include "game/app/GameLabel.h"
-#include "game/app/LocalizationSystem.h"
-#include "game/app/base/FrameInstance.h"
-#include "game/app/base/GameLog.h"
-#include "game/app/base/ProductVariant.h"
+#include "game/shell/GameLabel.h"
+#include "game/shell/LocalizationSystem.h"
+#include "game/base/FrameInstance.h"
+#include "game/base/GameLog.h"
+#include "game/base/ProductVariant.h"
 #include "game/data/Session.h"
 #include "game/data/StudentFacade.h"
 #include "game/data/StudentLevelFacade.h"
@@ -34,8 +34,6 @@
 #include <cstdio>
 
 namespace {
-
-engine::Director* director() { return engine::Director::getInstance(); }
 
 const char* const kMusicCompensation =
     "Game-Assets/audio/music/background/01 - Adventure Kid Game Pack II - Strange Land 2.mp3";
@@ -125,7 +123,7 @@ void LevelPickerScene::onEnter() {
 void LevelPickerScene::onExit() {
     ZorvantaLayerBase::onExit();
     removeLevelViews();
-    director()->getTextureCache()->removeUnusedTextures();
+    engine::services().textureCache->removeUnusedTextures();
 }
 
 void LevelPickerScene::removeLevelViews() {
@@ -142,7 +140,7 @@ void LevelPickerScene::addLevels() {
     removeLevelViews();
     ZorvantaUtil* util = ZorvantaUtil::getInstance();
     const bool tablet = util->isTablet();
-    const float contentScale = director()->getContentScaleFactor();
+    const float contentScale = engine::services().contentScale;
     const int fontSize = util->getFontSize(tablet ? 1.2f / contentScale : 1.0f);
     const std::string font = fontCaveatBrush()->getCString();
     const engine::Size visible = getVisibleSize();
@@ -304,10 +302,10 @@ void LevelPickerScene::onLevelTapped(engine::ui::Widget* widget) {
     ZorvantaUtil::getInstance()->playClickSound();
     StudentModel* learner = StudentFacade::getInstance()->findByEntityId(Session::getInstance()->getActiveStudentId());
     if (learner) {
-        if (engine::Scene* scene = buildLevelScene(entry)) director()->pushScene(scene);
+        if (engine::Scene* scene = buildLevelScene(entry)) engine::services().pushScene(scene);
         return;
     }
-    if (director()->getSceneCount() > 1) director()->popScene();
+    if (engine::services().sceneCount() > 1) engine::services().popScene();
 }
 
 void LevelPickerScene::onExitButtonClicked(engine::Ref*, engine::ui::Widget::TouchEventType type) {
@@ -318,7 +316,7 @@ void LevelPickerScene::onExitButtonClicked(engine::Ref*, engine::ui::Widget::Tou
 
 void LevelPickerScene::leaveScreen() {
     // Pausing and resuming makes the next frame's delta 0.
-    director()->pause();
-    director()->resume();
-    if (director()->getSceneCount() > 1) director()->popScene();
+    engine::services().pause();
+    engine::services().resume();
+    if (engine::services().sceneCount() > 1) engine::services().popScene();
 }

@@ -1,12 +1,12 @@
 #pragma once
-// Depends on: the screen base, utilities and localisation (game/app), the
+// Depends on: the screen base, utilities and localisation (game/shell), the
 // learner's level records (game/data), the level scenes and background
 // themes of level play (game/levels), the page dots and captioned buttons of
 // this folder, and the engine's scroll view.
 
 #include "engine/foundation/__String.h"
 #include "engine/ui/Widget.h"
-#include "game/app/ZorvantaLayerBase.h"
+#include "game/shell/ZorvantaLayerBase.h"
 
 #include <string>
 

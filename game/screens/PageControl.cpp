@@ -1,9 +1,9 @@
 #include "game/screens/PageControl.h"
 
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/scene/Sprite.h"
-#include "game/app/base/FrameInstance.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/FrameInstance.h"
+#include "game/base/GameLog.h"
 
 PageControl* PageControl::create() { return createAutoreleased<PageControl>(); }
 
@@ -20,7 +20,7 @@ bool PageControl::init() {
         gameLog("The page dot selected_page.png is missing");
         return false;
     }
-    _windowSize = engine::Director::getInstance()->getWinSize();
+    _windowSize = engine::services().winSize;
     _spacing = _windowSize.width / 40;
     _selectedDot->setScale(dotScale());
     _selectedDot->retain();
@@ -30,7 +30,7 @@ bool PageControl::init() {
 float PageControl::dotScale() const {
     // Measured on the highlighted dot for the plain dots too.
     const float natural = _selectedDot->getContentSize().width;
-    const float contentScale = engine::Director::getInstance()->getContentScaleFactor();
+    const float contentScale = engine::services().contentScale;
     return natural > 0 ? _windowSize.width / 20 / contentScale / natural : 0.0f;
 }
 

@@ -1,6 +1,6 @@
 #include "game/screens/PagedGrid.h"
 
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/ui/ScrollView.h"
 #include "game/screens/PageControl.h"
 
@@ -41,7 +41,7 @@ bool endedAsTap(engine::Ref* sender, float width) {
     auto* widget = dynamic_cast<engine::ui::Widget*>(sender);
     if (!widget) return false;
     const float moved = widget->getTouchBeganPosition().distance(widget->getTouchEndPosition());
-    return moved <= (width / 20) / engine::Director::getInstance()->getContentScaleFactor();
+    return moved <= (width / 20) / engine::services().contentScale;
 }
 
 } // namespace pagedgrid

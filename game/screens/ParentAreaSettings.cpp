@@ -1,7 +1,7 @@
 #include "game/screens/ParentAreaSettings.h"
 
 #include "engine/platform/UserDefault.h"
-#include "game/app/base/ServerSettings.h"
+#include "game/base/ServerSettings.h"
 
 namespace parentarea {
 
@@ -85,7 +85,7 @@ std::string withoutQuery(const std::string& url) {
 
 #include "engine/platform/NativeAlert.h"
 #include "engine/shell/Application.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 
 #include <cctype>
 

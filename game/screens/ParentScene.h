@@ -1,12 +1,12 @@
 #pragma once
 
-// Depends on: the screen base and the parental gate (game/app, the gate
-// through the settings' gate builder), the time zone (game/app/base), the
+// Depends on: the screen base and the parental gate (game/shell, the gate
+// through the settings' gate builder), the time zone (game/base), the
 // tab row and the three tab views of this folder, the event tracker.
 
 #include "engine/math/Geometry.h"
 #include "engine/math/Vec2.h"
-#include "game/app/ZorvantaLayerBase.h"
+#include "game/shell/ZorvantaLayerBase.h"
 #include "game/screens/SelectUserLayer.h"
 
 #include <string>

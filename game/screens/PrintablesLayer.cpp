@@ -5,10 +5,10 @@
 #include "engine/ui/WebView.h"
 #include "game/analytics/EventTracker.h"
 #include "game/analytics/Listener.h"
-#include "game/app/LocalizationSystem.h"
-#include "game/app/base/FrameInstance.h"
-#include "game/app/base/GameLog.h"
-#include "game/app/base/PlatformQueries.h"
+#include "game/shell/LocalizationSystem.h"
+#include "game/base/FrameInstance.h"
+#include "game/base/GameLog.h"
+#include "game/base/PlatformQueries.h"
 #include "game/screens/ParentAreaSettings.h"
 
 using engine::experimental::ui::WebView;

@@ -1,11 +1,11 @@
 #pragma once
 
-// Depends on: the screen base (game/app), the engine's web view, the event
+// Depends on: the screen base (game/shell), the engine's web view, the event
 // tracker and analytics events, the parents' area settings (the page, its
 // customer type and access token).
 
 #include "engine/math/Geometry.h"
-#include "game/app/ZorvantaLayerBase.h"
+#include "game/shell/ZorvantaLayerBase.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/foundation/__Array.h"
 #include "engine/foundation/__Integer.h"
 #include "engine/platform/NativeAlert.h"
@@ -13,14 +13,14 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/ScrollView.h"
 #include "game/analytics/EventTracker.h"
-#include "game/app/AppConfiguration.h"
-#include "game/app/GameLabel.h"
-#include "game/app/IconWithText.h"
-#include "game/app/LocalizationSystem.h"
-#include "game/app/NumericParentalGateScene.h"
-#include "game/app/base/FrameInstance.h"
-#include "game/app/base/GameLog.h"
-#include "game/app/base/ServerSettings.h"
+#include "game/shell/AppConfiguration.h"
+#include "game/shell/GameLabel.h"
+#include "game/shell/IconWithText.h"
+#include "game/shell/LocalizationSystem.h"
+#include "game/shell/NumericParentalGateScene.h"
+#include "game/base/FrameInstance.h"
+#include "game/base/GameLog.h"
+#include "game/base/ServerSettings.h"
 #include "game/data/GradeFacade.h"
 #include "game/data/GradeModel.h"
 #include "game/data/Session.h"
@@ -38,8 +38,6 @@
 #include <exception>
 
 namespace {
-
-engine::Director* director() { return engine::Director::getInstance(); }
 
 const char* const kListFont = "CaveatBrush-Regular.ttf";
 
@@ -237,7 +235,7 @@ void SelectUserLayer::addExistingUsers() {
     const int w = static_cast<int>(W);
     const int h = static_cast<int>(H);
     const int V = tablet ? static_cast<int>(W / 5) : static_cast<int>(W / 3);
-    const float contentScale = director()->getContentScaleFactor();
+    const float contentScale = engine::services().contentScale;
     const int fontSize = ZorvantaUtil::getInstance()->getFontSize(1.2f / contentScale);
     const int opponentId = _opponentOf && _opponentOf->getEntityId() ? _opponentOf->getEntityId()->getValue() : -1;
     engine::Node* page = nullptr;
@@ -399,9 +397,9 @@ void SelectUserLayer::finishSelection(StudentModel* student) {
 
 void SelectUserLayer::dismiss() {
     if (_embedded) return;
-    director()->pause();
-    director()->resume();
-    if (director()->getSceneCount() > 1) director()->popScene();
+    engine::services().pause();
+    engine::services().resume();
+    if (engine::services().sceneCount() > 1) engine::services().popScene();
 }
 
 void SelectUserLayer::onExitButtonClicked(engine::Ref*, engine::ui::Widget::TouchEventType type) {

@@ -1,6 +1,6 @@
 #pragma once
 // Depends on: the screen base, icon widgets, utilities, localisation, the
-// shared configuration and the parental gate (game/app), the learner and
+// shared configuration and the parental gate (game/shell), the learner and
 // grade facades and the session (game/data), analytics, the page dots, grade
 // row and captioned buttons of this folder, and the engine's scroll view and
 // edit box.
@@ -9,7 +9,7 @@
 #include "engine/foundation/__String.h"
 #include "engine/ui/EditBox.h"
 #include "engine/ui/Widget.h"
-#include "game/app/ZorvantaLayerBase.h"
+#include "game/shell/ZorvantaLayerBase.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-// Depends on: the screen base and icon widgets (game/app), the share records
-// of the settings (game/app/base), the event tracker, the parents' area
+// Depends on: the screen base and icon widgets (game/shell), the share records
+// of the settings (game/base), the event tracker, the parents' area
 // settings (the social networks' addresses).
 
 #include "engine/math/Vec2.h"
-#include "game/app/ZorvantaLayerBase.h"
+#include "game/shell/ZorvantaLayerBase.h"
 
 #include <string>
 

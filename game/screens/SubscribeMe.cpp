@@ -1,6 +1,6 @@
 #include "game/screens/SubscribeMe.h"
 
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/foundation/Base64.h"
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/foundation/__Dictionary.h"
@@ -13,17 +13,17 @@
 #include "engine/ui/Scale9Sprite.h"
 #include "game/analytics/EventTracker.h"
 #include "game/analytics/Listener.h"
-#include "game/app/AppConfiguration.h"
-#include "game/app/GameLabel.h"
-#include "game/app/IconWithText.h"
-#include "game/app/LocalizationSystem.h"
-#include "game/app/NumericParentalGateScene.h"
-#include "game/app/base/FrameInstance.h"
-#include "game/app/base/GameLog.h"
-#include "game/app/base/ProductVariant.h"
-#include "game/app/base/ServerSettings.h"
-#include "game/app/base/SocialShareInfo.h"
-#include "game/app/base/ZorvantaColor.h"
+#include "game/shell/AppConfiguration.h"
+#include "game/shell/GameLabel.h"
+#include "game/shell/IconWithText.h"
+#include "game/shell/LocalizationSystem.h"
+#include "game/shell/NumericParentalGateScene.h"
+#include "game/base/FrameInstance.h"
+#include "game/base/GameLog.h"
+#include "game/base/ProductVariant.h"
+#include "game/base/ServerSettings.h"
+#include "game/base/SocialShareInfo.h"
+#include "game/base/ZorvantaColor.h"
 #include "game/data/Session.h"
 #include "game/data/UserFacade.h"
 #include "game/data/UserModel.h"
@@ -360,7 +360,7 @@ bool SubscribeMe::subscribeUser(CustomUIEditBox* box) {
         return true;
     }
     NumericParentalGateScene* gate = ServerSettings::getInstance()->buildDefaultParentalGate();
-    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    engine::Scene* scene = engine::services().runningScene;
     if (!gate || !scene) {
         gameLog("No parental gate could be built; the address is not stored");
         return false;

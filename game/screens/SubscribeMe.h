@@ -1,15 +1,15 @@
 #pragma once
 
 // Depends on: the screen base, icon widgets, alerts and the HTTP client
-// (game/app), the session and the parent user (game/data), the event tracker
+// (game/shell), the session and the parent user (game/data), the event tracker
 // and the analytics events (game/analytics), the parents' area settings.
 
 #include "engine/foundation/Ref.h"
 #include "engine/foundation/__String.h"
 #include "engine/math/Vec2.h"
 #include "engine/ui/EditBox.h"
-#include "game/app/ZorvantaHttpClient.h"
-#include "game/app/ZorvantaLayerBase.h"
+#include "game/shell/ZorvantaHttpClient.h"
+#include "game/shell/ZorvantaLayerBase.h"
 
 #include <string>
 

@@ -2,9 +2,9 @@
 
 #include "engine/text/Label.h"
 #include "engine/ui/Button.h"
-#include "game/app/GameLabel.h"
-#include "game/app/LocalizationSystem.h"
-#include "game/app/base/FrameInstance.h"
+#include "game/shell/GameLabel.h"
+#include "game/shell/LocalizationSystem.h"
+#include "game/base/FrameInstance.h"
 
 #include <algorithm>
 

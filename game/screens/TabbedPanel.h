@@ -1,6 +1,6 @@
 #pragma once
 
-// Depends on: the screen base (game/app), the engine's buttons and labels,
+// Depends on: the screen base (game/shell), the engine's buttons and labels,
 // and the delayed calls of the utilities.
 
 #include "engine/foundation/NotificationCenter.h"
@@ -8,7 +8,7 @@
 #include "engine/foundation/__Array.h"
 #include "engine/foundation/__String.h"
 #include "engine/math/Vec2.h"
-#include "game/app/ZorvantaLayerBase.h"
+#include "game/shell/ZorvantaLayerBase.h"
 #include "game/data/BaseModel.h"
 
 #include <string>

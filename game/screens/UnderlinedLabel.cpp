@@ -2,8 +2,8 @@
 
 #include "engine/scene/Node.h"
 #include "engine/text/Label.h"
-#include "game/app/GameLabel.h"
-#include "game/app/LocalizationSystem.h"
+#include "game/shell/GameLabel.h"
+#include "game/shell/LocalizationSystem.h"
 
 engine::Node* createUnderlinedLabel(const std::string& text) {
     const std::string font = fontDefault()->getCString();

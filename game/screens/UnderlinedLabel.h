@@ -1,6 +1,6 @@
 #pragma once
 
-// Depends on: the game's TrueType labels and fonts (game/app).
+// Depends on: the game's TrueType labels and fonts (game/shell).
 
 #include <string>
 

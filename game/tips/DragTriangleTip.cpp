@@ -3,7 +3,7 @@
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/scene/Sprite.h"
 #include "game/levels/connectors/Chain.h"
 #include "game/levels/characters/Characters.h"
@@ -83,7 +83,7 @@ void DragTriangleTip::show() {
     gesture->playSingleAnimation("drag_start_3", false);
     // How far the triangle must travel for the left number to be 10.
     const float d = _connector->getTileSize().width * static_cast<float>(10 - _connector->getLeftValue()) /
-                    engine::Director::getInstance()->getContentScaleFactor();
+                    engine::services().contentScale;
     gesture->runAction(
         engine::Sequence::create(engine::DelayTime::create(0.5f),
                                  engine::MoveTo::create(1.0f, engine::Vec2(p.x + w / 10.0f + d, p.y - h)),

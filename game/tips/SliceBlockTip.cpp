@@ -4,7 +4,7 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/actions/ActionManager.h"
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/scene/MotionStreak.h"
 #include "engine/scene/Scene.h"
 #include "game/levels/characters/Characters.h"
@@ -116,7 +116,7 @@ void SliceBlockTip::addMotionStreak(Block* block) {
             kLineSteps),
         engine::DelayTime::create(kLineRest), nullptr));
     if (_streakAction) {
-        engine::Director::getInstance()->getActionManager()->removeAction(_streakAction);
+        engine::services().actionManager->removeAction(_streakAction);
         _streakAction->stop();
     }
     setStreakAction(streak);
@@ -178,7 +178,7 @@ void SliceBlockTip::cleanUp() {
     unscheduleFrameCheck();
     Tip::cleanUp();
     if (_streakAction) {
-        engine::Director::getInstance()->getActionManager()->removeAction(_streakAction);
+        engine::services().actionManager->removeAction(_streakAction);
         _streakAction->stop();
         setStreakAction(nullptr);
     }

@@ -1,7 +1,7 @@
 #include "game/tips/StateTips.h"
 
 #include "engine/scene/Scene.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 #include "game/levels/objects/PhysicsQueries.h"
 #include "game/levels/objects/UserInputObject.h"
 

@@ -1,6 +1,5 @@
 #include "game/tips/TapTips.h"
 
-#include "engine/director/Director.h"
 #include "engine/scene/Scene.h"
 #include "game/levels/characters/Characters.h"
 

@@ -4,12 +4,12 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/actions/ActionManager.h"
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/scene/Scene.h"
-#include "game/app/ZorvantaLayerBase.h"
-#include "game/app/base/GameLog.h"
+#include "game/shell/ZorvantaLayerBase.h"
+#include "game/base/GameLog.h"
 #include "game/levels/objects/Boundaries.h"
 #include "game/levels/characters/Characters.h"
 #include "game/levels/board/GameBoard.h"
@@ -74,7 +74,7 @@ void Tip::initWithJson(const json::value& object, GameBoard* board) {
     setJson(object);
     setLevel(board);
     _repeatAfter = hasKey("repeatAfter") ? readNumber("repeatAfter") : 0.0f;
-    _winSize = engine::Director::getInstance()->getWinSize();
+    _winSize = engine::services().winSize;
 }
 
 void Tip::start() {
@@ -113,7 +113,7 @@ void Tip::onLevelExit(engine::Ref* sender) {
 void Tip::cleanUp() {
     stopObservingAll();
     if (_hintAction) {
-        engine::Director::getInstance()->getActionManager()->removeAction(_hintAction);
+        engine::services().actionManager->removeAction(_hintAction);
         _hintAction->stop();
     }
     if (_gestureCharacter) {
@@ -199,7 +199,7 @@ std::string Tip::readStartNotification() const {
 // --- Scene helpers ---------------------------------------------------------
 
 engine::Scene* Tip::runningScene() {
-    return engine::Director::getInstance()->getRunningScene();
+    return engine::services().runningScene;
 }
 
 engine::Node* Tip::levelLayer() {
@@ -268,7 +268,7 @@ std::function<void()> Tip::guarded(std::function<void()> work) {
 }
 
 void Tip::queueStep(std::function<void()> work) {
-    engine::Director::getInstance()->getScheduler()->performFunctionInEngineThread(guarded(std::move(work)));
+    engine::services().scheduler->performFunctionInEngineThread(guarded(std::move(work)));
 }
 
 void Tip::observe(const std::string& name, std::function<void(engine::Ref*)> handler) {
@@ -319,7 +319,7 @@ void Tip::runHintOnScene(engine::Action* action) {
     engine::Scene* scene = runningScene();
     if (!scene || !action) return;
     if (_hintAction) {
-        engine::Director::getInstance()->getActionManager()->removeAction(_hintAction);
+        engine::services().actionManager->removeAction(_hintAction);
         _hintAction->stop();
     }
     setHintAction(action);

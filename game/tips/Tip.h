@@ -1,7 +1,7 @@
 #pragma once
 
 // Depends on: the level's board, its objects and characters (game/levels),
-// the game's JSON values (game/app/base), actions and the scheduler of the
+// the game's JSON values (game/base), actions and the scheduler of the
 // engine.
 //
 // One scripted step of a level's tutorial. Tips form a singly linked chain;
@@ -25,7 +25,7 @@
 #include "engine/foundation/Ref.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/Vec2.h"
-#include "game/app/base/Json.h"
+#include "game/base/Json.h"
 #include "game/data/BaseModel.h"
 
 #include <functional>

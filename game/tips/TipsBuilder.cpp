@@ -2,8 +2,8 @@
 
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/platform/FileUtils.h"
-#include "game/app/base/FrameInstance.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/FrameInstance.h"
+#include "game/base/GameLog.h"
 #include "game/levels/board/GameBoard.h"
 #include "game/levels/board/LevelConfiguration.h"
 #include "game/levels/board/LevelLimits.h"

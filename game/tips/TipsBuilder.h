@@ -5,7 +5,7 @@
 // (BaseLevel::setTipsStarter), since the levels' row sits below this one.
 
 #include "engine/foundation/Ref.h"
-#include "game/app/base/Json.h"
+#include "game/base/Json.h"
 #include "game/tips/Tip.h"
 
 #include <stdexcept>

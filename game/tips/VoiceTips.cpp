@@ -4,7 +4,7 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/scene/Scene.h"
-#include "game/app/IconWithText.h"
+#include "game/shell/IconWithText.h"
 #include "game/levels/hud/ControlsLayer.h"
 #include "game/levels/objects/PowerUps.h"
 #include "game/levels/hud/PowerUpPanel.h"

@@ -3,8 +3,8 @@
 
 #include "tests/app/AnalyticsFixture.h"
 
-#include "game/app/base/Json.h"
-#include "game/app/base/MD5.h"
+#include "game/base/Json.h"
+#include "game/base/MD5.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "tests/app/AnalyticsFixture.h"
 
-#include "game/app/base/MD5.h"
+#include "game/base/MD5.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "app/DemoPages.h"
 #include "app/pages/ArmaturePage.h"
 
-#include "engine/editor-support/editor/armature/Armature.h"
-#include "engine/editor-support/editor/armature/ArmatureAnimation.h"
-#include "engine/editor-support/editor/armature/Bone.h"
+#include "engine/editor/armature/Armature.h"
+#include "engine/editor/armature/ArmatureAnimation.h"
+#include "engine/editor/armature/Bone.h"
 #include "engine/particles/ParticleSystemQuad.h"
 #include "engine/scene/Scene.h"
 #include "engine/text/Label.h"

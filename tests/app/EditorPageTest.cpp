@@ -4,8 +4,8 @@
 
 #include "app/DemoPages.h"
 
-#include "engine/editor-support/editor/ComAudio.h"
-#include "engine/editor-support/editor/actions/ActionManagerEx.h"
+#include "engine/editor/ComAudio.h"
+#include "engine/editor/actions/ActionManagerEx.h"
 #include "engine/events/IMEDispatcher.h"
 #include "engine/particles/ParticleSystemQuad.h"
 #include "engine/scene/Scene.h"

@@ -7,7 +7,7 @@
 #include "engine/platform/NativeAlert.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Scene.h"
-#include "game/app/NativeAlertLayer.h"
+#include "game/shell/NativeAlertLayer.h"
 #include "tests/app/HeadlessDemoTest.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/ScopedEnv.h"

@@ -5,8 +5,8 @@
 #include "app/DemoPages.h"
 #include "app/pages/SkeletonsPage.h"
 
-#include "engine/editor-support/skeleton/SkeletonAnimation.h"
-#include "engine/editor-support/skeleton/SkeletonTwoColorBatch.h"
+#include "engine/skeleton/SkeletonAnimation.h"
+#include "engine/skeleton/SkeletonTwoColorBatch.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/scene/Scene.h"
 #include "tests/app/HeadlessDemoTest.h"

@@ -4,8 +4,8 @@
 #include "app/DemoPages.h"
 #include "app/pages/TimelinePage.h"
 
-#include "engine/editor-support/editor/timeline/ActionTimeline.h"
-#include "engine/editor-support/editor/timeline/SkeletonNode.h"
+#include "engine/editor/timeline/ActionTimeline.h"
+#include "engine/editor/timeline/SkeletonNode.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"

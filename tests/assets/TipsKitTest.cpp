@@ -2,7 +2,7 @@
 // read with the game's JSON reader, and the tool that writes them.
 
 #include "engine/platform/FileUtils.h"
-#include "game/app/base/Json.h"
+#include "game/base/Json.h"
 #include "tests/assets/KitTables.h"
 #include "tools/tips/TipsSource.h"
 

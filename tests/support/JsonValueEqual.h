@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/app/base/Json.h"
+#include "game/base/Json.h"
 
 namespace json_test {
 

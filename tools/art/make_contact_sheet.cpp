@@ -10,11 +10,11 @@
 
 #include "tools/art/ArtKit.h"
 
-#include "engine/editor-support/skeleton/runtime/AnimationState.h"
-#include "engine/editor-support/skeleton/runtime/Atlas.h"
-#include "engine/editor-support/skeleton/runtime/Attachments.h"
-#include "engine/editor-support/skeleton/runtime/Skeleton.h"
-#include "engine/editor-support/skeleton/runtime/SkeletonJson.h"
+#include "engine/skeleton/runtime/AnimationState.h"
+#include "engine/skeleton/runtime/Atlas.h"
+#include "engine/skeleton/runtime/Attachments.h"
+#include "engine/skeleton/runtime/Skeleton.h"
+#include "engine/skeleton/runtime/SkeletonJson.h"
 
 #include <algorithm>
 #include <cmath>

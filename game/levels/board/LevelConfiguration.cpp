@@ -6,10 +6,10 @@
 #include "engine/renderer/EngineServices.h"
 #include "game/levels/board/WorldChanges.h"
 #include "engine/tilemap/TMXTiledMap.h"
-#include "game/app/ZorvantaUtil.h"
-#include "game/app/base/FrameInstance.h"
-#include "game/app/base/GameLog.h"
-#include "game/app/base/ProductVariant.h"
+#include "game/shell/ZorvantaUtil.h"
+#include "game/base/FrameInstance.h"
+#include "game/base/GameLog.h"
+#include "game/base/ProductVariant.h"
 
 #include <box2d/box2d.h>
 

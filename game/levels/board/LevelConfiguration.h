@@ -1,7 +1,7 @@
 #pragma once
 
 // Depends on: engine foundation objects and geometry; the physics world is
-// made by the product variant (game/app/base) and only named here.
+// made by the product variant (game/base) and only named here.
 
 #include "engine/foundation/Ref.h"
 #include "engine/foundation/__Array.h"

@@ -1,7 +1,7 @@
 #include "game/levels/board/PowerUpManager.h"
 
 #include "engine/foundation/NotificationCenter.h"
-#include "game/app/base/FrameInstance.h"
+#include "game/base/FrameInstance.h"
 
 PowerUpManager* PowerUpManager::create() { return createAutoreleased<PowerUpManager>(); }
 

@@ -7,10 +7,10 @@
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/foundation/__Array.h"
 #include "engine/scene/Scene.h"
-#include "game/app/ZorvantaUtil.h"
-#include "game/app/base/FrameInstance.h"
-#include "game/app/base/GameLog.h"
-#include "game/app/base/ZorvantaJson.h"
+#include "game/shell/ZorvantaUtil.h"
+#include "game/base/FrameInstance.h"
+#include "game/base/GameLog.h"
+#include "game/base/ZorvantaJson.h"
 #include "game/levels/board/PowerUpManager.h"
 
 #include <cstdlib>

@@ -6,7 +6,7 @@
 
 #include "engine/foundation/Ref.h"
 #include "engine/scene/Node.h"
-#include "game/app/base/Json.h"
+#include "game/base/Json.h"
 
 #include <string>
 #include <vector>

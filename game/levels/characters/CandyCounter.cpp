@@ -7,9 +7,9 @@
 #include "engine/foundation/__String.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/extension/ControlSlider.h"
-#include "game/app/ZorvantaUtil.h"
-#include "game/app/base/FrameInstance.h"
-#include "game/app/base/GameLog.h"
+#include "game/shell/ZorvantaUtil.h"
+#include "game/base/FrameInstance.h"
+#include "game/base/GameLog.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Depends on: the engine's control slider (engine/ui) and the game's
-// actions (game/app). The character base builds one for its health bar.
+// actions (game/shell). The character base builds one for its health bar.
 
 #include "engine/foundation/Ref.h"
 #include "engine/math/Geometry.h"

@@ -1,6 +1,6 @@
 #include "game/levels/characters/CharacterLayer.h"
 
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/foundation/CreateAutoreleased.h"
 #include "engine/scene/Touch.h"
 
@@ -25,9 +25,9 @@ void CharacterLayer::setOpacity(uint8_t opacity) {
 }
 
 bool CharacterLayer::isTouchInside(engine::Touch* touch) {
-    engine::Director* director = engine::Director::getInstance();
-    if (!touch || director->isPaused()) return false;
-    const engine::Vec2 point = director->convertToGL(touch->getLocationInView());
+    const engine::EngineServices& engineServices = engine::services();
+    if (!touch || engineServices.isPaused()) return false;
+    const engine::Vec2 point = engineServices.convertToGL(touch->getLocationInView());
     const engine::Rect box = getBoundingBox();
     const engine::Rect grown(box.origin.x - box.size.width, box.origin.y - box.size.height, 2 * box.size.width,
                              2 * box.size.height);

@@ -2,8 +2,8 @@
 
 // The node that holds a character's skeleton (and the bat's number label):
 // what callers place, scale, fade and flip.
-// Depends on: the scene graph (engine/scene), the director (pause state,
-// touch conversion).
+// Depends on: the scene graph (engine/scene) and the published engine
+// services (pause state, touch conversion).
 
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/scene/Node.h"

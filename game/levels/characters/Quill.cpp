@@ -1,10 +1,10 @@
 #include "game/levels/characters/Quill.h"
 
-#include "engine/editor-support/skeleton/SkeletonAnimation.h"
+#include "engine/skeleton/SkeletonAnimation.h"
 #include "engine/foundation/CreateAutoreleased.h"
 #include "engine/foundation/__Dictionary.h"
 #include "engine/foundation/__String.h"
-#include "game/app/base/ProductVariant.h"
+#include "game/base/ProductVariant.h"
 
 namespace {
 

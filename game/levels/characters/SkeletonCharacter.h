@@ -12,7 +12,7 @@
 //
 // A character whose skeleton files are missing or unreadable keeps no
 // skeleton: what needs it does nothing, and its node stays empty.
-// Depends on: the skeleton node (engine/editor-support/skeleton), actions,
+// Depends on: the skeleton node (engine/skeleton), actions,
 // the game utilities (delayed calls, tablet test).
 
 #include "engine/foundation/NotificationCenter.h"

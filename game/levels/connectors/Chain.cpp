@@ -2,8 +2,8 @@
 
 #include "engine/foundation/__Integer.h"
 #include "engine/renderer/EngineServices.h"
-#include "game/app/ZorvantaUtil.h"
-#include "game/app/base/GameLog.h"
+#include "game/shell/ZorvantaUtil.h"
+#include "game/base/GameLog.h"
 #include "game/levels/board/LevelConfiguration.h"
 #include "game/levels/objects/PhysicsQueries.h"
 #include "game/levels/objects/UserInputObject.h"

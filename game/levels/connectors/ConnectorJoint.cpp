@@ -2,7 +2,7 @@
 
 #include "engine/renderer/EngineServices.h"
 #include "engine/scene/DrawNode.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 #include "game/levels/connectors/BeamBalanceConnector.h"
 #include "game/levels/board/LevelConfiguration.h"
 #include "game/levels/objects/PhysicsQueries.h"

@@ -1,7 +1,7 @@
 #include "game/levels/connectors/SimpleConnector.h"
 
 #include "engine/scene/Sprite.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 #include "game/levels/board/LevelConfiguration.h"
 #include "game/levels/objects/UserInputObject.h"
 

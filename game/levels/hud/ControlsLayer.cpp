@@ -4,10 +4,10 @@
 #include "engine/scene/Layer.h"
 #include "engine/text/Label.h"
 #include "engine/ui/Button.h"
-#include "game/app/AppLaunch.h"
-#include "game/app/GameLabel.h"
-#include "game/app/LocalizationSystem.h"
-#include "game/app/base/FrameInstance.h"
+#include "game/shell/AppLaunch.h"
+#include "game/shell/GameLabel.h"
+#include "game/shell/LocalizationSystem.h"
+#include "game/base/FrameInstance.h"
 #include "game/levels/hud/PowerUpPanel.h"
 
 ControlsLayer* ControlsLayer::create(GameBoard* board) {

@@ -1,10 +1,10 @@
 #pragma once
 
-// Depends on: the screen base (pause button and menu, game/app), the level's
+// Depends on: the screen base (pause button and menu, game/shell), the level's
 // board and power-up panel, and the notifications of the application shell.
 
 #include "engine/foundation/__String.h"
-#include "game/app/ZorvantaLayerBase.h"
+#include "game/shell/ZorvantaLayerBase.h"
 #include "game/data/BaseModel.h"
 #include "game/levels/board/GameBoard.h"
 

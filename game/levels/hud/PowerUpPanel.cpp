@@ -6,9 +6,9 @@
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
-#include "game/app/IconWithText.h"
-#include "game/app/LocalizationSystem.h"
-#include "game/app/base/FrameInstance.h"
+#include "game/shell/IconWithText.h"
+#include "game/shell/LocalizationSystem.h"
+#include "game/base/FrameInstance.h"
 #include "game/levels/board/LevelConfiguration.h"
 #include "game/levels/board/PowerUpManager.h"
 

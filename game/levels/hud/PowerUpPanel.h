@@ -1,6 +1,6 @@
 #pragma once
 
-// Depends on: the scene graph, the game's icon widget (game/app) and the
+// Depends on: the scene graph, the game's icon widget (game/shell) and the
 // level's board.
 
 #include "engine/foundation/Ref.h"

@@ -3,7 +3,7 @@
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
-#include "engine/director/Director.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventCustom.h"
 #include "engine/events/EventListenerCustom.h"
@@ -21,10 +21,10 @@
 #include "engine/platform/NativeAlert.h"
 #include "game/analytics/EventTracker.h"
 #include "game/analytics/Listener.h"
-#include "game/app/DataNotices.h"
-#include "game/app/LocalizationSystem.h"
-#include "game/app/base/GameLog.h"
-#include "game/app/base/ProductVariant.h"
+#include "game/shell/DataNotices.h"
+#include "game/shell/LocalizationSystem.h"
+#include "game/base/GameLog.h"
+#include "game/base/ProductVariant.h"
 #include "game/levels/objects/Boundaries.h"
 #include "game/levels/hud/ControlsLayer.h"
 #include "game/levels/hud/LevelBackground.h"
@@ -144,15 +144,15 @@ void BaseLevel::failLoad() {
     // Never opened, the level leaves nothing in the learner's record.
     if (_screens.restoreCurrentLevel) _screens.restoreCurrentLevel(board);
     const DataNotice notice = levelRefusedNotice(board ? board->getLevelName() : std::string());
-    engine::Director* director = engine::Director::getInstance();
+    const engine::EngineServices& engineServices = engine::services();
     engine::Scheduler* scheduler = getScheduler();
     // Never the last scene: with nothing below, the level stays empty, the
     // notice over it.
-    if (director->getSceneCount() < 2 || director->getRunningScene() != getParent() || !scheduler) {
+    if (engineServices.sceneCount() < 2 || engineServices.runningScene != getParent() || !scheduler) {
         engine::NativeAlert::show(notice.title, notice.message, "OK");
         return;
     }
-    director->popScene();
+    engineServices.popScene();
     // The pop takes effect when this frame switches scenes, after its update.
     // A function queued now runs at the end of this update, and one it queues
     // at the end of the next: by then the scene the child returns to runs,

@@ -1,11 +1,11 @@
 #pragma once
 
-// Depends on: the screen base (game/app), the level's board, configuration
+// Depends on: the screen base (game/shell), the level's board, configuration
 // and objects; the physics world (Box2D) is only named here and used in the
 // .cpp.
 
 #include "engine/math/Vec2.h"
-#include "game/app/ZorvantaLayerBase.h"
+#include "game/shell/ZorvantaLayerBase.h"
 #include "game/data/BaseModel.h"
 #include "game/levels/board/GameBoard.h"
 #include "game/levels/objects/LevelObject.h"

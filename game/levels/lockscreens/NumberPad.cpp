@@ -2,9 +2,9 @@
 
 #include "engine/ui/Button.h"
 #include "engine/ui/EditBox.h"
-#include "game/app/ZorvantaUtil.h"
-#include "game/app/base/FrameInstance.h"
-#include "game/app/base/GameLog.h"
+#include "game/shell/ZorvantaUtil.h"
+#include "game/base/FrameInstance.h"
+#include "game/base/GameLog.h"
 
 #include <cstdio>
 #include <string>

@@ -9,7 +9,7 @@
 #include "engine/foundation/__Integer.h"
 #include "engine/math/Geometry.h"
 #include "engine/ui/Widget.h"
-#include "game/app/ZorvantaLayerBase.h"
+#include "game/shell/ZorvantaLayerBase.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "game/levels/objects/Boundaries.h"
 
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 #include "game/levels/objects/LevelObject.h"
 #include "game/levels/objects/PhysicsQueries.h"
 

@@ -6,8 +6,8 @@
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/renderer/EngineServices.h"
 #include "engine/scene/Touch.h"
-#include "game/app/ZorvantaUtil.h"
-#include "game/app/base/GameLog.h"
+#include "game/shell/ZorvantaUtil.h"
+#include "game/base/GameLog.h"
 #include "game/levels/board/LevelConfiguration.h"
 #include "game/levels/objects/PhysicsQueries.h"
 

@@ -3,7 +3,7 @@
 #include "engine/foundation/Value.h"
 #include "engine/renderer/EngineServices.h"
 #include "engine/tilemap/TMXTiledMap.h"
-#include "game/app/ZorvantaUtil.h"
+#include "game/shell/ZorvantaUtil.h"
 #include "game/levels/board/LevelConfiguration.h"
 #include "game/levels/board/LevelMapValues.h"
 #include "game/levels/objects/Factories.h"

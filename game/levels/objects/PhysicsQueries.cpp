@@ -3,7 +3,7 @@
 #include "engine/foundation/Ref.h"
 #include "engine/foundation/__Array.h"
 #include "engine/scene/Node.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 #include "game/levels/objects/Connectors.h"
 #include "game/levels/objects/LevelObject.h"
 #include "game/levels/objects/Player.h"

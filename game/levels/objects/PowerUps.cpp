@@ -11,10 +11,10 @@
 #include "engine/renderer/EngineServices.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Sprite.h"
-#include "game/app/ZorvantaUtil.h"
+#include "game/shell/ZorvantaUtil.h"
 #include "game/levels/objects/Player.h"
 #include "game/levels/board/PowerUpManager.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 #include "game/levels/board/LevelConfiguration.h"
 #include "game/levels/objects/PhysicsQueries.h"
 

@@ -2,9 +2,9 @@
 
 #include "engine/renderer/EngineServices.h"
 #include "engine/text/Label.h"
-#include "game/app/LocalizationSystem.h"
-#include "game/app/base/GameLog.h"
-#include "game/app/base/ZorvantaRandom.h"
+#include "game/shell/LocalizationSystem.h"
+#include "game/base/GameLog.h"
+#include "game/base/ZorvantaRandom.h"
 #include "game/levels/board/LevelConfiguration.h"
 #include "game/levels/objects/PhysicsQueries.h"
 

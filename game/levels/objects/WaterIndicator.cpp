@@ -6,7 +6,7 @@
 #include "engine/renderer/EngineServices.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/EventDispatcher.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 #include "game/levels/board/LevelConfiguration.h"
 
 namespace {

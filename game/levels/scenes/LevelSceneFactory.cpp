@@ -2,7 +2,7 @@
 
 #include "engine/foundation/__Integer.h"
 #include "engine/scene/Scene.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 #include "game/data/LevelModel.h"
 #include "game/data/Session.h"
 #include "game/data/StudentLevelFacade.h"

@@ -1,8 +1,8 @@
 #include "game/levels/scenes/ResultLayer.h"
 
-#include "engine/director/Director.h"
-#include "engine/editor-support/skeleton/SkeletonRenderer.h"
-#include "engine/editor-support/skeleton/runtime/Skeleton.h"
+#include "engine/renderer/EngineServices.h"
+#include "engine/skeleton/SkeletonRenderer.h"
+#include "engine/skeleton/runtime/Skeleton.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/foundation/__String.h"
 #include "engine/particles/ParticleSystemQuad.h"
@@ -12,12 +12,12 @@
 #include "engine/text/Label.h"
 #include "game/analytics/EventTracker.h"
 #include "game/analytics/RatingController.h"
-#include "game/app/LocalizationSystem.h"
-#include "game/app/ZorvantaUtil.h"
-#include "game/app/base/FrameInstance.h"
-#include "game/app/base/GameLog.h"
-#include "game/app/base/ProductVariant.h"
-#include "game/app/base/ZorvantaRandom.h"
+#include "game/shell/LocalizationSystem.h"
+#include "game/shell/ZorvantaUtil.h"
+#include "game/base/FrameInstance.h"
+#include "game/base/GameLog.h"
+#include "game/base/ProductVariant.h"
+#include "game/base/ZorvantaRandom.h"
 #include "game/data/LevelFacade.h"
 #include "game/data/LevelModel.h"
 #include "game/data/Session.h"
@@ -99,8 +99,8 @@ std::shared_ptr<GameBoard> holdBoard(GameBoard* board) {
     });
 }
 
-void popUnlessLast(engine::Director* director) {
-    if (director->getSceneCount() > 1) director->popScene();
+void popUnlessLast() {
+    if (engine::services().sceneCount() > 1) engine::services().popScene();
 }
 
 } // namespace
@@ -460,21 +460,20 @@ void DefaultResultLayer::moveToNextScreen() {
     track("Result", "PlayNextLevel");
     ZorvantaUtil::getInstance()->playClickSound();
     gameLog("Vital Stats: SceneName: %s", getName().c_str());
-    engine::Director* director = engine::Director::getInstance();
     std::shared_ptr<GameBoard> board = holdBoard(_board.get());
     const bool won = isWin();
     // After the action that called this has finished.
-    director->getScheduler()->performFunctionInEngineThread([director, board, won] {
+    engine::services().scheduler->performFunctionInEngineThread([board, won] {
         if (won) {
             engine::Scene* next = buildCurrentLevelScene();
-            popUnlessLast(director);
+            popUnlessLast();
             if (!next) return;
-            if (engine::TextureCache* cache = director->getTextureCache()) cache->removeUnusedTextures();
-            director->pushScene(next);
+            if (engine::TextureCache* cache = engine::services().textureCache) cache->removeUnusedTextures();
+            engine::services().pushScene(next);
             return;
         }
         engine::Scene* again = buildLevelScene(board ? board->getStudentLevel() : nullptr);
-        popUnlessLast(director);
-        if (again) director->pushScene(again);
+        popUnlessLast();
+        if (again) engine::services().pushScene(again);
     });
 }

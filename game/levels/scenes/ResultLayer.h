@@ -1,10 +1,10 @@
 #pragma once
 
-// Depends on: the screen base (game/app), the learner's records (game/data),
+// Depends on: the screen base (game/shell), the learner's records (game/data),
 // the level's board, the main character, voice-over and the rating
 // controller (game/analytics).
 
-#include "game/app/ZorvantaLayerBase.h"
+#include "game/shell/ZorvantaLayerBase.h"
 #include "game/data/BaseModel.h"
 
 #include <string>

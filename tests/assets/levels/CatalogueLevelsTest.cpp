@@ -6,7 +6,7 @@
 
 #include "engine/foundation/__Integer.h"
 #include "engine/platform/FileUtils.h"
-#include "game/app/AppLaunch.h"
+#include "game/shell/AppLaunch.h"
 #include "game/data/LearnerDatabase.h"
 #include "game/data/StudentFacade.h"
 #include "game/levels/connectors/BeamBalanceConnector.h"

@@ -84,6 +84,45 @@ TEST_F(ServicesTest, ThePublishedFunctionsAnswerAsTheDirectorDoes) {
     EXPECT_NE(published.setAccelerometerInterval, nullptr);
 }
 
+TEST_F(ServicesTest, ThePublishedSceneStackIsTheDirectors) {
+    director->setOpenGLView(TestGLView::create(1024, 768, &log));
+    const EngineServices& published = services();
+    Scene* first = RecordingScene::create("A", &log);
+    director->runWithScene(first);
+    director->mainLoop(1.0f / 60);
+
+    Scene* second = RecordingScene::create("B", &log);
+    published.pushScene(second);
+    director->mainLoop(1.0f / 60);
+    EXPECT_EQ(published.sceneCount(), 2u);
+    EXPECT_EQ(director->getRunningScene(), second);
+
+    Scene* third = RecordingScene::create("C", &log);
+    published.replaceScene(third);
+    director->mainLoop(1.0f / 60);
+    EXPECT_EQ(published.sceneCount(), 2u);
+    EXPECT_EQ(director->getRunningScene(), third);
+
+    published.pushScene(RecordingScene::create("D", &log));
+    director->mainLoop(1.0f / 60);
+    published.popToSceneStackLevel(2);
+    director->mainLoop(1.0f / 60);
+    EXPECT_EQ(published.sceneCount(), 2u);
+    published.popScene();
+    director->mainLoop(1.0f / 60);
+    EXPECT_EQ(published.sceneCount(), 1u);
+    EXPECT_EQ(director->getRunningScene(), first);
+
+    published.pause();
+    EXPECT_TRUE(director->isPaused());
+    EXPECT_TRUE(published.isPaused());
+    published.resume();
+    EXPECT_FALSE(published.isPaused());
+    const unsigned frames = director->getTotalFrames();
+    published.drawScene();
+    EXPECT_EQ(director->getTotalFrames(), frames + 1);
+}
+
 TEST_F(ServicesTest, ANodeMadeWithoutADirectorStartsOne) {
     director->purgeDirector();
     director = nullptr;

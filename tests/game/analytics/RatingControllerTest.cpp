@@ -4,7 +4,7 @@
 #include "engine/platform/UserDefault.h"
 #include "game/analytics/EventTracker.h"
 #include "game/analytics/RatingController.h"
-#include "game/app/base/StoreReview.h"
+#include "game/base/StoreReview.h"
 #include "tests/engine/platform/FileTestSupport.h"
 
 #include <gtest/gtest.h>

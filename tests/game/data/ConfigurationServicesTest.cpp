@@ -1,6 +1,6 @@
 #include "engine/platform/UserDefault.h"
-#include "game/app/base/GameLog.h"
-#include "game/app/base/ConfigurationKeys.h"
+#include "game/base/GameLog.h"
+#include "game/base/ConfigurationKeys.h"
 #include "game/data/ConfigurationStore.h"
 #include "game/data/StudentGlobalServiceHandler.h"
 #include "game/data/StudentService.h"

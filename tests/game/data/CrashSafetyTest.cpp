@@ -1,4 +1,4 @@
-#include "game/app/base/SharedConstants.h"
+#include "game/base/SharedConstants.h"
 #include "game/data/StudentFacade.h"
 #include "game/data/StudentLevelFacade.h"
 #include "tests/game/data/DataTestSupport.h"

@@ -8,7 +8,7 @@
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/foundation/Ref.h"
 #include "engine/platform/FileUtils.h"
-#include "game/app/base/GameLog.h"
+#include "game/base/GameLog.h"
 #include "game/data/LearnerDatabase.h"
 #include "game/data/SQLite.h"
 #include "tests/engine/platform/FileTestSupport.h"

@@ -1,5 +1,5 @@
-#include "game/app/base/SharedConstants.h"
-#include "game/app/base/ZorvantaRandom.h"
+#include "game/base/SharedConstants.h"
+#include "game/base/ZorvantaRandom.h"
 #include "game/data/GradeModel.h"
 #include "game/data/LevelFacade.h"
 #include "game/data/SQLLevelFacade.h"

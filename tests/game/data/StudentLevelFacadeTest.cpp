@@ -1,4 +1,4 @@
-#include "game/app/base/SharedConstants.h"
+#include "game/base/SharedConstants.h"
 #include "game/data/LevelModel.h"
 #include "game/data/StudentFacade.h"
 #include "game/data/StudentLevelAttemptFacade.h"

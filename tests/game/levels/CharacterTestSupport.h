@@ -11,12 +11,12 @@
 // 0.5 s and key "eyelids" only; "cheer" (0.5 s) fires the event "shout" with
 // 4 at 0.25 s; "strike" lasts 0.5 s.
 
-#include "engine/editor-support/skeleton/SkeletonAnimation.h"
-#include "engine/editor-support/skeleton/runtime/AnimationState.h"
-#include "engine/editor-support/skeleton/runtime/Skeleton.h"
-#include "engine/editor-support/skeleton/runtime/SkeletonData.h"
+#include "engine/skeleton/SkeletonAnimation.h"
+#include "engine/skeleton/runtime/AnimationState.h"
+#include "engine/skeleton/runtime/Skeleton.h"
+#include "engine/skeleton/runtime/SkeletonData.h"
 #include "game/levels/characters/SkeletonCharacter.h"
-#include "tests/game/app/AppTestSupport.h"
+#include "tests/game/shell/AppTestSupport.h"
 
 #include <string>
 #include <vector>

@@ -6,7 +6,7 @@
 
 #include "engine/renderer/EngineServices.h"
 #include "engine/shell/linux/MainBundle.h"
-#include "game/app/base/ZorvantaRandom.h"
+#include "game/base/ZorvantaRandom.h"
 #include "game/levels/board/LevelConfiguration.h"
 #include "game/levels/objects/Factories.h"
 #include "game/levels/objects/LevelObject.h"

@@ -22,7 +22,7 @@
 #include "game/levels/level/LevelBuilders.h"
 #include "game/levels/board/LevelConfiguration.h"
 #include "game/levels/scenes/LevelSceneFactory.h"
-#include "tests/game/app/AppTestSupport.h"
+#include "tests/game/shell/AppTestSupport.h"
 #include "tests/game/data/DataTestSupport.h"
 #include "tests/support/FileText.h"
 #include "tests/support/UndrawnFrames.h"

@@ -12,7 +12,7 @@
 #include "engine/foundation/__Integer.h"
 #include "engine/text/Label.h"
 #include "engine/ui/EditBox.h"
-#include "game/app/base/ZorvantaRandom.h"
+#include "game/base/ZorvantaRandom.h"
 #include "game/levels/connectors/MovingTriangleConnector.h"
 #include "game/levels/lockscreens/LockScreens.h"
 #include "game/levels/lockscreens/NumberPad.h"

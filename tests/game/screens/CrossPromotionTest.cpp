@@ -5,7 +5,7 @@
 #include "engine/scene/EventDispatcher.h"
 #include "engine/platform/UserDefault.h"
 #include "game/analytics/RatingController.h"
-#include "game/app/AppLaunch.h"
+#include "game/shell/AppLaunch.h"
 #include "game/screens/CrossPromotionLayer.h"
 #include "tests/game/screens/ParentsTestSupport.h"
 

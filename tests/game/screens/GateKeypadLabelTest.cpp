@@ -4,10 +4,10 @@
 
 #include "engine/text/Label.h"
 #include "engine/text/TTFConfig.h"
-#include "game/app/IconWithText.h"
-#include "game/app/LocalizationSystem.h"
-#include "game/app/NumericParentalGateScene.h"
-#include "game/app/base/ServerSettings.h"
+#include "game/shell/IconWithText.h"
+#include "game/shell/LocalizationSystem.h"
+#include "game/shell/NumericParentalGateScene.h"
+#include "game/base/ServerSettings.h"
 #include "tests/game/screens/ScreenTestSupport.h"
 
 #include <gtest/gtest.h>

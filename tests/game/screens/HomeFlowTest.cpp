@@ -3,7 +3,7 @@
 // pause menu's Exit, the picker again, its back button, and the home screen
 // built again. Each screen goes to the review sheet "home".
 
-#include "game/app/ButtonsPanelScene.h"
+#include "game/shell/ButtonsPanelScene.h"
 #include "game/screens/LevelPickerScene.h"
 #include "game/screens/CustomUIButton.h"
 #include "tests/game/screens/HomeTestSupport.h"

@@ -6,8 +6,8 @@
 
 #include "engine/shell/linux/MainBundle.h"
 #include "engine/text/Label.h"
-#include "game/app/AppConfiguration.h"
-#include "game/app/AppLaunch.h"
+#include "game/shell/AppConfiguration.h"
+#include "game/shell/AppLaunch.h"
 #include "game/screens/ConvertWebpToPng.h"
 #include "game/screens/EmailCaptureLayer.h"
 #include "game/screens/SelectUserLayer.h"

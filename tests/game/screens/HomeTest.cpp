@@ -6,7 +6,7 @@
 
 #include "engine/text/Label.h"
 #include "engine/shell/linux/MainBundle.h"
-#include "game/app/ButtonsPanelScene.h"
+#include "game/shell/ButtonsPanelScene.h"
 #include "game/data/StudentFacade.h"
 #include "game/screens/LevelPickerScene.h"
 #include "game/screens/ParentScene.h"

@@ -4,10 +4,10 @@
 // learner and the parent's e-mail to the home screen.
 
 #include "engine/text/Label.h"
-#include "game/app/AppConfiguration.h"
-#include "game/app/AppLaunch.h"
-#include "game/app/LocalizationSystem.h"
-#include "game/app/base/ConfigurationKeys.h"
+#include "game/shell/AppConfiguration.h"
+#include "game/shell/AppLaunch.h"
+#include "game/shell/LocalizationSystem.h"
+#include "game/base/ConfigurationKeys.h"
 #include "game/data/ConfigurationStore.h"
 #include "game/data/StudentFacade.h"
 #include "game/screens/ConvertWebpToPng.h"

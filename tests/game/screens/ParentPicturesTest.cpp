@@ -6,8 +6,8 @@
 
 #include "engine/scene/Sprite.h"
 #include "engine/ui/CheckBox.h"
-#include "game/app/AppLaunch.h"
-#include "game/app/IconWithText.h"
+#include "game/shell/AppLaunch.h"
+#include "game/shell/IconWithText.h"
 #include "game/screens/ContactUsParentView.h"
 #include "game/screens/FeedbackParentView.h"
 #include "game/screens/ParentScene.h"

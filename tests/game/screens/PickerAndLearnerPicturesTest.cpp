@@ -10,7 +10,7 @@
 #include "engine/text/Label.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ScrollView.h"
-#include "game/app/IconWithText.h"
+#include "game/shell/IconWithText.h"
 #include "game/data/StudentFacade.h"
 #include "game/screens/CustomUIButton.h"
 #include "game/screens/GradeView.h"

@@ -8,14 +8,14 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/ui/Button.h"
-#include "game/app/AppLaunch.h"
-#include "game/app/ButtonsPanelScene.h"
+#include "game/shell/AppLaunch.h"
+#include "game/shell/ButtonsPanelScene.h"
 #include "game/levels/hud/ControlsLayer.h"
 #include "game/levels/board/GameBoard.h"
 #include "game/screens/GradeView.h"
 #include "game/screens/PageControl.h"
 #include "game/screens/TabbedPanel.h"
-#include "tests/game/app/AppTestSupport.h"
+#include "tests/game/shell/AppTestSupport.h"
 #include "tests/support/ContrastRatio.h"
 
 #include <gtest/gtest.h>

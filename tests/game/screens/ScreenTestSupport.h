@@ -9,11 +9,11 @@
 #include "engine/platform/NativeAlert.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
-#include "game/app/LocalizationSystem.h"
-#include "game/app/base/ServerSettings.h"
+#include "game/shell/LocalizationSystem.h"
+#include "game/base/ServerSettings.h"
 #include "game/data/LearnerDatabase.h"
 #include "game/data/Session.h"
-#include "tests/game/app/GateTestSupport.h"
+#include "tests/game/shell/GateTestSupport.h"
 #include "tests/game/levels/LevelTestSupport.h"
 
 #include <gtest/gtest.h>

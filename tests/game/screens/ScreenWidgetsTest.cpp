@@ -13,7 +13,7 @@
 #include "game/screens/GradeView.h"
 #include "game/screens/PageControl.h"
 #include "game/screens/TabbedPanel.h"
-#include "tests/game/app/AppTestSupport.h"
+#include "tests/game/shell/AppTestSupport.h"
 #include "tests/support/ScopedEnv.h"
 
 #include <gtest/gtest.h>

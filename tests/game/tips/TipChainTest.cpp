@@ -1,6 +1,6 @@
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/scene/Scene.h"
-#include "game/app/ZorvantaUtil.h"
+#include "game/shell/ZorvantaUtil.h"
 #include "game/levels/connectors/MovingTriangleConnector.h"
 #include "game/tips/SliceBlockTip.h"
 #include "game/tips/Tip.h"

@@ -1,4 +1,4 @@
-#include "game/app/ZorvantaUtil.h"
+#include "game/shell/ZorvantaUtil.h"
 #include "game/levels/characters/Characters.h"
 #include "game/tips/SliceBlockTip.h"
 #include "game/tips/Tip.h"

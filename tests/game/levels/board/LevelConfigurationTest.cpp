@@ -1,7 +1,7 @@
 #include "engine/director/Director.h"
 #include "engine/scene/Camera.h"
 #include "engine/renderer/EngineServices.h"
-#include "game/app/ZorvantaUtil.h"
+#include "game/shell/ZorvantaUtil.h"
 #include "game/data/Session.h"
 #include "game/levels/scenes/LevelKinds.h"
 #include "game/levels/board/PowerUpManager.h"

@@ -1,6 +1,6 @@
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/foundation/NotificationCenter.h"
-#include "game/app/ZorvantaUtil.h"
+#include "game/shell/ZorvantaUtil.h"
 #include "game/levels/objects/Factories.h"
 #include "game/levels/objects/Weight.h"
 #include "game/levels/board/PowerUpManager.h"

@@ -4,7 +4,7 @@
 // moves, and what the classes draw reads back as it should. A character
 // sheet is written beside the test program for people to look at.
 
-#include "engine/editor-support/skeleton/runtime/Attachments.h"
+#include "engine/skeleton/runtime/Attachments.h"
 #include "engine/foundation/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/text/Label.h"

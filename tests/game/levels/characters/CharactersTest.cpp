@@ -2,7 +2,7 @@
 // that takes itself away, on the tests' own skeleton.
 
 #include "engine/text/Label.h"
-#include "game/app/ZorvantaUtil.h"
+#include "game/shell/ZorvantaUtil.h"
 #include "game/levels/characters/Characters.h"
 #include "game/levels/characters/Quill.h"
 #include "tests/game/levels/CharacterTestSupport.h"

@@ -2,7 +2,7 @@
 #include "engine/events/EventListenerCustom.h"
 #include "engine/renderer/EngineServices.h"
 #include "engine/scene/EventDispatcher.h"
-#include "game/app/base/ZorvantaRandom.h"
+#include "game/base/ZorvantaRandom.h"
 #include "game/levels/level/LevelBuilders.h"
 #include "game/levels/objects/PhysicsQueries.h"
 #include "game/levels/connectors/BeamBalanceConnector.h"

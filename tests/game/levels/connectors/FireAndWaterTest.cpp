@@ -2,7 +2,7 @@
 #include "engine/foundation/__String.h"
 #include "engine/renderer/EngineServices.h"
 #include "engine/text/Label.h"
-#include "game/app/ZorvantaUtil.h"
+#include "game/shell/ZorvantaUtil.h"
 #include "game/levels/objects/PhysicsQueries.h"
 #include "game/levels/board/PowerUpManager.h"
 #include "game/levels/connectors/FireConnectors.h"

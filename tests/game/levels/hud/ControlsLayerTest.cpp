@@ -7,12 +7,12 @@
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/text/Label.h"
 #include "engine/ui/Button.h"
-#include "game/app/AppLaunch.h"
-#include "game/app/ButtonsPanelScene.h"
-#include "game/app/IconWithText.h"
+#include "game/shell/AppLaunch.h"
+#include "game/shell/ButtonsPanelScene.h"
+#include "game/shell/IconWithText.h"
 #include "game/levels/board/GameBoard.h"
 #include "game/levels/hud/PowerUpPanel.h"
-#include "tests/game/app/AppTestSupport.h"
+#include "tests/game/shell/AppTestSupport.h"
 
 #include <gtest/gtest.h>
 

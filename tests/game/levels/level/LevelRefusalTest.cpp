@@ -7,7 +7,7 @@
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/foundation/__Dictionary.h"
 #include "engine/platform/FileUtils.h"
-#include "game/app/NativeAlertLayer.h"
+#include "game/shell/NativeAlertLayer.h"
 #include "game/data/LearnerDatabase.h"
 #include "game/data/Session.h"
 #include "game/levels/board/LevelLimits.h"

@@ -3,7 +3,7 @@
 #include "engine/text/Label.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EditBox.h"
-#include "game/app/base/ZorvantaRandom.h"
+#include "game/base/ZorvantaRandom.h"
 #include "game/levels/connectors/BeamBalanceConnector.h"
 #include "game/levels/connectors/Chain.h"
 #include "game/levels/connectors/MovingTriangleConnector.h"

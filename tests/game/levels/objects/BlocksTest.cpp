@@ -1,6 +1,6 @@
 #include "engine/foundation/NotificationCenter.h"
-#include "game/app/ZorvantaUtil.h"
-#include "game/app/base/ZorvantaRandom.h"
+#include "game/shell/ZorvantaUtil.h"
+#include "game/base/ZorvantaRandom.h"
 #include "game/levels/objects/PhysicsQueries.h"
 #include "game/levels/board/PowerUpManager.h"
 #include "game/levels/board/VoiceOver.h"

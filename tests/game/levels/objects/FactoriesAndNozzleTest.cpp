@@ -2,7 +2,7 @@
 #include "engine/foundation/__Integer.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/renderer/EngineServices.h"
-#include "game/app/ZorvantaLayerBase.h"
+#include "game/shell/ZorvantaLayerBase.h"
 #include "game/levels/objects/PhysicsQueries.h"
 #include "game/levels/board/PowerUpManager.h"
 #include "game/levels/connectors/FireConnectors.h"

@@ -1,6 +1,6 @@
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/renderer/EngineServices.h"
-#include "game/app/ZorvantaUtil.h"
+#include "game/shell/ZorvantaUtil.h"
 #include "game/levels/objects/Boundaries.h"
 #include "game/levels/hud/LevelBackground.h"
 #include "game/levels/scenes/LevelKinds.h"

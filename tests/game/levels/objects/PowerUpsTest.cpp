@@ -2,7 +2,7 @@
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/renderer/EngineServices.h"
 #include "engine/text/Label.h"
-#include "game/app/IconWithText.h"
+#include "game/shell/IconWithText.h"
 #include "game/levels/hud/ControlsLayer.h"
 #include "game/levels/objects/PowerUps.h"
 #include "game/levels/objects/Factories.h"

@@ -4,7 +4,7 @@
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/shell/linux/MainBundle.h"
 #include "engine/text/Label.h"
-#include "game/app/base/ZorvantaRandom.h"
+#include "game/base/ZorvantaRandom.h"
 #include "game/data/LearnerDatabase.h"
 #include "game/data/Session.h"
 #include "game/levels/objects/Player.h"

@@ -1,0 +1,28 @@
+#pragma once
+
+// The reader of image views in all three of the editor's forms: project
+// files (converted to options tables), scene files, and the older JSON
+// export with its binary tree.
+
+#include "engine/editor/readers/WidgetReader.h"
+
+#include <string>
+
+namespace editor {
+
+class ImageViewReader : public WidgetReader {
+public:
+    static ImageViewReader* getInstance();
+    static engine::Ref* createInstance();
+
+    void setPropsFromJsonDictionary(engine::ui::Widget* widget, const rapidjson::Value& options) override;
+    void setPropsFromBinary(engine::ui::Widget* widget, BinaryJsonLoader* loader,
+                            const BinaryJsonNode* options) override;
+    uint32_t createOptionsWithXml(const tinyxml2::XMLElement* element,
+                                  flatbuffers::FlatBufferBuilder* builder) override;
+    // Fields the conversion always writes read as empty or zero when absent.
+    void setPropsWithFlatBuffers(engine::Node* node, const flatbuffers::Table* options) override;
+    engine::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
+};
+
+} // namespace editor

@@ -1,0 +1,130 @@
+#include "game/shell/DataNotices.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+const char kTitle[] = "Orrin Vale";
+
+std::string folderPart(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+std::string filePart(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string withoutTrailingSlash(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+std::string plural(int count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// Why changes cannot be saved, and what the parent can do about it.
+std::string causeAndRemedy(StorageProblem problem, const std::string& folder) {
+    switch (problem) {
+    case StorageProblem::read_only:
+        return "The progress file or its folder is read-only.\n\nMake this folder and the files in it writable, "
+               "then start the game again:\n" +
+               folder;
+    case StorageProblem::locked:
+        return "Another program is using the progress file.\n\nClose that program (or the other copy of the "
+               "game), then start the game again.";
+    case StorageProblem::full:
+        return "The disk is full.\n\nFree some space on the disk, then start the game again.";
+    case StorageProblem::missing_folder:
+        return "The data folder is missing and cannot be made:\n" + folder +
+               "\n\nCheck that the folders above it exist and are writable, then start the game again.";
+    case StorageProblem::none:
+    case StorageProblem::other:
+        break;
+    }
+    return "The progress file cannot be written in this folder:\n" + folder +
+           "\n\nCheck that the folder is writable and the disk is not full, then start the game again.";
+}
+
+} // namespace
+
+std::string displayPath(const std::string& path) {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) return path;
+    const std::string prefix = withoutTrailingSlash(home);
+    if (prefix == "/" || path.compare(0, prefix.size(), prefix) != 0) return path;
+    if (path.size() == prefix.size()) return "~";
+    if (path[prefix.size()] != '/') return path;
+    return "~" + path.substr(prefix.size());
+}
+
+DataNotice learnerDatabaseNotice(const LearnerDatabaseState& state) {
+    DataNotice notice;
+    std::string text;
+    if (!state.damagedCopy.empty()) {
+        const SalvageReport& saved = state.salvaged;
+        text = "The file that keeps the children's progress was damaged, so the game made a new one.";
+        if (saved.notWritten) {
+            text += "\n\nNothing could be copied from the damaged file into the new one.";
+        } else if (saved.total() > 0) {
+            std::vector<std::string> parts;
+            if (saved.learners > 0) parts.push_back(plural(saved.learners, "learner", "learners"));
+            if (saved.levelRows > 0) parts.push_back(plural(saved.levelRows, "level record", "level records"));
+            if (saved.attempts > 0) parts.push_back(plural(saved.attempts, "played game", "played games"));
+            std::string list;
+            for (size_t i = 0; i < parts.size(); ++i)
+                list += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+            const bool one = parts.size() == 1 && saved.learners + saved.levelRows + saved.attempts == 1;
+            if (parts.empty()) list = "the parent's account";
+            text += "\n\nFrom the damaged file, " + list + (one || parts.empty() ? " was" : " were") +
+                    " brought back.";
+            if (saved.unreadable) text += " Some records could not be read and are missing.";
+        } else {
+            text += "\n\nNothing in the damaged file could be read.";
+        }
+        text += "\n\nThe damaged file is kept, named\n" + filePart(state.damagedCopy) + "\nin the folder\n" +
+                displayPath(folderPart(state.damagedCopy));
+        // Titled by what came of it: a repair brought something back, else the
+        // game starts afresh.
+        notice.title = saved.total() > 0 ? "Saved progress repaired" : "Saved progress could not be recovered";
+    }
+    if (state.writeProblem != StorageProblem::none) {
+        if (!text.empty()) text += "\n\n";
+        text += "Progress made now will not be saved. ";
+        text += causeAndRemedy(state.writeProblem, displayPath(folderPart(state.workingCopy)));
+        notice.title = "Progress will not be saved";
+    }
+    notice.message = text;
+    if (!notice.message.empty() && notice.title.empty()) notice.title = kTitle;
+    return notice;
+}
+
+DataNotice launchFailureNotice(StorageProblem problem, const std::string& folder) {
+    DataNotice notice;
+    notice.title = "The game cannot start";
+    notice.message = "The game cannot save the children's progress. " +
+                     causeAndRemedy(problem, displayPath(withoutTrailingSlash(folder)));
+    return notice;
+}
+
+DataNotice launchFailureNotice(const DatabaseBootstrapError& error) {
+    if (error.problem() == StorageProblem::other && error.folder().empty()) {
+        DataNotice notice;
+        notice.title = "The game cannot start";
+        notice.message = "The game's saved-progress file could not be prepared (" + std::string(error.what()) +
+                         ").\n\nInstalling the game again may help.";
+        return notice;
+    }
+    return launchFailureNotice(error.problem(), error.folder());
+}
+
+DataNotice levelRefusedNotice(const std::string& levelName) {
+    DataNotice notice;
+    notice.title = (levelName.empty() ? std::string("This level") : levelName) + " cannot be played";
+    notice.message = "Its file in the game is damaged, so the game did not open it. The other levels can be "
+                     "played as before.\n\nInstalling the game again may repair it.";
+    return notice;
+}
