@@ -5,12 +5,16 @@
 #include "engine/events/EventFocus.h"
 #include "engine/events/EventListenerTouch.h"
 #include "engine/scene/Camera.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/scene/Touch.h"
+#include "engine/shell/GLView.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/LayoutComponent.h"
 
+#include <algorithm>
+#include <functional>
 #include <new>
 
 namespace engine {
@@ -177,9 +181,84 @@ bool Widget::isSwallowTouches() const {
     return _touchListener && _touchListener->isSwallowTouches();
 }
 
+namespace {
+
+float smallestTouchPixels = 0.0f;
+
+} // namespace
+
+void Widget::setSmallestTouchPixels(float pixels) { smallestTouchPixels = std::max(0.0f, pixels); }
+
+float Widget::getSmallestTouchPixels() { return smallestTouchPixels; }
+
+Rect growTouchArea(const Node* node, const Rect& area, const std::function<Rect(Node*)>& siblingArea) {
+    const float pixels = Widget::getSmallestTouchPixels();
+    const Node* parent = node ? node->getParent() : nullptr;
+    if (pixels <= 0.0f || !parent || !hasEngineServices() || !services().glView ||
+        services().glView->getScaleY() <= 0.0f) {
+        return area;
+    }
+    // In design units: the view draws scaleY window pixels a unit.
+    const float smallest = pixels / services().glView->getScaleY();
+    // In the parent's space, where the siblings lie (no rotation is assumed).
+    const Rect box = RectApplyTransform(area, node->getNodeToParentTransform());
+    const Rect world = RectApplyTransform(area, node->getNodeToWorldTransform());
+    const float unitsX = world.size.width > 0 ? box.size.width / world.size.width : 1.0f;
+    const float unitsY = world.size.height > 0 ? box.size.height / world.size.height : 1.0f;
+    const float wantX = std::max(0.0f, (smallest * unitsX - box.size.width) / 2);
+    const float wantY = std::max(0.0f, (smallest * unitsY - box.size.height) / 2);
+    if (wantX <= 0.0f && wantY <= 0.0f) return area;
+    // The room on each side: up to the window's edge (an area past it takes
+    // no touch), and half the gap to the nearest sibling beside it.
+    const Rect window = services().visibleRect ? RectApplyTransform(services().visibleRect(),
+                                                                    parent->getWorldToNodeTransform())
+                                               : box;
+    float roomLeft = std::max(0.0f, box.getMinX() - window.getMinX());
+    float roomRight = std::max(0.0f, window.getMaxX() - box.getMaxX());
+    float roomBottom = std::max(0.0f, box.getMinY() - window.getMinY());
+    float roomTop = std::max(0.0f, window.getMaxY() - box.getMaxY());
+    for (Node* sibling : parent->getChildren()) {
+        if (sibling == node || !sibling->isVisible()) continue;
+        const Rect other = siblingArea(sibling);
+        if (other.size.width <= 0 || other.size.height <= 0 || other.intersectsRect(box)) continue;
+        const bool level = other.getMinY() < box.getMaxY() + wantY && other.getMaxY() > box.getMinY() - wantY;
+        const bool aligned = other.getMinX() < box.getMaxX() + wantX && other.getMaxX() > box.getMinX() - wantX;
+        const auto room = [](float& side, float gap) { side = std::min(side, gap / 2); };
+        if (level && other.getMaxX() <= box.getMinX()) room(roomLeft, box.getMinX() - other.getMaxX());
+        if (level && other.getMinX() >= box.getMaxX()) room(roomRight, other.getMinX() - box.getMaxX());
+        if (aligned && other.getMaxY() <= box.getMinY()) room(roomBottom, box.getMinY() - other.getMaxY());
+        if (aligned && other.getMinY() >= box.getMaxY()) room(roomTop, other.getMinY() - box.getMaxY());
+    }
+    float left = std::min(wantX, roomLeft), right = std::min(wantX, roomRight);
+    float bottom = std::min(wantY, roomBottom), top = std::min(wantY, roomTop);
+    // A side held back by a neighbour leaves the rest of its growth to the
+    // other side, where there is room.
+    const auto share = [](float want, float& near, float& far, float nearRoom, float farRoom) {
+        const float shortfall = 2 * want - near - far;
+        if (shortfall <= 0) return;
+        const float toNear = std::min(shortfall, nearRoom - near);
+        near += toNear;
+        far += std::min(shortfall - toNear, farRoom - far);
+    };
+    share(wantX, left, right, roomLeft, roomRight);
+    share(wantY, bottom, top, roomBottom, roomTop);
+    const Rect grown(box.getMinX() - left, box.getMinY() - bottom, box.size.width + left + right,
+                     box.size.height + bottom + top);
+    return RectApplyTransform(grown, node->getParentToNodeTransform());
+}
+
+Rect Widget::getTouchArea() const {
+    const Rect content(0.0f, 0.0f, _contentSize.width, _contentSize.height);
+    if (dynamic_cast<const Layout*>(this)) return content;
+    return growTouchArea(this, content, [](Node* sibling) {
+        auto* widget = dynamic_cast<Widget*>(sibling);
+        const bool touchable = widget && widget->isEnabled() && widget->isTouchEnabled() && !dynamic_cast<Layout*>(sibling);
+        return touchable ? sibling->getBoundingBox() : Rect::ZERO;
+    });
+}
+
 bool Widget::hitTest(const Vec2& pt, const Camera* camera, Vec3* p) const {
-    const Rect rect(0.0f, 0.0f, _contentSize.width, _contentSize.height);
-    return isScreenPointInRect(pt, camera, getWorldToNodeTransform(), rect, p);
+    return isScreenPointInRect(pt, camera, getWorldToNodeTransform(), getTouchArea(), p);
 }
 
 bool Widget::isClippingParentContainsPoint(const Vec2& pt) {

@@ -76,9 +76,19 @@ public:
     // Called by controls with their own event codes, never by the base.
     virtual void addEventCallback(const ccWidgetEventCallback& callback) { _eventCallback = callback; }
 
-    // Whether the point (world, design units) falls on the widget under the
-    // camera; the widget-local hit point goes to p when given.
+    // Whether the point (world, design units) falls on the widget's touch
+    // area under the camera; the widget-local hit point goes to p when given.
     virtual bool hitTest(const Vec2& pt, const Camera* camera, Vec3* p) const;
+
+    // The smallest side a finger hits reliably, in window pixels (the
+    // device's points times its pixels per point); 0, the default, grows no
+    // touch area. Set at start-up by a program for children's fingers.
+    static void setSmallestTouchPixels(float pixels);
+    static float getSmallestTouchPixels();
+    // The touch area in the widget's own space: its content box grown as
+    // growTouchArea says, among sibling widgets that take touches. A layout's
+    // area is its content box.
+    Rect getTouchArea() const;
     // Every clipping layout above the widget contains the point.
     bool isClippingParentContainsPoint(const Vec2& pt);
     // No ancestor widget is disabled (plain nodes between are passed over).
@@ -260,6 +270,14 @@ private:
     // The one focused widget of the process; not owned.
     static Widget* _focusedWidget;
 };
+
+// `area` (in the node's space) grown about its centre up to the smallest
+// touch size (Widget::getSmallestTouchPixels) where it is smaller, each side
+// by no more than half the gap to a sibling beside it, so that two grown
+// areas never meet (a side held back gives the rest to the opposite side). `siblingArea` gives a sibling's touch area in the parent's
+// space, empty for one that takes no touches; a sibling that overlaps the
+// area (a card under its badge) is ground, not a neighbour, and is grown over.
+Rect growTouchArea(const Node* node, const Rect& area, const std::function<Rect(Node*)>& siblingArea);
 
 } // namespace ui
 } // namespace engine

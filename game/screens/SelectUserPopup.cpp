@@ -24,6 +24,8 @@
 namespace {
 
 const char* const kNameFieldPicture = "Assets/image/zorvanta/buttons/text_field.9.png";
+// Dark enough to read on the light field (the edit box's own grey is not).
+const engine::Color3B kNameFieldPlaceholderColour(60, 60, 60);
 
 std::string localized(const char* key) {
     engine::__String* text = LocalizationSystem::localize(key);
@@ -90,6 +92,7 @@ void SelectUserLayer::addNameEditBox() {
     box->setColor(engine::Color3B::WHITE);
     box->setFontColor(engine::Color3B::BLACK);
     box->setPlaceHolder(localized("New Player's Name").c_str());
+    box->setPlaceholderFontColor(kNameFieldPlaceholderColour);
     const int fontSize = ZorvantaUtil::getInstance()->getFontSize(0.25f);
     box->setPlaceholderFontSize(fontSize);
     box->setFontSize(fontSize);

@@ -195,6 +195,8 @@ void SubscribeMe::addEditBox(engine::Node* container) {
     box->setInputFlag(engine::ui::EditBox::InputFlag::SENSITIVE);
     box->setDelegate(this);
     box->setPlaceHolder(LocalizationSystem::localize("Email Address")->getCString());
+    // Dark enough to read on the light field (the edit box's own grey is not).
+    box->setPlaceholderFontColor(engine::Color3B(60, 60, 60));
     box->setColor(engine::Color3B::WHITE);
     box->setFontColor(engine::Color3B::BLACK);
     box->setFontSize(fontSizeSmall());

@@ -11,6 +11,8 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/shell/GLView.h"
+#include "engine/shell/linux/DeviceProfile.h"
+#include "engine/ui/Widget.h"
 #include "game/analytics/EventTracker.h"
 #include "game/analytics/Listener.h"
 #include "game/shell/AppConfiguration.h"
@@ -75,6 +77,9 @@ LaunchScreen setUpLaunchScreen(engine::Director* director, float dpi) {
     view->setDesignResolutionSize(screen.designWidth, screen.designHeight,
                                   engine::ResolutionPolicy::NO_BORDER);
     director->setContentScaleFactor(screen.contentScale);
+    // A child's finger needs 44 points of the device: smaller buttons take
+    // touches on an area grown to that around them.
+    engine::ui::Widget::setSmallestTouchPixels(44.0f * engine::DeviceProfile::current().contentScale);
     const std::vector<std::string> paths = launchSearchPaths(screen.frameWidth, screen.frameHeight);
     engine::FileUtils::getInstance()->setSearchPaths(paths);
     std::string joined;

@@ -9,6 +9,7 @@
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/scene/Touch.h"
 #include "engine/text/Label.h"
+#include "engine/ui/Widget.h"
 #include "game/shell/GameLabel.h"
 #include "game/base/FrameInstance.h"
 #include "game/base/GameLog.h"
@@ -317,13 +318,28 @@ void IconWithText::onExit() {
 }
 
 bool IconWithText::containsPoint(const engine::Vec2& point) {
-    engine::Sprite* icon = getIconSprite();
-    if (!icon) return false;
-    const engine::Size size = icon->getContentSize();
-    const float width = size.width * icon->getScaleX();
-    const float height = size.height * icon->getScaleY();
-    const engine::Rect area(icon->getPositionX() - width / 2, icon->getPositionY() - height / 2, width, height);
-    return area.containsPoint(point);
+    return getIconSprite() && getTouchArea().containsPoint(point);
+}
+
+namespace {
+
+// The icon's scaled rectangle in the widget's space.
+engine::Rect iconRectOf(const IconWithText* widget) {
+    engine::Sprite* icon = widget->getIconSprite();
+    if (!icon) return engine::Rect::ZERO;
+    const float width = icon->getContentSize().width * icon->getScaleX();
+    const float height = icon->getContentSize().height * icon->getScaleY();
+    return engine::Rect(icon->getPositionX() - width / 2, icon->getPositionY() - height / 2, width, height);
+}
+
+} // namespace
+
+engine::Rect IconWithText::getTouchArea() const {
+    return engine::ui::growTouchArea(this, iconRectOf(this), [](engine::Node* sibling) {
+        auto* widget = dynamic_cast<IconWithText*>(sibling);
+        if (!widget || !widget->isEnabled()) return engine::Rect::ZERO;
+        return engine::RectApplyTransform(iconRectOf(widget), widget->getNodeToParentTransform());
+    });
 }
 
 bool IconWithText::hitTest(engine::Touch* touch) {

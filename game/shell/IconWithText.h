@@ -82,10 +82,14 @@ public:
     // Fractions of 255 for the icon and the label.
     virtual void setOpacities(float iconOpacity, float labelOpacity);
     virtual void setLabelOffset(const engine::Vec2& offset);
-    // The touch lies on the icon's scaled rectangle.
+    // The touch lies on the touch area.
     virtual bool hitTest(engine::Touch* touch);
-    // The point (in this node's space) lies on the icon's scaled rectangle.
+    // The point (in this node's space) lies on the touch area.
     virtual bool containsPoint(const engine::Vec2& point);
+    // Where a touch counts, in this node's space: the icon's scaled
+    // rectangle, grown for a child's finger (engine::ui::growTouchArea) clear
+    // of the icon widgets beside it.
+    engine::Rect getTouchArea() const;
     // The label's dimensions, its text centred both ways.
     virtual void setLabelDimensions(const engine::Size& size);
     // Moves the icon there (the node stays) and the label to it plus the offset.

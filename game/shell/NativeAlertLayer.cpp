@@ -8,7 +8,9 @@
 #include "engine/events/EventTouch.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Touch.h"
+#include "engine/shell/GLView.h"
 #include "engine/text/Label.h"
+#include "engine/ui/Widget.h"
 #include "game/base/GameLog.h"
 
 #include <algorithm>
@@ -20,7 +22,8 @@ namespace {
 const char* const kFont = "DejaVu Sans";
 const engine::Color4B kDim(0, 0, 0, 128);
 const engine::Color4B kPanel(245, 245, 245, 255);
-const engine::Color4B kButton(60, 110, 200, 255);
+// Dark enough for the buttons' white titles to read on it.
+const engine::Color4B kButton(40, 90, 180, 255);
 const engine::Color3B kText(20, 20, 20);
 // Below this a message is no longer readable; a word wider still is broken.
 constexpr float kSmallestFontSize = 8.0f;
@@ -72,7 +75,11 @@ bool NativeAlertLayer::initWithAlert(engine::NativeAlertView* alert) {
     const float fontSize = std::max(12.0f, unit / 24);
     const float panelWidth = std::max(window.width * 0.6f, std::min(window.width, unit * 0.9f));
     const float margin = fontSize;
-    const float buttonHeight = fontSize * 2.2f;
+    // Tall enough for a child's finger (Widget::getSmallestTouchPixels).
+    const engine::GLView* view = engine::services().glView;
+    const float smallestTouch =
+        view && view->getScaleY() > 0 ? engine::ui::Widget::getSmallestTouchPixels() / view->getScaleY() : 0.0f;
+    const float buttonHeight = std::max(fontSize * 2.2f, smallestTouch);
 
     _title = engine::Label::createWithSystemFont(alert->getTitle(), kFont, fontSize * 1.2f,
                                                  engine::Size(panelWidth - 2 * margin, 0),

@@ -8,23 +8,45 @@
 #include "engine/foundation/Types.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
 namespace testsupport {
 
+// A channel of sRGB made linear; a table, since the legibility check asks
+// for it at every pixel of every text.
+inline double linearChannel(uint8_t part) {
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> t{};
+        for (size_t i = 0; i < t.size(); ++i) {
+            const double c = static_cast<double>(i) / 255.0;
+            t[i] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        }
+        return t;
+    }();
+    return table[part];
+}
+
+inline double relativeLuminance(uint8_t r, uint8_t g, uint8_t b) {
+    return 0.2126 * linearChannel(r) + 0.7152 * linearChannel(g) + 0.0722 * linearChannel(b);
+}
+
 inline double relativeLuminance(const engine::Color4B& colour) {
-    const auto linear = [](uint8_t part) {
-        const double c = part / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.r) + 0.7152 * linear(colour.g) + 0.0722 * linear(colour.b);
+    return relativeLuminance(colour.r, colour.g, colour.b);
+}
+
+inline double contrastOfLuminances(double la, double lb) {
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 inline double contrastRatio(const engine::Color4B& a, const engine::Color4B& b) {
-    const double la = relativeLuminance(a);
-    const double lb = relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return contrastOfLuminances(relativeLuminance(a), relativeLuminance(b));
+}
+
+// The same for colours read back as RGB(A) bytes.
+inline double contrastRatio(const uint8_t* a, const uint8_t* b) {
+    return contrastOfLuminances(relativeLuminance(a[0], a[1], a[2]), relativeLuminance(b[0], b[1], b[2]));
 }
 
 // The lowest contrast between a text of that colour, drawn at that opacity,

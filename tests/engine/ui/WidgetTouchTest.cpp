@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -272,6 +273,55 @@ TEST_F(WidgetTouchTest, FocusMovesWithReleasedTouchesCallbacksFirstThenOneEvent)
     log.clear();
     b->requestFocus();
     EXPECT_TRUE(log.empty()) << "already the focused widget";
+}
+
+// Small widgets take touches on an area grown to the smallest touch size
+// around them, each side no nearer than half the gap to a neighbour (the rest
+// goes to the far side) and not past the window; a widget over another (a
+// badge on a card) grows over it; a layout keeps its box.
+TEST_F(WidgetTouchTest, SmallWidgetsTakeTouchesOnAnAreaGrownClearOfTheirNeighbours) {
+    struct SmallestTouch {
+        explicit SmallestTouch(float pixels) { Widget::setSmallestTouchPixels(pixels); }
+        ~SmallestTouch() { Widget::setSmallestTouchPixels(0); }
+    } smallest(60 * director->getOpenGLView()->getScaleY()); // 60 design units
+    const float top = director->getWinSize().height;
+    TestWidget* alone = button("alone", scene, Vec2(100, 100), Size(20, 20));
+    TestWidget* left = button("left", scene, Vec2(300, 100), Size(20, 20));
+    TestWidget* right = button("right", scene, Vec2(330, 100), Size(20, 20));
+    TestWidget* corner = button("corner", scene, Vec2(0, top - 20), Size(20, 20));
+    TestWidget* card = button("card", scene, Vec2(100, 180), Size(150, 80));
+    TestWidget* badge = button("badge", card, Vec2(140, 70), Size(20, 20));
+    Layout* panel = Layout::create();
+    panel->setContentSize(Size(20, 20));
+    panel->setTouchEnabled(true);
+    scene->addChild(panel);
+    const struct {
+        Widget* widget;
+        Rect area;
+    } cases[] = {
+        {alone, Rect(-20, -20, 60, 60)},
+        // 10 units apart: 5 on the near side, the other 35 on the far side.
+        {left, Rect(-35, -20, 60, 60)},
+        {right, Rect(-5, -20, 60, 60)},
+        // In the window's top left corner: all of it inwards.
+        {corner, Rect(0, -40, 60, 60)},
+        {badge, Rect(-20, -20, 60, 60)},
+        {panel, Rect(0, 0, 20, 20)},
+    };
+    for (const auto& c : cases) {
+        const Rect area = c.widget->getTouchArea();
+        EXPECT_NEAR(area.origin.x, c.area.origin.x, 0.01f) << c.widget->getName();
+        EXPECT_NEAR(area.origin.y, c.area.origin.y, 0.01f) << c.widget->getName();
+        EXPECT_NEAR(area.size.width, c.area.size.width, 0.01f) << c.widget->getName();
+        EXPECT_NEAR(area.size.height, c.area.size.height, 0.01f) << c.widget->getName();
+    }
+    log.clear();
+    tap(Vec2(90, 90));   // outside the drawn box, inside the grown area
+    tap(Vec2(75, 110));  // past it
+    tap(Vec2(326, 110)); // the right one's side of the gap
+    EXPECT_EQ(std::count(log.begin(), log.end(), "alone click"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "right click"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "left click"), 0);
 }
 
 } // namespace

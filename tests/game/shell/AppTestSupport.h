@@ -17,6 +17,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/shell/GLView.h"
+#include "engine/ui/Widget.h"
 #include "game/analytics/EventTracker.h"
 #include "game/shell/AppLaunch.h"
 #include "game/shell/LocalizationSystem.h"
@@ -188,6 +189,8 @@ protected:
         engine::SpriteFrameCache::destroyInstance();
         ShellTest::TearDown();
         engine::DeviceProfile::setCurrent(engine::DeviceProfile::DEFAULT_NAME);
+        // The launch grows small touch areas; the next test starts without.
+        engine::ui::Widget::setSmallestTouchPixels(0);
     }
 
     // Makes the view of the profile and runs a new scene on it.

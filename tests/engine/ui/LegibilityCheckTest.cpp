@@ -1,0 +1,163 @@
+// The legibility check (tests/support/Legibility.h) on a small scene of its
+// own, drawn off screen and read back: it must pass what a child can read
+// and touch and name each fault it is built to find.
+
+#include "UiTestSupport.h"
+
+#include "engine/scene/Layer.h"
+#include "engine/text/Label.h"
+#include "engine/ui/Button.h"
+#include "tests/support/Legibility.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace engine {
+namespace uitest {
+namespace {
+
+using legibility::Rule;
+
+const char* const kCheckFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const Color4B kNight(20, 30, 80, 255);
+const Color4B kCream(250, 240, 210, 255);
+
+class LegibilityCheckTest : public UiViewFixture {
+protected:
+    Label* text(const std::string& words, const Vec2& at, const Color3B& colour, float size = 20,
+                Node* parent = nullptr) {
+        Label* label = Label::createWithTTF(words, kCheckFont, size);
+        EXPECT_NE(label, nullptr);
+        label->setColor(colour);
+        label->setPosition(at);
+        (parent ? parent : scene)->addChild(label);
+        return label;
+    }
+
+    // A button of a solid picture of that side, named and placed.
+    ui::Button* button(const std::string& name, float side, const Color4B& colour, const Vec2& at) {
+        ui::Button* made = ui::Button::create(pictures.solid(name + ".png", static_cast<int>(side),
+                                                             static_cast<int>(side), colour));
+        EXPECT_NE(made, nullptr) << name;
+        if (!made) return nullptr;
+        made->setName(name);
+        made->setPosition(at);
+        scene->addChild(made);
+        return made;
+    }
+
+    LayerColor* panel(const Color4B& colour, const Rect& area) {
+        LayerColor* layer = LayerColor::create(colour, area.size.width, area.size.height);
+        layer->setPosition(area.origin);
+        scene->addChild(layer);
+        return layer;
+    }
+
+    legibility::Report inspect() {
+        runFrames(1);
+        const legibility::Report report = legibility::inspect(director, legibility::Settings());
+        legibility::keepPicture(director, report, "legibility",
+                                std::string("check-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        return report;
+    }
+
+    // Problems of the subject, one a line.
+    static std::string problemsOf(const legibility::Report& report, const std::string& subject) {
+        std::string lines;
+        for (const legibility::Problem& p : report.problems) {
+            if (p.subject == subject) lines += std::string(legibility::ruleName(p.rule)) + " (" + p.detail + ")\n";
+        }
+        return lines;
+    }
+
+    PictureWriter pictures;
+};
+
+TEST_F(LegibilityCheckTest, ReadableTextAndALargeButtonPass) {
+    panel(kNight, Rect(0, 0, 480, 320));
+    text("Readable", Vec2(120, 280), Color3B(255, 255, 255));
+    // White on cream, read by a thick dark outline.
+    panel(kCream, Rect(240, 240, 240, 80));
+    Label* outlined = text("Outlined", Vec2(360, 280), Color3B(255, 255, 255), 28);
+    outlined->enableOutline(Color4B(20, 20, 20, 255), 3);
+    button("big button", 60, Color4B(200, 60, 40, 255), Vec2(240, 120));
+
+    const legibility::Report report = inspect();
+    EXPECT_EQ(report.describe(), "");
+    ASSERT_EQ(report.texts.size(), 2u);
+    EXPECT_GT(report.texts[0].contrast, 10.0);
+    EXPECT_GT(report.texts[0].visibleShare, 0.99);
+    // 20 design units at one pixel a unit and a point a pixel.
+    EXPECT_NEAR(report.texts[0].points, 20.0f, 0.01f);
+    EXPECT_FALSE(report.texts[0].large);
+    EXPECT_TRUE(report.texts[1].large);
+    ASSERT_EQ(report.targets.size(), 1u);
+    EXPECT_NEAR(report.targets[0].points, 60.0f, 1.0f);
+    EXPECT_GT(report.targets[0].visibleShare, 0.99);
+}
+
+TEST_F(LegibilityCheckTest, EachFaultIsNamedWithItsText) {
+    panel(kNight, Rect(0, 0, 480, 320));
+    text("Readable", Vec2(100, 290), Color3B(255, 255, 255));
+    text("Faint", Vec2(300, 290), Color3B(45, 50, 100));
+    // White on cream with no outline.
+    panel(kCream, Rect(240, 220, 240, 40));
+    text("Pale", Vec2(360, 240), Color3B(255, 255, 255));
+    // Half under a panel drawn after it.
+    text("Hidden", Vec2(100, 200), Color3B(255, 255, 255));
+    panel(Color4B(90, 90, 90, 255), Rect(100, 180, 100, 40));
+    text("Left words", Vec2(100, 140), Color3B(255, 255, 255));
+    text("Right words", Vec2(150, 140), Color3B(255, 255, 255));
+    text("Off the edge", Vec2(470, 100), Color3B(255, 255, 255));
+    const Color4B red(200, 60, 40, 255);
+    button("small button", 20, red, Vec2(300, 40));
+    button("covered button", 60, red, Vec2(400, 40));
+    panel(Color4B(90, 90, 90, 255), Rect(370, 10, 60, 50));
+    // Two thirds of one button under another, which takes the touches there.
+    button("lower button", 60, Color4B(40, 160, 60, 255), Vec2(150, 50));
+    button("upper button", 60, Color4B(40, 60, 160, 255), Vec2(170, 50));
+
+    const legibility::Report report = inspect();
+    EXPECT_EQ(problemsOf(report, "\"Readable\""), "");
+    EXPECT_TRUE(report.has(Rule::Contrast, "\"Faint\"")) << report.describe();
+    EXPECT_TRUE(report.has(Rule::Contrast, "\"Pale\"")) << report.describe();
+    EXPECT_TRUE(report.has(Rule::Covered, "\"Hidden\"")) << report.describe();
+    EXPECT_TRUE(report.has(Rule::Overlap, "\"Left words\"")) << report.describe();
+    EXPECT_TRUE(report.has(Rule::Overlap, "\"Right words\"")) << report.describe();
+    EXPECT_TRUE(report.has(Rule::OutsideWindow, "\"Off the edge\"")) << report.describe();
+    EXPECT_TRUE(report.has(Rule::SmallTarget, "small button")) << report.describe();
+    EXPECT_EQ(problemsOf(report, "small button"), "touch target too small (20 x 20 points)\n");
+    EXPECT_TRUE(report.has(Rule::CoveredTarget, "covered button")) << report.describe();
+    EXPECT_FALSE(report.has(Rule::SmallTarget, "covered button"));
+    // A target over a target counts as taking its touches, not as hiding it.
+    EXPECT_EQ(problemsOf(report, "lower button"), "touch target under another (67 % of it under upper button)\n");
+    EXPECT_EQ(problemsOf(report, "upper button"), "");
+    // Nothing else: the faint and pale texts are not also covered, and so on.
+    EXPECT_EQ(report.problems.size(), 9u) << report.describe();
+}
+
+TEST_F(LegibilityCheckTest, LargeTextNeedsLessContrastAndHiddenPartsOfAScreenAreNotChecked) {
+    panel(Color4B(110, 110, 110, 255), Rect(0, 0, 480, 320));
+    // Black on mid grey reads about 4.1:1: enough at 24 points, not at 20.
+    text("Large", Vec2(120, 260), Color3B(0, 0, 0), 24);
+    text("Small", Vec2(320, 260), Color3B(0, 0, 0), 20);
+    // A popup's layer: only its subtree is checked, the screen beneath not.
+    Node* popup = Node::create();
+    scene->addChild(popup);
+    text("On the popup", Vec2(240, 100), Color3B(255, 255, 255), 20, popup);
+
+    legibility::Report report = inspect();
+    EXPECT_FALSE(report.has(Rule::Contrast, "\"Large\"")) << report.describe();
+    EXPECT_TRUE(report.has(Rule::Contrast, "\"Small\"")) << report.describe();
+
+    legibility::Settings settings;
+    settings.roots = {popup};
+    report = legibility::inspect(director, settings);
+    ASSERT_EQ(report.texts.size(), 1u);
+    EXPECT_EQ(report.texts[0].subject, "\"On the popup\"");
+}
+
+} // namespace
+} // namespace uitest
+} // namespace engine

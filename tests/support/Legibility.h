@@ -1,0 +1,181 @@
+#pragma once
+
+// Whether a screen as drawn can be read and used by a child: every text that
+// shows lies inside the window, is not covered by what is drawn after it,
+// overlaps no other text and stands out from the pixels behind it; every
+// touch target is large enough and not covered. What the check measures, it
+// measures on pixels read back from the running scene drawn off screen, so
+// opacity, tints, outlines and whatever lies behind count as they show.
+//
+// Depends on: the director and its GL view (drawing and reading frames), the
+// scene graph, labels (their glyph quads, colours and effects) and widgets
+// (which of them take touches). Used by the engine's own test of the check
+// and by the game's screen tests, with a finder of their own for the game's
+// touch targets.
+//
+// How a screen is measured. The scene is drawn as it stands, the scheduler
+// held so that no time passes, into six frames: the whole screen; the
+// screen with the checked texts hidden (what lies behind them); only the
+// checked texts, on black and on white; only the touch targets, on black and
+// on white. The pair on black and white gives, per pixel and channel, the
+// colour a node adds (K) and the share of what lies behind that still shows
+// ((W - K) / 255): what the node shows over any background is
+// K + (W - K) / 255 x behind, exact for whatever blending GL does in one
+// draw or several. Only the part of the window that holds the texts and
+// targets is read back. Particles (sparkles, bursts, puffs) pass over what
+// they cover and are left out of every frame.
+//
+// - What is checked: the texts and targets under the roots (or the scope)
+//   that show: their node and its ancestors visible, opacity above zero,
+//   inside their clipping panels; a text that inks nothing (faded out) is
+//   not shown. What lies beneath a modal layer (Settings::modal) is not
+//   checked. A row of underscores laid under a text is a rule line, not text.
+// - A text's glyphs: the quads of its glyphs (the text sprite of a system
+//   font) in window pixels, each narrowed to the pixels it inks.
+// - Covered: at its core glyph pixels (opacity at least three quarters of
+//   the text's most opaque pixel) the whole frame must show what the text
+//   alone over what lies behind gives; with under 95 % of them so, the text
+//   is covered (or cut by a clipping panel).
+// - Outside the window: a glyph reaching more than 2 pixels beyond it.
+// - Overlap: glyphs of two texts sharing at least 2 x 2 pixels.
+// - Contrast, as WCAG counts it: at each visible core pixel of the text's
+//   fill, the luminance ratio between the text's colour there (as it shows
+//   where a glyph covers the pixel whole: its opacity counts, the blending
+//   of anti-aliased edges does not) and the same pixel with the texts
+//   hidden; the 10th percentile over the pixels must reach 4.5:1, or 3:1
+//   for large text. Large text is at least 18 pt, or 14 pt when bold. A
+//   WCAG point is 4/3 of a CSS pixel, and a CSS pixel is taken as a
+//   device-independent point of the profile (an idiom point: a phone's
+//   1/163 inch, a pad's 1/132 inch), so large is a font size of 24 points,
+//   or 18.67 bold (a bold, black or heavy face, or the label's bold effect).
+//   Points are design units x window pixels per unit / window pixels per
+//   point: on a phone, whose design is 590 units high on 320 points, a
+//   point is 1.84 units; on a pad a point is a unit.
+// - Outlines: an outline at least 1 point wide is part of the text, and the
+//   eye reads the letters by whichever edge stands out most: the fill
+//   against what lies behind, the outline against what lies behind (the
+//   10th percentile of its pixels, as for the fill) or the fill against the
+//   outline (their median colours). The best of the three must reach the
+//   threshold; a thinner outline is not counted. Shadow pixels are part of
+//   the text's ink for the covered and overlap checks, not for the contrast.
+// - Touch targets: the shorter side of the part of the touch area inside
+//   the window must be at least 44 points. Where the target draws opaquely
+//   (its pictures and captions) at least 90 % of those pixels must show in
+//   the whole frame, else something drawn after it covers it; and no target
+//   drawn after it, outside its own node, may lie over more than a quarter
+//   of its touch area (that one takes the touches there). An area of half
+//   the window or more is a backdrop that takes stray touches, not a target.
+
+#include "engine/director/Director.h"
+#include "engine/math/Geometry.h"
+#include "engine/scene/Node.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Label;
+}
+
+namespace legibility {
+
+constexpr double kTextContrast = 4.5;
+constexpr double kLargeTextContrast = 3.0;
+constexpr float kLargeTextPoints = 24.0f;
+constexpr float kLargeBoldTextPoints = 18.67f;
+constexpr float kMinimumTargetPoints = 44.0f;
+
+// A place a child touches: its touch area in the scene (design units) and
+// the node that draws it (its whole subtree), or null when the area is
+// drawn by a node that also draws other things.
+struct Target {
+    std::string name;
+    engine::Node* node = nullptr;
+    engine::Rect box;
+};
+
+enum class Rule { OutsideWindow, Covered, Overlap, Contrast, SmallTarget, CoveredTarget, TargetUnderTarget };
+
+// "outside the window", "covered", ...
+const char* ruleName(Rule rule);
+
+struct Problem {
+    Rule rule;
+    // The text, quoted, or the target's name.
+    std::string subject;
+    // The figures behind the verdict.
+    std::string detail;
+};
+
+// What was measured of one text that shows.
+struct TextMeasure {
+    engine::Label* label = nullptr;
+    std::string subject;
+    float points = 0;        // font size in points
+    bool large = false;
+    double contrast = 0;     // the best of the readings the rules allow
+    double visibleShare = 0; // of the core glyph pixels
+    engine::Rect pixels;     // the glyphs' ink, window pixels from the bottom left
+};
+
+struct TargetMeasure {
+    Target target;
+    engine::Rect pixels;      // its touch area in the window, pixels from the bottom left
+    float points = 0;        // the shorter side inside the window
+    double visibleShare = -1; // of its opaque pixels; negative when it draws none
+};
+
+struct Report {
+    std::vector<Problem> problems;
+    std::vector<TextMeasure> texts;
+    std::vector<TargetMeasure> targets;
+
+    bool has(Rule rule, const std::string& subject) const;
+    // One problem a line: "covered: \"Play\" (62 % shown)".
+    std::string describe() const;
+};
+
+// Adds the touch targets of a node the default finder does not know; true
+// when the node is taken care of (the default finder then skips it).
+using TargetFinder = std::function<bool(engine::Node*, std::vector<Target>*)>;
+
+struct Settings {
+    // The subtrees whose texts and targets are checked (the top layer: a
+    // popup, a gate, an alert); empty for the whole running scene. What
+    // lies outside them still counts as what covers or lies behind.
+    std::vector<engine::Node*> roots;
+    // Or, where the top layer's parts are siblings of what they cover: a
+    // node for which this is true is checked with its subtree.
+    std::function<bool(engine::Node*)> inScope;
+    // A node for which this is true is a modal layer (a tip's dimming mask):
+    // the texts and targets drawn before it lie beneath it and are not
+    // checked; what is drawn after it is.
+    std::function<bool(engine::Node*)> modal;
+    // Window pixels per point of the device profile (1 or 2).
+    float pixelsPerPoint = 1.0f;
+    // Asked first for every shown node under the roots. The default finder
+    // takes widgets that take touches (not panels and scroll views).
+    TargetFinder findTargets;
+    // When not empty, the parts of the six frames the check read go to
+    // this review sheet ("whole.png", "behind.png", "texts-on-black.png"...).
+    std::string framesFolder;
+};
+
+// Draws the running scene as it stands (no time passes: the scheduler does
+// not run) and measures it. Everything hidden for the frames is shown again.
+Report inspect(engine::Director* director, const Settings& settings);
+
+// The screen as it stands, drawn again, with a frame around each text and
+// target that has a problem, to the review sheet under the name.
+void keepPicture(engine::Director* director, const Report& report, const std::string& sheet, const std::string& name);
+
+// The default finder's verdict for one node: a ui::Widget other than a
+// layout that is enabled and takes touches; its area is its touch area.
+bool findWidgetTarget(engine::Node* node, std::vector<Target>* targets);
+
+// A name for a node in reports: its name, or its class and tag.
+std::string nodeName(engine::Node* node);
+
+} // namespace legibility
