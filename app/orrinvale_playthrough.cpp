@@ -50,10 +50,10 @@
 #include "game/data/StudentLevelFacade.h"
 #include "game/data/StudentLevelModel.h"
 #include "game/data/StudentModel.h"
-#include "game/levels/BaseLevel.h"
-#include "game/levels/GameBoard.h"
-#include "game/levels/LevelBuilders.h"
-#include "game/levels/LevelSceneFactory.h"
+#include "game/levels/level/BaseLevel.h"
+#include "game/levels/board/GameBoard.h"
+#include "game/levels/level/LevelBuilders.h"
+#include "game/levels/scenes/LevelSceneFactory.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -15,8 +15,8 @@
 #include "engine/foundation/AutoreleasePool.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Scene.h"
-#include "game/levels/Characters.h"
-#include "game/levels/Quill.h"
+#include "game/levels/characters/Characters.h"
+#include "game/levels/characters/Quill.h"
 
 #include <benchmark/benchmark.h>
 

@@ -33,8 +33,8 @@
 #include "game/data/StudentLevelFacade.h"
 #include "game/data/StudentLevelModel.h"
 #include "game/data/StudentModel.h"
-#include "game/levels/BaseLevel.h"
-#include "game/levels/LevelSceneFactory.h"
+#include "game/levels/level/BaseLevel.h"
+#include "game/levels/scenes/LevelSceneFactory.h"
 #include "game/screens/Home.h"
 
 #include <algorithm>

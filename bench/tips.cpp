@@ -26,12 +26,12 @@
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/platform/FileUtils.h"
-#include "game/levels/ControlsLayer.h"
-#include "game/levels/Factories.h"
-#include "game/levels/GameBoard.h"
-#include "game/levels/LevelConfiguration.h"
-#include "game/levels/LevelKinds.h"
-#include "game/levels/UserInputObject.h"
+#include "game/levels/hud/ControlsLayer.h"
+#include "game/levels/objects/Factories.h"
+#include "game/levels/board/GameBoard.h"
+#include "game/levels/board/LevelConfiguration.h"
+#include "game/levels/scenes/LevelKinds.h"
+#include "game/levels/objects/UserInputObject.h"
 #include "game/tips/TipsBuilder.h"
 
 #include <benchmark/benchmark.h>

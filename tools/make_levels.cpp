@@ -6,7 +6,7 @@
 //   make_levels sql TABLE
 //       prints the seed's "insert into Levels" statement of the table
 
-#include "game/levels/LevelLimits.h"
+#include "game/levels/board/LevelLimits.h"
 #include "tools/levels/LevelCatalog.h"
 #include "tools/tilemap/TileMapWriter.h"
 

@@ -1,7 +1,7 @@
 // Writes a level's tips file from its source (see tools/tips/TipsSource.h):
 //   make_tips SOURCE.tips OUTPUT.json
 
-#include "game/levels/LevelLimits.h"
+#include "game/levels/board/LevelLimits.h"
 #include "tools/tips/TipsSource.h"
 
 #include <cstdio>

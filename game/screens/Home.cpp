@@ -28,7 +28,7 @@
 #include "game/data/Session.h"
 #include "game/data/StudentFacade.h"
 #include "game/data/StudentModel.h"
-#include "game/levels/Quill.h"
+#include "game/levels/characters/Quill.h"
 #include "game/screens/CrossPromotionLayer.h"
 #include "game/screens/LevelPickerScene.h"
 #include "game/screens/ParentScene.h"

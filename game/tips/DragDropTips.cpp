@@ -4,11 +4,11 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/foundation/__Array.h"
-#include "game/levels/BeamBalanceConnector.h"
-#include "game/levels/Chain.h"
-#include "game/levels/Characters.h"
-#include "game/levels/Connectors.h"
-#include "game/levels/UserInputObject.h"
+#include "game/levels/connectors/BeamBalanceConnector.h"
+#include "game/levels/connectors/Chain.h"
+#include "game/levels/characters/Characters.h"
+#include "game/levels/objects/Connectors.h"
+#include "game/levels/objects/UserInputObject.h"
 
 #include <utility>
 

@@ -5,9 +5,9 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/renderer/EngineServices.h"
 #include "engine/scene/Sprite.h"
-#include "game/levels/Chain.h"
-#include "game/levels/Characters.h"
-#include "game/levels/MovingTriangleConnector.h"
+#include "game/levels/connectors/Chain.h"
+#include "game/levels/characters/Characters.h"
+#include "game/levels/connectors/MovingTriangleConnector.h"
 
 namespace {
 constexpr float kTriangleSearchStart = 99999.0f;

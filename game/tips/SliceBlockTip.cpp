@@ -7,9 +7,9 @@
 #include "engine/renderer/EngineServices.h"
 #include "engine/scene/MotionStreak.h"
 #include "engine/scene/Scene.h"
-#include "game/levels/Characters.h"
-#include "game/levels/PhysicsQueries.h"
-#include "game/levels/UserInputObject.h"
+#include "game/levels/characters/Characters.h"
+#include "game/levels/objects/PhysicsQueries.h"
+#include "game/levels/objects/UserInputObject.h"
 
 namespace {
 // 2 at the start, so the first line of the run speaks.

@@ -2,8 +2,8 @@
 
 #include "engine/scene/Scene.h"
 #include "game/base/GameLog.h"
-#include "game/levels/PhysicsQueries.h"
-#include "game/levels/UserInputObject.h"
+#include "game/levels/objects/PhysicsQueries.h"
+#include "game/levels/objects/UserInputObject.h"
 
 namespace {
 constexpr int kStateBlockFactoryTag = 6;

@@ -1,7 +1,7 @@
 #include "game/tips/TapTips.h"
 
 #include "engine/scene/Scene.h"
-#include "game/levels/Characters.h"
+#include "game/levels/characters/Characters.h"
 
 namespace {
 constexpr int kTapBlockFactoryTag = 6;

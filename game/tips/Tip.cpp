@@ -10,13 +10,13 @@
 #include "engine/scene/Scene.h"
 #include "game/shell/ZorvantaLayerBase.h"
 #include "game/base/GameLog.h"
-#include "game/levels/Boundaries.h"
-#include "game/levels/Characters.h"
-#include "game/levels/GameBoard.h"
-#include "game/levels/ControlsLayer.h"
-#include "game/levels/LevelObject.h"
-#include "game/levels/PowerUpPanel.h"
-#include "game/levels/VoiceOver.h"
+#include "game/levels/objects/Boundaries.h"
+#include "game/levels/characters/Characters.h"
+#include "game/levels/board/GameBoard.h"
+#include "game/levels/hud/ControlsLayer.h"
+#include "game/levels/objects/LevelObject.h"
+#include "game/levels/hud/PowerUpPanel.h"
+#include "game/levels/board/VoiceOver.h"
 
 #include <cstdlib>
 

@@ -5,10 +5,10 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/scene/Scene.h"
 #include "game/shell/IconWithText.h"
-#include "game/levels/ControlsLayer.h"
-#include "game/levels/LevelPieces.h"
-#include "game/levels/PowerUpPanel.h"
-#include "game/levels/VoiceOver.h"
+#include "game/levels/hud/ControlsLayer.h"
+#include "game/levels/objects/PowerUps.h"
+#include "game/levels/hud/PowerUpPanel.h"
+#include "game/levels/board/VoiceOver.h"
 
 namespace {
 // Kept word for word: the voice clips' keys.

@@ -1,6 +1,6 @@
 #include "tools/levels/LevelCatalog.h"
 
-#include "game/levels/LevelLimits.h"
+#include "game/levels/board/LevelLimits.h"
 
 #include <algorithm>
 #include <cctype>

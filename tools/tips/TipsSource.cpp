@@ -1,6 +1,6 @@
 #include "tools/tips/TipsSource.h"
 
-#include "game/levels/LevelLimits.h"
+#include "game/levels/board/LevelLimits.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -7,7 +7,12 @@
 // 1 (a phone window 320 high over four rows), so map and level pixels agree.
 
 #include "engine/foundation/NotificationCenter.h"
-#include "game/levels/LevelPieces.h"
+#include "game/levels/connectors/Chain.h"
+#include "game/levels/objects/Connectors.h"
+#include "game/levels/connectors/SimpleConnector.h"
+#include "game/levels/objects/LevelObject.h"
+#include "game/levels/objects/Player.h"
+#include "game/levels/objects/UserInputObject.h"
 #include "tests/game/levels/CharacterTestSupport.h"
 #include "tests/game/levels/LevelTestSupport.h"
 

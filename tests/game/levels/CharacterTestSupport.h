@@ -15,7 +15,7 @@
 #include "engine/skeleton/runtime/AnimationState.h"
 #include "engine/skeleton/runtime/Skeleton.h"
 #include "engine/skeleton/runtime/SkeletonData.h"
-#include "game/levels/SkeletonCharacter.h"
+#include "game/levels/characters/SkeletonCharacter.h"
 #include "tests/game/shell/AppTestSupport.h"
 
 #include <string>

@@ -7,8 +7,12 @@
 #include "engine/renderer/EngineServices.h"
 #include "engine/shell/linux/MainBundle.h"
 #include "game/base/ZorvantaRandom.h"
-#include "game/levels/LevelConfiguration.h"
-#include "game/levels/LevelPieces.h"
+#include "game/levels/board/LevelConfiguration.h"
+#include "game/levels/objects/Factories.h"
+#include "game/levels/objects/LevelObject.h"
+#include "game/levels/objects/Water.h"
+#include "game/levels/objects/WaterIndicator.h"
+#include "game/levels/objects/WaterNozzle.h"
 #include "tests/game/levels/BridgeTestSupport.h"
 
 #include <box2d/box2d.h>

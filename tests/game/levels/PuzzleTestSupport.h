@@ -13,11 +13,11 @@
 #include "engine/text/Label.h"
 #include "engine/ui/EditBox.h"
 #include "game/base/ZorvantaRandom.h"
-#include "game/levels/ConnectorKinds.h"
-#include "game/levels/LockScreens.h"
-#include "game/levels/NumberPad.h"
-#include "game/levels/ResultLayer.h"
-#include "game/levels/VoiceOver.h"
+#include "game/levels/connectors/MovingTriangleConnector.h"
+#include "game/levels/lockscreens/LockScreens.h"
+#include "game/levels/lockscreens/NumberPad.h"
+#include "game/levels/scenes/ResultLayer.h"
+#include "game/levels/board/VoiceOver.h"
 #include "tests/game/levels/BridgeTestSupport.h"
 
 #include <string>

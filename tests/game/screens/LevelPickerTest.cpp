@@ -7,7 +7,7 @@
 #include "engine/text/Label.h"
 #include "engine/ui/Scale9Sprite.h"
 #include "engine/ui/ScrollView.h"
-#include "game/levels/LevelBackground.h"
+#include "game/levels/hud/LevelBackground.h"
 #include "game/screens/CustomUIButton.h"
 #include "game/screens/LevelPickerScene.h"
 #include "game/screens/PageControl.h"

@@ -13,7 +13,7 @@
 #include "game/shell/NumericParentalGateScene.h"
 #include "game/base/ServerSettings.h"
 #include "engine/shell/linux/MainBundle.h"
-#include "game/levels/LevelSceneFactory.h"
+#include "game/levels/scenes/LevelSceneFactory.h"
 #include "tests/game/shell/AppTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/scene/Scene.h"
 #include "game/shell/ZorvantaUtil.h"
-#include "game/levels/MovingTriangleConnector.h"
+#include "game/levels/connectors/MovingTriangleConnector.h"
 #include "game/tips/SliceBlockTip.h"
 #include "game/tips/Tip.h"
 #include "tests/game/tips/TipsTestSupport.h"

@@ -1,5 +1,5 @@
 #include "game/shell/ZorvantaUtil.h"
-#include "game/levels/Characters.h"
+#include "game/levels/characters/Characters.h"
 #include "game/tips/SliceBlockTip.h"
 #include "game/tips/Tip.h"
 #include "tests/game/tips/TipsTestSupport.h"

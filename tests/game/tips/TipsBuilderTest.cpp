@@ -1,6 +1,6 @@
 #include "engine/foundation/AutoreleasePool.h"
-#include "game/levels/GameBoard.h"
-#include "game/levels/LevelLimits.h"
+#include "game/levels/board/GameBoard.h"
+#include "game/levels/board/LevelLimits.h"
 #include "game/tips/Tip.h"
 #include "game/tips/TipsBuilder.h"
 #include "game/tips/VoiceTips.h"

@@ -5,8 +5,8 @@
 // built level as the level's own hook starts it.
 
 #include "engine/foundation/NotificationCenter.h"
-#include "game/levels/BaseLevel.h"
-#include "game/levels/LevelConfiguration.h"
+#include "game/levels/level/BaseLevel.h"
+#include "game/levels/board/LevelConfiguration.h"
 #include "game/tips/TipsBuilder.h"
 #include "tests/game/levels/BridgeTestSupport.h"
 #include "tests/game/levels/CharacterTestSupport.h"

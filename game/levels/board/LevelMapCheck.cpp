@@ -1,0 +1,379 @@
+#include "game/levels/board/LevelMapCheck.h"
+
+#include "engine/renderer/EngineServices.h"
+#include "engine/tilemap/TMXTiledMap.h"
+#include "game/levels/board/LevelConfiguration.h"
+#include "game/levels/board/LevelLimits.h"
+#include "game/levels/board/LevelMapValues.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace levelmapcheck {
+
+using namespace levellimits;
+
+std::string shown(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+// The pieces of a comma-separated list, as the game splits it.
+std::vector<std::string> listOf(const std::string& text) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = text.find(',', start);
+        pieces.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return pieces;
+}
+
+// A list entry's whole number as the game reads one (ZorvantaUtil::
+// parseInteger: its digits in order, negative after a leading minus), here
+// without wrapping, so that a run of digits too long for any limit shows.
+long long entryNumber(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\n\v\f\r");
+    long long value = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') value = std::min(value * 10 + (c - '0'), 1LL << 40);
+    }
+    return first != std::string::npos && text[first] == '-' ? -value : value;
+}
+
+// A "blockSize" entry's whole number as the configuration reads it (atoi:
+// the leading number), without overflowing.
+long long leadingNumber(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        value = std::min(value * 10 + (text[i] - '0'), 1LL << 40);
+    }
+    return negative ? -value : value;
+}
+
+bool within(long long value, long long lowest, long long highest) {
+    return value >= lowest && value <= highest;
+}
+
+class Check {
+public:
+    explicit Check(engine::TMXTiledMap* map) : _map(map), _c(contentScale()) {}
+
+    std::string run() {
+        if (!_map) return "there is no map";
+        if (!geometry() || !objectCounts() || !settings()) return _fault;
+        for (const char* group :
+             {"levelObjects", "collision", "connectors", "userInputObjects", "powerUps"}) {
+            if (!placements(group)) return _fault;
+        }
+        if (!startAndFinish() || !ground() || !gaps() || !loosePieces()) return _fault;
+        return std::string();
+    }
+
+private:
+    bool fail(const std::string& why) {
+        _fault = why;
+        return false;
+    }
+
+    bool geometry() {
+        const engine::Size tiles = _map->getMapSize();
+        const engine::Size tile = _map->getTileSize();
+        if (!(tiles.width >= 1 && tiles.width <= kMaxMapColumns && tiles.height >= 1 &&
+              tiles.height <= kMaxMapRows)) {
+            return fail("it is " + shown(tiles.width) + " x " + shown(tiles.height) +
+                        " tiles (a level is 1 x 1 to " + std::to_string(kMaxMapColumns) + " x " +
+                        std::to_string(kMaxMapRows) + ")");
+        }
+        if (!(tile.width >= 1 && tile.width <= kMaxTilePixels && tile.height >= 1 &&
+              tile.height <= kMaxTilePixels)) {
+            return fail("its tiles are " + shown(tile.width) + " x " + shown(tile.height) + " pixels (1 to " +
+                        std::to_string(kMaxTilePixels) + " each way)");
+        }
+        const engine::Size drawn = _map->getContentSize();
+        if (!(drawn.width > 0.0f && drawn.height > 0.0f))
+            return fail("it has no layer of tiles to show (none, or none whose tileset picture can be read)");
+        // Object coordinates are the map's pixels over the content scale.
+        _width = tiles.width * tile.width / _c;
+        _height = tiles.height * tile.height / _c;
+        return true;
+    }
+
+    bool objectCounts() {
+        long objects = 0;
+        for (engine::TMXObjectGroup* group : _map->getObjectGroups()) {
+            if (!group) continue;
+            objects += static_cast<long>(group->getObjects().size());
+            bool tooManyPoints = false;
+            levelmap::forEachObject(group, [&](const engine::ValueMap& object) {
+                for (const char* key : {"points", "polylinePoints"}) {
+                    const engine::Value* list = levelmap::find(object, key);
+                    if (list && list->getType() == engine::Value::Type::VECTOR &&
+                        list->asValueVector().size() > static_cast<size_t>(kMaxPoints)) {
+                        tooManyPoints = true;
+                    }
+                }
+            });
+            if (tooManyPoints) {
+                return fail("an object of " + quoted(group->getGroupName()) + " has more than " +
+                            std::to_string(kMaxPoints) + " points");
+            }
+        }
+        if (objects > kMaxObjects) {
+            return fail("it has " + std::to_string(objects) + " objects (at most " +
+                        std::to_string(kMaxObjects) + ")");
+        }
+        return true;
+    }
+
+    bool settings() {
+        engine::TMXObjectGroup* group = _map->getObjectGroup("mapProperties");
+        if (!group) return true;
+        const engine::ValueMap& properties = group->getProperties();
+        for (const char* key : {"scale", "cellVsBlockScale"}) {
+            if (!levelmap::find(properties, key)) continue;
+            const float value = levelmap::number(properties, key);
+            if (!(value >= 1.0f / kMaxMapScale && value <= kMaxMapScale)) {
+                return fail(quoted(key) + " is " + shown(value) + " (1/" + shown(kMaxMapScale) + " to " +
+                            shown(kMaxMapScale) + ")");
+            }
+        }
+        const std::string sizes = levelmap::text(properties, "blockSize");
+        if (!sizes.empty()) {
+            const std::vector<std::string> entries = listOf(sizes);
+            if (entries.size() > static_cast<size_t>(kMaxListEntries)) {
+                return fail("\"blockSize\" lists " + std::to_string(entries.size()) + " sizes (at most " +
+                            std::to_string(kMaxListEntries) + ")");
+            }
+            for (const std::string& entry : entries) {
+                if (!within(leadingNumber(entry), 1, kMaxValue)) {
+                    return fail("\"blockSize\" has the size " + quoted(entry) + " (1 to " +
+                                std::to_string(kMaxValue) + ")");
+                }
+            }
+        }
+        struct Range {
+            const char* key;
+            int lowest, highest;
+        };
+        // A power-up count below 0 leaves that kind out of the level (the
+        // panel shows it no icon); a largest block of 0 allows no join.
+        for (const Range& range :
+             {Range{"maxBlockSize", 0, kMaxValue}, Range{"maximumFactoryCapacity", 1, kMaxValue},
+              Range{"slicePower", -kMaxCount, kMaxCount}, Range{"joinPower", -kMaxCount, kMaxCount},
+              Range{"balloonPower", -kMaxCount, kMaxCount}, Range{"minimumSteps", 0, kMaxCount}}) {
+            if (!levelmap::find(properties, range.key)) continue;
+            const int value = levelmap::wholeNumber(properties, range.key);
+            if (!within(value, range.lowest, range.highest)) {
+                return fail(quoted(range.key) + " is " + std::to_string(value) + " (" +
+                            std::to_string(range.lowest) + " to " + std::to_string(range.highest) + ")");
+            }
+        }
+        return true;
+    }
+
+    bool inside(float x, float y) const {
+        return std::isfinite(x) && std::isfinite(y) && x >= 0.0f && x <= _width && y >= 0.0f && y <= _height;
+    }
+
+    std::string where(float x, float y) const {
+        return "(" + shown(x) + ", " + shown(y) + "), outside the map of " + shown(_width) + " x " +
+               shown(_height);
+    }
+
+    // Every object of a group the builders read lies inside the map: its
+    // rectangle, and the points of its line or outline.
+    bool placements(const char* name) {
+        engine::TMXObjectGroup* group = _map->getObjectGroup(name);
+        const bool polygonsUnscaled = std::string(name) == "collision";
+        bool placed = true;
+        levelmap::forEachObject(group, [&](const engine::ValueMap& object) {
+            if (!placed) return;
+            const float x = levelmap::number(object, "x");
+            const float y = levelmap::number(object, "y");
+            const float width = levelmap::number(object, "width");
+            const float height = levelmap::number(object, "height");
+            const std::string what = "an object of " + quoted(name) + " at ";
+            if (!inside(x, y)) {
+                placed = fail(what + where(x, y));
+            } else if (!(width >= 0.0f && height >= 0.0f && inside(x + width, y + height))) {
+                placed = fail(what + "(" + shown(x) + ", " + shown(y) + ") is " + shown(width) + " x " +
+                              shown(height) + ", reaching outside the map");
+            }
+            // The builders scale a line's points down by the content scale
+            // and a collision polygon's not (see StaticBodyBuilder::build).
+            for (const char* key : {"polylinePoints", "points"}) {
+                const float c = polygonsUnscaled && std::string(key) == "points" ? 1.0f : _c;
+                for (const engine::Vec2& p : levelmap::pointsOf(object, key)) {
+                    const float px = x + p.x / c;
+                    const float py = y - p.y / c;
+                    if (placed && !inside(px, py)) placed = fail("a point of " + what + where(px, py));
+                }
+            }
+        });
+        return placed;
+    }
+
+    bool startAndFinish() {
+        engine::TMXObjectGroup* group = _map->getObjectGroup("levelObjects");
+        for (const char* name : {"startPosition", "finishPosition"}) {
+            const engine::ValueMap object = group ? group->getObject(name) : engine::ValueMap();
+            if (object.empty()) return fail("it has no " + quoted(name) + " in \"levelObjects\"");
+            // Where the builders stand the player and the finish line.
+            const float x = levelmap::number(object, "x");
+            const float y = levelmap::number(object, "y") - levelmap::number(object, "height") * 0.5f;
+            if (!inside(x, y)) return fail(quoted(name) + " stands at " + where(x, y));
+        }
+        return true;
+    }
+
+    // Something the player can stand on: a "collision" object that the
+    // static body builder makes a shape of.
+    bool ground() {
+        bool found = false;
+        levelmap::forEachObject(_map->getObjectGroup("collision"), [&](const engine::ValueMap& object) {
+            const std::string type = levelmap::text(object, "type");
+            const float width = levelmap::number(object, "width");
+            const float height = levelmap::number(object, "height");
+            if (type == "circle") {
+                found |= width > 0.0f;
+            } else if (type == "polyLine") {
+                found |= levelmap::pointsOf(object, "polylinePoints").size() >= 2;
+            } else if (type == "polygon") {
+                const size_t points = levelmap::pointsOf(object, "points").size();
+                found |= points >= 3 && points <= 8;
+            } else {
+                found |= width > 0.0f && height > 0.0f;
+            }
+        });
+        return found || fail("it has no ground: no shape in \"collision\"");
+    }
+
+    // The entries of a list: fires (above 0), or the texts of weights on a
+    // beam (either sign: below 0 a balloon; 0 makes nothing).
+    bool listOfValues(const std::string& what, const std::string& list, bool fires) {
+        const std::vector<std::string> entries = listOf(list);
+        if (entries.size() > static_cast<size_t>(kMaxListEntries)) {
+            return fail(what + " lists " + std::to_string(entries.size()) + " entries (at most " +
+                        std::to_string(kMaxListEntries) + ")");
+        }
+        for (const std::string& entry : entries) {
+            const long long value = entryNumber(entry);
+            const long long lowest = fires ? 1 : -kMaxValue;
+            if (!within(value, lowest, kMaxValue)) {
+                return fail(what + " has " + quoted(entry) + " (" + std::to_string(lowest) + " to " +
+                            std::to_string(kMaxValue) + ")");
+            }
+        }
+        return true;
+    }
+
+    bool gaps() {
+        bool good = true;
+        levelmap::forEachObject(_map->getObjectGroup("connectors"), [&](const engine::ValueMap& object) {
+            if (!good) return;
+            const std::vector<engine::Vec2> points = levelmap::pointsOf(object, "polylinePoints");
+            if (points.size() < 2) return; // skipped by the connector builder, with its own log line
+            const std::string type = levelmap::text(object, "ctype");
+            const std::string what = "a " + type + " gap";
+            if (points[0] == points[1]) {
+                good = fail(what + " whose two ends are one point");
+                return;
+            }
+            const int distance = levelmap::wholeNumber(object, "distance");
+            // A simple gap of 0 takes any value, one below 0 a balloon's.
+            if (type == "SIMPLE" && !within(distance, -kMaxValue, kMaxValue)) {
+                good = fail(what + " of " + std::to_string(distance) + " (-" + std::to_string(kMaxValue) +
+                            " to " + std::to_string(kMaxValue) + ")");
+            } else if (type == "MOVING_TRIANGLE") {
+                const int left = levelmap::wholeNumber(object, "left_distance");
+                if (!within(distance, 1, kMaxValue) || !within(left, 0, distance)) {
+                    good =
+                        fail(what + " of " + std::to_string(distance) + " split at " + std::to_string(left) +
+                             " (1 to " + std::to_string(kMaxValue) + ", split inside it)");
+                }
+            } else if (type == "FIRE") {
+                const int intensity = levelmap::wholeNumber(object, "intensity");
+                if (!within(intensity, 1, kMaxValue)) {
+                    good = fail(what + " of " + std::to_string(intensity) + " (1 to " +
+                                std::to_string(kMaxValue) + ")");
+                }
+            } else if (type == "MULTIPLE_FIRE" || type == "HORIZONTAL_MOVING_FIRE") {
+                good = listOfValues(what + "'s \"intensity\"", levelmap::text(object, "intensity"), true);
+            } else if (type == "HORIZONTAL_ADDITION_MOVING_FIRE") {
+                // Each entry a fire: one number, or a sum of them ("2+3").
+                const std::vector<std::string> entries = listOf(levelmap::text(object, "intensity"));
+                if (entries.size() > static_cast<size_t>(kMaxListEntries)) {
+                    good = fail(what + "'s \"intensity\" lists " + std::to_string(entries.size()) +
+                                " fires (at most " + std::to_string(kMaxListEntries) + ")");
+                }
+                for (const std::string& entry : entries) {
+                    std::string sum = entry;
+                    for (char& ch : sum)
+                        ch = ch == '+' ? ',' : ch;
+                    if (good) good = listOfValues(what + "'s sum " + quoted(entry), sum, true);
+                }
+            } else if (type == "BEAM_BALANCE") {
+                for (const char* key : {"left_weight", "right_weight", "test_weight"}) {
+                    if (good && levelmap::find(object, key)) {
+                        good = listOfValues(what + "'s " + quoted(key), levelmap::text(object, key), false);
+                    }
+                }
+                const int answer = levelmap::wholeNumber(object, "answer");
+                if (good && levelmap::find(object, "question") && !within(answer, 0, kMaxValue)) {
+                    good = fail(what + " whose answer is " + std::to_string(answer) + " (0 to " +
+                                std::to_string(kMaxValue) + ")");
+                }
+            }
+        });
+        return good;
+    }
+
+    // Blocks are 1 or more long; a weight pulls down or, below 0, lifts
+    // (a balloon).
+    bool loosePieces() {
+        bool good = true;
+        levelmap::forEachObject(
+            _map->getObjectGroup("userInputObjects"), [&](const engine::ValueMap& object) {
+                if (!good) return;
+                const std::string type = levelmap::text(object, "type");
+                const int value = levelmap::wholeNumber(object, "value");
+                if (type == "block" && !within(value, 1, kMaxValue)) {
+                    good = fail("a block of " + std::to_string(value) + " (1 to " +
+                                std::to_string(kMaxValue) + ")");
+                } else if (type == "weight" && !within(value, -kMaxValue, kMaxValue)) {
+                    good = fail("a weight of " + std::to_string(value) + " (-" + std::to_string(kMaxValue) +
+                                " to " + std::to_string(kMaxValue) + ")");
+                }
+            });
+        return good;
+    }
+
+    engine::TMXTiledMap* _map;
+    float _c;
+    float _width = 0.0f;
+    float _height = 0.0f;
+    std::string _fault;
+};
+
+} // namespace levelmapcheck
+
+std::string levelMapFault(engine::TMXTiledMap* map) {
+    return levelmapcheck::Check(map).run();
+}

@@ -1,0 +1,520 @@
+#include "game/levels/connectors/BeamBalanceConnector.h"
+
+#include "engine/actions/ActionComposite.h"
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/foundation/NotificationCenter.h"
+#include "engine/foundation/__Integer.h"
+#include "engine/foundation/__String.h"
+#include "engine/renderer/EngineServices.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Sprite.h"
+#include "engine/text/Label.h"
+#include "game/shell/GameLabel.h"
+#include "game/shell/LocalizationSystem.h"
+#include "game/shell/ZorvantaUtil.h"
+#include "game/base/GameLog.h"
+#include "game/base/ZorvantaRandom.h"
+#include "game/levels/connectors/ConnectorJoint.h"
+#include "game/levels/objects/ObjectBuilders.h"
+#include "game/levels/board/LevelConfiguration.h"
+#include "game/levels/objects/PhysicsQueries.h"
+#include "game/levels/objects/UserInputObject.h"
+#include "game/levels/board/VoiceOver.h"
+#include "game/levels/objects/Weight.h"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* kTransparentPicture = "Game-Assets/image/zorvanta/levelObjects/TransparentButton.png";
+constexpr float kBeamLimit = 0.5235988f;
+constexpr unsigned short kBeamCategory = 0x0200;
+constexpr unsigned short kBeamMask = 0xEFF8;
+constexpr unsigned short kHungCategory = 0x0004;
+constexpr unsigned short kHungMask = 0xFFFE;
+
+void keep(engine::__Array*& field, engine::__Array* value) {
+    if (value == field) return;
+    if (value) value->retain();
+    if (field) field->release();
+    field = value;
+}
+
+std::vector<int> valuesOf(engine::__Array* list) {
+    std::vector<int> values;
+    for (ssize_t i = 0; list && i < list->count(); ++i) {
+        if (auto* value = dynamic_cast<engine::__Integer*>(list->getObjectAtIndex(i))) values.push_back(value->getValue());
+    }
+    return values;
+}
+
+} // namespace
+
+BeamBalanceConnector* BeamBalanceConnector::create(GameBoard* board, const engine::Vec2& leftPost,
+                                                   const engine::Vec2& rightPost, engine::__Array* weights,
+                                                   engine::__Array* chains) {
+    LevelConfiguration* configuration = board ? board->getLevelConfiguration() : nullptr;
+    const float t = configuration ? configuration->getTileSize().width / contentScale() : 0.0f;
+    BeamBalanceConnector* balance = createLevelObject<BeamBalanceConnector>(
+        board, (leftPost + rightPost) / 2.0f + engine::Vec2(0.0f, t / 2.0f), leftPost, rightPost);
+    if (!balance) return nullptr;
+    balance->setChains(chains);
+    balance->setWeights(weights);
+    balance->build();
+    return balance;
+}
+
+BeamBalanceConnector::~BeamBalanceConnector() {
+    keep(_weights, nullptr);
+    keep(_chains, nullptr);
+}
+
+void BeamBalanceConnector::setWeights(engine::__Array* weights) { keep(_weights, weights); }
+void BeamBalanceConnector::setChains(engine::__Array* chains) { keep(_chains, chains); }
+
+bool BeamBalanceConnector::init() { return initWithFile(kTransparentPicture); }
+
+float BeamBalanceConnector::tileWidth() { return getTileSize().width / contentScale(); }
+
+Chain* BeamBalanceConnector::chainAt(ssize_t index) {
+    if (!_chains || index < 0 || index >= _chains->count()) return nullptr;
+    return dynamic_cast<Chain*>(_chains->getObjectAtIndex(index));
+}
+
+void BeamBalanceConnector::build() {
+    const float t = tileWidth();
+    GameBoard* board = getGameBoard();
+    const std::string theme = board ? board->getLevelConfiguration()->getBackgroundTheme() : std::string();
+    const std::string folder = "Game-Assets/image/zorvanta/background/" + theme + "/";
+    engine::Size beamSize(_gapLength, t);
+    if (engine::Sprite* beam = engine::Sprite::create(folder + "BeamBalance.png")) {
+        const engine::Size size = beam->getContentSize();
+        if (size.width > 0.0f && size.height > 0.0f) {
+            beam->setScaleX(_gapLength / size.width);
+            beam->setScaleY(t / size.height);
+        }
+        addChild(beam);
+        beam->setPosition(beamSize.width / 2.0f, beamSize.height / 2.0f);
+    } else {
+        gameLog("The beam picture of theme %s is missing", theme.c_str());
+    }
+    setScale(1.0f);
+    setContentSize(beamSize);
+    if (engine::Sprite* fence = engine::Sprite::create(folder + "BeamFence.png")) {
+        const float width = fence->getContentSize().width;
+        if (width > 0.0f) fence->setScale(beamSize.width / width);
+        fence->setAnchorPoint(engine::Vec2(0.5f, 0.0f));
+        fence->setPosition(beamSize.width / 2.0f, beamSize.height / 2.0f + t / 2.0f);
+        addChild(fence);
+    }
+    const float span = _leftPost.distance(_rightPost);
+    _chainOffsets.clear();
+    for (ssize_t i = 0; _chains && i < _chains->count(); ++i) {
+        Chain* chain = chainAt(i);
+        const float offset = chain && span > 0.0f ? (chain->getPositionX() - getPositionX()) / span * 2.0f : 0.0f;
+        _chainOffsets.push_back(std::round(offset * 100.0f) / 100.0f);
+    }
+}
+
+void BeamBalanceConnector::onEnter() {
+    LevelObject::onEnter();
+    schedule([this](float dt) { updatePanLabels(dt); }, 0.5f, "updatePanLabels");
+    scheduleUpdate();
+}
+
+void BeamBalanceConnector::activatePhysics() {
+    gameLog("BeamBalanceConnector Activating physics: %s", getClassName().c_str());
+    _ready = false;
+    b2World* world = getWorld();
+    if (!world || _body) return;
+    const float halfWidth = getContentSize().width * getScaleX() / 2.0f / kPixelsPerMetre;
+    const float halfHeight = getContentSize().height * getScaleY() / 2.0f / kPixelsPerMetre;
+    if (!(halfWidth > b2_linearSlop && halfHeight > b2_linearSlop && halfWidth < 1e5f && halfHeight < 1e5f)) {
+        gameLog("No body for a beam of %f by %f", halfWidth, halfHeight);
+        return;
+    }
+    const b2Vec2 at(getPositionX() / kPixelsPerMetre, getPositionY() / kPixelsPerMetre);
+    b2BodyDef beamDefinition;
+    beamDefinition.type = b2_dynamicBody;
+    beamDefinition.position = at;
+    b2Body* beam = world->CreateBody(&beamDefinition);
+    b2PolygonShape box;
+    box.SetAsBox(halfWidth, halfHeight);
+    b2FixtureDef beamFixture;
+    beamFixture.shape = &box;
+    beamFixture.friction = 0.2f;
+    beamFixture.density = 1.0f;
+    beamFixture.isSensor = false;
+    setCollisionFilter(beam->CreateFixture(&beamFixture), kBeamCategory, kBeamMask);
+    setBody(beam);
+
+    b2BodyDef pivotDefinition;
+    pivotDefinition.type = b2_kinematicBody;
+    pivotDefinition.position = at;
+    _pivotBody = world->CreateBody(&pivotDefinition);
+    b2CircleShape circle;
+    circle.m_radius = getContentSize().height * getScaleY() / 20.0f / kPixelsPerMetre;
+    b2FixtureDef pivotFixture;
+    pivotFixture.shape = &circle;
+    pivotFixture.friction = 0.2f;
+    pivotFixture.density = 0.0f;
+    setCollisionFilter(_pivotBody->CreateFixture(&pivotFixture), kBeamCategory, kBeamMask);
+
+    b2RevoluteJointDef hinge;
+    hinge.bodyA = _pivotBody;
+    hinge.bodyB = beam;
+    hinge.localAnchorA.SetZero();
+    hinge.localAnchorB.SetZero();
+    hinge.referenceAngle = 0.0f;
+    hinge.collideConnected = false;
+    hinge.enableLimit = true;
+    hinge.lowerAngle = -kBeamLimit;
+    hinge.upperAngle = kBeamLimit;
+    hinge.enableMotor = false;
+    world->CreateJoint(&hinge);
+
+    engine::Node* parent = getParent();
+    for (ssize_t i = 0; _chains && i < _chains->count(); ++i) {
+        Chain* chain = chainAt(i);
+        if (!chain || !parent) continue;
+        if (!chain->getParent()) parent->addChild(chain, 0);
+        chain->attachToConnector(this);
+    }
+    runAction(engine::Sequence::createWithTwoActions(engine::DelayTime::create(kReadyDelay),
+                                                     engine::CallFunc::create([this] {
+                                                         hangInitialWeights();
+                                                         addPanLabels();
+                                                         _ready = true;
+                                                     })));
+}
+
+void BeamBalanceConnector::hangInitialWeights() {
+    for (ssize_t i = 0; _weights && i < _weights->count() && i < (_chains ? _chains->count() : 0); ++i) {
+        auto* texts = dynamic_cast<engine::__Array*>(_weights->getObjectAtIndex(i));
+        for (ssize_t j = 0; texts && j < texts->count(); ++j) {
+            Chain* chain = chainAt(i);
+            LevelObject* bottom = chain ? levelObjectOf(chain->getLastLinkBody()) : nullptr;
+            if (!bottom) break;
+            hangWeight(bottom->getPosition(), dynamic_cast<engine::__String*>(texts->getObjectAtIndex(j)));
+        }
+    }
+}
+
+LevelObject* BeamBalanceConnector::hangWeight(const engine::Vec2& position, engine::__String* text) {
+    UserInputObjectBuilder* builder = UserInputObjectBuilder::create(getGameBoard());
+    LevelObject* made = builder ? builder->createUserInputObject(position, text) : nullptr;
+    auto* input = dynamic_cast<UserInputObject*>(made);
+    engine::Node* parent = getParent();
+    if (!input || !parent) return nullptr;
+    parent->addChild(input, input->getValue() < 1 ? 3 : 0);
+    input->snapToConnector(this);
+    return input;
+}
+
+void BeamBalanceConnector::addTestWeights() {
+    if (!_weights || _weights->count() <= 2) return;
+    auto* texts = dynamic_cast<engine::__Array*>(_weights->getObjectAtIndex(2));
+    UserInputObjectBuilder* builder = UserInputObjectBuilder::create(getGameBoard());
+    engine::Node* parent = getParent();
+    if (!texts || !builder || !parent) return;
+    for (ssize_t i = 0; i < texts->count(); ++i) {
+        const float a = static_cast<float>(static_cast<int>(i % 3) - 1);
+        const engine::Vec2 at = getPosition() + engine::Vec2(_windowSize.width * a / 10.0f, 0.0f);
+        LevelObject* made =
+            builder->createUserInputObject(at, dynamic_cast<engine::__String*>(texts->getObjectAtIndex(i)));
+        if (!made) break;
+        parent->addChild(made, 40);
+    }
+}
+
+Chain* BeamBalanceConnector::nearestChain(const engine::Vec2& point) {
+    Chain* nearest = nullptr;
+    float best = 0.0f;
+    for (ssize_t i = 0; _chains && i < _chains->count(); ++i) {
+        Chain* chain = chainAt(i);
+        if (!chain) continue;
+        const float distance = chain->getPosition().distance(point);
+        if (!nearest || distance < best) {
+            nearest = chain;
+            best = distance;
+        }
+    }
+    return nearest;
+}
+
+float BeamBalanceConnector::getLeftTorque() {
+    float torque = 0.0f;
+    for (ssize_t i = 0; _chains && i < _chains->count() && i < static_cast<ssize_t>(_chainOffsets.size()); ++i) {
+        Chain* chain = chainAt(i);
+        if (chain && chain->getPositionX() < getPositionX()) {
+            torque += _chainOffsets[i] * static_cast<float>(chain->getTotalHangingValue());
+        }
+    }
+    return torque;
+}
+
+float BeamBalanceConnector::getRightTorque() {
+    float torque = 0.0f;
+    for (ssize_t i = 0; _chains && i < _chains->count() && i < static_cast<ssize_t>(_chainOffsets.size()); ++i) {
+        Chain* chain = chainAt(i);
+        if (chain && chain->getPositionX() > getPositionX()) {
+            torque += _chainOffsets[i] * static_cast<float>(chain->getTotalHangingValue());
+        }
+    }
+    return torque;
+}
+
+bool BeamBalanceConnector::canConsume(LevelObject* object) {
+    Chain* chain = object ? nearestChain(object->getPosition()) : nullptr;
+    if (!chain || _occupied || !dynamic_cast<UserInputObject*>(object)) return false;
+    return chain->canConsume(object);
+}
+
+void BeamBalanceConnector::onConsume(LevelObject* object) {
+    auto* input = dynamic_cast<UserInputObject*>(object);
+    if (!input || _occupied || !input->getBody()) return;
+    engine::Node* parent = getParent();
+    if (auto* joint = UserInputObjectConnectorJoint::create(getGameBoard(), this, input)) {
+        if (parent) parent->addChild(joint);
+    }
+    objectSnapped(input);
+    applyBalanceImpulse();
+    if (_stateChangedCallback) _stateChangedCallback();
+    if (b2Fixture* fixture = input->getBody()->GetFixtureList()) {
+        setCollisionFilter(fixture, kHungCategory, kHungMask);
+    }
+}
+
+b2Body* BeamBalanceConnector::getAnchorBody(LevelObject* object) {
+    Chain* chain = object ? nearestChain(object->getPosition()) : nullptr;
+    if (!chain) return nullptr;
+    auto* input = dynamic_cast<UserInputObject*>(object);
+    if (input && input->getValue() < 0) return chain->getFirstLinkBody();
+    b2Body* current = chain->getLastLinkBody();
+    b2Body* previous = _body;
+    // Down the stack already hanging there, to its lowest object.
+    for (int steps = 0; current && steps < 10000; ++steps) {
+        b2Body* next = nullptr;
+        for (b2JointEdge* edge = current->GetJointList(); edge && !next; edge = edge->next) {
+            b2Body* partner = edge->other;
+            if (partner == previous || partner == _body) continue;
+            if (dynamic_cast<ChainLink*>(levelObjectOf(partner))) continue;
+            next = partner;
+        }
+        if (!next) break;
+        previous = current;
+        current = next;
+    }
+    return current;
+}
+
+engine::Vec2 BeamBalanceConnector::getSnapPosition(LevelObject* object) {
+    LevelObject* node = levelObjectOf(getAnchorBody(object));
+    if (!node) return getPosition();
+    return engine::Vec2(node->getPositionX(),
+                        node->getPositionY() - node->getContentSize().height * node->getScaleY() / 2.0f);
+}
+
+void BeamBalanceConnector::objectSnapped(LevelObject* object) {
+    if (object) {
+        engine::__NotificationCenter::getInstance()->postNotification(getSnapNotificationName());
+        if (GameBoard* board = getGameBoard()) board->incrementStepCount();
+        auto* input = dynamic_cast<UserInputObject*>(object);
+        object->setLocalZOrder(input && input->getValue() < 1 ? 3 : 0);
+    }
+    if (!_ready || _occupied) return;
+    const float r = getRotation();
+    if (!(r > -2.0f && r < 2.0f) || std::fabs(getLeftTorque()) != std::fabs(getRightTorque())) return;
+    setOccupied(true);
+    if (!_occupied) return;
+    speakBalance();
+    const engine::Size size = getContentSize();
+    ZorvantaUtil::getInstance()->addStarParticles(this, engine::Vec2(size.width, size.height),
+                                                  engine::Vec2(size.width / 2.0f, size.height / 2.0f), true);
+    if (_eventDispatcher) _eventDispatcher->dispatchCustomEvent(kBridgeBuilt, this);
+}
+
+void BeamBalanceConnector::setOccupied(bool occupied) {
+    const float left = getLeftTorque();
+    const float right = getRightTorque();
+    Connector::setOccupied(occupied && left + right == 0.0f && right != 0.0f);
+    if (_occupied) setTouchEnabledCascading(false);
+}
+
+void BeamBalanceConnector::applyBalanceImpulse() {
+    const float left = getLeftTorque();
+    const float right = getRightTorque();
+    gameLog("Checking for torque: %f, %f, %f, %f", left, right, left + right, getContentSize().width);
+    if (left + right != 0.0f || !_body) return;
+    const int k = getRotation() > 0.0f ? 1 : -1;
+    const float omega = _body->GetAngularVelocity();
+    // Held to an int's range before the truncation.
+    const int whole = static_cast<int>(std::max(-2147483520.0f, std::min(2147483520.0f, right)));
+    const float m = (omega * static_cast<float>(k) < -0.000001f || right >= 25.0f)
+                        ? static_cast<float>(k * (whole / 25 + 3))
+                        : static_cast<float>(k);
+    gameLog("Apply Impulse: %d, %f, %f", k, omega, m);
+    if (_body->GetType() == b2_staticBody) return;
+    _body->SetAngularVelocity(0.0f);
+    if (_body->GetType() == b2_dynamicBody) {
+        _body->SetAwake(true);
+        _body->ApplyAngularImpulse(getContentSize().width * m / 2.0f, true);
+    }
+}
+
+void BeamBalanceConnector::update(float dt) {
+    LevelObject::update(dt);
+    if (_body) {
+        setRotation(-(_body->GetAngle() * kRadiansToDegrees));
+        const float r = getRotation();
+        if (_occupied && r > -1.0f && r < 1.0f && !_body->IsFixedRotation()) {
+            _body->SetAngularDamping(30.0f);
+            _body->SetFixedRotation(true);
+            _body->ResetMassData();
+        }
+    }
+    objectSnapped(nullptr);
+}
+
+void BeamBalanceConnector::releaseObject(UserInputObject* object) {
+    Connector::releaseObject(object);
+    applyBalanceImpulse();
+    if (_stateChangedCallback) _stateChangedCallback();
+}
+
+void BeamBalanceConnector::appendSpokenTerms(std::vector<std::string>& keys, engine::__Array* values) {
+    bool first = true;
+    for (int v : valuesOf(values)) {
+        if (!first) keys.push_back(v <= 0 ? "minus" : "plus");
+        keys.push_back(std::to_string(std::llabs(v)));
+        first = false;
+    }
+}
+
+void BeamBalanceConnector::speakBalance() {
+    const int r = ZorvantaRandom::getInstance()->randomInt(0, 9999);
+    VoiceOverFactory* voices = VoiceOverFactory::getInstance();
+    if (!_prompt.empty()) {
+        std::vector<std::string> keys;
+        engine::__Array* parts = ZorvantaUtil::splitString(_prompt);
+        for (ssize_t i = 0; parts && i < parts->count(); ++i) {
+            if (auto* part = dynamic_cast<engine::__String*>(parts->getObjectAtIndex(i))) keys.push_back(part->getCString());
+        }
+        if (VoiceOver* voice = voices->createVoiceOver(keys)) voice->play();
+        return;
+    }
+    if (r % 10 <= 3 || voices->isPlaying()) return;
+    Chain* first = chainAt(0);
+    Chain* second = chainAt(1);
+    engine::__Array* a = first ? first->getHangingValues() : engine::__Array::create();
+    engine::__Array* b = second ? second->getHangingValues() : engine::__Array::create();
+    const std::vector<int> left = valuesOf(a);
+    const std::vector<int> right = valuesOf(b);
+    if ((left.size() == 1 && right.size() == 1) || left.size() > 3 || right.size() > 3) return;
+    if (left == right) {
+        gameLog("Not shouting a redundant VO!");
+        return;
+    }
+    const std::string middle = left.size() == 1 || right.size() == 1 ? "equal to" : "isTheSameAs";
+    std::vector<std::string> keys;
+    appendSpokenTerms(keys, a);
+    keys.push_back("Pause");
+    keys.push_back(middle);
+    keys.push_back("Pause");
+    appendSpokenTerms(keys, b);
+    for (const std::string& key : keys) gameLog("Value: %s", key.c_str());
+    if (VoiceOver* voice = voices->createVoiceOver(keys)) voice->play();
+}
+
+void BeamBalanceConnector::addPanLabels() {
+    const engine::Size size = getContentSize();
+    engine::__String* font = fontCaveatBrush();
+    // Three quarters of a weight unit, which is a tile and a half wide.
+    const float fontSize = 0.75f * Weight::getUnitSize(getGameBoard()).width;
+    const int tags[] = {kLeftLabelTag, kRightLabelTag};
+    const float xs[] = {size.width / 5.0f, 4.0f * size.width / 5.0f};
+    for (int i = 0; i < 2; ++i) {
+        removeChildByTag(tags[i], true);
+        engine::Label* label = createGameLabel("0", font ? font->getCString() : "", fontSize);
+        if (!label) continue;
+        label->setTextColor(engine::Color4B(255, 255, 255, 255));
+        label->enableOutline(engine::Color4B(0, 0, 0, 255), 1);
+        label->setPosition(xs[i], -size.height / 2.0f);
+        addChild(label, 2, tags[i]);
+    }
+}
+
+void BeamBalanceConnector::updatePanLabels(float) {
+    if (auto* left = dynamic_cast<engine::Label*>(getChildByTag(kLeftLabelTag))) left->setString(getSideText(false));
+    if (auto* right = dynamic_cast<engine::Label*>(getChildByTag(kRightLabelTag))) right->setString(getSideText(true));
+}
+
+std::string BeamBalanceConnector::getSideText(bool right) {
+    GameBoard* board = getGameBoard();
+    if (!board || !board->getLevelConfiguration()->isTextEnabled()) return "";
+    std::string text;
+    for (ssize_t i = 0; _chains && i < _chains->count(); ++i) {
+        Chain* chain = chainAt(i);
+        if (!chain) continue;
+        const bool onRight = chain->getPositionX() > getPositionX();
+        const bool onLeft = chain->getPositionX() < getPositionX();
+        if (right ? !onRight : !onLeft) continue;
+        const std::string t = getChainText(chain);
+        const float g = i < static_cast<ssize_t>(_chainOffsets.size()) ? std::fabs(_chainOffsets[i]) : 1.0f;
+        if (!text.empty() && !t.empty()) text += " + ";
+        if (g != 1.0f && !t.empty()) {
+            char factor[32];
+            std::snprintf(factor, sizeof(factor), "%g X(", static_cast<double>(g));
+            text += factor + t + ")";
+        } else {
+            text += t;
+        }
+    }
+    return text;
+}
+
+std::string BeamBalanceConnector::getChainText(Chain* chain) {
+    const std::vector<int> values = chain ? valuesOf(chain->getHangingValues()) : std::vector<int>();
+    if (values.empty()) return "";
+    if (values.size() >= 5) {
+        long long sum = 0;
+        for (int v : values) sum += v;
+        return std::to_string(sum);
+    }
+    std::string text = std::to_string(values[0]);
+    for (size_t i = 1; i < values.size(); ++i) {
+        text += (values[i] < 0 ? " - " : " + ") + std::to_string(std::llabs(values[i]));
+    }
+    return text;
+}
+
+void BeamBalanceConnector::setTouchEnabledCascading(bool enabled) {
+    LevelObject::setTouchEnabledCascading(enabled);
+    for (ssize_t i = 0; _chains && i < _chains->count(); ++i) {
+        if (Chain* chain = chainAt(i)) chain->setTouchEnabledCascading(enabled);
+    }
+}
+
+void BeamBalanceConnector::setObjectVisible(bool visible) {
+    LevelObject::setObjectVisible(visible);
+    for (ssize_t i = 0; _chains && i < _chains->count(); ++i) {
+        if (Chain* chain = chainAt(i)) chain->setObjectVisible(visible);
+    }
+}
+
+void BeamBalanceConnector::setPositionAndRotation(const engine::Vec2& position, float angle) {
+    const engine::Vec2 offset = position - getPosition();
+    LevelObject::setPositionAndRotation(position, angle);
+    if (_pivotBody) _pivotBody->SetTransform(b2Vec2(position.x / kPixelsPerMetre, position.y / kPixelsPerMetre), 0.0f);
+    for (ssize_t i = 0; _chains && i < _chains->count(); ++i) {
+        if (Chain* chain = chainAt(i)) chain->setPositionAndRotation(chain->getPosition() + offset, angle);
+    }
+}
+
+void BeamBalanceConnector::lock() { setTouchEnabledCascading(false); }

@@ -1,0 +1,109 @@
+#pragma once
+
+// Depends on: the connector base, the chains and the movable objects (what
+// hangs on the chains); the physics world is only named here and used in
+// the .cpp.
+//
+// The balance beam: it turns about its centre; chains hang from its ends
+// and the child hangs weights and balloons on them. When the two sides'
+// torques cancel and the beam is level it is frozen, stars burst, the sum is
+// spoken and "bridge_built" is dispatched.
+
+#include "engine/foundation/__Array.h"
+#include "game/levels/connectors/Chain.h"
+#include "game/levels/objects/Connectors.h"
+
+#include <string>
+#include <vector>
+
+class BeamBalanceConnector : public Connector {
+public:
+    static BeamBalanceConnector* create(GameBoard* board, const engine::Vec2& leftPost,
+                                        const engine::Vec2& rightPost, engine::__Array* weights,
+                                        engine::__Array* chains);
+    ~BeamBalanceConnector() override;
+
+    virtual engine::__Array* getWeights() { return _weights; }
+    virtual void setWeights(engine::__Array* weights);
+    virtual engine::__Array* getChains() { return _chains; }
+    virtual void setChains(engine::__Array* chains);
+
+    void onEnter() override;
+    void update(float dt) override;
+    void activatePhysics() override;
+    bool canConsume(LevelObject* object) override;
+    void onConsume(LevelObject* object) override;
+    void setTouchEnabledCascading(bool enabled) override;
+    void setPositionAndRotation(const engine::Vec2& position, float angle) override;
+    void setObjectVisible(bool visible) override;
+    std::string getClassName() override { return "BeamBalanceConnector"; }
+    bool holdsHangingObjects() const override { return true; }
+    void setOccupied(bool occupied) override;
+    bool acceptsObject(UserInputObject*) override { return true; }
+    engine::Vec2 getSnapPosition(LevelObject* object) override;
+    b2Body* getAnchorBody(LevelObject* object) override;
+    void objectSnapped(LevelObject* object) override;
+    void releaseObject(UserInputObject* object) override;
+    std::string getSnapNotificationName() override { return "snapped_to_beam_balance_connector"; }
+    std::string getDisconnectNotificationName() override { return "disconnected_from_beam_balance_connector"; }
+    void lock() override;
+
+    void setQuestion(const std::string& question, int answer) {
+        _question = question;
+        _answer = answer;
+    }
+    void setPrompt(const std::string& prompt) { _prompt = prompt; }
+    const std::string& getQuestion() const { return _question; }
+    int getAnswer() const { return _answer; }
+    const std::string& getPrompt() const { return _prompt; }
+    bool isReady() const { return _ready; }
+
+    // The loose objects of the third weight list beside the beam.
+    void addTestWeights();
+    // The chain nearest to the point (the earlier on a tie); null without.
+    Chain* nearestChain(const engine::Vec2& point);
+    float getLeftTorque();
+    float getRightTorque();
+    const std::vector<float>& getChainOffsets() const { return _chainOffsets; }
+    b2Body* getPivotBody() const { return _pivotBody; }
+
+    void hangInitialWeights();
+    LevelObject* hangWeight(const engine::Vec2& position, engine::__String* text);
+    // Turns the beam back toward level when the torques cancel.
+    void applyBalanceImpulse();
+    void speakBalance();
+    void addPanLabels();
+    void updatePanLabels(float dt = 0.0f);
+    // A side as a sum: left when `right` is false.
+    std::string getSideText(bool right);
+    std::string getChainText(Chain* chain);
+    static void appendSpokenTerms(std::vector<std::string>& keys, engine::__Array* values);
+
+    static constexpr int kLeftLabelTag = 358;
+    static constexpr int kRightLabelTag = 359;
+    static constexpr float kReadyDelay = 0.05f;
+
+protected:
+    BeamBalanceConnector(GameBoard* board, const engine::Vec2& position, const engine::Vec2& leftPost,
+                         const engine::Vec2& rightPost)
+        : Connector(board, position, leftPost, rightPost) {
+        _connectorType = kConnectorBeamBalance;
+    }
+    template <class T, class... Args> friend T* createLevelObject(Args&&...);
+    bool init() override;
+
+private:
+    // The beam and fence pictures and the chains' lever arms.
+    void build();
+    Chain* chainAt(ssize_t index);
+    float tileWidth();
+
+    bool _ready = false;
+    std::string _question;
+    std::string _prompt;
+    int _answer = 0;
+    engine::__Array* _weights = nullptr;
+    engine::__Array* _chains = nullptr;
+    std::vector<float> _chainOffsets;
+    b2Body* _pivotBody = nullptr;
+};

@@ -1,0 +1,594 @@
+#include "game/levels/connectors/FireConnectors.h"
+
+#include "engine/foundation/NotificationCenter.h"
+#include "engine/foundation/__String.h"
+#include "engine/particles/ParticleSystemQuad.h"
+#include "engine/renderer/EngineServices.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Sprite.h"
+#include "game/shell/ZorvantaUtil.h"
+#include "game/base/GameLog.h"
+#include "game/base/ZorvantaRandom.h"
+#include "game/levels/characters/Characters.h"
+#include "game/levels/board/LevelConfiguration.h"
+#include "game/levels/objects/PhysicsQueries.h"
+#include "game/levels/objects/Player.h"
+#include "game/levels/board/PowerUpManager.h"
+#include "game/levels/objects/UserInputObject.h"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kTransparentPicture = "Game-Assets/image/zorvanta/levelObjects/TransparentButton.png";
+constexpr const char* kShieldPicture = "Game-Assets/image/zorvanta/levelObjects/shield.png";
+constexpr const char* kContactSound = "Assets/audio/sounds/connector/wood_tree_branch_move_08.wav";
+
+float tileOf(GameBoard* board) {
+    LevelConfiguration* configuration = board ? board->getLevelConfiguration() : nullptr;
+    return configuration ? configuration->getTileSize().height / contentScale() : 0.0f;
+}
+
+// A fire and a group stand half a tile above the middle of their posts.
+engine::Vec2 raisedMiddle(GameBoard* board, const engine::Vec2& leftPost, const engine::Vec2& rightPost) {
+    return (leftPost + rightPost) / 2.0f + engine::Vec2(0.0f, tileOf(board) / 2.0f);
+}
+
+void keep(engine::__Array*& field, engine::__Array* value) {
+    if (value == field) return;
+    if (value) value->retain();
+    if (field) field->release();
+    field = value;
+}
+
+// The size of a fire of that strength: grows slowly with it.
+float fireSize(int strength, float tile) {
+    return static_cast<float>(std::pow(static_cast<double>(std::max(strength, 0)), 2.0 / 11.0)) * tile / 2.5f;
+}
+
+int entryValue(engine::Ref* entry) {
+    auto* text = dynamic_cast<engine::__String*>(entry);
+    return text ? ZorvantaUtil::parseInteger(text->getCString()) : 0;
+}
+
+} // namespace
+
+// --- one fire ---------------------------------------------------------------------
+
+FireConnector::FireConnector(GameBoard* board, const engine::Vec2& leftPost, const engine::Vec2& rightPost,
+                             int intensity)
+    : Connector(board, raisedMiddle(board, leftPost, rightPost), leftPost, rightPost), _intensity(intensity),
+      _initialIntensity(intensity) {
+    _connectorType = kConnectorFire;
+}
+
+FireConnector::~FireConnector() { gameLog("FireConnector destroyed and with it everything!"); }
+
+FireConnector* FireConnector::create(GameBoard* board, const engine::Vec2& leftPost, const engine::Vec2& rightPost,
+                                     int intensity) {
+    return createLevelObject<FireConnector>(board, leftPost, rightPost, intensity);
+}
+
+float FireConnector::tile() { return tileOf(getGameBoard()); }
+
+bool FireConnector::init() {
+    if (!initWithFile(kTransparentPicture)) return false;
+    const float t = tile();
+    const engine::Size size = getContentSize();
+    if (size.width > 0.0f && size.height > 0.0f) setScale(_gapLength / size.width, t / size.height);
+    const float sx = getScaleX();
+    const float sy = getScaleY();
+    LevelConfiguration* configuration = getGameBoard() ? getGameBoard()->getLevelConfiguration() : nullptr;
+    const std::string theme = configuration ? configuration->getBackgroundTheme() : std::string();
+    const std::string logFile = "Game-Assets/image/zorvanta/background/" + theme + "/log.png";
+    const int count = t > 0.0f ? static_cast<int>(std::round(_gapLength / t)) : 0;
+    const engine::Vec2 centre = convertToNodeSpace(getPosition());
+    for (int i = 0; i < count && sx != 0.0f && sy != 0.0f; ++i) {
+        engine::Sprite* log = engine::Sprite::create(logFile);
+        if (!log) {
+            gameLog("The log picture %s is missing", logFile.c_str());
+            break;
+        }
+        const engine::Size picture = log->getContentSize();
+        if (picture.width > 0.0f && picture.height > 0.0f) log->setScale(t / picture.width / sx, t / picture.height / sy);
+        const float scaledWidth = picture.width * log->getScaleX();
+        log->setPosition(centre.x - scaledWidth * static_cast<float>(2 * i - count + 1) / 2.0f, centre.y);
+        addChild(log);
+    }
+    return true;
+}
+
+void FireConnector::activatePhysics() {
+    gameLog("FireConnector Activating physics: %s", getClassName().c_str());
+    b2World* world = getWorld();
+    if (!world || _body) return;
+    const float halfWidth = getContentSize().width * getScaleX() / 2.0f / kPixelsPerMetre;
+    const float halfHeight = getContentSize().height * getScaleY() / 2.0f / kPixelsPerMetre;
+    if (!(halfWidth > b2_linearSlop && halfHeight > b2_linearSlop && halfWidth < 1e5f && halfHeight < 1e5f)) {
+        gameLog("No body for the fire from %f to %f", _leftPost.x, _rightPost.x);
+        return;
+    }
+    b2BodyDef definition;
+    definition.type = b2_kinematicBody;
+    definition.position.Set(getPositionX() / kPixelsPerMetre, getPositionY() / kPixelsPerMetre);
+    b2Body* body = world->CreateBody(&definition);
+    setBody(body);
+    b2PolygonShape box;
+    box.SetAsBox(halfWidth, halfHeight);
+    b2FixtureDef fixture;
+    fixture.shape = &box;
+    setCollisionFilter(body->CreateFixture(&fixture), collision::kConnectorSensor);
+}
+
+void FireConnector::onEnter() {
+    Connector::onEnter();
+    scheduleUpdate();
+}
+
+void FireConnector::onExit() {
+    Connector::onExit();
+    gameLog("onExit from Fire conector");
+}
+
+void FireConnector::update(float dt) {
+    Connector::update(dt);
+    if (!_body || _igniteCount > 0) return;
+    Player* player = findPlayer(getWorld());
+    // Lit once the player is within a screen width to its left (or past it).
+    if (player && getPositionX() - player->getPositionX() <= _windowSize.width) {
+        refreshFire();
+        ++_igniteCount;
+    }
+}
+
+void FireConnector::refreshFire() {
+    showFire();
+    addValueBatOnFire(dynamic_cast<engine::Sprite*>(getChildByTag(kFireTag)), getIntensity());
+}
+
+engine::Sprite* FireConnector::addFireSprite(float x, int strength, int tag) {
+    engine::Sprite* holder = engine::Sprite::create(kTransparentPicture);
+    if (!holder) return nullptr;
+    const float s = fireSize(strength, tile());
+    const engine::Size picture = holder->getContentSize();
+    if (picture.width > 0.0f && picture.height > 0.0f && getScaleX() != 0.0f && getScaleY() != 0.0f) {
+        holder->setScale(s / getScaleX() / picture.width, s / getScaleY() / picture.height);
+    }
+    holder->setPosition(x, 0.0f);
+    addChild(holder, 0, tag);
+    if (engine::ParticleSystemQuad* fire = ZorvantaUtil::getInstance()->addFireParticles(
+            holder, engine::Vec2(s, s), engine::Vec2(picture.width / 2.0f, picture.height / 2.0f + s))) {
+        if (tag == kFireTag) fire->setAutoRemoveOnFinish(false);
+    }
+    return holder;
+}
+
+void FireConnector::showFire() {
+    removeFire();
+    hideBat();
+    addFireSprite(getContentSize().width / 2.0f, _intensity, kFireTag);
+}
+
+void FireConnector::addValueBatOnFire(engine::Sprite* fire, int number) {
+    if (!fire) return;
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", number);
+    Bat* bat = Bat::create(text, 0.3f);
+    if (!bat || !bat->loadCharacter() || !bat->getNode()) {
+        gameLog("The bat over the fire cannot be loaded");
+        return;
+    }
+    engine::Node* node = bat->getNode();
+    const float t = tile();
+    const engine::Size size = node->getContentSize();
+    if (size.width > 0.0f && size.height > 0.0f && getScaleX() != 0.0f && getScaleY() != 0.0f) {
+        node->setScale(3.0f * t / size.width / getScaleX(), 1.5f * t / size.height / getScaleY());
+    }
+    node->setPosition(fire->getPosition() - engine::Vec2(0.0f, fire->getContentSize().height * fire->getScaleY()));
+    const int shown = std::min(number, 11);
+    bat->setAnimation("up_down_" + std::to_string(shown), 0, true);
+    bat->setAnimation("fast_flapping_" + std::to_string(shown), 1, true);
+    addChild(node, 100, kTagGapBat);
+    bat->releaseSkeletonListeners();
+}
+
+void FireConnector::hideBat() {
+    for (engine::Node* child : getChildren()) {
+        if (child->getTag() != kTagGapBat) continue;
+        child->setTag(kHiddenBatTag);
+        child->setVisible(false);
+    }
+}
+
+void FireConnector::removeFire() {
+    while (engine::Node* fire = getChildByTag(kFireTag)) {
+        gameLog("Removing the fire sprite");
+        if (engine::ParticleSystemQuad* particles = ZorvantaUtil::getInstance()->getParticleChild(fire)) {
+            particles->setAutoRemoveOnFinish(true);
+        }
+        removeChild(fire, true);
+    }
+}
+
+void FireConnector::reduceIntensity(int amount) {
+    _intensity -= std::min(_intensity, amount);
+    if (_intensity <= 0) {
+        objectSnapped(nullptr);
+    } else {
+        refreshFire();
+    }
+}
+
+bool FireConnector::canConsume(LevelObject* object) {
+    return dynamic_cast<UserInputObject*>(object) != nullptr && !_occupied;
+}
+
+void FireConnector::onConsume(LevelObject* object) {
+    auto* water = dynamic_cast<UserInputObject*>(object);
+    if (!water || _occupied || !water->getBody()) return;
+    const int amount = water->getValue();
+    reduceIntensity(amount);
+    unschedule(kAutoExtinguishKey);
+    const int left = getIntensity();
+    if (left >= 1 && left <= 4) {
+        // A small rest goes out by itself a second later.
+        scheduleOnce([this](float) { reduceIntensity(getIntensity()); }, 1.0f, kAutoExtinguishKey);
+    }
+    gameLog("Deactivating the water: %d", amount);
+    water->setVisible(false);
+    water->deactivatePhysicsAfterUpdate();
+}
+
+bool FireConnector::beginContact(LevelObject* other) {
+    if (!other) return false;
+    if (dynamic_cast<UserInputObject*>(other) && !_occupied) {
+        ZorvantaUtil::getInstance()->playEffect(kContactSound);
+        // Inside the step: the water is taken once the world is free.
+        const auto self = holdReference(this);
+        whenWorldIsFree(getWorld(), this, [self] { self->snapTouchingObject(); });
+        return true;
+    }
+    if (dynamic_cast<Player*>(other)) return !_occupied;
+    return false;
+}
+
+void FireConnector::snapTouchingObject() {
+    if (_occupied) return;
+    UserInputObject* touching = getTouchingUserInputObject(this);
+    if (!touching) return;
+    gameLog("Found the user input objec tto connect with: %d", touching->getValue());
+    touching->snapToConnector(this);
+}
+
+void FireConnector::objectSnapped(LevelObject*) {
+    if (_occupied) return;
+    removeFire();
+    hideBat();
+    deactivatePhysicsAfterUpdate();
+    setOccupied(true);
+    engine::__NotificationCenter::getInstance()->postNotification(getSnapNotificationName());
+    gameLog("The fireconnector is connected, will send a bridge built event!");
+    unscheduleUpdate();
+    if (_eventDispatcher) _eventDispatcher->dispatchCustomEvent(kBridgeBuilt, this);
+}
+
+engine::Vec2 FireConnector::getSnapPosition(LevelObject* object) {
+    b2Body* anchor = getAnchorBody(object);
+    auto* node = anchor ? levelObjectOf(anchor) : nullptr;
+    if (!node) return getPosition();
+    return engine::Vec2(node->getPositionX(),
+                        node->getPositionY() + node->getContentSize().height * node->getScaleX() / 2.0f +
+                            getContentSize().height * getScaleX() / 2.0f);
+}
+
+// --- a row of fires under a shield -------------------------------------------------------
+
+MultipleFireConnector* MultipleFireConnector::create(GameBoard* board, const engine::Vec2& leftPost,
+                                                     const engine::Vec2& rightPost, engine::__Array* intensities) {
+    auto* connector = new (std::nothrow) MultipleFireConnector(board, leftPost, rightPost);
+    if (!connector) return nullptr;
+    connector->setIntensities(intensities);
+    connector->_initialIntensity = connector->getIntensity();
+    if (!connector->init()) {
+        delete connector;
+        return nullptr;
+    }
+    connector->addShield();
+    connector->autorelease();
+    return connector;
+}
+
+MultipleFireConnector::~MultipleFireConnector() {
+    gameLog("removing multiple connector");
+    keep(_intensities, nullptr);
+}
+
+void MultipleFireConnector::setIntensities(engine::__Array* intensities) { keep(_intensities, intensities); }
+
+int MultipleFireConnector::getIntensity() {
+    int total = 0;
+    for (ssize_t i = 0; _intensities && i < _intensities->count(); ++i) {
+        total += entryValue(_intensities->getObjectAtIndex(i));
+    }
+    return total;
+}
+
+void MultipleFireConnector::showFire() {
+    removeFire();
+    hideBat();
+    const ssize_t count = _intensities ? _intensities->count() : 0;
+    for (ssize_t i = 1; i <= count; ++i) {
+        const int strength = entryValue(_intensities->getObjectAtIndex(i - 1));
+        const float x = getContentSize().width * static_cast<float>(i) / static_cast<float>(count + 1);
+        engine::Sprite* fire = addFireSprite(x, strength, kFirstFireTag - 1 + static_cast<int>(i));
+        addValueBatOnFire(fire, strength);
+    }
+}
+
+void MultipleFireConnector::removeFire() {
+    FireConnector::removeFire();
+    gameLog("Removing all multiple connector fires");
+    const ssize_t count = _intensities ? _intensities->count() : 0;
+    for (ssize_t i = 0; i < count; ++i) {
+        engine::Node* fire = getChildByTag(kFirstFireTag + static_cast<int>(i));
+        if (!fire) continue;
+        if (engine::ParticleSystemQuad* particles = ZorvantaUtil::getInstance()->getParticleChild(fire)) {
+            particles->setAutoRemoveOnFinish(true);
+        }
+        removeChild(fire, true);
+    }
+    gameLog("Finished removed all the connectors!");
+}
+
+void MultipleFireConnector::reduceIntensity(int amount) {
+    if (_occupied || !_intensities || _intensities->count() == 0) return;
+    engine::__Array* left = engine::__Array::create();
+    int water = amount;
+    for (ssize_t i = 0; i < _intensities->count(); ++i) {
+        engine::Ref* entry = _intensities->getObjectAtIndex(i);
+        if (water < 1) {
+            left->addObject(entry);
+            continue;
+        }
+        const int strength = entryValue(entry);
+        if (strength - water > 0) left->addObject(engine::__String::create(std::to_string(strength - water)));
+        water -= strength;
+    }
+    removeFire();
+    hideBat();
+    setIntensities(left);
+    if (left->count() > 0) {
+        showFire();
+        return;
+    }
+    objectSnapped(nullptr);
+    if (auto* shield = dynamic_cast<LevelObject*>(getChildByTag(kShieldTag))) {
+        shield->setVisible(false);
+        shield->deactivatePhysicsAfterUpdate();
+    }
+}
+
+void MultipleFireConnector::setPosition(const engine::Vec2& position) {
+    Connector::setPosition(position);
+    if (auto* shield = dynamic_cast<LevelObject*>(getChildByTag(kShieldTag))) shield->updateBodyTransform();
+}
+
+void MultipleFireConnector::onExit() {
+    FireConnector::onExit();
+    gameLog("onExit multiple connector");
+    unscheduleAllCallbacks();
+}
+
+void MultipleFireConnector::addShield() {
+    const float t = tile();
+    const float sx = getScaleX();
+    const float sy = getScaleY();
+    gameLog("sield pos %f", t * _gapLength * sx / 2.0f);
+    const engine::Vec2 centre = convertToNodeSpace(getPosition());
+    MultipleFireConnectorShield* shield =
+        MultipleFireConnectorShield::create(getGameBoard(), engine::Vec2(centre.x, centre.y - t / 2.0f));
+    if (!shield) {
+        gameLog("The shield over the fires cannot be made");
+        return;
+    }
+    if (sx != 0.0f && sy != 0.0f) shield->setScale(_gapLength / sx, _gapLength / sy);
+    addChild(shield, 0, kShieldTag);
+    shield->activatePhysics();
+}
+
+// --- the shield ------------------------------------------------------------------------
+
+MultipleFireConnectorShield* MultipleFireConnectorShield::create(GameBoard* board, const engine::Vec2& position) {
+    return createLevelObject<MultipleFireConnectorShield>(board, position);
+}
+
+MultipleFireConnectorShield::~MultipleFireConnectorShield() { holdPending(nullptr); }
+
+bool MultipleFireConnectorShield::init() {
+    if (!initWithFile(kShieldPicture)) return false;
+    setContentSize(engine::Size(1.5f, 1.2f));
+    setAnchorPoint(engine::Vec2(0.5f, 0.0f));
+    return true;
+}
+
+engine::Vec2 MultipleFireConnectorShield::bodyCentre() {
+    engine::Node* connector = getParent();
+    if (!connector) return getPosition();
+    const float width = getContentSize().width * getScaleX() * connector->getScaleX();
+    return connector->getPosition() + engine::Vec2(0.0f, width / 4.0f);
+}
+
+void MultipleFireConnectorShield::activatePhysics() {
+    gameLog("MultipleFireConnectorShield Activating physics: %s", getClassName().c_str());
+    gameLog("sield pos %f %f", getPositionX(), getPositionY());
+    b2World* world = getWorld();
+    engine::Node* connector = getParent();
+    if (!world || _body || !connector) return;
+    const float width = getContentSize().width * getScaleX() * connector->getScaleX();
+    if (!(width > b2_linearSlop && width < 1e6f)) return;
+    b2BodyDef definition;
+    definition.type = b2_kinematicBody;
+    const engine::Vec2 centre = bodyCentre() / kPixelsPerMetre;
+    definition.position.Set(centre.x, centre.y);
+    b2Body* body = world->CreateBody(&definition);
+    setBody(body);
+    const float radii[2] = {width / 2.75f / kPixelsPerMetre, width / 1.9f / kPixelsPerMetre};
+    for (int i = 0; i < 2; ++i) {
+        b2CircleShape circle;
+        circle.m_radius = radii[i];
+        b2FixtureDef fixture;
+        fixture.shape = &circle;
+        fixture.friction = 0.0f;
+        fixture.restitution = 0.2f;
+        fixture.density = 1.0f;
+        fixture.isSensor = i == 1;
+        setCollisionFilter(body->CreateFixture(&fixture), collision::kFireShield);
+    }
+}
+
+void MultipleFireConnectorShield::updateBodyTransform() {
+    if (!_body) return;
+    const engine::Vec2 centre = bodyCentre() / kPixelsPerMetre;
+    _body->SetTransform(b2Vec2(centre.x, centre.y), getRotation() * kDegreesToRadians);
+}
+
+void MultipleFireConnectorShield::holdPending(LevelObject* object) {
+    if (object == _pendingRemoval) return;
+    if (object) object->retain();
+    if (_pendingRemoval) _pendingRemoval->release();
+    _pendingRemoval = object;
+}
+
+bool MultipleFireConnectorShield::beginContact(LevelObject* other) {
+    gameLog("came to shield contact");
+    if (!other) {
+        gameLog("colliding object is null");
+        return false;
+    }
+    auto* input = dynamic_cast<UserInputObject*>(other);
+    auto* fire = dynamic_cast<FireConnector*>(getParent());
+    if (!input || !fire) return false;
+    if (input->getValue() + 4 >= fire->getIntensity()) {
+        // Enough to put the rest out: the shield opens for good, in this
+        // very step, so that the water meeting it flies on to the fire
+        // (a sensor flag is no change of the world's make-up and may be set
+        // inside its step).
+        setBodySensor(getBody(), true);
+        return false;
+    }
+    const engine::Size& size = input->getContentSize();
+    ZorvantaUtil::getInstance()->addDropBurstParticles(input, engine::Vec2(size.width, size.height),
+                                                       engine::Vec2(size.width / 2.0f, size.height / 2.0f));
+    // A newer refusal replaces a pending one: the earlier object stays and
+    // its reference is given back.
+    unschedule(kRemoverKey);
+    holdPending(input);
+    scheduleOnce(
+        [this](float) {
+            LevelObject* refused = _pendingRemoval;
+            if (!refused) return;
+            refused->deactivatePhysicsAfterUpdate();
+            refused->setVisible(false);
+            if (PowerUpManager* manager = getGameBoard() ? getGameBoard()->getPowerUpManager() : nullptr) {
+                manager->incrementBalloonCount();
+            }
+            holdPending(nullptr);
+        },
+        0.1f, kRemoverKey);
+    return true;
+}
+
+// --- swaying groups ------------------------------------------------------------------------
+
+MovingConnectorHolder* MovingConnectorHolder::create() {
+    auto* holder = new MovingConnectorHolder();
+    holder->_speed = static_cast<float>(ZorvantaRandom::getInstance()->randomInt(70, 200)) / 100.0f;
+    holder->autorelease();
+    return holder;
+}
+
+MovingConnectorHolder::~MovingConnectorHolder() {
+    gameLog("Calling destructor for MovingConnectorHolder");
+    setConnector(nullptr);
+}
+
+void MovingConnectorHolder::setConnector(Connector* connector) {
+    if (connector == _connector) return;
+    if (connector) connector->retain();
+    if (_connector) _connector->release();
+    _connector = connector;
+}
+
+HorizontalMovingFireConnector* HorizontalMovingFireConnector::create(GameBoard* board, const engine::Vec2& leftPost,
+                                                                     const engine::Vec2& rightPost,
+                                                                     engine::__Array* fires) {
+    HorizontalMovingFireConnector* group = createLevelObject<HorizontalMovingFireConnector>(
+        board, raisedMiddle(board, leftPost, rightPost), leftPost, rightPost);
+    if (!group) return nullptr;
+    engine::__Array* holders = engine::__Array::create();
+    for (ssize_t i = 0; fires && i < fires->count(); ++i) {
+        auto* fire = dynamic_cast<Connector*>(fires->getObjectAtIndex(i));
+        if (!fire) continue;
+        MovingConnectorHolder* holder = MovingConnectorHolder::create();
+        holder->setConnector(fire);
+        holders->addObject(holder);
+    }
+    group->setHolders(holders);
+    return group;
+}
+
+bool HorizontalMovingFireConnector::init() {
+    if (!initWithFile(kTransparentPicture)) return false;
+    setScale(1.0f);
+    return true;
+}
+
+HorizontalMovingFireConnector::~HorizontalMovingFireConnector() {
+    gameLog("Calling destructor for HorizontalMovingFireConnector");
+    keep(_holders, nullptr);
+}
+
+void HorizontalMovingFireConnector::setHolders(engine::__Array* holders) { keep(_holders, holders); }
+
+void HorizontalMovingFireConnector::addToLevel(engine::Node* level) {
+    Connector::addToLevel(level);
+    for (ssize_t i = 0; _holders && i < _holders->count(); ++i) {
+        auto* holder = dynamic_cast<MovingConnectorHolder*>(_holders->getObjectAtIndex(i));
+        if (holder && holder->getConnector()) holder->getConnector()->addToLevel(level);
+    }
+}
+
+void HorizontalMovingFireConnector::activatePhysics() {
+    gameLog("HorizontalFire Activating physics: %s", getClassName().c_str());
+    // The group itself has no body; its fires have theirs.
+    for (ssize_t i = 0; _holders && i < _holders->count(); ++i) {
+        auto* holder = dynamic_cast<MovingConnectorHolder*>(_holders->getObjectAtIndex(i));
+        if (holder && holder->getConnector()) holder->getConnector()->activatePhysics();
+    }
+}
+
+void HorizontalMovingFireConnector::onEnter() {
+    Connector::onEnter();
+    scheduleUpdate();
+}
+
+void HorizontalMovingFireConnector::update(float dt) {
+    Connector::update(dt);
+    _elapsedTime += dt;
+    for (ssize_t i = 0; _holders && i < _holders->count(); ++i) {
+        auto* holder = dynamic_cast<MovingConnectorHolder*>(_holders->getObjectAtIndex(i));
+        auto* fire = holder ? dynamic_cast<FireConnector*>(holder->getConnector()) : nullptr;
+        if (!fire || fire->getIgniteCount() < 1) continue;
+        const double sway = std::sin(_elapsedTime * holder->getSpeed());
+        const float x = getPositionX() + _gapLength / 4.0f * static_cast<float>(sway);
+        if (!std::isfinite(x)) {
+            gameLog("Failed to move connector in horizontal moving connector");
+            continue;
+        }
+        fire->setPosition(engine::Vec2(x, fire->getPositionY()));
+    }
+}

@@ -1,0 +1,182 @@
+#pragma once
+
+// Depends on: the screen base (game/shell), the level's board, configuration
+// and objects; the physics world (Box2D) is only named here and used in the
+// .cpp.
+
+#include "engine/math/Vec2.h"
+#include "game/shell/ZorvantaLayerBase.h"
+#include "game/data/BaseModel.h"
+#include "game/levels/board/GameBoard.h"
+#include "game/levels/objects/LevelObject.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class b2Fixture;
+
+namespace engine {
+class Event;
+class EventCustom;
+class EventListenerCustom;
+class EventListenerTouchOneByOne;
+class Touch;
+} // namespace engine
+
+class StudentLevelModel;
+
+// What a level opens that is built in the rows above it: a fresh scene of a
+// level record, the learner's current level put back, and the result screen
+// over the level. The level kinds hand them to the base when they are made;
+// one left null is not opened.
+struct LevelScreens {
+    engine::Scene* (*buildScene)(StudentLevelModel* record) = nullptr;
+    void (*restoreCurrentLevel)(GameBoard* board) = nullptr;
+    void (*showResult)(engine::Node* parent, GameBoard* board) = nullptr;
+};
+
+// The analytics text of an end reason ("Win", "PowerExhausted", ...).
+std::string getLevelEndReasonText(int endReason);
+
+// The layer that is a level. Its frame loop steps the level's world a fixed
+// 0.02 s per frame (whatever the frame time), tells the objects the step is
+// over, scrolls the view with a walking player and every 2 s checks whether
+// the child can still finish. Loading waits 0.1 s after entry.
+//
+// The level's own touch handling (the slicing swipe):
+//   began  - a new white trail; the swipe points start again
+//   moved  - trail and points follow the finger while slice power lasts
+//   ended  - a swipe longer than 1.05 tiles casts a ray through the world,
+//            unless the player walks; hits in the first and last twentieth
+//            of the ray are ignored
+// The listener never swallows, so the objects see the same touches.
+class BaseLevel : public ZorvantaLayerBase, public LevelPlayState {
+public:
+    ~BaseLevel() override;
+
+    // Builds the level from its map; false when the map cannot be used.
+    virtual bool loadLevel(GameBoard* board) = 0;
+    virtual bool hasRunOutOfPower() { return false; }
+    virtual GameBoard* getGameBoard() { return _gameBoard.get(); }
+    virtual void setGameBoard(GameBoard* board) { _gameBoard.set(board); }
+    virtual bool initWithGameBoard(GameBoard* board);
+    void setScreens(const LevelScreens& screens) { _screens = screens; }
+    virtual void showLevelNumber();
+    virtual bool onSwipeBegan(engine::Touch* touch, engine::Event* event);
+    virtual void onSwipeMoved(engine::Touch* touch, engine::Event* event);
+    virtual void onSwipeEnded(engine::Touch* touch, engine::Event* event);
+    virtual void playerReachedFinishLine(engine::Ref* sender);
+    virtual void showOutroScreen(engine::Ref* sender);
+    virtual void onBridgeBuilt(engine::EventCustom* event);
+    virtual void addMotionStreak();
+    virtual void updateMotionStreak(const engine::Vec2& point);
+    virtual void addTouchListener();
+    virtual void activatePhysics();
+    virtual void addObservers();
+    virtual bool followPlayer();
+    virtual void moveViewTo(const engine::Vec2& point);
+    // The ray's answer for one fixture (-1 ignores it and goes on).
+    virtual float ReportFixture(b2Fixture* fixture, const engine::Vec2& point, const engine::Vec2& normal,
+                                float fraction);
+    virtual bool isSlicingAllowed(const engine::Vec2& point);
+
+    void onEnter() override;
+    void onExit() override;
+    void update(float dt) override;
+    engine::Scene* createLevelScene() override;
+
+    // The level's end (the first "player_reached_exit" only):
+    //   playing  --player_reached_exit--> finished: updates, player and the
+    //            screen base's touches stop (deferred to the engine queue);
+    //            the kind opens its lock screen or posts "show_outrow_screen"
+    //   finished --show_outrow_screen--> result: objects frozen, the result
+    //            layer shown (once)
+    bool hasFinished() const { return _finished; }
+    void freezeUserInputObjects();
+    void stopPlayer();
+    void removePlayerAndNozzle();
+    // The "Level Played" event for the analytics listener.
+    engine::__Dictionary* createLevelPlayedEvent(const std::string& endReasonText);
+    // Queues the function on the engine thread; it is dropped unrun when the
+    // level leaves the stage first. The level's objects queue through it too.
+    void performInEngineThread(std::function<void()> function);
+
+    // The level's tips live in a higher layer: the launch registers how to
+    // build and start them for a board. It answers false when the tips are
+    // more than a level may hold: the level is then not opened.
+    using TipsStarter = bool (*)(GameBoard* board);
+    static void setTipsStarter(TipsStarter starter);
+    bool startTips();
+
+    void scheduleUpdate();
+    void stopUpdates();
+    bool isPlayerMoving() override;
+    void addControlsLayer();
+    void updateLeftBoundary();
+    void updateRightBoundary();
+
+    int getRanOutCount() const { return _ranOutCount; }
+    int getBridgesBuilt() const { return _bridgesBuilt; }
+    const std::vector<engine::Vec2>& getSwipePoints() const { return _swipePoints; }
+    // The last ray, in metres.
+    const engine::Vec2& getRayStart() const { return _rayStart; }
+    const engine::Vec2& getRayEnd() const { return _rayEnd; }
+    // Whether the deferred load has built the level, and whether it refused
+    // to: a load that fails (the map or its tips cannot be used) leaves the
+    // level unopened. The learner's current level goes back to what it was,
+    // the scene is popped (unless it is the last), a notice tells the parent
+    // over the scene the child returns to, and no "Level Played" event
+    // follows on exit.
+    bool isLoaded() const { return _loaded; }
+    bool wasRefused() const { return _refused; }
+
+    static constexpr float kWorldStep = 0.02f;
+    static constexpr float kLoadDelay = 0.1f;
+    static constexpr float kCheckInterval = 2.0f;
+    static constexpr int kStreakTag = 90210;
+    static constexpr const char* kRanOutKey = "RanOutOfPower";
+    // Kept word for word: other parts of the game post and observe these.
+    static constexpr const char* kPlayerReachedExit = "player_reached_exit";
+    static constexpr const char* kShowOutroScreen = "show_outrow_screen";
+    static constexpr const char* kBridgeBuilt = "bridge_built";
+    static constexpr const char* kOnUpdate = LevelObject::kLevelUpdated;
+    static constexpr const char* kLevelLoaded = "level_loaded";
+
+    // The voice lines that end a level whose child ran out of material, by
+    // the end reason and the edition.
+    static std::vector<std::string> endVoiceKeys(int endReason);
+
+protected:
+    BaseLevel();
+    // After a win with the connector kind and the lock screen not hidden, the
+    // lock screen joins the level's own scene 0.5 s later (and is dropped if
+    // that scene no longer runs by then); otherwise "show_outrow_screen".
+    void openLockScreenOrOutro(bool hasConnectorKind, engine::Node* lockScreen);
+    // The factories of the scene stop taking touches.
+    void stopFactories();
+
+private:
+    void deferredLoad();
+    void checkRanOutOfPower(float dt);
+    void failLoad();
+
+    int _ranOutCount = 0;
+    int _bridgesBuilt = 0;
+    engine::Vec2 _rayStart;
+    engine::Vec2 _rayEnd;
+    std::vector<engine::Vec2> _swipePoints;
+    std::unique_ptr<ContactListener> _contactListener;
+    long long _startTimeMs = 0;
+    // Expires when the level leaves: queued work of the level then stays unrun.
+    std::shared_ptr<int> _queueToken = std::make_shared<int>(0);
+    bool _finished = false;
+    bool _outroShown = false;
+    Retained<GameBoard> _gameBoard;
+    engine::EventListenerTouchOneByOne* _swipeListener = nullptr;
+    engine::EventListenerCustom* _bridgeListener = nullptr;
+    bool _loaded = false;
+    bool _refused = false;
+    LevelScreens _screens;
+};

@@ -1,0 +1,496 @@
+// The number rod and its big form: looks, body, joining and slicing. Split
+// from UserInputObject.cpp, which keeps the touch cycle every movable object
+// shares.
+
+#include "game/levels/objects/UserInputObject.h"
+
+#include "engine/actions/ActionComposite.h"
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/foundation/NotificationCenter.h"
+#include "engine/renderer/EngineServices.h"
+#include "game/shell/ZorvantaUtil.h"
+#include "game/base/GameLog.h"
+#include "game/base/ZorvantaRandom.h"
+#include "game/levels/characters/Characters.h"
+#include "game/levels/objects/Connectors.h"
+#include "game/levels/board/LevelConfiguration.h"
+#include "game/levels/objects/Factories.h"
+#include "game/levels/objects/LevelObject.h"
+#include "game/levels/objects/PhysicsQueries.h"
+#include "game/levels/board/PowerUpManager.h"
+#include "game/levels/board/VoiceOver.h"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* kTransparentPicture = "Game-Assets/image/zorvanta/levelObjects/TransparentButton.png";
+constexpr const char* kTenPicture = "Game-Assets/image/zorvanta/levelObjects/Log10.png";
+constexpr const char* kPlainLogPicture = "Game-Assets/image/zorvanta/levelObjects/Log.png";
+constexpr const char* kJoinSound = "Assets/audio/sounds/userInputObject/scissors_cutting_low_chop_06.aac";
+constexpr const char* kDropSound = "Assets/audio/sounds/userInputObject/object_dropping.aac";
+// A map may name any number: beyond this a block would be thousands of
+// pictures, so it is refused.
+constexpr int kLargestBlock = 1000;
+
+LevelConfiguration* configurationOf(GameBoard* board) { return board ? board->getLevelConfiguration() : nullptr; }
+
+// Joins and cuts are sometimes spoken: not during the tips, not over another
+// voice-over, and on an even draw.
+void maybeSpeak(GameBoard* board, const std::vector<std::string>& keys) {
+    LevelConfiguration* configuration = configurationOf(board);
+    if (configuration && !configuration->getOnboardingName().empty()) return;
+    if (VoiceOverFactory::getInstance()->isPlaying()) return;
+    if (ZorvantaRandom::getInstance()->randomInt(0, 9999) % 2 != 0) return;
+    if (VoiceOver* voice = VoiceOverFactory::getInstance()->createVoiceOver(keys)) voice->play();
+}
+
+// A sprite scaled uniformly so that its picture is `width` wide.
+engine::Sprite* spriteOfWidth(const std::string& file, float width) {
+    engine::Sprite* sprite = engine::Sprite::create(file);
+    if (!sprite) {
+        gameLog("The picture %s is missing", file.c_str());
+        return nullptr;
+    }
+    const float pictureWidth = sprite->getContentSize().width;
+    if (pictureWidth > 0.0f) sprite->setScale(width / pictureWidth);
+    return sprite;
+}
+
+} // namespace
+
+Block::Block(GameBoard* board, int value, bool frozen) : UserInputObject(board, value, true, frozen) {
+    _type = kTypeBlock;
+}
+
+Block* Block::create(GameBoard* board, int value, bool frozen) { return createLevelObject<Block>(board, value, frozen); }
+
+std::string Block::logPictureName(int index) {
+    return std::string("Game-Assets/image/zorvanta/levelObjects/Log") + ((index / 5) % 2 == 0 ? "_1" : "") + ".png";
+}
+
+engine::Sprite* Block::createLogSprite(GameBoard* board, int index) {
+    LevelConfiguration* configuration = configurationOf(board);
+    if (!configuration) return nullptr;
+    return spriteOfWidth(logPictureName(index), configuration->getBlockOriginVsSnappingScale() *
+                                                     configuration->getTileSize().width / contentScale());
+}
+
+engine::Sprite* Block::createPlainLogSprite(GameBoard* board) {
+    LevelConfiguration* configuration = configurationOf(board);
+    if (!configuration) return nullptr;
+    return spriteOfWidth(kPlainLogPicture, configuration->getTileSize().width / contentScale());
+}
+
+engine::Size Block::getUnitSize(GameBoard* board) {
+    if (engine::Sprite* log = createLogSprite(board, 0)) {
+        return engine::Size(log->getContentSize().width * log->getScaleX(),
+                            log->getContentSize().height * log->getScaleY());
+    }
+    // Without the picture a unit is a square of the log's width.
+    LevelConfiguration* configuration = configurationOf(board);
+    const float side = configuration ? configuration->getBlockOriginVsSnappingScale() *
+                                           configuration->getTileSize().width / contentScale()
+                                     : 0.0f;
+    return engine::Size(side, side);
+}
+
+engine::Size Block::getSnappingUnitSize(GameBoard* board) {
+    const engine::Size unit = getUnitSize(board);
+    LevelConfiguration* configuration = configurationOf(board);
+    const float scale = configuration ? configuration->getBlockOriginVsSnappingScale() : 0.0f;
+    if (!(scale > 0.0f)) return unit;
+    return engine::Size(unit.width / scale, unit.height / scale);
+}
+
+bool Block::init() {
+    if (!initWithFile(kTransparentPicture)) return false;
+    if (_value < 1 || _value > kLargestBlock) {
+        gameLog("No block of value %d", _value);
+        return false;
+    }
+    const engine::Size unit = getUnitSize(getGameBoard());
+    setContentSize(engine::Size(unit.width * static_cast<float>(_value), unit.height));
+    setScale(1.0f);
+    setMinimumPieceValue(1);
+    const engine::Vec2 c = convertToNodeSpace(getPosition());
+    for (int i = 0; i < _value; ++i) {
+        engine::Sprite* log = createLogSprite(getGameBoard(), _value - 1 - i);
+        if (!log) continue;
+        log->setPosition(c.x - unit.width * 0.5f * static_cast<float>(1 - _value + 2 * i), c.y);
+        addChild(log);
+    }
+    addBat();
+    setCascadeOpacityEnabled(true);
+    return true;
+}
+
+void Block::addBat() {
+    Bat* bat = Bat::create(std::to_string(_value), 0.5f);
+    if (!bat || !bat->loadCharacter() || !bat->getNode()) {
+        gameLog("The bat of a block cannot be loaded");
+        return;
+    }
+    engine::Node* node = bat->getNode();
+    const float height = node->getContentSize().height;
+    if (height > 0.0f) node->setScale(getUnitSize(getGameBoard()).height / height);
+    const engine::Vec2 p = convertToNodeSpace(getPosition() + getParentPosition() +
+                                              engine::Vec2(getContentSize().width * getScaleX() * 0.5f, 0.0f));
+    node->setPosition(p.x + node->getContentSize().height * node->getScaleY(), p.y);
+    const std::string shown = std::to_string(std::min(_value, 11));
+    bat->setAnimation("up_down_" + shown, 0, true);
+    bat->setAnimation("fast_flapping_" + shown, 1, true);
+    node->setRotation(90.0f);
+    addChild(node, 100, kBatTag);
+    bat->releaseSkeletonListeners();
+}
+
+void Block::update(float dt) {
+    UserInputObject::update(dt);
+    _age += dt;
+    engine::Node* bat = getChildByTag(kBatTag);
+    if (!bat) return;
+    bat->setRotation(std::fabs(getRotation()));
+    const float batHeight = bat->getContentSize().height * bat->getScaleY();
+    if (getRotation() == 0.0f) {
+        const engine::Vec2 p = convertToNodeSpace(getPosition() + getParentPosition() +
+                                                  engine::Vec2(0.0f, getContentSize().height * getScaleY() * 0.5f));
+        bat->setPosition(p.x, p.y + batHeight);
+    } else {
+        const engine::Vec2 p = convertToNodeSpace(getPosition() + getParentPosition() +
+                                                  engine::Vec2(getContentSize().width * getScaleX() * 0.5f, 0.0f));
+        bat->setPosition(p.x + batHeight, p.y);
+    }
+}
+
+void Block::activatePhysics() {
+    gameLog("Block Activating physics: %s", getClassName().c_str());
+    BoxBody kind{"a block of", collision::kBlock, &computeDensity};
+    b2Body* body = makeBoxBody(kind);
+    if (!body) return;
+    gameLog("Block Mass %f ", body->GetMass());
+}
+
+// --- joining ----------------------------------------------------------------------
+
+bool Block::canConsume(LevelObject* object) {
+    auto* other = dynamic_cast<UserInputObject*>(object);
+    if (!other || other == this || other->getUserInputObjectType() != kTypeBlock) return false;
+    LevelConfiguration* configuration = configurationOf(getGameBoard());
+    PowerUpManager* manager = getGameBoard() ? getGameBoard()->getPowerUpManager() : nullptr;
+    if (!configuration || !manager) return false;
+    return other->getValue() + _value <= configuration->getMaxBlockSize() && manager->getJoinCount() > 0;
+}
+
+void Block::onConsume(LevelObject* object) {
+    auto* other = dynamic_cast<UserInputObject*>(object);
+    engine::Node* parent = getParent();
+    if (!other || !parent) return;
+    const auto self = holdReference(this);
+    const auto held = holdReference(other);
+    const int sum = other->getValue() + _value;
+    Block* joined = BlockFactory::createBlock(getGameBoard(), sum, false);
+    if (!joined) return;
+    maybeSpeak(getGameBoard(), {std::to_string(other->getValue()), "plus", std::to_string(_value), "equal to",
+                                "Pause", std::to_string(sum), "Pause"});
+    engine::Vec2 start = other->getPosition();
+    if (other->getRotation() != 0.0f) {
+        const int length = static_cast<int>(_length);
+        const int divisor = static_cast<int>(10.0f * Block::getUnitSize(getGameBoard()).height);
+        start.y += 0.5f * static_cast<float>(divisor == 0 ? length : length % divisor);
+    }
+    joined->setStartPosition(start);
+    joined->resetPosition();
+    joined->activatePhysics();
+    if (joined->getBody()) joined->getBody()->SetGravityScale(0.0f);
+    joined->setPositionAndRotation(joined->getPosition(), getRotation());
+    joined->setTouchEnabled(true);
+    parent->addChild(joined, 40);
+    for (UserInputObject* old : {other, static_cast<UserInputObject*>(this)}) {
+        old->deletePhysics();
+        old->removeFromParent();
+    }
+    engine::__NotificationCenter::getInstance()->postNotification(kBlockJoined);
+    ZorvantaUtil::getInstance()->playEffect(kJoinSound);
+}
+
+// --- slicing ----------------------------------------------------------------------
+
+int Block::getSmallerPieceValue(int a, int b) {
+    const int smaller = ((b != 0 && a >= b) || a == 0) ? b : a;
+    return std::abs(smaller);
+}
+
+bool Block::getCutPoint(const std::vector<engine::Vec2>& swipePoints, engine::Vec2* cut) {
+    const float h = getUnitSize(getGameBoard()).height;
+    const float bx = getPositionX();
+    const float by = getPositionY();
+    const float rotation = getRotation();
+    const bool rotated = rotation != 0.0f && !std::isnan(rotation);
+    engine::Vec2 upper(9999.0f, 9999.0f);
+    engine::Vec2 lower(0.0f, 0.0f);
+    bool upperFound = false;
+    bool lowerFound = false;
+    const float r = rotated ? bx : by;
+    for (size_t i = 0; i + 1 < swipePoints.size(); ++i) {
+        const engine::Vec2& point = swipePoints[i];
+        const float o = rotated ? point.x : point.y;
+        const float upperO = rotated ? upper.x : upper.y;
+        const float lowerO = rotated ? lower.x : lower.y;
+        if (o >= r + h / 2.0f && o < upperO) {
+            upper = point;
+            upperFound = true;
+        }
+        if (o <= r - h / 2.0f && lowerO < o) {
+            lower = point;
+            lowerFound = true;
+        }
+    }
+    // A swipe that never passed one of the edges cuts nowhere.
+    if (!upperFound || !lowerFound) return false;
+    float cutX;
+    float cutY;
+    if (std::fabs(lower.x - upper.x) >= 0.001f) {
+        const float m = (lower.y - upper.y) / (lower.x - upper.x);
+        cutY = (bx - upper.x) * m + upper.y;
+        cutX = m == -1.0f ? upper.x : (by - upper.y) / m + upper.x;
+    } else {
+        cutY = upper.y - (bx - upper.x);
+        cutX = upper.x;
+    }
+    *cut = rotated ? engine::Vec2(bx, cutY) / kPixelsPerMetre : engine::Vec2(cutX, by) / kPixelsPerMetre;
+    return true;
+}
+
+float Block::onRayCast(const engine::Vec2& point, const engine::Vec2&, const engine::Vec2&, const engine::Vec2&,
+                       const std::vector<engine::Vec2>& swipePoints, float fraction) {
+    if (!((isTouchEnabled() && _age > 1.0f) || getChildByTag(kSliceTipMarkerTag))) {
+        gameLog("Not able to slice, giving the call to someone else");
+        return 1.0f;
+    }
+    GameBoard* board = getGameBoard();
+    PowerUpManager* manager = board ? board->getPowerUpManager() : nullptr;
+    if (!manager || !manager->hasSlicePower()) {
+        LevelConfiguration* configuration = configurationOf(board);
+        if (configuration && !configuration->isPowerUpPanelNotShown() && board->getVoiceCounter()) {
+            board->getVoiceCounter()->playOutOfScissors();
+        }
+        return 1.0f;
+    }
+    if (!_body || _body->GetType() == b2_staticBody) return 1.0f;
+    gameLog("INPUT DETAILS %f, %f, %f", point.x, point.y, fraction);
+    engine::Vec2 cut;
+    if (!getCutPoint(swipePoints, &cut)) {
+        gameLog("The swipe did not cross the block from edge to edge");
+        return 1.0f;
+    }
+    const b2Transform& transform = _body->GetTransform();
+    const float e = (cut.x - transform.p.x) * transform.q.c + (cut.y - transform.p.y) * transform.q.s;
+    const float k = getSliceLength() / contentScale() / kPixelsPerMetre;
+    const int m = getSliceValue();
+    if (!(k > 0.0f)) return 1.0f;
+    const float n = (std::fabs(e) + k / 2.0f) / k * static_cast<float>(m);
+    const int a = static_cast<int>(std::round(n));
+    const int p = getSmallerPieceValue(a, m - a);
+    const int q = _value;
+    if (p == 0 || p == q || p < _minimumPieceValue || q - p < _minimumPieceValue) return 1.0f;
+
+    const auto self = holdReference(this);
+    engine::Node* parent = getParent();
+    board->incrementStepCount();
+    manager->decrementSliceCount();
+    const float x = getPositionX();
+    const float y = getPositionY();
+    const float r = getRotation();
+    maybeSpeak(board, {std::to_string(q), "minus", std::to_string(p), "equal to", "Pause", std::to_string(q - p),
+                       "Pause"});
+    const float offset = e * kPixelsPerMetre * 0.5f;
+    Block* pieces[2] = {BlockFactory::createBlock(board, p, false), BlockFactory::createBlock(board, q - p, false)};
+    const engine::Vec2 starts[2] = {engine::Vec2(x, y - offset), engine::Vec2(x, y + offset)};
+    // The body goes once the ray has returned; the node goes now.
+    deletePhysics();
+    removeFromParentAndCleanup(true);
+    for (int i = 0; i < 2; ++i) {
+        Block* piece = pieces[i];
+        if (!piece) continue;
+        piece->setStartPosition(starts[i]);
+        piece->setPosition(starts[i]);
+        piece->setTouchEnabled(true);
+        if (parent) parent->addChild(piece, 40);
+        const engine::Vec2 start = starts[i];
+        const bool left = i == 0;
+        // Held until the call has run, or until the action goes unrun with
+        // the level.
+        const auto held = holdReference(piece);
+        piece->runAction(engine::Sequence::createWithTwoActions(
+            engine::DelayTime::create(0.01f), engine::CallFunc::create([held, start, r, left] {
+                held->activatePhysics();
+                held->setPositionAndRotation(start, std::fabs(r));
+                if (left) {
+                    held->bounceLeft();
+                } else {
+                    held->bounceRight();
+                }
+            })));
+    }
+    engine::__NotificationCenter::getInstance()->postNotification(kBlockSliced);
+    return 1.0f;
+}
+
+// --- snapping and the rest ----------------------------------------------------------
+
+void Block::snapToConnector(Connector* connector) {
+    b2World* world = getWorld();
+    if (world && !isWorldFree(world)) {
+        // Reached from a contact inside the step: the body is rebuilt after it.
+        auto self = holdReference(this);
+        auto gap = holdReference(connector);
+        whenWorldIsFree(world, nullptr, [self, gap] { self->snapToConnector(gap.get()); });
+        return;
+    }
+    snapRebuilt(connector);
+}
+
+void Block::snapRebuilt(Connector* connector) {
+    removeChildByTag(kBatTag, true);
+    LevelConfiguration* configuration = configurationOf(getGameBoard());
+    if (configuration && configuration->getBlockOriginVsSnappingScale() > 0.0f) {
+        setScale(getScale() / configuration->getBlockOriginVsSnappingScale() * configuration->getCellVsBlockScale());
+    }
+    b2Body* old = _body;
+    // The old body lets go of the block at once, whatever happens next.
+    if (old) old->GetUserData().pointer = 0;
+    _body = nullptr;
+    activatePhysics();
+    UserInputObject::snapToConnector(connector);
+    if (old) destroyBodyWhenFree(getWorld(), old);
+}
+
+void Block::applyGravityScale() {
+    if (getRotation() != 0.0f && _body) _body->SetGravityScale(getGravityScale());
+}
+
+void Block::onReleasedFromConnector(Connector* connector) {
+    UserInputObject::onReleasedFromConnector(connector);
+    addBat();
+}
+
+bool Block::beginContact(LevelObject* other) {
+    if (!dynamic_cast<UserInputObjectRestingFloor*>(other)) return false;
+    ZorvantaUtil::getInstance()->playEffect(kDropSound);
+    return true;
+}
+
+// --- the big block ------------------------------------------------------------------
+
+BigBlock* BigBlock::create(GameBoard* board, int value) { return createLevelObject<BigBlock>(board, value); }
+
+void BigBlock::countPlaces() {
+    _tens = _value / 10;
+    _units = _value % 10;
+    if (_units == 0) {
+        _units = 10;
+        _tens -= 1;
+    }
+}
+
+engine::Sprite* BigBlock::createTenSprite() {
+    LevelConfiguration* configuration = configurationOf(getGameBoard());
+    if (!configuration) return nullptr;
+    return spriteOfWidth(kTenPicture, configuration->getTileSize().width * 10.0f / contentScale());
+}
+
+float BigBlock::getSliceLength() {
+    LevelConfiguration* configuration = configurationOf(getGameBoard());
+    return configuration ? configuration->getTileSize().width * static_cast<float>(_units) : 0.0f;
+}
+
+bool BigBlock::init() {
+    if (!initWithFile(kTransparentPicture)) return false;
+    if (_value < 1 || _value > kLargestBlock) {
+        gameLog("No block of value %d", _value);
+        return false;
+    }
+    layoutStacked();
+    addBat();
+    setMinimumPieceValue(1);
+    return true;
+}
+
+void BigBlock::layoutStacked() {
+    removeAllChildren();
+    const engine::Size u = getUnitSize(getGameBoard());
+    countPlaces();
+    engine::Sprite* probe = createTenSprite();
+    const float rowHeight = probe ? probe->getContentSize().height * probe->getScaleY() : u.height;
+    const float widthUnits = _tens < 1 ? static_cast<float>(_units) : 10.0f;
+    setContentSize(engine::Size(widthUnits * u.width, rowHeight * static_cast<float>(_tens + 1)));
+    setScale(1.0f);
+    const engine::Vec2 c = convertToNodeSpace(getPosition());
+    engine::Vec2 last(c.x, -rowHeight * 0.5f);
+    for (int i = 0; i < _tens; ++i) {
+        last = engine::Vec2(c.x, rowHeight * static_cast<float>(2 * i + 1) * 0.5f);
+        if (engine::Sprite* rod = createTenSprite()) {
+            rod->setPosition(last);
+            addChild(rod);
+        }
+    }
+    for (int j = 0; j < _units; ++j) {
+        engine::Sprite* one = createLogSprite(getGameBoard(), j);
+        if (!one) continue;
+        const float w = one->getContentSize().width * one->getScaleX();
+        const float h = one->getContentSize().height * one->getScaleY();
+        one->setPosition(last.x - w * 0.5f * static_cast<float>(2 * j + 1 - _units), last.y + h);
+        addChild(one);
+    }
+}
+
+void BigBlock::layoutRow() {
+    removeAllChildren();
+    const engine::Size s = getSnappingUnitSize(getGameBoard());
+    countPlaces();
+    LevelConfiguration* configuration = configurationOf(getGameBoard());
+    const float cellScale = configuration ? configuration->getCellVsBlockScale() : 1.0f;
+    const float tileHeight = configuration ? configuration->getTileSize().height / contentScale() : 0.0f;
+    auto fit = [cellScale, tileHeight](engine::Sprite* sprite) {
+        if (!sprite) return;
+        sprite->setScaleX(sprite->getScaleX() * cellScale);
+        const float height = sprite->getContentSize().height;
+        if (height > 0.0f) sprite->setScaleY(tileHeight / height);
+    };
+    engine::Sprite* probe = createTenSprite();
+    fit(probe);
+    const float m = probe ? probe->getContentSize().width * probe->getScaleX() : s.width * 10.0f * cellScale;
+    setContentSize(engine::Size(s.width * static_cast<float>(_value) * cellScale, tileHeight));
+    setScale(1.0f);
+    const engine::Vec2 c = convertToNodeSpace(getPosition());
+    float lastX = -m * 0.5f;
+    for (int i = 0; i < _tens; ++i) {
+        lastX = m * static_cast<float>(2 * i + 1) * 0.5f;
+        if (engine::Sprite* rod = createTenSprite()) {
+            fit(rod);
+            rod->setPosition(lastX, c.y);
+            addChild(rod);
+        }
+    }
+    for (int i = 0; i < _units; ++i) {
+        engine::Sprite* one = createPlainLogSprite(getGameBoard());
+        if (!one) continue;
+        fit(one);
+        const float w = one->getContentSize().width * one->getScaleX();
+        one->setPosition(lastX + m * 0.5f + w * static_cast<float>(2 * i + 1) * 0.5f, c.y);
+        addChild(one);
+    }
+    deletePhysics();
+    activatePhysics();
+}
+
+void BigBlock::snapRebuilt(Connector* connector) {
+    layoutRow();
+    Block::snapRebuilt(connector);
+}

@@ -1,0 +1,225 @@
+#pragma once
+
+// Depends on: the level object base, the board (configuration, power-ups,
+// voice counter), the physics queries and the connectors (where a dropped
+// object snaps); the physics world is only named here and used in the .cpp.
+//
+// The objects the child picks up, drags and drops. A drop ends in the first
+// of these that applies:
+//   over a gap that accepts it      - snapped to the gap
+//   next to a beam-balance chain    - snapped to the balance
+//   on a like object, player still  - short travel: let go; joinable: joined;
+//                                     no glue, panel shown: voice and let go;
+//                                     otherwise the boing and let go
+//   on a resting floor or chain     - taken by it
+//   on a gap that refuses it        - lightning, thrown three heights up
+//   anything else                   - let go where it is
+
+#include "engine/math/Geometry.h"
+#include "engine/math/Vec2.h"
+#include "game/levels/board/VoiceOver.h"
+#include "game/levels/objects/LevelObject.h"
+#include "game/levels/objects/PhysicsQueries.h"
+
+#include <string>
+#include <vector>
+
+class Connector;
+
+class UserInputObject : public LevelObject, public FrozenObjectVoice {
+public:
+    enum Type { kTypeBlock = 0, kTypeWeight = 1, kTypeWater = 2 };
+
+    virtual int& getType() { return _type; }
+    virtual void setType(int type) { _type = type; }
+    virtual void setValue(int value) { _value = value; }
+    virtual void snapToConnector(Connector* connector);
+    virtual float getGravityScale() { return 1.0f; }
+    // No body, or a static one (held by a gap).
+    virtual bool isStatic();
+    virtual void applyGravityScale() {}
+    virtual bool isWeight() { return false; }
+    virtual bool isFrozen() { return _frozen; }
+    virtual std::string getFrozenImageName() { return "Game-Assets/image/zorvanta/levelObjects/frozen.png"; }
+    // Kept word for word: the picture's file name.
+    virtual std::string getIciclesImageName() { return "Game-Assets/image/zorvanta/levelObjects/icecles.png"; }
+    virtual void onReleasedFromConnector(Connector* connector);
+
+    void onEnter() override;
+    void update(float dt) override;
+    void onTouchBeganInside(engine::Touch* touch, const engine::Vec2& point, engine::Event* event) override;
+    void onTouchMoved(engine::Touch* touch, engine::Event* event) override;
+    void onTouchEnded(engine::Touch* touch, engine::Event* event) override;
+    float getDefaultRotation() override { return 0.0f; }
+    std::string getClassName() override { return "UserInputObject"; }
+    // A box of the object's size (weights and water have their own later).
+    void activatePhysics() override;
+
+    int getValue() const { return _value; }
+    int getUserInputObjectType() const { return _type; }
+    // The nominal length in points, from the value at construction.
+    float getLength() const { return _length; }
+    bool showsValueLabel() const { return _showValueLabel; }
+
+    // Let go where it is: gravity as the object wants it, dynamic, solid,
+    // rotation cleared.
+    void resetUserInputObject();
+    // Detaches the picked-up object from everything jointed to it.
+    void joinOrSnap();
+    // The body comes to rest without gravity.
+    void stopBody();
+    void addGlueParticles();
+    void addFrozenOverlay();
+    // The kicks the two pieces of a cut get.
+    void bounceLeft();
+    void bounceRight();
+
+    static constexpr int kDragParticlesTag = 15;
+
+protected:
+    UserInputObject(GameBoard* board, int value, bool showValueLabel, bool frozen);
+    // A tile-sized object without a picture of its own.
+    bool init() override;
+    virtual unsigned short collisionMask() const { return 0xFFFF; }
+
+    // How a movable object's box body differs by kind.
+    struct BoxBody {
+        // Ends the log line of a refused body: "No body for <what> W x H".
+        const char* what;
+        CollisionFilter filter;
+        // Asked once the size is known to be sound.
+        float (*density)(UserInputObject* object);
+        bool fixedRotation = true;
+        float angularDamping = 0.0f;
+        bool bullet = false;
+        bool sensor = false;
+    };
+    // The object's body: a dynamic box of the node's scaled size at its
+    // position (rounded by 0.01 m, friction 0.2, no bounce), made the
+    // object's body. Null, with a log line, when the box is too small, too
+    // large or not at a finite place.
+    b2Body* makeBoxBody(const BoxBody& kind);
+
+    int _value;
+    float _length;
+    bool _showValueLabel;
+    bool _frozen;
+    int _type = kTypeBlock;
+};
+
+// The number rod: `value` log units carried by a bat.
+class Block : public UserInputObject {
+public:
+    static Block* create(GameBoard* board, int value, bool frozen);
+
+    virtual int getMinimumPieceValue() { return _minimumPieceValue; }
+    virtual void setMinimumPieceValue(int value) { _minimumPieceValue = value; }
+    virtual float getSliceLength() { return _length; }
+    virtual int getSliceValue() { return _value; }
+    virtual int getSmallerPieceValue(int a, int b);
+
+    bool init() override;
+    void update(float dt) override;
+    void activatePhysics() override;
+    bool canConsume(LevelObject* object) override;
+    void onConsume(LevelObject* object) override;
+    float onRayCast(const engine::Vec2& point, const engine::Vec2& normal, const engine::Vec2& rayStart,
+                    const engine::Vec2& rayEnd, const std::vector<engine::Vec2>& swipePoints,
+                    float fraction) override;
+    bool beginContact(LevelObject* other) override;
+    float getDefaultRotation() override { return 0.0f; }
+    std::string getClassName() override { return "Block"; }
+    // Kept word for word: the voice clip's key.
+    const char* getFrozenVoiceLine() const override { return "FrozenLogsCannotBeDetached"; }
+    void snapToConnector(Connector* connector) override;
+    void applyGravityScale() override;
+    void onReleasedFromConnector(Connector* connector) override;
+
+    void addBat();
+    float getAge() const { return _age; }
+    // Where the swipe crosses the block's middle line, in metres. False when
+    // the swipe has no point beyond one of the block's two edges.
+    bool getCutPoint(const std::vector<engine::Vec2>& swipePoints, engine::Vec2* cut);
+
+    // "Log_1.png" for units 0-4, 10-14, ...; "Log.png" for 5-9, 15-19, ...
+    static std::string logPictureName(int index);
+    static engine::Sprite* createLogSprite(GameBoard* board, int index);
+    static engine::Sprite* createUnitLogSprite(GameBoard* board) { return createLogSprite(board, 0); }
+    static engine::Sprite* createPlainLogSprite(GameBoard* board);
+    // One log unit on screen, and the same at the snapping scale.
+    static engine::Size getUnitSize(GameBoard* board);
+    static engine::Size getSnappingUnitSize(GameBoard* board);
+
+    static constexpr int kBatTag = 12;
+    // The marker the slicing tip puts on the block it shows.
+    static constexpr int kSliceTipMarkerTag = 19;
+    // Kept word for word: the tips and the level observe them.
+    static constexpr const char* kBlockJoined = "block_joined";
+    static constexpr const char* kBlockSliced = "block_sliced";
+
+protected:
+    Block(GameBoard* board, int value, bool frozen);
+    template <class T, class... Args> friend T* createLevelObject(Args&&...);
+    unsigned short collisionMask() const override { return 0xFEFF; }
+    // Rescales to the gap, rebuilds the body and lets the gap take it; the
+    // world is free.
+    virtual void snapRebuilt(Connector* connector);
+
+    float _age = 0.0f;
+    int _minimumPieceValue = 1;
+};
+
+// A block above 100: stacked ten-rods with the ones on top; one row once
+// snapped.
+class BigBlock : public Block {
+public:
+    static BigBlock* create(GameBoard* board, int value);
+
+    bool init() override;
+    float getSliceLength() override;
+    int getSliceValue() override { return _units; }
+    std::string getClassName() override { return "BigBlock"; }
+
+    void layoutStacked();
+    void layoutRow();
+    int getTens() const { return _tens; }
+    int getUnits() const { return _units; }
+    engine::Sprite* createTenSprite();
+
+protected:
+    BigBlock(GameBoard* board, int value) : Block(board, value, false) {}
+    template <class T, class... Args> friend T* createLevelObject(Args&&...);
+    // Laid out as one row first.
+    void snapRebuilt(Connector* connector) override;
+
+private:
+    void countPlaces();
+
+    int _tens = 0;
+    int _units = 0;
+};
+
+// The invisible strip along the map's bottom that sweeps away blocks
+// dropped flat into it.
+class UserInputObjectRestingFloor : public LevelObject {
+public:
+    static UserInputObjectRestingFloor* create(GameBoard* board);
+    std::string getClassName() override { return "UserInputObjectRestingFloor"; }
+    void activatePhysics() override;
+    bool canConsume(LevelObject* object) override;
+    void onConsume(LevelObject* object) override;
+    bool areTipsFinished() const { return _tipsFinished; }
+
+    // Kept word for word: posted by the tips and by the floor.
+    static constexpr const char* kTipsFinished = "FinishedExecutingTips";
+    static constexpr const char* kBlockRemoved = "block_removed";
+
+protected:
+    explicit UserInputObjectRestingFloor(GameBoard* board) : LevelObject(board) {}
+    template <class T, class... Args> friend T* createLevelObject(Args&&...);
+    bool init() override;
+
+private:
+    void onTipsFinished(engine::Ref*) { _tipsFinished = true; }
+    bool _tipsFinished = false;
+};

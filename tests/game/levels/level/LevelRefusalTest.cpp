@@ -1,0 +1,317 @@
+// Level maps the game refuses when a level loads: missing, unreadable or
+// damaged, beyond what a level may hold, or without what a level cannot be
+// won without. Each is refused with its log line; the level is left before
+// anything is built, the child is back on the screen below with a notice for
+// the parent, and the learner's record keeps nothing of it.
+
+#include "engine/foundation/NotificationCenter.h"
+#include "engine/foundation/__Dictionary.h"
+#include "engine/platform/FileUtils.h"
+#include "game/shell/NativeAlertLayer.h"
+#include "game/data/LearnerDatabase.h"
+#include "game/data/Session.h"
+#include "game/levels/board/LevelLimits.h"
+#include "game/levels/objects/PhysicsQueries.h"
+#include "tests/game/levels/BridgeTestSupport.h"
+
+#include <box2d/box2d.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bridgetest::BridgeTest;
+using leveltest::Map;
+using leveltest::PlayedEvents;
+
+class LevelRefusalTest : public BridgeTest {
+protected:
+    void SetUp() override {
+        BridgeTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        engine::NativeAlertPresenter::set(&presenter);
+    }
+    void TearDown() override {
+        engine::NativeAlertPresenter::set(nullptr);
+        BridgeTest::TearDown();
+    }
+
+    // A level that can be won: a gap of 2, a block of 2 before it.
+    static Map goodMap() {
+        return bridgetest::bridgeMap(20, {{8, 2, "2"}}, {bridgetest::blockAt(2, 300, 150)},
+                                     {{"blockSize", "2"}});
+    }
+    static leveltest::ObjectGroup* group(Map& map, const std::string& name) {
+        for (leveltest::ObjectGroup& each : map.groups) {
+            if (each.name == name) return &each;
+        }
+        return nullptr;
+    }
+    // The good map's text with one setting more.
+    static std::string withSetting(const std::string& key, const std::string& value) {
+        Map map = goodMap();
+        group(map, "mapProperties")->properties.emplace_back(key, value);
+        return tilemapwriter::writeMap(map);
+    }
+    // A map whose one gap is of that kind, with one property more.
+    static std::string gapOf(const std::string& kind, const std::string& distance, const std::string& key,
+                             const std::string& value) {
+        Map map = bridgetest::bridgeMap(20, {{8, 2, distance, kind}}, {}, {});
+        group(map, "connectors")->objects[0].properties.emplace_back(key, value);
+        return tilemapwriter::writeMap(map);
+    }
+    // The map's text with the first `from` replaced by `to`.
+    static std::string replaced(const Map& map, const std::string& from, const std::string& to) {
+        std::string text = tilemapwriter::writeMap(map);
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    }
+    // Written as a level map beside the tileset picture the maps name.
+    void writeMapText(const std::string& name, const std::string& text) {
+        const tilemapwriter::Tileset tileset = goodMap().tilesets[0];
+        const std::string picture =
+            tree->path("res/" + std::string(LevelBuilder::kLevelsFolder) + tileset.image);
+        struct stat seen;
+        if (::stat(picture.c_str(), &seen) != 0) {
+            tree->makeDir("res/" + std::string(LevelBuilder::kLevelsFolder));
+            ASSERT_TRUE(tilemapwriter::writePng(picture, tilemapwriter::drawTileset(tileset)));
+        }
+        writeResource(std::string(LevelBuilder::kLevelsFolder) + name, text);
+    }
+
+    std::string databasePath() const {
+        return engine::FileUtils::getInstance()->getWritablePath() + kWorkingDatabaseFileName;
+    }
+    std::vector<std::string> currentLevels() const {
+        return datatest::column(databasePath(), "select levelId from StudentLevels where isCurrent = 1");
+    }
+    std::vector<std::string> attempts() const {
+        return datatest::column(databasePath(), "select entityId from StudentLevelAttempts");
+    }
+    NativeAlertLayer* alertOn(engine::Scene* scene) {
+        for (engine::Node* child : scene->getChildren()) {
+            if (auto* layer = dynamic_cast<NativeAlertLayer*>(child)) return layer;
+        }
+        return nullptr;
+    }
+
+    NativeAlertLayerPresenter presenter;
+};
+
+TEST_F(LevelRefusalTest, ADamagedMapIsRefusedWithItsReasonAndLeavesNothingStored) {
+    using levellimits::kMaxObjects;
+    struct Case {
+        const char* file;
+        std::function<std::string()> text; // none: the file is not written
+        std::string reason;                // what follows "The level map PATH "
+    };
+    const std::vector<Case> cases = {
+        {"missing.tmx", nullptr, "cannot be read"},
+        {"broken.tmx", [] { return std::string("<map version=\"1.0\" width="); }, "has no \"levelObjects\""},
+        {"wide.tmx", [] { return replaced(goodMap(), "width=\"20\"", "width=\"1000000000\""); },
+         "is refused: it is 1e+09 x 4 tiles (a level is 1 x 1 to 1000 x 100)"},
+        {"flat.tmx",
+         [] {
+             Map map = goodMap();
+             map.tileHeight = 0;
+             return tilemapwriter::writeMap(map);
+         },
+         "is refused: its tiles are 100 x 0 pixels (1 to 512 each way)"},
+        {"layerless.tmx",
+         [] {
+             Map map = goodMap();
+             map.layers.clear();
+             return tilemapwriter::writeMap(map);
+         },
+         "is refused: it has no layer of tiles to show (none, or none whose tileset picture can be read)"},
+        {"groundless.tmx",
+         [] {
+             Map map = goodMap();
+             group(map, "collision")->objects.clear();
+             return tilemapwriter::writeMap(map);
+         },
+         "is refused: it has no ground: no shape in \"collision\""},
+        {"no-finish.tmx",
+         [] {
+             Map map = goodMap();
+             group(map, "levelObjects")->objects.pop_back();
+             return tilemapwriter::writeMap(map);
+         },
+         "is refused: it has no \"finishPosition\" in \"levelObjects\""},
+        {"far-finish.tmx",
+         [] {
+             Map map = goodMap();
+             group(map, "levelObjects")->objects.back() =
+                 tilemapwriter::placedObject("finishPosition", "", -1000000000, 100, 100, 200);
+             return tilemapwriter::writeMap(map);
+         },
+         "is refused: an object of \"levelObjects\" at (-1e+09, 100), outside the map of 2000 x 400"},
+        {"far-start.tmx",
+         [] {
+             Map map = goodMap();
+             group(map, "levelObjects")->objects.front() =
+                 tilemapwriter::placedObject("startPosition", "", 5000, 100, 100, 200);
+             return tilemapwriter::writeMap(map);
+         },
+         "is refused: an object of \"levelObjects\" at (5000, 100), outside the map of 2000 x 400"},
+        {"negative-block.tmx",
+         [] {
+             return tilemapwriter::writeMap(
+                 bridgetest::bridgeMap(20, {{8, 2, "2"}}, {bridgetest::blockAt(-7, 300, 150)}, {}));
+         },
+         "is refused: a block of -7 (1 to 10000)"},
+        {"heavy-weight.tmx",
+         [] {
+             return tilemapwriter::writeMap(bridgetest::bridgeMap(
+                 20, {{8, 2, "2"}}, {leveltest::object("weight", 300, 100, 100, 100, {{"value", "-20000"}})},
+                 {}));
+         },
+         "is refused: a weight of -20000 (-10000 to 10000)"},
+        {"nan-block.tmx",
+         [] {
+             return tilemapwriter::writeMap(bridgetest::bridgeMap(
+                 20, {{8, 2, "2"}},
+                 {leveltest::object("block", 300, 100, 100, 100, {{"value", "2"}, {"x", "nan"}})}, {}));
+         },
+         "is refused: an object of \"userInputObjects\" at (nan, 200), outside the map of 2000 x 400"},
+        {"nan-gap.tmx", [] { return replaced(goodMap(), "points=\"0,0 200,0\"", "points=\"0,0 NaN,0\""); },
+         "is refused: a SIMPLE gap whose two ends are one point"},
+        {"vast-gap.tmx",
+         [] {
+             return tilemapwriter::writeMap(bridgetest::bridgeMap(20, {{8, 2, "20000"}}, {}, {}));
+         },
+         "is refused: a SIMPLE gap of 20000 (-10000 to 10000)"},
+        {"triangle.tmx", [] { return gapOf("MOVING_TRIANGLE", "10", "left_distance", "12"); },
+         "is refused: a MOVING_TRIANGLE gap of 10 split at 12 (1 to 10000, split inside it)"},
+        {"balance.tmx", [] { return gapOf("BEAM_BALANCE", "0", "left_weight", "3,b20001"); },
+         "is refused: a BEAM_BALANCE gap's \"left_weight\" has \"b20001\" (-10000 to 10000)"},
+        {"cold-fire.tmx", [] { return gapOf("FIRE", "0", "intensity", "-3"); },
+         "is refused: a FIRE gap of -3 (1 to 10000)"},
+        {"long-line.tmx",
+         [] {
+             std::string points = "0,0";
+             for (int i = 1; i <= levellimits::kMaxPoints; ++i)
+                 points += " " + std::to_string(i) + ",0";
+             return replaced(goodMap(), "points=\"0,0 200,0\"", "points=\"" + points + "\"");
+         },
+         "is refused: an object of \"connectors\" has more than 256 points"},
+        {"crowded.tmx",
+         [] {
+             Map map = goodMap();
+             std::vector<leveltest::Object> powers(kMaxObjects,
+                                                   leveltest::object("slicePower", 500, 100, 100, 100));
+             leveltest::addGroup(map, "powerUps", powers);
+             return tilemapwriter::writeMap(map);
+         },
+         "is refused: it has 1006 objects (at most 1000)"},
+        {"unscaled.tmx", [] { return withSetting("scale", "0"); }, "is refused: \"scale\" is 0 (1/16 to 16)"},
+        {"sizes.tmx",
+         [] {
+             Map map = goodMap();
+             group(map, "mapProperties")->properties = {{"blockSize", "3,-1"}};
+             return tilemapwriter::writeMap(map);
+         },
+         "is refused: \"blockSize\" has the size \"-1\" (1 to 10000)"},
+        {"flood.tmx", [] { return withSetting("maximumFactoryCapacity", "2147483647"); },
+         "is refused: \"maximumFactoryCapacity\" is 2147483647 (1 to 10000)"},
+        {"no-par.tmx", [] { return withSetting("minimumSteps", "-1"); },
+         "is refused: \"minimumSteps\" is -1 (0 to 1000)"},
+        {"glue.tmx", [] { return withSetting("joinPower", "5000"); },
+         "is refused: \"joinPower\" is 5000 (-1000 to 1000)"},
+        {"heavy.tmx",
+         [] {
+             // One byte more than a map file may have: a comment pads it.
+             const std::string text = tilemapwriter::writeMap(goodMap());
+             const size_t padding = static_cast<size_t>(levellimits::kMaxMapFileBytes) + 1 - text.size() - 8;
+             return replaced(goodMap(), "<map ", "<!--" + std::string(padding, ' ') + "-->\n<map ");
+         },
+         "is refused: its file of " + std::to_string(levellimits::kMaxMapFileBytes + 1) +
+             " bytes is larger than " + std::to_string(levellimits::kMaxMapFileBytes)},
+    };
+    std::vector<LevelTest::Row> rows = {{1, "BRIDGE", "good.tmx"}};
+    for (size_t i = 0; i < cases.size(); ++i)
+        rows.push_back({static_cast<int>(i) + 2, "BRIDGE", cases[i].file});
+    rows.push_back({static_cast<int>(cases.size()) + 2, "BRIDGE", "../db/zorvanta-db.sqlite"});
+    writeLevelMap("good.tmx", goodMap());
+    for (const Case& c : cases) {
+        if (c.text) writeMapText(c.file, c.text());
+    }
+    seed(rows);
+    Session::getInstance()->setActiveStudent(student);
+    // The learner was playing the good level last.
+    StudentLevelFacade::getInstance()->setCurrentLevel(student->getEntityId(), record(1)->getEntityId());
+    PlayedEvents played;
+    for (size_t i = 0; i <= cases.size(); ++i) {
+        const int levelId = static_cast<int>(i) + 2;
+        const std::string line =
+            i < cases.size()
+                ? std::string("The level map ") + LevelBuilder::kLevelsFolder + cases[i].file + " " +
+                      cases[i].reason
+                : "Refusing the level map name \"../db/zorvanta-db.sqlite\": not a file of the levels "
+                  "folder";
+        SCOPED_TRACE(line);
+        engine::Scene* below = director->getRunningScene();
+        BaseLevel* level = pushLevel(levelId);
+        ASSERT_NE(level, nullptr);
+        level->retain();
+        load();
+        EXPECT_TRUE(logged(line)) << ::testing::PrintToString(log);
+        EXPECT_TRUE(level->wasRefused());
+        EXPECT_FALSE(level->isLoaded());
+        // Nothing was built from the map: no piece, no body.
+        EXPECT_EQ(level->getChildByTag(kTagTileMap), nullptr);
+        EXPECT_TRUE(getUserInputObjectsWithTag(level, kTagUserInputObject).empty());
+        EXPECT_EQ(level->getGameBoard()->getLevelConfiguration()->getWorld()->GetBodyCount(), 0);
+        // The child is back below, told why over it.
+        EXPECT_EQ(director->getRunningScene(), below);
+        EXPECT_EQ(director->getSceneCount(), 1u);
+        NativeAlertLayer* notice = alertOn(below);
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->getAlert()->getTitle(), "Level " + std::to_string(levelId) + " cannot be played");
+        notice->removeFromParent();
+        // The learner's record: the current level as it was, no attempt.
+        EXPECT_EQ(currentLevels(), std::vector<std::string>{"1"});
+        EXPECT_TRUE(attempts().empty());
+        level->release();
+    }
+    EXPECT_TRUE(played.reasons.empty());
+    // The same map whole is a level.
+    BaseLevel* good = pushLevel(1);
+    ASSERT_NE(good, nullptr);
+    load();
+    EXPECT_TRUE(good->isLoaded());
+    EXPECT_FALSE(good->wasRefused());
+}
+
+TEST_F(LevelRefusalTest, ARefusedFirstLevelLeavesTheLearnerWithoutACurrentLevel) {
+    Map map = goodMap();
+    group(map, "collision")->objects.clear();
+    writeLevelMap("groundless.tmx", map);
+    seed({{1, "BRIDGE", "groundless.tmx"}});
+    ASSERT_TRUE(currentLevels().empty());
+    BaseLevel* level = pushLevel(1);
+    ASSERT_NE(level, nullptr);
+    // Marked current while it is built, as any level.
+    EXPECT_EQ(currentLevels(), std::vector<std::string>{"1"});
+    load();
+    EXPECT_TRUE(currentLevels().empty());
+}
+
+TEST_F(LevelRefusalTest, ALevelLeftBeforeItsLoadIsStillReportedAsPlayed) {
+    writeLevelMap("good.tmx", goodMap());
+    seed({{1, "BRIDGE", "good.tmx"}});
+    PlayedEvents played;
+    BaseLevel* level = pushLevel(1);
+    ASSERT_NE(level, nullptr);
+    director->popScene();
+    frames(2);
+    EXPECT_EQ(played.reasons, std::vector<std::string>{"Aborted"});
+}
+
+} // namespace
