@@ -134,6 +134,29 @@ class DirectorLookupTest(unittest.TestCase):
         self.assertIn("no longer found", stale[0])
 
 
+    def test_a_second_lookup_row_watches_the_game_and_leaves_the_programs_free(self):
+        # The game's rows sit in a top folder of their own; the programs that
+        # start the director sit outside every row.
+        table = LOOKUP_TABLE + "5  game  game/screens game/levels\nlookup  lib/core  game\n"
+        cases = [
+            ("a screen", "game/screens/S.cpp", "Director::getInstance()->pushScene(s);\n",
+             "game (rank 5) calls Director::getInstance, above the director's row core"),
+            ("a level", "game/levels/L.cpp", "if (Director::getInstanceIfExists()) {}\n",
+             "game (rank 5) calls Director::getInstanceIfExists"),
+            ("a screen handed its services", "game/screens/S.cpp", "services().pushScene(s);\n", None),
+            ("the start-up", "prog/main.cpp", "Director* d = Director::getInstance();\n", None),
+        ]
+
+        def check(path, text):
+            with tempfile.TemporaryDirectory() as root:
+                make_tree(root, dict(HOOKED, **{"table.txt": table, path: text}))
+                lookups, hooks = [], {}
+                layers, fences = check_layers.read_table(os.path.join(root, "table.txt"), lookups, hooks)
+                return check_layers.check(root, layers, fences, {}, lookups, hooks)
+
+        judge(self, cases, check)
+
+
 class HigherClassDeclarationTest(unittest.TestCase):
     def test_a_header_may_not_declare_a_class_built_above_it(self):
         defined = {"lib/core/Node.h": "class Node : public Ref {\n};\n",
