@@ -53,6 +53,10 @@ inline const std::vector<KnownFault>& knownFaults() {
         {"balancing level", "phone phone-hd", Rule::Contrast, "\"1\"|\"3\"",
          "specified: the beam's pan totals are white, at a fifth and four fifths of the beam half its height "
          "below it, where the level's sky shows between the chains"},
+        {"fire and water level", "phone", Rule::CoveredTarget, "Button tag 363",
+         "specified: the tap tip's hand stands just below the pump's button, its fingertip a sixth of the hand's "
+         "height under the button's centre, and covers the button's lower edge; the hand takes no touches, so "
+         "the whole button still answers"},
         {"friendly numbers lock question", "", Rule::OutsideWindow, "What is",
          "specified: the question is written 1.5 tiles high centred at a third of the window's width, so its "
          "start reaches past the left edge"},

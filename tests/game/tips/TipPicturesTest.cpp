@@ -1,10 +1,18 @@
+#include "engine/skeleton/SkeletonAnimation.h"
+#include "engine/skeleton/runtime/Attachments.h"
 #include "game/shell/ZorvantaUtil.h"
+#include "game/levels/characters/CharacterLayer.h"
 #include "game/levels/characters/Characters.h"
+#include "game/tips/DragDropTips.h"
 #include "game/tips/SliceBlockTip.h"
 #include "game/tips/Tip.h"
 #include "tests/game/tips/TipsTestSupport.h"
 #include "tests/support/ReviewSheet.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -79,5 +87,113 @@ TEST_P(TipPicturesTest, TheSliceTipDarkensAllButTheBlockAndLaysTheHandAndLineOnI
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, TipPicturesTest, testing::Values("phone", "phone-hd", "pad", "pad-hd"));
+
+// The drag tip with the game's own hand (the bundle's gesture skeleton in
+// place of the fixtures' one-pixel figure): the drawn fingertip lands on the
+// block to drag, then on the gap it goes into.
+class TipHandTest : public TipPicturesTest {
+protected:
+    void SetUp() override {
+        TipPicturesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        for (const char* file : {"gesture.json", "gesture.atlas", "gesture.png"}) {
+            std::ifstream in(std::string(GAME_BUNDLE_DIR) + "/gesture/" + file, std::ios::binary);
+            ASSERT_TRUE(in) << file;
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            writeResource(std::string("gesture/") + file, bytes.str());
+        }
+    }
+
+    // The shown gesture in the level, or null.
+    static Gesture* shownGesture(engine::Node* level) {
+        for (engine::Node* child : level->getChildren()) {
+            if (!dynamic_cast<CharacterLayer*>(child) || !child->isVisible()) continue;
+            for (engine::Node* inner : child->getChildren()) {
+                if (auto* character = dynamic_cast<Gesture*>(inner->getUserObject())) return character;
+            }
+        }
+        return nullptr;
+    }
+
+    // The fingertip as drawn (hand.svg: at (31, 6) of its 96 by 128), from
+    // the hand's region as it now stands, in the level's space.
+    static engine::Vec2 fingertip(Gesture* gesture, engine::Node* level) {
+        skeleton::SkeletonAnimation* node = gesture->getSkeletonAnimation();
+        const skSkeleton* skeleton = node->getSkeleton();
+        const int index = skSkeletonData_findSlotIndex(skeleton->data, "hand");
+        const skSlot* slot = index < 0 ? nullptr : skeleton->slots[static_cast<size_t>(index)];
+        if (!slot || !slot->attachment || slot->attachment->type != SK_ATTACHMENT_REGION) return {-1e6f, -1e6f};
+        float vertices[8];
+        skRegionAttachment_computeWorldVertices(static_cast<const skRegionAttachment*>(slot->attachment), slot->bone,
+                                                vertices, 0, 2);
+        float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+        for (int i = 0; i < 4; ++i) {
+            const engine::Vec2 p =
+                level->convertToNodeSpace(node->convertToWorldSpace(engine::Vec2(vertices[2 * i], vertices[2 * i + 1])));
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
+        return {minX + (maxX - minX) * 31 / 96, maxY - (maxY - minY) * 6 / 128};
+    }
+};
+
+TEST_P(TipHandTest, TheDragTipsFingertipLandsOnTheBlockThenOnTheGap) {
+    BaseLevel* level = bridgeLevel({blockAt(2, 300, 250)});
+    ASSERT_NE(level, nullptr);
+    frames(70);
+    // As the first level's first tip: block (tag 1) into the gap (tag 2).
+    writeTips("hand", chain({R"({"type": "DragDropBlock", "stopNotification": "hand_test_next",
+                                 "dragNodeTag": 1, "dropNodeTag": 2, "repeatAfter": 1})"}));
+    startTips(level, "hand");
+    Gesture* gesture = nullptr;
+    for (int i = 0; i < 200 && !gesture; ++i) {
+        frame();
+        gesture = shownGesture(level);
+    }
+    ASSERT_NE(gesture, nullptr);
+    engine::Node* dragged = nullptr;
+    engine::Node* target = nullptr;
+    for (engine::Node* child : level->getChildren()) {
+        if (child->getLocalZOrder() == DragDropTip::kDraggedZ) dragged = child;
+        if (child->getLocalZOrder() == DragDropTip::kTargetZ) target = child;
+    }
+    ASSERT_NE(dragged, nullptr);
+    ASSERT_NE(target, nullptr);
+    const float h = gesture->getScaledHeight();
+    ASSERT_GT(h, 0.0f);
+    // Within a twentieth of the hand's height: on the finger's end.
+    const float reach = h / 20;
+
+    // Come down onto the block (0.3 s), pressing it before the carry (0.5 s).
+    frames(27);
+    engine::Vec2 tip = fingertip(gesture, level);
+    EXPECT_NEAR(tip.x, dragged->getPositionX(), reach);
+    EXPECT_NEAR(tip.y, dragged->getPositionY(), reach);
+    // Drawn there: the finger's end changes the frame's pixel just under
+    // its tip, against the same frame without the hand.
+    readFrame();
+    testsupport::saveReviewPicture("tips", std::string("drag-hand-") + GetParam(), lastFrame().data(),
+                                   view->getPlatformView()->getWidth(), view->getPlatformView()->getHeight(), false);
+    const engine::Vec2 underTip = level->convertToWorldSpace(tip - engine::Vec2(0, h / 8));
+    const engine::Color4B withHand = pixelAt(underTip);
+    gesture->getNode()->setVisible(false);
+    frame();
+    readFrame();
+    const engine::Color4B without = pixelAt(underTip);
+    gesture->getNode()->setVisible(true);
+    EXPECT_GT(std::abs(withHand.r - without.r) + std::abs(withHand.g - without.g) + std::abs(withHand.b - without.b),
+              60);
+
+    // Carried to the gap in a second, before it lets go.
+    frames(63);
+    tip = fingertip(gesture, level);
+    EXPECT_NEAR(tip.x, target->getPositionX(), reach);
+    EXPECT_NEAR(tip.y, target->getPositionY(), reach);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, TipHandTest, testing::Values("phone", "pad"));
 
 } // namespace
