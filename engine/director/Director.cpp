@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -161,6 +162,15 @@ template <class T> void releaseAndNull(T*& object) {
         object->release();
         object = nullptr;
     }
+}
+
+// The director whose services are published. The services are plain function
+// pointers, so they reach it through the one shared director rather than a
+// capture; they are withdrawn before it goes (see the destructor), so a
+// service called while they stand always finds it.
+Director& publisher() {
+    assert(s_sharedDirector && "engine services used with no director");
+    return *s_sharedDirector;
 }
 
 } // namespace
@@ -286,28 +296,28 @@ void Director::publishServices() {
     published.animationInterval = _animationInterval;
     published.projection = _projection;
     published.zEye = getZEye();
-    published.convertToGL = [](const Vec2& point) { return Director::getInstance()->convertToGL(point); };
+    published.convertToGL = [](const Vec2& point) { return publisher().convertToGL(point); };
     published.visibleRect = [] {
-        Director* director = Director::getInstance();
-        return Rect(director->getVisibleOrigin(), director->getVisibleSize());
+        Director& director = publisher();
+        return Rect(director.getVisibleOrigin(), director.getVisibleSize());
     };
     published.addEventListenerWithFixedPriority = [](EventListener* listener, int fixedPriority) {
-        Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, fixedPriority);
+        publisher().getEventDispatcher()->addEventListenerWithFixedPriority(listener, fixedPriority);
     };
     published.removeEventListener = [](EventListener* listener) {
-        Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+        publisher().getEventDispatcher()->removeEventListener(listener);
     };
     published.setAccelerometerEnabled = &Device::setAccelerometerEnabled;
     published.setAccelerometerInterval = &Device::setAccelerometerInterval;
-    published.pushScene = [](Scene* scene) { Director::getInstance()->pushScene(scene); };
-    published.replaceScene = [](Scene* scene) { Director::getInstance()->replaceScene(scene); };
-    published.popScene = [] { Director::getInstance()->popScene(); };
-    published.popToSceneStackLevel = [](int level) { Director::getInstance()->popToSceneStackLevel(level); };
-    published.sceneCount = [] { return Director::getInstance()->getSceneCount(); };
-    published.pause = [] { Director::getInstance()->pause(); };
-    published.resume = [] { Director::getInstance()->resume(); };
-    published.isPaused = [] { return Director::getInstance()->isPaused(); };
-    published.drawScene = [] { Director::getInstance()->drawScene(); };
+    published.pushScene = [](Scene* scene) { publisher().pushScene(scene); };
+    published.replaceScene = [](Scene* scene) { publisher().replaceScene(scene); };
+    published.popScene = [] { publisher().popScene(); };
+    published.popToSceneStackLevel = [](int level) { publisher().popToSceneStackLevel(level); };
+    published.sceneCount = [] { return publisher().getSceneCount(); };
+    published.pause = [] { publisher().pause(); };
+    published.resume = [] { publisher().resume(); };
+    published.isPaused = [] { return publisher().isPaused(); };
+    published.drawScene = [] { publisher().drawScene(); };
     publishEngineServices(&published);
 }
 
