@@ -6,7 +6,7 @@
 //
 //   orrinvale-playthrough [--headless] [--device NAME] [--bundle-id ID]
 //       [--from N] [--count N] [--type KIND] [--replay CODE] [--out DIR]
-//       [--budget FRAMES] [--lose CODE=material|water|lock]
+//       [--budget FRAMES] [--lose CODE=material|water|lock|pump]
 //       [--store-fault extra-step|wrong-status] [--list] [--skip-missing]
 //       [--resources DIR]
 //
@@ -134,8 +134,10 @@ bool parseOptions(const std::vector<std::string>& arguments, Options* options) {
                 options->lose[code] = Goal::WaterUsedUp;
             } else if (how == "lock") {
                 options->lose[code] = Goal::LockTimedOut;
+            } else if (how == "pump") {
+                options->lose[code] = Goal::FewerPumps;
             } else {
-                std::fprintf(stderr, "%s: --lose takes CODE=material|water|lock, not \"%s\"\n", kProgram,
+                std::fprintf(stderr, "%s: --lose takes CODE=material|water|lock|pump, not \"%s\"\n", kProgram,
                              value.c_str());
                 return false;
             }
@@ -434,6 +436,9 @@ private:
             fail("lost with the end reason \"" + check.endReasonText + "\"");
         }
         if (outcome.ended && goal != Goal::Win && check.won) fail("won a play meant to be lost");
+        if (goal == Goal::FewerPumps && outcome.failure.empty() && outcome.note.empty()) {
+            fail("no fire burned on after one pump fewer than it takes");
+        }
         if (outcome.ended) {
             // The attempt is stored as the result shows; the seam may spoil it.
             _frames.steps(2);
@@ -475,8 +480,9 @@ private:
             }
         }
         const std::string verdict = failures.empty() ? "PASS" : "FAIL";
-        std::printf("%s %s: %s, %d steps (par %d), %ld frames, %ld ms\n", verdict.c_str(), level.code.c_str(),
-                    check.endReasonText.c_str(), outcome.countedSteps, outcome.par, outcome.frames, milliseconds);
+        std::printf("%s %s: %s, %d steps (par %d), %ld frames, %ld ms%s%s\n", verdict.c_str(), level.code.c_str(),
+                    check.endReasonText.c_str(), outcome.countedSteps, outcome.par, outcome.frames, milliseconds,
+                    outcome.note.empty() ? "" : "; ", outcome.note.c_str());
         std::fflush(stdout);
         keepLog(level, !failures.empty());
         return failures;

@@ -80,6 +80,8 @@ struct LevelPlayer::Impl {
     engine::Scene* scene = nullptr;
     Goal goal = Goal::Win;
     PlayOutcome outcome;
+    // The fire a short play left burning: the player never passes it.
+    FireConnector* burningOn = nullptr;
 
     Impl(Frames& f, Finger& g) : frames(f), finger(g) {}
 
@@ -696,7 +698,11 @@ struct LevelPlayer::Impl {
     }
 
     // Pumps up to the fire's intensity (within the water and the throws
-    // left), then throws.
+    // left), then throws. Short on purpose, it pumps one fewer than the fire
+    // takes and waits out the second in which a small rest goes out by
+    // itself: a fire still burning then holds the player for good, and the
+    // rest of the water is pumped away at the nozzle, so the level ends
+    // lost when the dispenser runs dry.
     bool playFire(FireConnector* fire) {
         WaterIndicator* indicator = dynamic_cast<WaterIndicator*>(scene->getChildByTag(kTagWaterIndicator));
         WaterFactory* pump = nullptr;
@@ -705,28 +711,66 @@ struct LevelPlayer::Impl {
         if (!pump || !launch || !indicator) return false;
         engine::Node* pumpButton = pump->getChildByTag(WaterFactory::kPumpButtonTag);
         if (!pumpButton) return false;
+        if (fire == burningOn) return pumpAway(indicator, pumpButton);
         // In long long: a map's capacity or intensity may be any int, and a
         // sum of two of them is past int's range.
         const long long unit = std::max(1, pump->getUnitValue());
-        long long pumps =
-            goal == Goal::WaterUsedUp ? 1 : (static_cast<long long>(fire->getIntensity()) + unit - 1) / unit;
+        const int intensity = fire->getIntensity();
+        const long long needed = (static_cast<long long>(intensity) + unit - 1) / unit;
+        long long pumps = goal == Goal::WaterUsedUp ? 1 : goal == Goal::FewerPumps ? needed - 1 : needed;
         const long long left = static_cast<long long>(indicator->getMaxWater()) -
                                static_cast<long long>(indicator->getProducedWater());
-        pumps = std::max(1LL, std::min(pumps, (left + unit - 1) / unit));
+        pumps = std::min(pumps, (left + unit - 1) / unit);
+        // One fewer than a fire of one pump is none: nothing hangs at the nozzle to throw.
+        if (goal != Goal::FewerPumps) pumps = std::max(1LL, pumps);
+        int given = 0;
         for (long long i = 0; i < pumps; ++i) {
             if (powers() && !powers()->hasBalloonPower()) break;
-            const int produced = indicator->getProducedWater();
-            tap(centreOf(pumpButton));
-            frames.steps(3);
-            // A pump counts when it gave water: an empty dispenser gives none.
-            if (indicator->getProducedWater() > produced) ++outcome.countedSteps;
+            if (pumpOnce(indicator, pumpButton)) ++given;
         }
         frames.steps(5);
         tap(centreOf(launch));
         // The ball flies and the fire goes down or out.
         frames.until([&] { return fire->isOccupied() || result(); }, 150);
         frames.steps(10);
+        if (goal == Goal::FewerPumps && !result()) {
+            // A second and a half more: past the second after the landing
+            // in which a rest of 1 to 4 goes out by itself.
+            frames.until([&] { return fire->isOccupied() || result(); }, 90);
+            const std::string pumped = std::to_string(given) + (given == 1 ? " pump" : " pumps") + " of " +
+                                       std::to_string(unit);
+            if (fire->isOccupied()) {
+                outcome.failure += (outcome.failure.empty() ? "the fire of " : "; the fire of ") +
+                                   std::to_string(intensity) + " went out with " + pumped + ", fewer than the " +
+                                   std::to_string(needed) + " it takes";
+            } else if (!result()) {
+                burningOn = fire;
+                outcome.note = "the fire of " + std::to_string(intensity) + " burned on at " +
+                               std::to_string(fire->getIntensity()) + " after " + pumped;
+            }
+        }
         return true;
+    }
+
+    // One tap on the pump; true when it gave water (an empty dispenser gives
+    // none), and only then does it count.
+    bool pumpOnce(WaterIndicator* indicator, engine::Node* pumpButton) {
+        const int produced = indicator->getProducedWater();
+        tap(centreOf(pumpButton));
+        frames.steps(3);
+        if (indicator->getProducedWater() == produced) return false;
+        ++outcome.countedSteps;
+        return true;
+    }
+
+    // Pumps the water left into the ball at the nozzle, throwing nothing.
+    bool pumpAway(WaterIndicator* indicator, engine::Node* pumpButton) {
+        bool pumped = false;
+        while (indicator->canProduceWater() && (!powers() || powers()->hasBalloonPower()) && !result() &&
+               pumpOnce(indicator, pumpButton)) {
+            pumped = true;
+        }
+        return pumped;
     }
 
     // --- lock screens -------------------------------------------------------

@@ -22,6 +22,7 @@ enum class Goal {
     OutOfMaterial, // the blocks are spent on nothing until the level gives up
     WaterUsedUp,   // the water is pumped and thrown away
     LockTimedOut,  // the lock screen's clock runs out
+    FewerPumps,    // each fire gets one pump fewer than it takes
 };
 
 struct PlayOutcome {
@@ -31,6 +32,7 @@ struct PlayOutcome {
     int par = 0;              // the map's minimum steps
     long frames = 0;          // frames the play took
     std::string failure;      // why the play did not end as planned (empty when it did)
+    std::string note;         // what a short play saw on its way (the fire it left burning)
 };
 
 class LevelPlayer {

@@ -1,7 +1,8 @@
 // The play-through program: every shipped level won through touches alone
-// and checked in the learner database, two worker processes at a time; the
-// same touches on every run; a broken map, a level the game refuses, a
-// spoilt store and the losing plays caught by name.
+// and checked in the learner database, two worker processes at a time, and
+// every fire level lost with one pump fewer; the same touches on every run;
+// a broken map, a level the game refuses, a spoilt store and the losing
+// plays caught by name.
 
 #include "tests/app/ProgramRun.h"
 #include "tests/support/GLContext.h"
@@ -174,8 +175,9 @@ std::vector<Listed> listLevels(const std::string& output) {
     return levels;
 }
 
-// Two workers, each a run of consecutive levels; every level played must pass.
-void playInTwoWorkers(size_t levels, const std::vector<std::string>& extra, const std::string& kept) {
+// Two workers, each a run of consecutive levels; every level played must
+// pass. Their outputs, one after the other.
+std::string playInTwoWorkers(size_t levels, const std::vector<std::string>& extra, const std::string& kept) {
     const size_t half = (levels + 1) / 2;
     ProgramResult runs[2];
     std::vector<std::thread> workers;
@@ -192,13 +194,16 @@ void playInTwoWorkers(size_t levels, const std::vector<std::string>& extra, cons
         });
     }
     for (std::thread& worker : workers) worker.join();
+    std::string outputs;
     for (const ProgramResult& run : runs) {
         if (run.status == -1 && run.output.empty()) continue;
+        outputs += run.output;
         for (const std::string& failure : linesStarting(run.output, "FAIL")) ADD_FAILURE() << failure;
         EXPECT_EQ(run.status, 0) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
         EXPECT_NE(run.output.find(" levels played, 0 failed"), std::string::npos);
         for (const std::string& skipped : linesStarting(run.output, "SKIP")) std::printf("%s\n", skipped.c_str());
     }
+    return outputs;
 }
 
 // Every level the game ships, played in sequence as a child would, in two
@@ -216,6 +221,32 @@ TEST_F(PlaythroughTest, EveryShippedLevelIsWonThroughTouchesAndStoredAsTheResult
     if (fires > 0) {
         playInTwoWorkers(levels.size(), {"--type", "FIRE_WATER", "--bundle-id", kFireWaterEdition},
                          keptFolder("fire-water-edition"));
+    }
+}
+
+// Every shipped fire level played with one pump fewer than its first fire
+// takes: that fire burns on past the second in which a small rest goes out
+// by itself, so the player never passes it, and the level ends lost once
+// the rest of the water is pumped away (stored as a loss, like every loss).
+TEST_F(PlaythroughTest, EveryShippedFireLevelIsNotWonWithOnePumpFewerPerFire) {
+    const ProgramResult listing = play({"--list"});
+    ASSERT_EQ(listing.status, 0) << listing.output;
+    const std::vector<Listed> levels = listLevels(listing.output);
+    std::vector<std::string> arguments = {"--type", "FIRE_WATER"};
+    std::vector<std::string> fires;
+    for (const Listed& level : levels) {
+        if (level.type != "FIRE_WATER") continue;
+        fires.push_back(level.code);
+        arguments.insert(arguments.end(), {"--lose", level.code + "=pump"});
+    }
+    ASSERT_FALSE(fires.empty()) << listing.output;
+    const std::string output = playInTwoWorkers(levels.size(), arguments, keptFolder("one-pump-fewer"));
+    for (const std::string& code : fires) {
+        SCOPED_TRACE(code);
+        EXPECT_TRUE(std::regex_search(output, std::regex("PASS " + code +
+                                                         ": (WaterExhausted|PowerExhausted), [^\n]*; the fire of "
+                                                         "\\d+ burned on at \\d+ after \\d+ pumps? of \\d+\n")))
+            << output;
     }
 }
 

@@ -268,8 +268,27 @@ bool planBalance(const Row& row, const Gap& gap, const std::string& solution, st
     return true;
 }
 
+// What is left of a fire after a water goes out by itself a second later
+// when it is this much or less, and a row's shield lets through only water
+// that leaves no more: so one pump fewer than a fire is meant to take must
+// leave more than this, or the fire goes out without the sum the level
+// teaches. (The game's fire connectors hold the same number; the
+// play-through's short plays show the two agree.)
+constexpr int kRestThatGoesOut = 4;
+
+// How the messages name a fire of a gap.
+std::string fireName(const Gap& gap, const std::vector<int>& parts) {
+    const bool swaying = gap.ctype == "HORIZONTAL_MOVING_FIRE" || gap.ctype == "HORIZONTAL_ADDITION_MOVING_FIRE";
+    std::string numbers;
+    for (int part : parts) numbers += (numbers.empty() ? "" : swaying ? "+" : ",") + std::to_string(part);
+    if (parts.size() > 1) return (swaying ? "the swaying row of fires " : "the row of fires ") + numbers;
+    return (swaying ? "the swaying fire " : "the fire ") + numbers;
+}
+
 // A fire's pumps, one count per fire part: each pump makes the pump's size
-// of water; enough to put the part out, and not one pump more.
+// of water; enough to put the part out, and not one pump more. Each fire (a
+// row counts as one: its water runs on from part to part) takes all its
+// pumps: fewer leave more than the rest that goes out by itself.
 bool planFires(const Row& row, const Gap& gap, const std::string& solution, Plan* plan, std::string* error) {
     std::vector<int> parts;
     for (const auto& fire : gap.fires) parts.insert(parts.end(), fire.begin(), fire.end());
@@ -291,6 +310,25 @@ bool planFires(const Row& row, const Gap& gap, const std::string& solution, Plan
         }
         plan->pumps += pumps[i];
         plan->water += pumps[i] * size;
+    }
+    size_t next = 0;
+    for (const auto& fire : gap.fires) {
+        long long intensity = 0, given = 0;
+        for (int part : fire) {
+            intensity += part;
+            given += pumps[next++];
+        }
+        // In long long: parts and pumps are each within the game's limits,
+        // their products and sums need not be within int.
+        const long long fewest =
+            std::max(1LL, (intensity - kRestThatGoesOut + size - 1) / static_cast<long long>(size));
+        if (given > fewest) {
+            *error = fail(row, fireName(gap, fire) + " goes out with " + std::to_string(fewest) + " pump" +
+                                   (fewest == 1 ? "" : "s") + " of " + std::to_string(size) +
+                                   " (a rest of 1 to " + std::to_string(kRestThatGoesOut) +
+                                   " goes out by itself), fewer than the solution's " + std::to_string(given));
+            return false;
+        }
     }
     return true;
 }

@@ -91,7 +91,9 @@ struct Plan {
 bool parseTable(const std::string& text, std::vector<Row>* rows, std::string* error);
 
 // Works the row's intended solution through; false with the reason when it
-// does not add up or needs more than the level gives.
+// does not add up, needs more than the level gives, or has a fire that
+// fewer pumps than its solution's put out (the rest of 1 to 4 that goes out
+// by itself counted).
 bool planSolution(const Row& row, Plan* plan, std::string* error);
 
 // The smallest par under which `steps` steps earn three stars.

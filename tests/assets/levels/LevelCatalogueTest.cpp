@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -80,7 +81,7 @@ TEST(LevelCatalogueTable, StepsAreCountedAsTheLevelCountsThem) {
         {"KG-A KG S BRIDGE gaps=T10/4 blocks=5 join=1 solve=f5/f5 par=3", 2},
         {"KG-A KG S BALANCING gaps=B left=3,2 right=4 inputs=1 solve=+r1 par=4", 4},
         {"KG-A KG S BALANCING gaps=B left=3 right=4,1 inputs=2 solve=-r1,+l1 par=5", 5},
-        {"KG-A KG S FIRE_WATER gaps=F7;M3,4 blocks=3 balloon=6 water=18 solve=3|1,2 par=6", 6},
+        {"KG-A KG S FIRE_WATER gaps=F10;M5,10 blocks=5 balloon=5 water=25 solve=2|1,2 par=5", 5},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -119,8 +120,8 @@ TEST(LevelCatalogueTable, RowsThatCannotBeWonAreRefusedWithTheReason) {
         {"KG-A KG S BALANCING gaps=B left=#3,1 right=2 inputs=1 solve=-l3 par=4",
          "no loose weight 3 hangs there"},
         {"KG-A KG S FIRE_WATER gaps=F6 blocks=3 balloon=3 water=9 solve=3 par=4", "do not put out 6 exactly"},
-        {"KG-A KG S FIRE_WATER gaps=F6 blocks=3 balloon=1 water=9 solve=2 par=3", "needs 2 throws"},
-        {"KG-A KG S FIRE_WATER gaps=F6 blocks=3 balloon=2 water=5 solve=2 par=3", "and 6 water"},
+        {"KG-A KG S FIRE_WATER gaps=F10 blocks=5 balloon=1 water=10 solve=2 par=3", "needs 2 throws"},
+        {"KG-A KG S FIRE_WATER gaps=F10 blocks=5 balloon=2 water=9 solve=2 par=3", "and 10 water"},
         {"KG-A KG S BRIDGE gaps=F6 blocks=3 balloon=2 water=6 solve=2 par=3", "a FIRE gap in a BRIDGE level"},
         {"KG-A KG S BRIDGE gaps=S5 inputs=b5 solve=5 par=1 tips=no-such-tips", "no tips file"},
         // Beyond what the game opens: the limits the game refuses a level by.
@@ -141,6 +142,51 @@ TEST(LevelCatalogueTable, RowsThatCannotBeWonAreRefusedWithTheReason) {
         EXPECT_FALSE(levelcatalog::checkTable(rows, &error)) << c.row;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.row << ": " << error;
         EXPECT_NE(error.find("line 1 (" + rows[0].code + ")"), std::string::npos) << error;
+    }
+}
+
+// A rest of 1 to 4 goes out by itself a second after the water that left
+// it, and a row's shield lets through only water that leaves no more: a
+// fire whose pumps but one leave 4 or less is refused, naming the fire;
+// one that leaves 5 is not. Each fire of a gap counts on its own, a row as
+// one fire.
+TEST(LevelCatalogueTable, AFireThatFewerPumpsThanItsSolutionPutOutIsRefusedNamingTheFire) {
+    const struct {
+        const char* gaps;
+        const char* pump;
+        const char* solve;
+        const char* refusal; // empty: accepted
+    } cases[] = {
+        {"F4", "2", "2", "the fire 4 goes out with 1 pump of 2"},
+        {"F9", "5", "2", "the fire 9 goes out with 1 pump of 5"},
+        {"F10", "5", "2", ""},
+        {"F3", "5", "1", ""},
+        {"F20", "8", "3", "the fire 20 goes out with 2 pumps of 8"},
+        {"F15;F24", "5", "3|5", "the fire 24 goes out with 4 pumps of 5 (a rest of 1 to 4 goes out by itself), "
+                                "fewer than the solution's 5"},
+        {"M5,7", "4", "2,2", "the row of fires 5,7 goes out with 2 pumps of 4"},
+        {"M5,10", "5", "1,2", ""},
+        {"H10,9", "5", "2,2", "the swaying fire 9 goes out with 1 pump of 5"},
+        {"H10,15", "5", "2,3", ""},
+        {"A8+6", "4", "2,2", "the swaying row of fires 8+6 goes out with 3 pumps of 4"},
+        {"A10+15,5", "5", "2,3,1", ""},
+    };
+    for (const auto& c : cases) {
+        // Enough water and throws for the solution (single-digit counts), and its par.
+        int steps = 0;
+        for (char ch : std::string(c.solve)) {
+            if (std::isdigit(static_cast<unsigned char>(ch))) steps += ch - '0';
+        }
+        const std::string text = std::string("KG-A KG S FIRE_WATER gaps=") + c.gaps + " blocks=" + c.pump +
+                                 " balloon=" + std::to_string(steps) +
+                                 " water=" + std::to_string(steps * std::stoi(c.pump)) + " solve=" + c.solve +
+                                 " par=" + std::to_string(levelcatalog::parForSteps(steps));
+        SCOPED_TRACE(text);
+        std::vector<Row> rows = {rowOf(text)};
+        std::string error;
+        const bool accepted = levelcatalog::checkTable(rows, &error);
+        EXPECT_EQ(accepted, std::string(c.refusal).empty()) << error;
+        if (!accepted) EXPECT_NE(error.find(std::string("line 1 (KG-A): ") + c.refusal), std::string::npos) << error;
     }
 }
 
