@@ -13,6 +13,7 @@
 #include "engine/events/EventCustom.h"
 #include "engine/platform/NativeAlert.h"
 #include "engine/scene/Scene.h"
+#include "game/shell/LocalizationSystem.h"
 #include "game/shell/NativeAlertLayer.h"
 #include "engine/shell/linux/EngDirectorCaller.h"
 #include "engine/shell/linux/EngEGLView.h"
@@ -24,6 +25,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,27 +114,46 @@ void showLaunchError(Director* director, const AppDelegate& app) {
 }
 
 std::string usage() {
+    std::string languages;
+    for (const std::string& code : LocalizationSystem::bundledLanguages()) {
+        languages += (languages.empty() ? " (" : ", ") + code;
+    }
+    if (!languages.empty()) languages += ")";
     return LaunchOptions::usage(kProgram) +
+           "  --language CODE  the game's language from now on, kept for later launches" + languages +
+           "\n"
            "  --level ID       developer option: open the level of that Levels row after the launch\n";
 }
 
-// Reads "--level ID" (or "--level=ID") from the arguments the launch options
-// left over; anything else there is refused.
-bool pickLevel(const std::vector<std::string>& arguments, int* level) {
+struct GameOptions {
+    int level = 0;
+    std::optional<std::string> language;
+};
+
+// Reads "--language CODE" and "--level ID" (or "--name=value") from the
+// arguments the launch options left over; anything else there is refused.
+bool readGameOptions(const std::vector<std::string>& arguments, GameOptions* options) {
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        std::string value;
-        if (argument == "--level") {
-            if (i + 1 == arguments.size()) {
-                std::fprintf(stderr, "%s: --level needs a level id\n", kProgram);
-                return false;
-            }
-            value = arguments[++i];
-        } else if (argument.rfind("--level=", 0) == 0) {
-            value = argument.substr(8);
-        } else {
+        const size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        if (name != "--level" && name != "--language") {
             std::fprintf(stderr, "%s: unknown option \"%s\"\n%s", kProgram, argument.c_str(), usage().c_str());
             return false;
+        }
+        std::string value;
+        if (equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            std::fprintf(stderr, "%s: %s needs a value\n", kProgram, name.c_str());
+            return false;
+        }
+        if (name == "--language") {
+            // Which codes the bundle has is known only once its folder is found.
+            options->language = value;
+            continue;
         }
         char* end = nullptr;
         errno = 0;
@@ -141,7 +162,7 @@ bool pickLevel(const std::vector<std::string>& arguments, int* level) {
             std::fprintf(stderr, "%s: --level needs a positive level id, not \"%s\"\n", kProgram, value.c_str());
             return false;
         }
-        *level = static_cast<int>(id);
+        options->level = static_cast<int>(id);
     }
     return true;
 }
@@ -161,14 +182,19 @@ int main(int argc, char** argv) {
         std::printf("%s", usage().c_str());
         return 0;
     }
-    int developerLevel = 0;
-    if (!pickLevel(options.otherArguments, &developerLevel)) {
+    GameOptions game;
+    if (!readGameOptions(options.otherArguments, &game)) {
         return 2;
     }
     bool headless = programshell::applyOptions(kProgram, options);
+    // After the per-user folders are named: the session keeps the language.
+    if (game.language && !LocalizationSystem::selectLanguage(*game.language, &error)) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+        return 2;
+    }
 
     AppDelegate app;
-    app.setDeveloperLevel(developerLevel);
+    app.setDeveloperLevel(game.level);
     app.initGLContextAttrs();
     GLViewImpl* view = nullptr;
     if (!headless) {

@@ -8,11 +8,13 @@
 //       [--from N] [--count N] [--type KIND] [--replay CODE] [--out DIR]
 //       [--budget FRAMES] [--lose CODE=material|water|lock|pump]
 //       [--store-fault extra-step|wrong-status] [--list] [--skip-missing]
-//       [--resources DIR]
+//       [--resources DIR] [--help]
 //
-// --skip-missing names the rows whose map the bundle lacks instead of failing
-// them; --resources DIR is searched before the bundle, so that a map there
-// stands in for the bundle's own, and a seed there for the bundle's seed. --list prints the levels (one "sequence code type map" line each);
+// Each run starts from a fresh copy of the seed database. --skip-missing
+// names the rows whose map the bundle lacks instead of failing them;
+// --resources DIR is searched before the bundle, so that a map there stands
+// in for the bundle's own, and a seed there for the bundle's seed. --list
+// prints the levels (one "sequence code type map" line each);
 // --replay CODE plays that level alone in the game's window at 60 frames a
 // second, with a marker where the finger is. Exit status 0 when every level
 // played was won (or lost on purpose) and stored as it should be.
@@ -63,6 +65,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -87,6 +90,24 @@ struct Options {
     bool skipMissing = false;  // rows whose map the bundle lacks are named, not failed
     std::string resources;     // a folder searched before the bundle (maps of one's own)
 };
+
+std::string usage() {
+    // Each level plays until it ends or its --budget runs out: no --frames.
+    return LaunchOptions::usage(kProgram, false) +
+           "  --list           print the levels, one \"SEQUENCE CODE TYPE MAP\" line each\n"
+           "  --replay CODE    play that level alone in the window, at 60 frames a second\n"
+           "  --from N         start at the Nth level of the sequence\n"
+           "  --count N        play N levels\n"
+           "  --type KIND      only levels of that type (BRIDGE, BALANCING, FIRE_WATER)\n"
+           "  --out DIR        write each level's touch log and last screen into DIR\n"
+           "  --budget FRAMES  frames a level may take (default " + std::to_string(Options().budget) + ")\n"
+           "  --lose CODE=material|water|lock|pump  play that level to lose it\n"
+           "  --store-fault extra-step|wrong-status  spoil each stored attempt (to test the checks)\n"
+           "  --skip-missing   name the levels whose map the bundle lacks instead of failing them\n"
+           "  --resources DIR  search DIR before the bundle (maps, a seed database)\n"
+           "Without --replay the levels play off-screen. Exit status 0 when every level played\n"
+           "was won (or lost on purpose) and stored as it should be.\n";
+}
 
 bool parseNumber(const std::string& text, long low, long high, long* value) {
     char* end = nullptr;
@@ -511,7 +532,16 @@ int main(int argc, char** argv) {
     LaunchOptions launch;
     std::string error;
     if (!launch.parse(argc, argv, &error)) {
-        std::fprintf(stderr, "%s: %s\n%s", kProgram, error.c_str(), LaunchOptions::usage(kProgram).c_str());
+        std::fprintf(stderr, "%s: %s\n%s", kProgram, error.c_str(), usage().c_str());
+        return 2;
+    }
+    if (launch.help) {
+        std::printf("%s", usage().c_str());
+        return 0;
+    }
+    if (launch.frames != 0) {
+        std::fprintf(stderr, "%s: --frames does not apply: each level plays until it ends or its --budget runs out\n%s",
+                     kProgram, usage().c_str());
         return 2;
     }
     Options options;
@@ -546,8 +576,16 @@ int main(int argc, char** argv) {
         if (folder.back() != '/') folder += '/';
         paths.insert(paths.begin(), folder);
         FileUtils::getInstance()->setSearchPaths(paths);
-        // A seed there brings levels of its own: the working copy is made anew from it.
-        if (FileUtils::getInstance()->isFileExist(folder + kSeedDatabaseResource)) bootstrapDatabase(true);
+    }
+    // The working copy is made anew from the seed (a seed under --resources
+    // first, with levels of its own), so the levels played are those of the
+    // catalogue as last built, not those of the copy an earlier run made.
+    try {
+        bootstrapDatabase(true);
+    } catch (const std::runtime_error& failure) {
+        std::fprintf(stderr, "%s: the learner database could not be made from the seed: %s\n", kProgram,
+                     failure.what());
+        return 1;
     }
     // PLAYTHROUGH_TRACE=2 shows the game's own log beside the plan.
     const char* trace = std::getenv("PLAYTHROUGH_TRACE");

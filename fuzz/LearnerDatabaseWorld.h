@@ -1,8 +1,9 @@
 #pragma once
 
 // A scratch folder for the learner database fuzzer and its corpus maker: a
-// resource folder holding the seed built from assets/db/*.sql, and the
-// writable folder where the working copy goes. On /dev/shm when there is one,
+// resource folder holding the seed built from assets/db/*.sql and the
+// Levels rows the build writes, and the writable folder where the working
+// copy goes. On /dev/shm when there is one,
 // so that the many small commits do not wait for a disk.
 
 #include "engine/platform/FileUtils.h"
@@ -53,7 +54,8 @@ inline std::string prepare() {
     for (const char* sub : {"/res", "/res/Game-Assets", "/res/Game-Assets/db", "/data"}) {
         ::mkdir((base + sub).c_str(), 0755);
     }
-    const std::string sql = readText(SEED_SQL_DIR "/schema.sql") + readText(SEED_SQL_DIR "/content.sql");
+    const std::string sql = readText(SEED_SQL_DIR "/schema.sql") + readText(SEED_SQL_DIR "/content.sql") +
+                            readText(SEED_LEVEL_ROWS_SQL);
     sqlite3* db = nullptr;
     const std::string seed = base + "/res/Game-Assets/db/zorvanta-db.sqlite";
     bool made = sqlite3_open(seed.c_str(), &db) == SQLITE_OK &&

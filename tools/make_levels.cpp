@@ -3,8 +3,9 @@
 //       checks every row (its solution adds up, its par is the smallest that
 //       gives its steps three stars, its material lies where the player
 //       stops) and writes each row's map into DIR
-//   make_levels sql TABLE
-//       prints the seed's "insert into Levels" statement of the table
+//   make_levels sql TABLE FILE
+//       writes the seed's "insert into Levels" statement of the table into
+//       FILE, which the seed's build runs after db/content.sql
 
 #include "game/levels/board/LevelLimits.h"
 #include "tools/levels/LevelCatalog.h"
@@ -19,7 +20,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: make_levels maps TABLE DIR | make_levels sql TABLE\n");
+    std::fprintf(stderr, "usage: make_levels maps TABLE DIR | make_levels sql TABLE FILE\n");
     return 2;
 }
 
@@ -40,8 +41,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_levels: %s: %s\n", argv[2], error.c_str());
         return 1;
     }
-    if (what == "sql" && argc == 3) {
-        std::fputs(levelcatalog::levelsSql(rows).c_str(), stdout);
+    if (what == "sql" && argc == 4) {
+        // Written whole or not at all: a cut-off file would look up to date
+        // to the build and seed a part of the catalogue.
+        const std::string path = argv[3];
+        const std::string partial = path + ".new";
+        const std::string sql = "-- Written by make_levels from " + std::string(argv[2]) + "; do not edit.\n" +
+                                levelcatalog::levelsSql(rows);
+        if (!tilemapwriter::writeTextFile(partial, sql) || std::rename(partial.c_str(), path.c_str()) != 0) {
+            std::remove(partial.c_str());
+            std::fprintf(stderr, "make_levels: cannot write %s\n", path.c_str());
+            return 1;
+        }
         return 0;
     }
     if (what == "maps" && argc == 4) {

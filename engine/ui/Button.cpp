@@ -8,6 +8,8 @@
 #include "engine/ui/WidgetPictures.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <new>
 
 namespace engine {
@@ -24,6 +26,21 @@ Ref* createButtonObject() {
 }
 
 const ObjectFactory::TypeInfo kButtonType("Button", &createButtonObject);
+
+// Truncated toward zero. A size from a damaged editor file may lie past an
+// int's range or be no number, where a plain conversion is undefined.
+int wholeFontSize(float size) {
+    if (std::isnan(size)) {
+        return 0;
+    }
+    if (size >= static_cast<float>(std::numeric_limits<int>::max())) {
+        return std::numeric_limits<int>::max();
+    }
+    if (size <= static_cast<float>(std::numeric_limits<int>::min())) {
+        return std::numeric_limits<int>::min();
+    }
+    return static_cast<int>(size);
+}
 
 } // namespace
 
@@ -346,7 +363,7 @@ void Button::setTitleText(const std::string& text) {
     }
     createTitleRendererIfNull();
     _titleRenderer->setString(text);
-    setTitleFontSize(_fontSize);
+    setTitleFontSize(static_cast<float>(_fontSize));
     updateContentSize();
     placeTitle();
 }
@@ -357,8 +374,8 @@ std::string Button::getTitleText() const {
 
 void Button::setTitleFontSize(float size) {
     createTitleRendererIfNull();
-    _fontSize = size;
-    applyTitleFontSize(_titleRenderer, _fontSize, _type);
+    _fontSize = wholeFontSize(size);
+    applyTitleFontSize(_titleRenderer, static_cast<float>(_fontSize), _type);
     if (_type != FontType::BMFONT) {
         updateContentSize();
     }
@@ -379,7 +396,7 @@ Color3B Button::getTitleColor() const {
 
 void Button::setTitleFontName(const std::string& fontName) {
     createTitleRendererIfNull();
-    _type = applyTitleFontName(_titleRenderer, fontName, _fontSize, _type);
+    _type = applyTitleFontName(_titleRenderer, fontName, static_cast<float>(_fontSize), _type);
     _fontName = fontName;
     updateContentSize();
 }
@@ -437,7 +454,7 @@ void Button::copySpecialProperties(Widget* widget) {
     if (model->_titleRenderer) {
         setTitleText(model->getTitleText());
         setTitleFontName(model->getTitleFontName());
-        setTitleFontSize(model->_fontSize);
+        setTitleFontSize(static_cast<float>(model->_fontSize));
         setTitleColor(model->getTitleColor());
     }
     _zoomScale = model->_zoomScale;

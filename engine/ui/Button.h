@@ -56,9 +56,11 @@ public:
     // An empty text on a button without a title makes no label.
     void setTitleText(const std::string& text);
     std::string getTitleText() const;
-    // Kept as given, fractions too (editor files store sizes such as 12.5).
+    // Stored as a whole size, truncated toward zero: 12.9 gives 12 (and so
+    // does 12.5 from an editor file). Sizes beyond an int's range clamp to
+    // it, and not-a-number gives 0.
     void setTitleFontSize(float size);
-    float getTitleFontSize() const { return _fontSize; }
+    float getTitleFontSize() const { return static_cast<float>(_fontSize); }
     void setTitleColor(const Color3B& color);
     Color3B getTitleColor() const;
     // An existing ".fnt" file makes a bitmap-font title, another existing
@@ -128,7 +130,7 @@ protected:
     TextureResType _normalTexType = TextureResType::LOCAL;
     TextureResType _pressedTexType = TextureResType::LOCAL;
     TextureResType _disabledTexType = TextureResType::LOCAL;
-    float _fontSize = 10.0f;
+    int _fontSize = 10;
     FontType _type = FontType::SYSTEM;
     std::string _fontName;
 };

@@ -34,6 +34,9 @@ public:
         return _current;
     }
 
+    // Whether an instance stands now, without making one.
+    static bool exists() { return _current != nullptr; }
+
     static void forget(const T* instance) {
         if (_current == instance) {
             _current = nullptr;

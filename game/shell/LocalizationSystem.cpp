@@ -10,11 +10,19 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
 
 const char* const kDefaultLanguage = "en-US";
+const char* const kLanguagesFolder = "localizations/";
+const char* const kLanguageFolderSuffix = ".lproj";
+const char* const kLanguageFileName = "/Localizable.json";
+
+std::string languageFilePath(const std::string& code) {
+    return kLanguagesFolder + code + kLanguageFolderSuffix + kLanguageFileName;
+}
 
 } // namespace
 
@@ -74,7 +82,7 @@ bool LocalizationSystem::loadLanguageFile(const std::string& code) {
         gameLog("Refused language code of %zu bytes", code.size());
         return false;
     }
-    const std::string path = "localizations/" + code + ".lproj/Localizable.json";
+    const std::string path = languageFilePath(code);
     gameLog("FILE PATH: %s", path.c_str());
     engine::FileUtils* files = engine::FileUtils::getInstance();
     const std::string full = files->fullPathForFilename(path);
@@ -105,6 +113,49 @@ void LocalizationSystem::loadLanguage(engine::__String* code) {
         }
     }
     updateFontFlag();
+}
+
+std::vector<std::string> LocalizationSystem::bundledLanguages() {
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    std::vector<std::string> codes;
+    const std::string suffix = std::string(kLanguageFolderSuffix) + "/";
+    for (const std::string& entry : files->listFiles(kLanguagesFolder)) {
+        // Folders are listed with a trailing "/".
+        if (entry.size() <= suffix.size() || entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            continue;
+        }
+        const std::string folder = entry.substr(0, entry.size() - suffix.size());
+        const std::string code = folder.substr(folder.find_last_of('/') + 1);
+        if (isValidLanguageCode(code) && files->isFileExist(languageFilePath(code))) codes.push_back(code);
+    }
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
+bool LocalizationSystem::selectLanguage(const std::string& code, std::string* error) {
+    if (!isValidLanguageCode(code) || !engine::FileUtils::getInstance()->isFileExist(languageFilePath(code))) {
+        std::string known;
+        for (const std::string& bundled : bundledLanguages()) known += (known.empty() ? "" : ", ") + bundled;
+        if (error) *error = "the game has no language \"" + code + "\"; its languages are: " + known;
+        return false;
+    }
+    if (ProcessInstance<LocalizationSystem>::exists()) {
+        getInstance()->loadLanguage(engine::__String::create(code));
+    } else {
+        // The first load reads the session's language: stored there first,
+        // the file is read once.
+        Session::getInstance()->setSelectedLanguage(engine::__String::create(code));
+        getInstance();
+    }
+    engine::__String* current = getInstance()->getCurrentLanguage();
+    if (!current || code != current->getCString()) {
+        if (error) {
+            *error = "the language file of \"" + code + "\" could not be read; the game shows " +
+                     (current ? current->getCString() : kDefaultLanguage);
+        }
+        return false;
+    }
+    return true;
 }
 
 void LocalizationSystem::loadDefaultLanguage() { loadLanguage(engine::__String::create(kDefaultLanguage)); }

@@ -7,6 +7,7 @@
 #include "game/base/FrameInstance.h"
 
 #include <string>
+#include <vector>
 
 // Text keys to the texts of the selected language, read from
 // "localizations/<code>.lproj/Localizable.json", and whether the decorative
@@ -42,6 +43,14 @@ public:
 
     // True when the code may name a language file.
     static bool isValidLanguageCode(const std::string& code);
+    // The codes of the language files in the bundle ("en-US", "ja", ...), sorted.
+    static std::vector<std::string> bundledLanguages();
+    // Changes the language as a change in the settings does: the code's file
+    // is loaded and the code stored in the session, which later launches
+    // start with. A code the bundle has no language file of is refused and
+    // nothing changes; a file that cannot be read falls back to "en-US" as
+    // loadLanguage does. False in both cases, with a message for the user.
+    static bool selectLanguage(const std::string& code, std::string* error);
     // The strings of a language file's text: a JSON object whose text
     // members become entries (the last of a repeated key wins, other
     // members are skipped). Null when the text is not such an object.

@@ -4,6 +4,7 @@
 #include "engine/foundation/Types.h"
 #include "game/screens/Home.h"
 #include "tests/app/ProgramRun.h"
+#include "tests/support/FileText.h"
 #include "tests/support/GLContext.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/WindowCapture.h"
@@ -14,10 +15,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <utility>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -269,6 +271,37 @@ TEST_F(OrrinvaleStartTest, TheFirstBalancingLevelShowsItsBeamAndChains) {
     }
     EXPECT_GT(beam, last.width * last.height / 200) << beam;
     EXPECT_GT(links, 20) << links;
+}
+
+// --language is the change of language the settings make: the game reads
+// that language's file, and the session keeps the code for later launches.
+TEST_F(OrrinvaleStartTest, TheLanguageOptionBecomesTheSessionsLanguage) {
+    std::string output;
+    ASSERT_EQ(run({"--headless", "--frames", "2", "--language", "ja"}, &output), 0) << output;
+    EXPECT_NE(output.find("preferredLang: ja\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("preferredLang: en-US"), std::string::npos) << output;
+    const std::string settings = temp.path() + "/config/orrinvale/UserDefault.plist";
+    EXPECT_TRUE(std::regex_search(testsupport::readFileText(settings),
+                                  std::regex("<key>selectedLanguage</key>\\s*<string>ja</string>")))
+        << testsupport::readFileText(settings);
+
+    ASSERT_EQ(run({"--headless", "--frames", "2"}, &output), 0) << output;
+    EXPECT_NE(output.find("preferredLang: ja\n"), std::string::npos) << output;
+}
+
+TEST_F(OrrinvaleStartTest, ALanguageWithoutTextsIsRefusedAndChangesNothing) {
+    for (const std::string code : {"fr", "pt-BR", "../ja", "", "ja.lproj"}) {
+        SCOPED_TRACE(code);
+        std::string output;
+        EXPECT_EQ(run({"--headless", "--frames", "2", "--language=" + code}, &output), 2);
+        EXPECT_NE(output.find("orrinvale: the game has no language \"" + code +
+                              "\"; its languages are: en-US, ja, ru, zh-Hans"),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(output.find("preferredLang"), std::string::npos) << output;
+        EXPECT_EQ(testsupport::readFileText(temp.path() + "/config/orrinvale/UserDefault.plist").find("selectedLanguage"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(OrrinvaleStartTest, UnknownOptionsAreRefused) {

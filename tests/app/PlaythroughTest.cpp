@@ -250,6 +250,15 @@ TEST_F(PlaythroughTest, EveryShippedFireLevelIsNotWonWithOnePumpFewerPerFire) {
     }
 }
 
+// A frame limit would cut plays short without a verdict: each level has its
+// own budget instead.
+TEST_F(PlaythroughTest, AFrameLimitIsRefusedInFavourOfTheBudget) {
+    const ProgramResult run = play({"--frames", "10", "--list"});
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("--frames does not apply"), std::string::npos) << run.output;
+    EXPECT_TRUE(linesStarting(run.output, "1").empty()) << "listed the levels: " << run.output;
+}
+
 TEST_F(PlaythroughTest, AMapWithAGapNoBlockCanFillFailsNamingItsLevelAndKeepsItsTouchesAndScreen) {
     // The sandbox bridge's gap of 4 made one of 40: its blocks and powers cannot reach it.
     sandboxes({"B001", "BRIDGE", "bridge-001.tmx", "name=\"distance\" value=\"4\"", "name=\"distance\" value=\"40\""});

@@ -2,7 +2,6 @@
 
 #include "engine/shell/linux/DeviceProfile.h"
 #include "engine/shell/linux/MainBundle.h"
-#include "engine/shell/Application.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -38,20 +37,6 @@ bool parseFrames(const std::string& text, long* frames) {
     return true;
 }
 
-bool isLanguageCode(const std::string& text) {
-    if (text.size() < 2 || text.size() > 35) {
-        return false;
-    }
-    for (char c : text) {
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        const bool other = (c >= '0' && c <= '9') || c == '-' || c == '_';
-        if (!letter && !other) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Reverse-domain names: letters, digits, dots and hyphens.
 bool isBundleIdentifier(const std::string& text) {
     if (text.empty() || text.size() > 255) {
@@ -82,17 +67,15 @@ std::string LaunchOptions::deviceNames() {
     return names;
 }
 
-std::string LaunchOptions::usage(const std::string& program) {
-    return "usage: " + program +
-           " [--device NAME] [--headless] [--frames N] [--language CODE] [--bundle-id ID]\n"
+std::string LaunchOptions::usage(const std::string& program, bool withFrames) {
+    return "usage: " + program + " [--device NAME] [--headless]" + (withFrames ? " [--frames N]" : "") +
+           " [--bundle-id ID]\n"
            "  --device NAME    the device to show: " +
            deviceNames() + " (default " + DeviceProfile::DEFAULT_NAME +
            ")\n"
-           "  --headless       draw without a window\n"
-           "  --frames N       stop after N frames\n"
-           "  --language CODE  the language to use, such as fr or pt-BR\n"
-           "  --bundle-id ID   the bundle identifier (default " +
-           MainBundle::DEFAULT_IDENTIFIER + ")\n";
+           "  --headless       draw without a window\n" +
+           (withFrames ? "  --frames N       stop after N frames\n" : "") +
+           "  --bundle-id ID   the bundle identifier (default " + MainBundle::DEFAULT_IDENTIFIER + ")\n";
 }
 
 bool LaunchOptions::parse(int argc, const char* const* argv, std::string* error) {
@@ -111,8 +94,7 @@ bool LaunchOptions::parse(int argc, const char* const* argv, std::string* error)
         if (argument.compare(0, 2, "--") == 0 && splitInline(argument, &name, &value)) {
             hasValue = true;
         }
-        const bool takesValue = name == "--device" || name == "--frames" || name == "--language" ||
-                                name == "--bundle-id";
+        const bool takesValue = name == "--device" || name == "--frames" || name == "--bundle-id";
         if (takesValue && !hasValue) {
             if (i + 1 >= argc || !argv[i + 1]) {
                 return fail(name + " needs a value");
@@ -131,11 +113,6 @@ bool LaunchOptions::parse(int argc, const char* const* argv, std::string* error)
                 return fail("--frames needs a whole number from 1 to " + std::to_string(kMaxFrames) +
                             ", not \"" + value + "\"");
             }
-        } else if (name == "--language") {
-            if (!isLanguageCode(value)) {
-                return fail("--language needs a language code such as fr or pt-BR, not \"" + value + "\"");
-            }
-            language = value;
         } else if (name == "--bundle-id") {
             if (!isBundleIdentifier(value)) {
                 return fail("--bundle-id needs letters, digits, dots and hyphens such as com.zorvanta.orrinvale, "
@@ -156,9 +133,6 @@ bool LaunchOptions::parse(int argc, const char* const* argv, std::string* error)
 void LaunchOptions::apply() const {
     if (!device.empty()) {
         DeviceProfile::setCurrent(device);
-    }
-    if (!language.empty()) {
-        Application::setPreferredLanguage(language);
     }
     if (!bundleId.empty()) {
         MainBundle::setIdentifier(bundleId);

@@ -9,7 +9,6 @@ namespace engine {
 //   --device NAME      the device profile to pretend to be (see DeviceProfile)
 //   --headless         draw without a window
 //   --frames N         stop after N frames (N from 1 to 10000000)
-//   --language CODE    the language, in place of the locale environment
 //   --bundle-id ID     the bundle identifier, which names the edition
 //   --help, -h         print the usage
 // "--option=value" works as well as "--option value". Arguments that are not
@@ -18,7 +17,6 @@ struct LaunchOptions {
     std::string device;
     bool headless = false;
     long frames = 0; // 0: no limit
-    std::string language;
     std::string bundleId;
     bool help = false;
     std::vector<std::string> otherArguments;
@@ -27,11 +25,12 @@ struct LaunchOptions {
     // unknown device, a missing or malformed value.
     bool parse(int argc, const char* const* argv, std::string* error);
 
-    // Makes the chosen device profile, language and bundle identifier current.
+    // Makes the chosen device profile and bundle identifier current.
     void apply() const;
 
-    // The usage text, with the known device names.
-    static std::string usage(const std::string& program);
+    // The usage text, with the known device names; without --frames for a
+    // program that does not stop after a number of frames.
+    static std::string usage(const std::string& program, bool withFrames = true);
     // "phone, phone-hd, pad, pad-hd".
     static std::string deviceNames();
 };

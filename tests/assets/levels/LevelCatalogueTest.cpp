@@ -9,6 +9,7 @@
 #include "tools/tilemap/TileMapWriter.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
@@ -202,16 +203,12 @@ TEST(LevelCatalogueTable, BadLinesAreRefusedWithTheirLineNumber) {
     }
 }
 
-// The seed's Levels rows are the table's, grade by grade, and the maps the
-// levels folder holds are the table's maps as the generator writes them:
+// The built seed's Levels rows are the table's, grade by grade, and the maps
+// the levels folder holds are the table's maps as the generator writes them:
 // the sandboxes are gone.
 TEST(LevelCatalogueSeed, TheLevelsRowsAndMapsAreTheTables) {
     const std::vector<Row> rows = catalogue();
     ASSERT_FALSE(rows.empty());
-    const std::string content = cataloguetest::readFileText(std::string(PROJECT_SOURCE_DIR) + "/assets/db/content.sql");
-    EXPECT_NE(content.find(levelcatalog::levelsSql(rows)), std::string::npos)
-        << "assets/db/content.sql's Levels rows are not the ones \"make_levels sql\" prints";
-
     const std::vector<std::string> seeded = seedColumn(
         "select entityId || '|' || name || '|' || code || '|' || type || '|' || jsonFile || '|' || sequence "
         "from Levels order by sequence");
@@ -239,6 +236,44 @@ TEST(LevelCatalogueSeed, TheLevelsRowsAndMapsAreTheTables) {
     EXPECT_TRUE(std::is_sorted(grades.begin(), grades.end(), [&](const std::string& a, const std::string& b) {
         return std::find(order.begin(), order.end(), a) < std::find(order.begin(), order.end(), b);
     }));
+}
+
+// A level is added by its catalogue row alone: the seed's SQL, run in the
+// build's order (schema, content, the rows written from the table), takes a
+// new row at its grade's place in the sequence and moves the later levels on.
+TEST(LevelCatalogueSeed, AnAddedRowReachesTheSeedAtItsGradesPlace) {
+    const std::string table = cataloguetest::readFileText(cataloguetest::kTablePath);
+    std::vector<Row> rows;
+    std::string error;
+    ASSERT_TRUE(levelcatalog::parseTable(table + "\nKG-NEW-01 KG BONDS_TO_10 BRIDGE teaches=5 gaps=S5 inputs=b5 "
+                                                 "solve=5 par=1\n",
+                                         &rows, &error))
+        << error;
+    ASSERT_TRUE(levelcatalog::checkTable(rows, &error)) << error;
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    for (const std::string& sql :
+         {cataloguetest::readFileText(std::string(PROJECT_SOURCE_DIR) + "/assets/db/schema.sql"),
+          cataloguetest::readFileText(std::string(PROJECT_SOURCE_DIR) + "/assets/db/content.sql"),
+          levelcatalog::levelsSql(rows)}) {
+        char* message = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+        sqlite3_free(message);
+    }
+    std::vector<std::string> codes;
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "select code from Levels order by sequence", -1, &stmt, nullptr), SQLITE_OK);
+    while (sqlite3_step(stmt) == SQLITE_ROW) codes.push_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+
+    const std::vector<Row> shipped = catalogue();
+    ASSERT_EQ(codes.size(), shipped.size() + 1);
+    size_t kindergarten = 0;
+    while (kindergarten < shipped.size() && shipped[kindergarten].grade == "KG") ++kindergarten;
+    EXPECT_EQ(codes[kindergarten], "KG-NEW-01");
+    EXPECT_EQ(codes[kindergarten + 1], shipped[kindergarten].code);
 }
 
 TEST(LevelCatalogueSeed, EveryGradeHasTwelveLevelsOfAllThreeKinds) {

@@ -324,7 +324,7 @@ TEST_F(ButtonReaderTest, TheOlderBinaryExport) {
          }},
         {R"({"fontSize": 12.5, "text": "go", "fontName": "Sans"})",
          [](Button* b) {
-             EXPECT_EQ(b->getTitleFontSize(), 12.5f);
+             EXPECT_EQ(b->getTitleFontSize(), 12.0f);
              EXPECT_EQ(b->getTitleText(), "go");
              EXPECT_EQ(b->getTitleColor(), engine::Color3B(255, 255, 255));
          }},
@@ -354,10 +354,11 @@ TEST_F(ButtonReaderTest, TheOlderBinaryExport) {
     }
 }
 
-TEST_F(ButtonReaderTest, TitleSizesKeepTheFractionTheirFormStores) {
+TEST_F(ButtonReaderTest, TitleSizesOfEveryFormAreWholeOnTheButton) {
     ASSERT_TRUE(copyTextFonts(tree.resources()));
-    // The binary export stores texts, read as floats; the JSON export's
-    // "fontSize" and the scene file's field are whole numbers.
+    // The binary export stores texts, read as floats, which the button
+    // truncates; the JSON export's "fontSize" and the scene file's field are
+    // whole numbers already.
     struct Case {
         const char* form;
         std::function<Button*()> read;
@@ -366,20 +367,20 @@ TEST_F(ButtonReaderTest, TitleSizesKeepTheFractionTheirFormStores) {
     };
     const std::vector<Case> cases = {
         {"binary export, system font",
-         [] { return OlderButton(R"({"text": "go", "fontSize": 12.5})").fromBinary(); }, 12.5f,
+         [] { return OlderButton(R"({"text": "go", "fontSize": 12.5})").fromBinary(); }, 12.0f,
          Button::FontType::SYSTEM},
         {"binary export, TrueType font",
          [] {
              return OlderButton(R"({"text": "go", "fontSize": 12.5, "fontName": "fonts/text.ttf"})")
                  .fromBinary();
          },
-         12.5f, Button::FontType::TTF},
+         12.0f, Button::FontType::TTF},
         {"binary export, size after the font",
          [] {
              return OlderButton(R"({"text": "go", "fontName": "fonts/text.ttf", "fontSize": 17.25})")
                  .fromBinary();
          },
-         17.25f, Button::FontType::TTF},
+         17.0f, Button::FontType::TTF},
         {"JSON export", [] { return OlderButton(R"({"text": "go", "fontSize": 12.5})").fromJson(); }, 12.0f,
          Button::FontType::SYSTEM},
         {"project file into a scene file",

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 
 namespace engine {
@@ -193,15 +194,39 @@ TEST_F(ButtonTest, TitleFontsAreChosenByWhatTheNameFinds) {
     }
     std::filesystem::remove_all(dir);
 
-    // A fractional size is kept as given.
-    button->setTitleFontSize(12.9f);
-    EXPECT_FLOAT_EQ(button->getTitleFontSize(), 12.9f);
-    EXPECT_FLOAT_EQ(button->getTitleRenderer()->getSystemFontSize(), 12.9f);
-
     Button* untitled = Button::create(normalPicture());
     untitled->setTitleText("");
     EXPECT_EQ(untitled->getTitleRenderer(), nullptr);
     EXPECT_EQ(untitled->getTitleFontName(), "");
+}
+
+TEST_F(ButtonTest, TitleFontSizesAreTruncatedToWholeSizes) {
+    struct Case {
+        float given;
+        float stored;
+    };
+    const Case cases[] = {
+        {12.9f, 12.0f},
+        {12.0f, 12.0f},
+        {0.99f, 0.0f},
+        // What a damaged editor file may hold converts without undefined behaviour.
+        {1.0e30f, static_cast<float>(std::numeric_limits<int>::max())},
+        {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        Button* button = Button::create(normalPicture());
+        button->setTitleFontSize(c.given);
+        EXPECT_EQ(button->getTitleFontSize(), c.stored);
+        EXPECT_EQ(button->getTitleRenderer()->getSystemFontSize(), c.stored);
+    }
+
+    // The whole size reaches a TrueType title too.
+    Button* button = Button::create(normalPicture());
+    button->setTitleText("Title");
+    button->setTitleFontName(kTrueTypeFile);
+    button->setTitleFontSize(17.6f);
+    EXPECT_EQ(button->getTitleRenderer()->getTTFConfig().fontSize, 17.0f);
 }
 
 TEST_F(ButtonTest, ATitleWithoutPicturesSizesTheButton) {

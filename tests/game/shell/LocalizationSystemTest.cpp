@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,6 +55,40 @@ TEST_F(LocalizationSystemTest, ABrokenOrMissingLanguageFallsBackToEnglishOnce) {
         EXPECT_EQ(selected(), "en-US") << code;
     }
     EXPECT_TRUE(logged("##############iiyo could not read the funny fine!#########"));
+}
+
+// A language chosen by name (the game's --language) changes what a change in
+// the settings changes: the texts and the session's language.
+TEST_F(LocalizationSystemTest, ALanguageIsSelectedByItsCodeOnlyWhenTheBundleHasItsFile) {
+    writeLanguage("en-US", R"({"Exit": "Leave"})");
+    writeLanguage("ja", R"({"Exit": "Deru"})");
+    writeLanguage("de", R"({"Exit": "Verlassen")");
+    writeResource("localizations/notes.txt", "not a language");
+    writeResource("localizations/es.lproj/Other.json", R"({"Exit": "Salir"})");
+    EXPECT_EQ(LocalizationSystem::bundledLanguages(), (std::vector<std::string>{"de", "en-US", "ja"}));
+
+    // Before any text was read the file is read once, for the code.
+    std::string error;
+    ASSERT_TRUE(LocalizationSystem::selectLanguage("ja", &error)) << error;
+    EXPECT_EQ(text("Exit"), "Deru");
+    EXPECT_EQ(selected(), "ja");
+    EXPECT_FALSE(logged("preferredLang: en-US"));
+    // With texts loaded, as the settings change them.
+    ASSERT_TRUE(LocalizationSystem::selectLanguage("en-US", &error)) << error;
+    EXPECT_EQ(text("Exit"), "Leave");
+    EXPECT_EQ(selected(), "en-US");
+
+    for (const char* code : {"fr", "es", "", "../ja", "notes.txt"}) {
+        SCOPED_TRACE(code);
+        EXPECT_FALSE(LocalizationSystem::selectLanguage(code, &error));
+        EXPECT_EQ(error, std::string("the game has no language \"") + code + "\"; its languages are: de, en-US, ja");
+        EXPECT_EQ(selected(), "en-US");
+        EXPECT_EQ(text("Exit"), "Leave");
+    }
+    // A file that cannot be read falls back to English, and says so.
+    EXPECT_FALSE(LocalizationSystem::selectLanguage("de", &error));
+    EXPECT_EQ(error, "the language file of \"de\" could not be read; the game shows en-US");
+    EXPECT_EQ(selected(), "en-US");
 }
 
 TEST_F(LocalizationSystemTest, WithoutEnglishEveryKeyShowsAsItself) {

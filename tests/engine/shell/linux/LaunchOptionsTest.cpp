@@ -21,7 +21,6 @@ class LaunchOptionsTest : public ::testing::Test {
 protected:
     void TearDown() override {
         DeviceProfile::setCurrent(DeviceProfile::DEFAULT_NAME);
-        Application::setPreferredLanguage("");
         MainBundle::setIdentifier("");
     }
 };
@@ -54,13 +53,10 @@ TEST_F(LaunchOptionsTest, TheProfilesCoverPhoneAndPadAtTwoResolutions) {
 TEST_F(LaunchOptionsTest, DeviceAndOtherOptionsInBothForms) {
     LaunchOptions options;
     std::string error;
-    ASSERT_TRUE(
-        parse({"--device", "phone-hd", "--headless", "--frames=10", "--language", "pt-BR"}, &options, &error))
-        << error;
+    ASSERT_TRUE(parse({"--device", "phone-hd", "--headless", "--frames=10"}, &options, &error)) << error;
     EXPECT_EQ(options.device, "phone-hd");
     EXPECT_TRUE(options.headless);
     EXPECT_EQ(options.frames, 10);
-    EXPECT_EQ(options.language, "pt-BR");
     EXPECT_FALSE(options.help);
     EXPECT_TRUE(options.otherArguments.empty());
 
@@ -71,15 +67,13 @@ TEST_F(LaunchOptionsTest, DeviceAndOtherOptionsInBothForms) {
     EXPECT_EQ(inlineForm.frames, 0);
 }
 
-TEST_F(LaunchOptionsTest, ApplyingMakesTheProfileAndLanguageCurrent) {
+TEST_F(LaunchOptionsTest, ApplyingMakesTheProfileCurrent) {
     LaunchOptions options;
     std::string error;
-    ASSERT_TRUE(parse({"--device", "phone", "--language", "fr"}, &options, &error)) << error;
+    ASSERT_TRUE(parse({"--device", "phone"}, &options, &error)) << error;
     options.apply();
     EXPECT_STREQ(DeviceProfile::current().name, "phone");
     EXPECT_EQ(Device::getDPI(), 163);
-    TestApplication app;
-    EXPECT_EQ(app.getCurrentLanguage(), LanguageType::FRENCH);
 }
 
 TEST_F(LaunchOptionsTest, TheBundleIdentifierIsTheDefaultUntilOneIsGiven) {
@@ -125,8 +119,6 @@ TEST_F(LaunchOptionsTest, MissingAndMalformedValuesAreRefused) {
         {{"--frames", "12x"}, "--frames needs a whole number"},
         {{"--frames", "99999999999999999999"}, "--frames needs a whole number"},
         {{"--frames=10000001"}, "--frames needs a whole number"},
-        {{"--language", "f"}, "--language needs a language code"},
-        {{"--language", "fr;rm"}, "--language needs a language code"},
         {{"--device="}, "unknown device \"\""},
         {{"--bundle-id"}, "--bundle-id needs a value"},
         {{"--bundle-id="}, "--bundle-id needs letters, digits, dots and hyphens"},
@@ -144,9 +136,11 @@ TEST_F(LaunchOptionsTest, MissingAndMalformedValuesAreRefused) {
 TEST_F(LaunchOptionsTest, OtherArgumentsAreKeptInOrder) {
     LaunchOptions options;
     std::string error;
-    ASSERT_TRUE(parse({"--map", "x.y", "-h", "level.tmx", "--headless=yes"}, &options, &error)) << error;
+    // A program's own options (the game's --language among them) are left to it.
+    ASSERT_TRUE(parse({"--map", "x.y", "-h", "level.tmx", "--headless=yes", "--language", "ja"}, &options, &error))
+        << error;
     EXPECT_TRUE(options.help);
-    const std::vector<std::string> expected = {"--map", "x.y", "level.tmx", "--headless=yes"};
+    const std::vector<std::string> expected = {"--map", "x.y", "level.tmx", "--headless=yes", "--language", "ja"};
     EXPECT_EQ(options.otherArguments, expected);
     EXPECT_FALSE(options.headless);
 }
