@@ -14,6 +14,7 @@
 #include "engine/text/Label.h"
 #include "engine/ui/NativeViewHost.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -24,8 +25,17 @@ namespace {
 
 // The face of a control whose font was never set.
 const char* const kSystemFontName = "DejaVu Sans";
-// Space between the frame and the text, in design units (five points scaled as the view scales).
+// Space between the frame and the text: five design units (five points
+// scaled as the view scales), and never less than eight points of the
+// device, so that the text stands clear of the border a field's background
+// draws along its edge: on a phone five design units come to under three
+// points, less than such a border is wide.
 constexpr float kInset = 5.0f;
+constexpr float kSmallestInsetPoints = 8.0f;
+
+float insetOfFrame() {
+    return std::max(kInset, kSmallestInsetPoints * NativeViewHost::unitsPerDevicePoint());
+}
 constexpr float kCaretWidth = 2.0f;
 // Ahead of every listener of the scene: a click outside ends editing first.
 constexpr int kOutsideClickPriority = -100;
@@ -391,7 +401,7 @@ void EngUITextInput::showPlaceholder(bool shown) {
 
 void EngUITextInput::placeCaret() {
     _caret->clear();
-    const float inset = kInset;
+    const float inset = insetOfFrame();
     const Size box = getContentSize();
     const float lineHeight =
         _label->getLineHeight() > 0.0f ? _label->getLineHeight() : box.height * 2.0f / 3.0f;
@@ -458,7 +468,7 @@ EngUISingleLineTextField* EngUISingleLineTextField::create(const Rect& frame) {
 }
 
 void EngUISingleLineTextField::layoutControl() {
-    const float inset = kInset;
+    const float inset = insetOfFrame();
     const Size box = getContentSize();
     const float room = std::max(box.width - 2.0f * inset, 0.0f);
     const TextHAlignment alignment =
@@ -523,7 +533,7 @@ EngUIMultilineTextField* EngUIMultilineTextField::create(const Rect& frame) {
 }
 
 void EngUIMultilineTextField::layoutControl() {
-    const float inset = kInset;
+    const float inset = insetOfFrame();
     const Size box = getContentSize();
     const float room = std::max(box.width - 2.0f * inset, 1.0f);
     const float roomHeight = std::max(box.height - 2.0f * inset, 1.0f);
