@@ -333,13 +333,13 @@ TEST_F(EditBoxTest, TextCaretAndBulletsAreDrawnInsideTheBox) {
 }
 
 // A field's background draws its border along the edge: the text keeps
-// eight points of the device from it, whatever the design units come to.
-TEST_F(EditBoxTest, TypedTextAndPlaceholderKeepEightPointsFromTheEdge) {
+// ten points of the device from it, whatever the design units come to.
+TEST_F(EditBoxTest, TypedTextAndPlaceholderKeepTenPointsFromTheEdge) {
     struct Case {
         const char* profile;
         int margin; // design units: this view shows a unit on a pixel
     };
-    const Case cases[] = {{"pad", 8}, {"phone-hd", 16}};
+    const Case cases[] = {{"pad", 10}, {"phone-hd", 20}};
     const std::string before = DeviceProfile::current().name;
     for (const Case& c : cases) {
         ASSERT_TRUE(DeviceProfile::setCurrent(c.profile));
@@ -418,15 +418,15 @@ TEST_F(EditBoxTest, SeveralLinesTallerThanTheBoxShowTheirEndInsideIt) {
     EXPECT_GT(longer, shown + shown / 2);
     EXPECT_EQ(outside(), 0);
     // The caret stands after it, inside the box.
-    // The text stands eight units in: eight points of the device on this view.
-    const float caretX = 100 + 8 + control(b)->getTextLabel()->getLineWidths().back();
+    // The text stands ten units in: ten points of the device on this view.
+    const float caretX = 100 + 10 + control(b)->getTextLabel()->getLineWidths().back();
     EXPECT_GE(brightPixels(frame(), static_cast<int>(caretX) + 1, 100, static_cast<int>(caretX) + 2, 140),
               15);
 
     // A newline at the end puts the caret at the start of a new line in view.
     key(kKeyEnter);
     runFrames(1);
-    EXPECT_GE(brightPixels(frame(), 108, 100, 110, 140), 15);
+    EXPECT_GE(brightPixels(frame(), 110, 100, 112, 140), 15);
     EXPECT_EQ(outside(), 0);
 
     // Back to one line, it shows inside the box as before.
