@@ -8,8 +8,8 @@
 // opacity, tints, outlines and whatever lies behind count as they show.
 //
 // Depends on: the director and its GL view (drawing and reading frames), the
-// scene graph, labels (their glyph quads, colours and effects) and widgets
-// (which of them take touches). Used by the engine's own test of the check
+// scene graph, labels (their glyph quads, colours and effects), widgets
+// (which of them take touches) and the tree of views laid over the scene. Used by the engine's own test of the check
 // and by the game's screen tests, with a finder of their own for the game's
 // touch targets.
 //
