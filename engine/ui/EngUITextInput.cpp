@@ -14,6 +14,7 @@
 #include "engine/text/Label.h"
 #include "engine/ui/NativeViewHost.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -24,8 +25,19 @@ namespace {
 
 // The face of a control whose font was never set.
 const char* const kSystemFontName = "DejaVu Sans";
-// Space between the frame and the text, in design units (five points scaled as the view scales).
+// Space between the frame and the text: five design units (five points
+// scaled as the view scales). At the sides, never less than ten points of
+// the device, so that the text stands clear of the border a field's
+// background draws along its edge: on a phone five design units come to
+// under three points, less than such a border reaches in. Above and below,
+// a line's own leading keeps its letters off the border, and a field a
+// line high has no room for more.
 constexpr float kInset = 5.0f;
+constexpr float kSmallestSideInsetPoints = 10.0f;
+
+float sideInset() {
+    return std::max(kInset, kSmallestSideInsetPoints * NativeViewHost::unitsPerDevicePoint());
+}
 constexpr float kCaretWidth = 2.0f;
 // Ahead of every listener of the scene: a click outside ends editing first.
 constexpr int kOutsideClickPriority = -100;
@@ -391,7 +403,7 @@ void EngUITextInput::showPlaceholder(bool shown) {
 
 void EngUITextInput::placeCaret() {
     _caret->clear();
-    const float inset = kInset;
+    const float inset = sideInset();
     const Size box = getContentSize();
     const float lineHeight =
         _label->getLineHeight() > 0.0f ? _label->getLineHeight() : box.height * 2.0f / 3.0f;
@@ -405,7 +417,7 @@ void EngUITextInput::placeCaret() {
         if (!_displayed.empty() && _displayed.back() == '\n') {
             x = inset;
         }
-        top = box.height - inset + _lift - lineHeight * static_cast<float>(lines - 1);
+        top = box.height - kInset + _lift - lineHeight * static_cast<float>(lines - 1);
     } else {
         const float width = _displayed.empty() ? 0.0f : _label->getContentSize().width;
         const Vec2 labelAt = _label->getPosition();
@@ -458,7 +470,7 @@ EngUISingleLineTextField* EngUISingleLineTextField::create(const Rect& frame) {
 }
 
 void EngUISingleLineTextField::layoutControl() {
-    const float inset = kInset;
+    const float inset = sideInset();
     const Size box = getContentSize();
     const float room = std::max(box.width - 2.0f * inset, 0.0f);
     const TextHAlignment alignment =
@@ -523,10 +535,10 @@ EngUIMultilineTextField* EngUIMultilineTextField::create(const Rect& frame) {
 }
 
 void EngUIMultilineTextField::layoutControl() {
-    const float inset = kInset;
+    const float inset = sideInset();
     const Size box = getContentSize();
     const float room = std::max(box.width - 2.0f * inset, 1.0f);
-    const float roomHeight = std::max(box.height - 2.0f * inset, 1.0f);
+    const float roomHeight = std::max(box.height - 2.0f * kInset, 1.0f);
     const TextHAlignment alignment =
         static_cast<TextHAlignment>(_alignment == 1 || _alignment == 2 ? _alignment : 0);
     _label->setDimensions(room, 0.0f);
@@ -542,10 +554,10 @@ void EngUIMultilineTextField::layoutControl() {
         _label->setAlignment(alignment, TextVAlignment::BOTTOM);
     }
     _label->setAnchorPoint(Vec2(0.0f, 1.0f));
-    _label->setPosition(inset, box.height - inset);
+    _label->setPosition(inset, box.height - kInset);
     _placeholderLabel->setDimensions(room, 0.0f);
     _placeholderLabel->setAnchorPoint(Vec2(0.0f, 1.0f));
-    _placeholderLabel->setPosition(inset, box.height - inset);
+    _placeholderLabel->setPosition(inset, box.height - kInset);
 }
 
 // The placeholder shows at once when the text empties and fades out as typing begins.

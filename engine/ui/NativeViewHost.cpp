@@ -10,6 +10,7 @@
 #include "engine/scene/Node.h"
 #include "engine/renderer/EngineServices.h"
 #include "engine/shell/GLView.h"
+#include "engine/shell/linux/DeviceProfile.h"
 #include "engine/renderer/MatrixStack.h"
 #include "engine/scene/DirectorEvents.h"
 
@@ -112,6 +113,12 @@ bool NativeViewHost::hasSubview(const Node* view) const {
 float NativeViewHost::contentScaleFactor() {
     GLView* view = services().glView;
     return view ? view->getContentScaleFactor() : 1.0f;
+}
+
+float NativeViewHost::unitsPerDevicePoint() {
+    GLView* view = services().glView;
+    const float pixelsPerUnit = view ? view->getScaleY() : 0.0f;
+    return pixelsPerUnit > 0.0f ? DeviceProfile::current().contentScale / pixelsPerUnit : 1.0f;
 }
 
 Rect NativeViewHost::frameToScene(const Rect& frame) {

@@ -27,6 +27,9 @@ public:
     // Takes the view out of the tree; a view not there is ignored.
     void removeSubview(Node* view);
     bool hasSubview(const Node* view) const;
+    // The tree as it stands (null until a view is first added), for what
+    // reads back the window as drawn.
+    Node* getTree() const { return _root; }
 
     // A frame in view points (origin top left) as a rectangle of the scene
     // (design units, origin bottom left), through the GL view's scales and
@@ -34,6 +37,11 @@ public:
     static Rect frameToScene(const Rect& frame);
     // Points to pixels of the GL view (1 without one).
     static float contentScaleFactor();
+    // Design units per point of the device the window stands for (a phone's
+    // 1/163 inch, a pad's 1/132): a phone's own views size their words and
+    // margins in these, whatever the game's design resolution (1 without a
+    // GL view).
+    static float unitsPerDevicePoint();
 
     // How far the view would move up for a keyboard, in points; there is no
     // on-screen keyboard here, so nothing moves, but the request is kept.

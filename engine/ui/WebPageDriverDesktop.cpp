@@ -22,8 +22,10 @@ namespace {
 using engine::ui::NativeViewHost;
 
 const char* const kPanelFont = "DejaVu Sans";
-constexpr float kPanelFontSize = 16.0f;
-constexpr float kPanelMargin = 12.0f;
+// In points of the device, as a phone's page would be: in design units a
+// phone's words came out half as large as a pad's.
+constexpr float kPanelFontPoints = 16.0f;
+constexpr float kPanelMarginPoints = 12.0f;
 
 // Shown under the page's name: plain words for a parent.
 const char* const kOpenedStatus = "Opened in your browser";
@@ -152,8 +154,9 @@ private:
             _panel = Node::create();
             _panel->retain();
             _background = DrawNode::create();
-            _title = Label::createWithSystemFont("", kPanelFont, kPanelFontSize);
-            _status = Label::createWithSystemFont("", kPanelFont, kPanelFontSize);
+            const float size = kPanelFontPoints * NativeViewHost::unitsPerDevicePoint();
+            _title = Label::createWithSystemFont("", kPanelFont, size);
+            _status = Label::createWithSystemFont("", kPanelFont, size);
             _title->setTextColor(Color4B(30, 30, 30, 255));
             _status->setTextColor(Color4B(90, 90, 90, 255));
             _title->setAnchorPoint(Vec2(0.0f, 1.0f));
@@ -184,12 +187,15 @@ private:
         const float alpha = _transparent ? 0.0f : std::min(std::max(_opacity, 0.0f), 1.0f);
         _background->drawSolidRect(Vec2::ZERO, Vec2(scene.size.width, scene.size.height),
                                    Color4F(0.96f, 0.96f, 0.94f, alpha));
-        const float width = std::max(scene.size.width - 2.0f * kPanelMargin, 1.0f);
+        const float unitsPerPoint = NativeViewHost::unitsPerDevicePoint();
+        const float margin = kPanelMarginPoints * unitsPerPoint;
+        _title->setSystemFontSize(kPanelFontPoints * unitsPerPoint);
+        _status->setSystemFontSize(kPanelFontPoints * unitsPerPoint);
+        const float width = std::max(scene.size.width - 2.0f * margin, 1.0f);
         _title->setDimensions(width, 0.0f);
-        _title->setPosition(kPanelMargin, scene.size.height - kPanelMargin);
+        _title->setPosition(margin, scene.size.height - margin);
         _status->setDimensions(width, 0.0f);
-        _status->setPosition(kPanelMargin,
-                             scene.size.height - kPanelMargin - _title->getContentSize().height - kPanelMargin / 2.0f);
+        _status->setPosition(margin, scene.size.height - margin - _title->getContentSize().height - margin / 2.0f);
     }
 
     std::shared_ptr<bool> _alive;

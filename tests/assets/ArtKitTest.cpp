@@ -143,6 +143,32 @@ TEST_F(BundleFiles, EachFramesPadHdCopyIsTwiceItsSizeOrTheScaleItsRowGives) {
     EXPECT_GT(ownScale, 0);
 }
 
+// The game writes a weight's number over the middle of its box, and one
+// picture serves every weight from 10 to 20: the plate there is bare, so
+// that only the game's number shows.
+TEST_F(BundleFiles, TheWeightPicturesLeaveTheirMiddlePlateBareForTheGamesNumber) {
+    for (int n = 1; n <= 10; ++n) {
+        const std::string single = "Game-Assets/image/zorvanta/levelObjects/box" + std::to_string(n) + ".png";
+        for (const std::string& path : {single, doubleOf(single)}) {
+            artkit::Image image;
+            std::string error;
+            ASSERT_TRUE(artkit::readImage(kit::kBundle + "/" + path, &image, &error)) << path << ": " << error;
+            // The plate's middle: its inner half, clear of its rounded corners.
+            const int x0 = image.width * 20 / 64, x1 = image.width * 44 / 64;
+            const int y0 = image.height * 20 / 64, y1 = image.height * 44 / 64;
+            const uint8_t* first = image.pixel(x0, y0);
+            int differing = 0;
+            for (int y = y0; y < y1; ++y) {
+                for (int x = x0; x < x1; ++x) {
+                    const uint8_t* p = image.pixel(x, y);
+                    differing += std::abs(p[0] - first[0]) + std::abs(p[1] - first[1]) + std::abs(p[2] - first[2]) > 6;
+                }
+            }
+            EXPECT_EQ(differing, 0) << path << " draws something on the plate where the game writes the number";
+        }
+    }
+}
+
 // The GL fixture for what loads textures: sheets, skeletons and particles,
 // with the bundle as resource folder.
 class BundleOnScreen : public engine::rendertest::NodeRenderFixture {

@@ -12,6 +12,7 @@
 #include "engine/text/Label.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/NativeViewHost.h"
 #include "engine/ui/Widget.h"
 #include "tests/support/ContrastRatio.h"
 #include "tests/support/ReviewSheet.h"
@@ -328,6 +329,15 @@ std::pair<Frame, Frame> drawAlone(engine::Director* director, const std::vector<
         // The base's: a class's own visibility rules are not wanted here.
         child->Node::setVisible(false);
         hidden.push_back(child);
+    }
+    // The views over the scene draw after it, over the backdrop: those the
+    // nodes are picked from are drawn by the isolated drawing instead.
+    if (Node* views = engine::ui::NativeViewHost::getInstance()->getTree()) {
+        for (Node* child : views->getChildren()) {
+            if (!child->isVisible()) continue;
+            child->Node::setVisible(false);
+            hidden.push_back(child);
+        }
     }
     IsolatedDrawing* drawing = IsolatedDrawing::make(nodes);
     scene->addChild(drawing, std::numeric_limits<int>::max());
@@ -674,6 +684,14 @@ TextPixels measureText(const ShownText& shown, std::vector<PixelBox> raw, const 
     return out;
 }
 
+void checkTextSize(const TextMeasure& text, Report* report) {
+    if (text.points + 0.05f >= kSmallestTextPoints) return;
+    char detail[48];
+    std::snprintf(detail, sizeof detail, "%.1f pt, needs %.0f pt", static_cast<double>(text.points),
+                  static_cast<double>(kSmallestTextPoints));
+    report->problems.push_back({Rule::SmallText, text.subject, detail});
+}
+
 bool overlaps(const PixelBox& a, const PixelBox& b) {
     const PixelBox m = a.meet(b);
     return m.width() >= 2 && m.height() >= 2;
@@ -717,6 +735,7 @@ const char* ruleName(Rule rule) {
     case Rule::SmallTarget: return "touch target too small";
     case Rule::CoveredTarget: return "touch target covered";
     case Rule::TargetUnderTarget: return "touch target under another";
+    case Rule::SmallText: return "text too small";
     }
     return "?";
 }
@@ -808,7 +827,12 @@ Report inspect(engine::Director* director, const Settings& settings) {
 
     Found found;
     found.windowArea = director->getVisibleSize().width * director->getVisibleSize().height;
+    // The views over the scene take the place of their widgets when those
+    // draw: one frame puts them where they show before they are measured.
+    Node* views = engine::ui::NativeViewHost::getInstance()->getTree();
+    if (views && views->getChildrenCount() > 0) drawFrame(director, PixelBox());
     walk(scene, false, false, Rect::ZERO, settings, &found);
+    if (views) walk(views, false, false, Rect::ZERO, settings, &found);
 
     PixelMap map;
     map.scaleX = view->getScaleX();
@@ -877,6 +901,7 @@ Report inspect(engine::Director* director, const Settings& settings) {
         TextPixels m = measureText(found.texts[i], glyphs[i], map, pointsPerUnit, whole, behind, textsAlone.first,
                                    textsAlone.second, &report);
         if (m.shown) {
+            checkTextSize(m.measure, &report);
             report.texts.push_back(m.measure);
             measured.push_back(std::move(m));
         }

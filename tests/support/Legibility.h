@@ -8,8 +8,8 @@
 // opacity, tints, outlines and whatever lies behind count as they show.
 //
 // Depends on: the director and its GL view (drawing and reading frames), the
-// scene graph, labels (their glyph quads, colours and effects) and widgets
-// (which of them take touches). Used by the engine's own test of the check
+// scene graph, labels (their glyph quads, colours and effects), widgets
+// (which of them take touches) and the tree of views laid over the scene. Used by the engine's own test of the check
 // and by the game's screen tests, with a finder of their own for the game's
 // touch targets.
 //
@@ -30,6 +30,8 @@
 //   inside their clipping panels; a text that inks nothing (faded out) is
 //   not shown. What lies beneath a modal layer (Settings::modal) is not
 //   checked. A row of underscores laid under a text is a rule line, not text.
+//   The views laid over the scene (a text field while typing, a web page's
+//   panel) are drawn after it and are checked with it.
 // - A text's glyphs: the quads of its glyphs (the text sprite of a system
 //   font) in window pixels, each narrowed to the pixels it inks.
 // - Covered: at its core glyph pixels (opacity at least three quarters of
@@ -58,6 +60,13 @@
 //   outline (their median colours). The best of the three must reach the
 //   threshold; a thinner outline is not counted. Shadow pixels are part of
 //   the text's ink for the covered and overlap checks, not for the contrast.
+// - Size: every text checked is one a child (or a parent) reads to act on:
+//   a number to choose or count with, a name, an instruction. The code does
+//   not say which is which, and the screens draw no words only for
+//   decoration (the rule lines above are not text), so every text counts and
+//   must be at least 11 points: its font size in points, as for large text,
+//   at the scale it is drawn (a label scaled with the picture it lies on
+//   counts at its scaled size).
 // - Touch targets: the shorter side of the part of the touch area inside
 //   the window must be at least 44 points. Where the target draws opaquely
 //   (its pictures and captions) at least 90 % of those pixels must show in
@@ -86,6 +95,7 @@ constexpr double kLargeTextContrast = 3.0;
 constexpr float kLargeTextPoints = 24.0f;
 constexpr float kLargeBoldTextPoints = 18.67f;
 constexpr float kMinimumTargetPoints = 44.0f;
+constexpr float kSmallestTextPoints = 11.0f;
 
 // A place a child touches: its touch area in the scene (design units) and
 // the node that draws it (its whole subtree), or null when the area is
@@ -96,7 +106,16 @@ struct Target {
     engine::Rect box;
 };
 
-enum class Rule { OutsideWindow, Covered, Overlap, Contrast, SmallTarget, CoveredTarget, TargetUnderTarget };
+enum class Rule {
+    OutsideWindow,
+    Covered,
+    Overlap,
+    Contrast,
+    SmallTarget,
+    CoveredTarget,
+    TargetUnderTarget,
+    SmallText,
+};
 
 // "outside the window", "covered", ...
 const char* ruleName(Rule rule);

@@ -3,6 +3,7 @@
 
 #include "UiTestSupport.h"
 
+#include "engine/shell/linux/DeviceProfile.h"
 #include "engine/text/Label.h"
 #include "engine/ui/EditBox.h"
 #include "engine/ui/EditBoxImplLinux.h"
@@ -331,6 +332,37 @@ TEST_F(EditBoxTest, TextCaretAndBulletsAreDrawnInsideTheBox) {
     EXPECT_EQ(brightPixels(frame(), 0, 0, 480, 95) + brightPixels(frame(), 0, 145, 480, 320), 0);
 }
 
+// A field's background draws its border along the edge: the text keeps
+// ten points of the device from it, whatever the design units come to.
+TEST_F(EditBoxTest, TypedTextAndPlaceholderKeepTenPointsFromTheEdge) {
+    struct Case {
+        const char* profile;
+        int margin; // design units: this view shows a unit on a pixel
+    };
+    const Case cases[] = {{"pad", 10}, {"phone-hd", 20}};
+    const std::string before = DeviceProfile::current().name;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(DeviceProfile::setCurrent(c.profile));
+        EditBox* b = box();
+        b->setPlaceHolder("Name");
+        tap(Vec2(150, 120));
+        runFrames(1);
+        Label* placeholder = control(b)->getPlaceholderLabel();
+        EXPECT_NEAR(placeholder->getBoundingBox().getMinX(), c.margin, 0.01f) << c.profile;
+        EXPECT_GT(brightPixels(frame(), 100, 100, 300, 140), 0) << c.profile << ": the placeholder shows";
+        EXPECT_EQ(brightPixels(frame(), 100, 100, 100 + c.margin, 140), 0) << c.profile;
+        // A line longer than the field shows its end, clear of both edges
+        // (the caret after it stands in the margin).
+        type(U"The quick brown fox jumps over the lazy dog");
+        runFrames(1);
+        EXPECT_EQ(brightPixels(frame(), 100, 100, 100 + c.margin, 140), 0) << c.profile;
+        EXPECT_LE(control(b)->getTextLabel()->getBoundingBox().getMaxX(), 200.0f - c.margin + 0.01f) << c.profile;
+        b->closeKeyboard();
+        b->removeFromParent();
+    }
+    DeviceProfile::setCurrent(before);
+}
+
 TEST_F(EditBoxTest, ALongLineShowsItsEndInsideTheBox) {
     EditBox* b = box();
     tap(Vec2(150, 120));
@@ -386,14 +418,15 @@ TEST_F(EditBoxTest, SeveralLinesTallerThanTheBoxShowTheirEndInsideIt) {
     EXPECT_GT(longer, shown + shown / 2);
     EXPECT_EQ(outside(), 0);
     // The caret stands after it, inside the box.
-    const float caretX = 100 + 5 + control(b)->getTextLabel()->getLineWidths().back();
+    // The text stands ten units in: ten points of the device on this view.
+    const float caretX = 100 + 10 + control(b)->getTextLabel()->getLineWidths().back();
     EXPECT_GE(brightPixels(frame(), static_cast<int>(caretX) + 1, 100, static_cast<int>(caretX) + 2, 140),
               15);
 
     // A newline at the end puts the caret at the start of a new line in view.
     key(kKeyEnter);
     runFrames(1);
-    EXPECT_GE(brightPixels(frame(), 105, 100, 107, 140), 15);
+    EXPECT_GE(brightPixels(frame(), 110, 100, 112, 140), 15);
     EXPECT_EQ(outside(), 0);
 
     // Back to one line, it shows inside the box as before.

@@ -7,6 +7,7 @@
 #include "engine/scene/Layer.h"
 #include "engine/text/Label.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/NativeViewHost.h"
 #include "tests/support/Legibility.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,56 @@ TEST_F(LegibilityCheckTest, EachFaultIsNamedWithItsText) {
     EXPECT_EQ(problemsOf(report, "upper button"), "");
     // Nothing else: the faint and pale texts are not also covered, and so on.
     EXPECT_EQ(report.problems.size(), 9u) << report.describe();
+}
+
+TEST_F(LegibilityCheckTest, TextsUnderElevenPointsAsDrawnAreTooSmall) {
+    struct Case {
+        const char* words;
+        float size;
+        float scale;
+        bool tooSmall;
+    };
+    const Case cases[] = {
+        {"Ten", 10, 1, true},
+        {"Eleven", 11, 1, false},
+        {"Fourteen", 14, 1, false},
+        // Scaled with what it lies on, as a card's number is.
+        {"Shrunk", 40, 0.25f, true},
+        {"Grown", 8, 2, false},
+    };
+    panel(kNight, Rect(0, 0, 480, 320));
+    float y = 290;
+    for (const Case& c : cases) {
+        text(c.words, Vec2(240, y), Color3B(255, 255, 255), c.size)->setScale(c.scale);
+        y -= 50;
+    }
+    const legibility::Report report = inspect();
+    for (const Case& c : cases) {
+        const std::string subject = std::string("\"") + c.words + "\"";
+        EXPECT_EQ(report.has(Rule::SmallText, subject), c.tooSmall) << report.describe();
+    }
+    EXPECT_EQ(problemsOf(report, "\"Ten\""), "text too small (10.0 pt, needs 11 pt)\n");
+}
+
+// What a phone lays over its GL view (a text field while typing, a web
+// page's panel) is drawn after the scene and read with it.
+TEST_F(LegibilityCheckTest, ViewsOverTheSceneAreCheckedAndCoverWhatLiesUnderThem) {
+    panel(kNight, Rect(0, 0, 480, 320));
+    text("Under the view", Vec2(240, 160), Color3B(255, 255, 255));
+    Node* view = Node::create();
+    view->addChild(LayerColor::create(kCream, 300, 80));
+    view->setPosition(Vec2(90, 120));
+    Label* small = Label::createWithTTF("Tiny words", kCheckFont, 9);
+    small->setColor(Color3B(20, 20, 20));
+    small->setPosition(Vec2(150, 60));
+    view->addChild(small);
+    ui::NativeViewHost::getInstance()->addSubview(view);
+
+    const legibility::Report report = inspect();
+    ui::NativeViewHost::getInstance()->removeSubview(view);
+    EXPECT_TRUE(report.has(Rule::Covered, "\"Under the view\"")) << report.describe();
+    EXPECT_TRUE(report.has(Rule::SmallText, "\"Tiny words\"")) << report.describe();
+    EXPECT_FALSE(report.has(Rule::Contrast, "\"Tiny words\"")) << report.describe();
 }
 
 TEST_F(LegibilityCheckTest, LargeTextNeedsLessContrastAndHiddenPartsOfAScreenAreNotChecked) {

@@ -5,9 +5,11 @@
 
 #include "engine/platform/FileUtils.h"
 #include "engine/shell/Application.h"
+#include "engine/shell/linux/DeviceProfile.h"
 #include "engine/ui/WebView.h"
 #include "tests/support/FakeOpener.h"
 #include "tests/support/FakeWebPageDriver.h"
+#include "tests/support/Legibility.h"
 #include "tests/support/NoOpenerOnPath.h"
 #include "tests/support/ScopedEnv.h"
 
@@ -222,7 +224,19 @@ public:
     void applicationWillEnterForeground() override {}
 };
 
-class DesktopDriverTest : public UiViewFixture {};
+class DesktopDriverTest : public UiViewFixture {
+protected:
+    // A web view of that size, its corner at the point, on the scene.
+    WebView* placedWebView(const Size& size, const Vec2& corner) {
+        WebView* w = WebView::create();
+        w->setIgnoreSize(false);
+        w->setAnchorPoint(Vec2::ZERO);
+        w->setContentSize(size);
+        w->setPosition(corner);
+        scene->addChild(w);
+        return w;
+    }
+};
 
 TEST_F(DesktopDriverTest, OnlyHttpAndHttpsReachTheBrowserAsOneArgument) {
     testsupport::FakeOpener opener;
@@ -279,12 +293,7 @@ TEST_F(DesktopDriverTest, APanelThatChangesAfterHiddenFramesIsDrawnFromItsNewLay
     testsupport::NoOpenerOnPath noBrowser;
     ASSERT_TRUE(noBrowser.ready());
     BrowserApplication application;
-    WebView* w = WebView::create();
-    w->setIgnoreSize(false);
-    w->setAnchorPoint(Vec2::ZERO);
-    w->setContentSize(Size(200, 100));
-    w->setPosition(Vec2(100, 100));
-    scene->addChild(w);
+    WebView* w = placedWebView(Size(200, 100), Vec2(100, 100));
     w->loadURL("https://example.org/a-page-with-a-long-address-that-wraps-in-a-narrow-panel");
     director->mainLoop(1.0f / 60);
 
@@ -299,6 +308,33 @@ TEST_F(DesktopDriverTest, APanelThatChangesAfterHiddenFramesIsDrawnFromItsNewLay
     EXPECT_GT(above.r, 230);
     EXPECT_GT(above.g, 230);
     EXPECT_GT(above.b, 225);
+}
+
+// A page's panel writes in points of the device, as a phone's page would:
+// in design units its words came out half as large on a high-resolution
+// screen whose design is as many units as pixels.
+TEST_F(DesktopDriverTest, ThePanelsWordsReadAtSixteenPointsOnEveryDevice) {
+    testsupport::NoOpenerOnPath noBrowser;
+    ASSERT_TRUE(noBrowser.ready());
+    BrowserApplication application;
+    const std::string before = DeviceProfile::current().name;
+    for (const char* profile : {"pad", "phone-hd"}) {
+        ASSERT_TRUE(DeviceProfile::setCurrent(profile));
+        WebView* w = placedWebView(Size(400, 200), Vec2(40, 60));
+        w->loadURL("https://example.org/printables");
+        runFrames(2);
+        legibility::Settings settings;
+        settings.pixelsPerPoint = DeviceProfile::current().contentScale;
+        const legibility::Report report = legibility::inspect(director, settings);
+        EXPECT_EQ(report.describe(), "") << profile;
+        ASSERT_FALSE(report.texts.empty()) << profile;
+        for (const legibility::TextMeasure& text : report.texts) {
+            EXPECT_NEAR(text.points, 16.0f, 0.01f) << profile << " " << text.subject;
+        }
+        w->removeFromParent();
+        runFrames(1);
+    }
+    DeviceProfile::setCurrent(before);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 // e-mail page, home, its settings, the learner list with its add-learner
 // popup and the parental gate, the level picker's first and last pages,
 // each tab of the parents' area with its gate and the legal pages, and each
-// alert. A screen with a fault goes to the review sheet "legibility".
+// alert. Web pages play through a fake page driver, except the printables
+// tab's, whose panel the check reads as the desktop draws it. A screen with
+// a fault goes to the review sheet "legibility".
 
 #include "engine/foundation/__Integer.h"
 #include "engine/scene/Camera.h"
@@ -252,10 +254,14 @@ void ScreenLegibilityTest::checkParentsArea() {
     }
     {
         testsupport::ScopedEnv london("TZ", "Europe/London");
+        // The printables page as the desktop shows it: the panel that names
+        // the page and says it went to the browser (the fake opener's).
+        driverInstall.reset();
         ParentScene* area = enterArea(true);
         ASSERT_NE(area, nullptr);
         check("parents printables tab");
         popAll();
+        driverInstall = std::make_unique<testsupport::FakeWebPageDriver::Install>(&driver);
         area = enterArea(false);
         ASSERT_NE(area, nullptr);
         BaseParentalGateScene* gate = runningChild<BaseParentalGateScene>();

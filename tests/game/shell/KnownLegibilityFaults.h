@@ -66,6 +66,18 @@ inline const std::vector<KnownFault>& knownFaults() {
         {"friendly numbers lock question", "", Rule::Overlap, "",
          "specified: the question and the equation stand a tile or less apart at the same x, and the solved "
          "puzzle rises to three quarters of the height, where its bats' numbers meet the title"},
+        {"onboarding|add learner", "phone", Rule::SmallText, "\"KG\"|\"Grade ",
+         "specified: the grade buttons' titles are written at the visible width x 20 / 1024, which on a phone's "
+         "885 units is 9.4 points"},
+        {"e-mail capture", "phone", Rule::SmallText, "As your kids play",
+         "specified: the e-mail page's message is written at the visible width x 20 / 1024, which on a phone's "
+         "885 units is 9.4 points"},
+        {"e-mail capture", "phone phone-hd", Rule::SmallText, "is a signatory of the Student",
+         "specified: the e-mail page's privacy note is written at the visible width x 15 / 1024: 7 points on a "
+         "phone, 8.3 on a phone-hd"},
+        {"e-mail capture|parents subscribe tab", "phone phone-hd", Rule::SmallText, "Get info on new products",
+         "specified: the subscription form's news option is written at 0.83 of the small font size, 10.8 points on "
+         "a phone"},
         // The code.
         {"balancing level", "", Rule::OutsideWindow, "\"3\"",
          "code: the beam's lower pan and its weight hang below the window: the beam stands where the level's map "
