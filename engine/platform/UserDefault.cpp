@@ -132,10 +132,10 @@ void UserDefault::load() {
     const char* text = reinterpret_cast<const char*>(data.getBytes());
     const size_t size = static_cast<size_t>(data.getSize());
     // Refused whole, with the one refusal line of every reader, and not kept
-    // aside: the file reads, but it holds nesting this store never writes
-    // (its values sit two levels under <plist>), so nothing in it is
-    // settings of ours. The settings start empty and the next write
-    // replaces it.
+    // aside as a damaged file is: this store never writes such nesting (its
+    // values sit two levels under <plist>), so the file is no settings of
+    // ours cut short. The settings start empty and the next write replaces
+    // it.
     if (!data.isNull() && !xmlNestingAllowed("settings file", _storePath, text, size)) return;
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     const tinyxml2::XMLElement* dict = nullptr;
