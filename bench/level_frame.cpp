@@ -99,6 +99,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -123,6 +124,25 @@ const std::vector<std::string> kVoiceLines = {
 
 Object at(const std::string& type, int x, int y, const std::string& value) {
     return placedObject("", type, x, y, 64, 64, {{"value", value}});
+}
+
+// The floor of levelLikeMap (its first "collision" object, three rows of
+// 64) opened under each gap given as (first tile, tiles): a level's map has
+// a hole under every gap the child bridges and a gap over every hole.
+void openFloorUnder(Map& map, const std::vector<std::pair<int, int>>& gaps) {
+    const int top = (map.height - 3) * 64;
+    std::vector<Object> floor;
+    int from = 0;
+    for (const auto& gap : gaps) {
+        floor.push_back(placedObject("floor", "", 64 * from, top, 64 * (gap.first - from), 64 * 3));
+        from = gap.first + gap.second;
+    }
+    floor.push_back(placedObject("floor", "", 64 * from, top, 64 * (map.width - from), 64 * 3));
+    for (ObjectGroup& group : map.groups) {
+        if (group.name != "collision") continue;
+        group.objects.erase(group.objects.begin());
+        group.objects.insert(group.objects.begin(), floor.begin(), floor.end());
+    }
 }
 
 // Level 3 "fire.tmx": 90 tiles of 64, the player's start near the right end
@@ -198,6 +218,12 @@ StudentModel* prepare() {
                         }
                     }
                 }
+                std::vector<std::pair<int, int>> holes;
+                for (int i = 0; i < 10; ++i) holes.push_back({10 + 5 * i, 2});
+                openFloorUnder(map, holes);
+            } else {
+                // The map's own gap of four and beam of six.
+                openFloorUnder(map, {{20, 4}, {40, 6}});
             }
             writeTextFile(folder + (busy ? "busy.tmx" : "load.tmx"), writeMap(map));
             writePng(folder + map.tilesets[0].image, drawTileset(map.tilesets[0]));
@@ -221,6 +247,7 @@ StudentModel* prepare() {
                 beam.polyline = "0,0 384,0";
                 group.objects = {beam};
             }
+            openFloorUnder(map, {{20, 6}});
             writeTextFile(folder + "balance.tmx", writeMap(map));
             writePng(folder + map.tilesets[0].image, drawTileset(map.tilesets[0]));
         }

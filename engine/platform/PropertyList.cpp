@@ -20,13 +20,16 @@ namespace {
 // every text within the engine's nesting limit must fit under its own.
 static_assert(kMaxNesting + 2 < ::TINYXML2_MAX_ELEMENT_DEPTH, "XML within the nesting limit must parse");
 
-// `depth` counts from 0 at the outermost container.
-bool tooDeep(int depth, const std::string& file) {
-    if (depth < PropertyList::kMaxDepth) return false;
+// `level` counts the XML elements from 1 at the document's root, as the
+// scan before the parse does; the scan has refused deeper text already, so
+// this only guards the walk.
+bool tooDeep(int level, const std::string& file) {
+    if (level <= kMaxNesting) return false;
     logNestingRefused("property list", file);
     return true;
 }
 
+// `depth` counts from 0 at the outermost container.
 bool tooDeepToWrite(int depth) {
     if (depth < PropertyList::kMaxDepth) return false;
     engine::log("PropertyList: cannot write nesting deeper than %d levels", PropertyList::kMaxDepth);
@@ -102,10 +105,10 @@ bool parseReal(const std::string& raw, double* out) {
     return true;
 }
 
-bool readElement(const tinyxml2::XMLElement* element, int depth, const std::string& file, Value* out);
+bool readElement(const tinyxml2::XMLElement* element, int level, const std::string& file, Value* out);
 
-bool readDict(const tinyxml2::XMLElement* element, int depth, const std::string& file, Value* out) {
-    if (tooDeep(depth, file)) return false;
+bool readDict(const tinyxml2::XMLElement* element, int level, const std::string& file, Value* out) {
+    if (tooDeep(level, file)) return false;
     out->reset(Value::Type::MAP);
     ValueMap& map = out->asValueMap();
     const tinyxml2::XMLElement* child = element->FirstChildElement();
@@ -115,30 +118,30 @@ bool readDict(const tinyxml2::XMLElement* element, int depth, const std::string&
         const tinyxml2::XMLElement* valueElement = child->NextSiblingElement();
         if (!valueElement) return false;
         Value value;
-        if (!readElement(valueElement, depth + 1, file, &value)) return false;
+        if (!readElement(valueElement, level + 1, file, &value)) return false;
         map[key] = std::move(value);
         child = valueElement->NextSiblingElement();
     }
     return true;
 }
 
-bool readArray(const tinyxml2::XMLElement* element, int depth, const std::string& file, Value* out) {
-    if (tooDeep(depth, file)) return false;
+bool readArray(const tinyxml2::XMLElement* element, int level, const std::string& file, Value* out) {
+    if (tooDeep(level, file)) return false;
     out->reset(Value::Type::VECTOR);
     ValueVector& vector = out->asValueVector();
     for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child;
          child = child->NextSiblingElement()) {
         Value value;
-        if (!readElement(child, depth + 1, file, &value)) return false;
+        if (!readElement(child, level + 1, file, &value)) return false;
         vector.push_back(std::move(value));
     }
     return true;
 }
 
-bool readElement(const tinyxml2::XMLElement* element, int depth, const std::string& file, Value* out) {
+bool readElement(const tinyxml2::XMLElement* element, int level, const std::string& file, Value* out) {
     const char* name = element->Name();
-    if (std::strcmp(name, "dict") == 0) return readDict(element, depth, file, out);
-    if (std::strcmp(name, "array") == 0) return readArray(element, depth, file, out);
+    if (std::strcmp(name, "dict") == 0) return readDict(element, level, file, out);
+    if (std::strcmp(name, "array") == 0) return readArray(element, level, file, out);
     if (std::strcmp(name, "string") == 0) {
         *out = Value(elementText(element));
         return true;
@@ -323,7 +326,7 @@ bool PropertyList::readXml(const char* bytes, size_t size, Value* root, const st
         if (!top) return false;
     }
     Value value;
-    if (!readElement(top, 0, fileName, &value)) return false;
+    if (!readElement(top, top == document.RootElement() ? 1 : 2, fileName, &value)) return false;
     *root = std::move(value);
     return true;
 }

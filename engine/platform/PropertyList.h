@@ -17,11 +17,14 @@ namespace engine {
 // INT_KEY_MAP have no form and make the write fail.
 class PropertyList {
 public:
-    // Deepest nesting of dictionaries and arrays (the outermost one is level
-    // 1), the same for reading and writing: the engine's nesting limit for
-    // XML elements, less the <plist> element above the containers and the
-    // key or value element below the last. Deeper input fails the read with
-    // the engine's refusal line, deeper values fail the write with a line.
+    // Reading counts the elements of the XML text, as the engine's nesting
+    // limit and its refusal line do: <plist> (or a bare root container) is
+    // level 1, and text nested deeper than kMaxNesting is refused whole with
+    // that line. Writing allows kMaxDepth dictionaries and arrays one inside
+    // the other (the outermost is level 1): with the <plist> element above
+    // them and the key or value elements below the last, the text it writes
+    // stays within that limit and reads back. Deeper values fail the write
+    // with a line.
     static constexpr int kMaxDepth = kMaxNesting - 2;
 
     // Parses `size` bytes. False, with *root NONE, when they are not a

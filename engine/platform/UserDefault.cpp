@@ -4,6 +4,7 @@
 
 #include "engine/foundation/Base64.h"
 #include "engine/foundation/Log.h"
+#include "engine/foundation/NestingLimit.h"
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/posix/FileUtilsLinux.h"
@@ -128,10 +129,17 @@ void UserDefault::load() {
     // wait for ever); like an unreadable file it is moved aside.
     const bool regular = !isPresentButNotRegular(_storePath);
     Data data = regular ? files->getDataFromFile(_storePath) : Data();
+    const char* text = reinterpret_cast<const char*>(data.getBytes());
+    const size_t size = static_cast<size_t>(data.getSize());
+    // Refused whole, with the one refusal line of every reader, and not kept
+    // aside as a damaged file is: this store never writes such nesting (its
+    // values sit two levels under <plist>), so the file is no settings of
+    // ours cut short. The settings start empty and the next write replaces
+    // it.
+    if (!data.isNull() && !xmlNestingAllowed("settings file", _storePath, text, size)) return;
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     const tinyxml2::XMLElement* dict = nullptr;
-    if (!data.isNull() && document.Parse(reinterpret_cast<const char*>(data.getBytes()),
-                                         static_cast<size_t>(data.getSize())) == tinyxml2::XML_SUCCESS) {
+    if (!data.isNull() && document.Parse(text, size) == tinyxml2::XML_SUCCESS) {
         const tinyxml2::XMLElement* root = document.RootElement();
         if (root && std::strcmp(root->Name(), "plist") == 0) dict = root->FirstChildElement("dict");
     }
@@ -247,6 +255,8 @@ tinyxml2::XMLElement* UserDefault::getXMLNodeForKey(const char* key, tinyxml2::X
         engine::log("can not read xml file");
         return nullptr;
     }
+    // Like an unreadable file: logged, holding no element, left in place.
+    if (!xmlNestingAllowed("legacy settings file", _filePath, content.data(), content.size())) return nullptr;
     document->Parse(content.data(), content.size());
     tinyxml2::XMLElement* root = document->RootElement();
     if (!root) {

@@ -24,6 +24,13 @@ namespace engine {
 // writing or deleting a key removes it there; a file left without entries is
 // deleted.
 //
+// A store file that cannot be read (not XML, not a property list, not a
+// regular file) is moved aside as "UserDefault.plist.bad" and the settings
+// start empty. One nested deeper than the engine's limit (NestingLimit.h) is
+// refused whole with the limit's refusal line and stays where it is until
+// the next write replaces it. A legacy file nested too deep is logged the
+// same way and read as holding no value, like an unreadable one.
+//
 // Setters change the store in memory; flush() (and destroyInstance) write it.
 // Main thread only.
 class UserDefault {

@@ -59,10 +59,10 @@ bool LocalizationSystem::isValidLanguageCode(const std::string& code) {
     return !partStart;
 }
 
-engine::__Dictionary* LocalizationSystem::parseStrings(const char* text, size_t length) {
+engine::__Dictionary* LocalizationSystem::parseStrings(const char* text, size_t length, const std::string& file) {
     // Refused like every reader's text nested too deep, though the iterative
     // parser below keeps its own stack.
-    if (!text || !engine::jsonNestingAllowed("language file", "", text, length)) return nullptr;
+    if (!text || !engine::jsonNestingAllowed("language file", file, text, length)) return nullptr;
     rapidjson::Document document;
     document.Parse<rapidjson::kParseIterativeFlag>(text, length);
     if (document.HasParseError() || !document.IsObject()) return nullptr;
@@ -86,9 +86,15 @@ bool LocalizationSystem::loadLanguageFile(const std::string& code) {
     gameLog("FILE PATH: %s", path.c_str());
     engine::FileUtils* files = engine::FileUtils::getInstance();
     const std::string full = files->fullPathForFilename(path);
-    if (full.empty() || files->getFileSize(full) > kMaxFileBytes) return false;
+    if (full.empty()) return false;
+    const long bytes = files->getFileSize(full);
+    if (bytes > kMaxFileBytes) {
+        gameLog("The language file %s is refused: its file of %ld bytes is larger than %ld", path.c_str(), bytes,
+                kMaxFileBytes);
+        return false;
+    }
     const std::string text = files->getStringFromFile(full);
-    engine::__Dictionary* strings = parseStrings(text.data(), text.size());
+    engine::__Dictionary* strings = parseStrings(text.data(), text.size(), path);
     if (!strings) return false;
     if (_strings) _strings->release();
     _strings = strings;

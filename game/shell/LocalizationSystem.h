@@ -53,8 +53,10 @@ public:
     static bool selectLanguage(const std::string& code, std::string* error);
     // The strings of a language file's text: a JSON object whose text
     // members become entries (the last of a repeated key wins, other
-    // members are skipped). Null when the text is not such an object.
-    static engine::__Dictionary* parseStrings(const char* text, size_t length);
+    // members are skipped). Null when the text is not such an object;
+    // `file` names the text in the refusal line of text nested too deep.
+    static engine::__Dictionary* parseStrings(const char* text, size_t length,
+                                              const std::string& file = std::string());
     // The number of entries loaded now.
     unsigned int getStringCount() const { return _strings ? _strings->count() : 0; }
 

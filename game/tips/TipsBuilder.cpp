@@ -148,30 +148,32 @@ Tip* TipsBuilder::createTip(GameBoard* board, const json::value& tipObject, Tip*
     return tip;
 }
 
-bool startLevelTips(GameBoard* board) {
+void startLevelTips(GameBoard* board) {
     TipsBuilder* builder = TipsBuilder::create();
-    if (!builder) return true;
+    if (!builder) return;
     LevelConfiguration* configuration = board ? board->getLevelConfiguration() : nullptr;
     const std::string name = configuration ? configuration->getOnboardingName() : std::string();
     Tip* first = nullptr;
+    // Whatever is wrong with the file, the level goes on without its tips.
+    std::string why;
     try {
         first = builder->buildTips(board);
     } catch (const TipsOverLimit& refused) {
-        gameLog("Tips: %s is refused: %s", TipsBuilder::tipsFilePath(name).c_str(), refused.what());
-        return false;
+        why = std::string("is refused: ") + refused.what();
     } catch (const json::exception& error) {
-        const std::string where =
-            error.offset >= 0 ? "offset " + std::to_string(error.offset) : "key \"" + lastKey + "\"";
-        gameLog("Tips: %s cannot be read at %s; the level goes on without its tips",
-                TipsBuilder::tipsFilePath(name).c_str(), where.c_str());
-        engine::__NotificationCenter::getInstance()->postNotification(Tip::kFinishedExecutingTips);
-        return true;
+        why = "cannot be read at " +
+              (error.offset >= 0 ? "offset " + std::to_string(error.offset) : "key \"" + lastKey + "\"");
     }
-    if (!first) return true;
+    if (!why.empty()) {
+        gameLog("Tips: %s %s; the level goes on without its tips", TipsBuilder::tipsFilePath(name).c_str(),
+                why.c_str());
+        engine::__NotificationCenter::getInstance()->postNotification(Tip::kFinishedExecutingTips);
+        return;
+    }
+    if (!first) return;
     try {
         first->start();
     } catch (const json::exception& error) {
         first->abandonChain(error);
     }
-    return true;
 }

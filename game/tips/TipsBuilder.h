@@ -46,8 +46,8 @@ protected:
 };
 
 // Builds the level's tips and starts the first one; what the launch
-// registers with the level. A tips file that cannot be read ends here with a
-// log line and "FinishedExecutingTips": the level plays on without tips. One
-// beyond the limits of what a level may hold answers false, with a log line:
-// the level is not opened.
-bool startLevelTips(GameBoard* board);
+// registers with the level. A tips file that cannot be used, whatever the
+// reason (beyond the limits, unreadable, nested too deep), ends here with a
+// log line saying why and "FinishedExecutingTips": the level plays on
+// without its tips, since a child should not lose a level to its tips.
+void startLevelTips(GameBoard* board);

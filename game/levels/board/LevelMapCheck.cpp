@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace levelmapcheck {
@@ -82,11 +83,16 @@ public:
              {"levelObjects", "collision", "connectors", "userInputObjects", "powerUps"}) {
             if (!placements(group)) return _fault;
         }
-        if (!startAndFinish() || !ground() || !gaps() || !loosePieces()) return _fault;
+        if (!startAndFinish() || !ground() || !gaps() || !holesAndGaps() || !loosePieces()) return _fault;
         return std::string();
     }
 
 private:
+    // What a shape or a gap spans of the map, in object coordinates (y up).
+    struct Extent {
+        float left, right, bottom, top;
+    };
+
     bool fail(const std::string& why) {
         _fault = why;
         return false;
@@ -244,25 +250,125 @@ private:
     }
 
     // Something the player can stand on: a "collision" object that the
-    // static body builder makes a shape of.
+    // static body builder makes a shape of. Each shape's extent is kept for
+    // the holes below.
     bool ground() {
-        bool found = false;
         levelmap::forEachObject(_map->getObjectGroup("collision"), [&](const engine::ValueMap& object) {
             const std::string type = levelmap::text(object, "type");
+            const float x = levelmap::number(object, "x");
+            const float y = levelmap::number(object, "y");
             const float width = levelmap::number(object, "width");
             const float height = levelmap::number(object, "height");
+            std::vector<engine::Vec2> points;
+            float c = _c;
             if (type == "circle") {
-                found |= width > 0.0f;
+                if (width > 0.0f) _ground.push_back({x, x + width, y, y + width});
+                return;
             } else if (type == "polyLine") {
-                found |= levelmap::pointsOf(object, "polylinePoints").size() >= 2;
+                points = levelmap::pointsOf(object, "polylinePoints");
+                if (points.size() < 2) return;
             } else if (type == "polygon") {
-                const size_t points = levelmap::pointsOf(object, "points").size();
-                found |= points >= 3 && points <= 8;
+                points = levelmap::pointsOf(object, "points");
+                if (points.size() < 3 || points.size() > 8) return;
+                c = 1.0f; // a polygon's points are not scaled (see placements)
             } else {
-                found |= width > 0.0f && height > 0.0f;
+                if (width > 0.0f && height > 0.0f) _ground.push_back({x, x + width, y, y + height});
+                return;
             }
+            Extent shape{x + points[0].x / c, x + points[0].x / c, y - points[0].y / c, y - points[0].y / c};
+            for (const engine::Vec2& p : points) {
+                shape.left = std::min(shape.left, x + p.x / c);
+                shape.right = std::max(shape.right, x + p.x / c);
+                shape.bottom = std::min(shape.bottom, y - p.y / c);
+                shape.top = std::max(shape.top, y - p.y / c);
+            }
+            _ground.push_back(shape);
         });
-        return found || fail("it has no ground: no shape in \"collision\"");
+        return !_ground.empty() || fail("it has no ground: no shape in \"collision\"");
+    }
+
+    // The stretches of the map's width that none of the shapes covers,
+    // between the first and the last of them (beyond them the map ends), at
+    // least `narrowest` wide.
+    static std::vector<Extent> holesBetween(std::vector<Extent> shapes, float narrowest) {
+        std::vector<Extent> holes;
+        if (shapes.empty()) return holes;
+        std::sort(shapes.begin(), shapes.end(), [](const Extent& a, const Extent& b) { return a.left < b.left; });
+        float reached = shapes.front().right;
+        for (const Extent& shape : shapes) {
+            if (shape.left - reached >= narrowest) holes.push_back({reached, shape.left, 0.0f, 0.0f});
+            reached = std::max(reached, shape.right);
+        }
+        return holes;
+    }
+
+    // Every hole in the ground has a gap across it, and every gap the child
+    // fills with something to walk on (a bridge, a moving triangle, a beam)
+    // lies across a hole: otherwise the player falls where nothing can be
+    // built, or stops for ever at a gap on solid ground while the hole lies
+    // elsewhere. A fire bridges nothing: once out it is gone and the player
+    // walks on the ground under it, so a fire needs no hole and closes none.
+    //
+    // Maps are laid out on their tiles, and the ground tiles show the holes:
+    // the level tools put a gap's posts exactly on its hole's edges and the
+    // ground's boxes edge to edge. So a hole counts from half a tile wide (a
+    // narrower seam between two shapes is no hole the tiles show, and the
+    // player, two tiles wide, does not fall through it), and a gap spans a
+    // hole when each post stands at most half a tile inside it: nearer to
+    // that edge of the hole than to the next tile's.
+    //
+    // Either way the check errs towards playing the level. A hole is what no
+    // shape covers at any height, so a ledge above it hides it; a gap lies
+    // over a hole when no ground runs under it at its posts' height, so that
+    // a ledge above the gap or a rock at the bottom of the pit leaves it
+    // over its hole.
+    bool holesAndGaps() {
+        const float halfTile = _map->getTileSize().width / _c / 2.0f;
+        const float halfTileHigh = _map->getTileSize().height / _c / 2.0f;
+        auto spans = [halfTile](const Extent& gap, const Extent& hole) {
+            return gap.left <= hole.left + halfTile && gap.right >= hole.right - halfTile;
+        };
+
+        std::vector<std::pair<std::string, Extent>> bridges;
+        levelmap::forEachObject(_map->getObjectGroup("connectors"), [&](const engine::ValueMap& object) {
+            const std::vector<engine::Vec2> points = levelmap::pointsOf(object, "polylinePoints");
+            const std::string type = levelmap::text(object, "ctype");
+            if (points.size() < 2 || (type != "SIMPLE" && type != "MOVING_TRIANGLE" && type != "BEAM_BALANCE"))
+                return;
+            // The posts where the connector builder places them, before it
+            // lowers both by a block's height.
+            const float x = levelmap::number(object, "x");
+            const float y = levelmap::number(object, "y");
+            const engine::Vec2 one(x + points[0].x / _c, y - points[0].y / _c);
+            const engine::Vec2 two(x + points[1].x / _c, y - points[1].y / _c);
+            bridges.push_back({type, {std::min(one.x, two.x), std::max(one.x, two.x), std::min(one.y, two.y),
+                                      std::max(one.y, two.y)}});
+        });
+
+        for (const Extent& hole : holesBetween(_ground, halfTile)) {
+            const bool bridged = std::any_of(bridges.begin(), bridges.end(),
+                                             [&](const auto& bridge) { return spans(bridge.second, hole); });
+            if (!bridged) {
+                return fail("the ground has a hole from " + shown(hole.left) + " to " + shown(hole.right) +
+                            " that no gap bridges");
+            }
+        }
+        for (const auto& bridge : bridges) {
+            const Extent& gap = bridge.second;
+            std::vector<Extent> level;
+            for (const Extent& shape : _ground) {
+                if (shape.top >= gap.bottom - halfTileHigh && shape.bottom <= gap.top + halfTileHigh)
+                    level.push_back(shape);
+            }
+            const std::vector<Extent> holes = holesBetween(level, halfTile);
+            const bool overHole =
+                std::any_of(holes.begin(), holes.end(), [&](const Extent& hole) { return spans(gap, hole); });
+            if (!overHole) {
+                return fail("a " + bridge.first + " gap from " + shown(gap.left) + " to " + shown(gap.right) +
+                            " does not span a hole in the ground");
+            }
+        }
+        return true;
     }
 
     // The entries of a list: fires (above 0), or the texts of weights on a
@@ -367,6 +473,7 @@ private:
 
     engine::TMXTiledMap* _map;
     float _c;
+    std::vector<Extent> _ground;
     float _width = 0.0f;
     float _height = 0.0f;
     std::string _fault;

@@ -13,7 +13,8 @@ class TMXTiledMap;
 // holds no more than a level may (LevelLimits.h); every coordinate and value
 // the builders read is a finite number in its range, and every piece lies
 // inside the map; and what no level can be won without is there: tiles to
-// show, ground to stand on, the player's start and the finish.
+// show, ground to stand on, the player's start and the finish, and a gap
+// across every hole in the ground (with no bridging gap on solid ground).
 //
 // The level builder asks once, right after reading the map and before
 // anything is built from it (LevelBuilder::loadMap). Empty when the map can

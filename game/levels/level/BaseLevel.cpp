@@ -85,8 +85,8 @@ std::string getLevelEndReasonText(int endReason) {
 
 void BaseLevel::setTipsStarter(TipsStarter starter) { tipsStarter = starter; }
 
-bool BaseLevel::startTips() {
-    return !tipsStarter || tipsStarter(getGameBoard());
+void BaseLevel::startTips() {
+    if (tipsStarter) tipsStarter(getGameBoard());
 }
 
 BaseLevel::BaseLevel() = default;

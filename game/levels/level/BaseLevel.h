@@ -104,11 +104,10 @@ public:
     void performInEngineThread(std::function<void()> function);
 
     // The level's tips live in a higher layer: the launch registers how to
-    // build and start them for a board. It answers false when the tips are
-    // more than a level may hold: the level is then not opened.
-    using TipsStarter = bool (*)(GameBoard* board);
+    // build and start them for a board.
+    using TipsStarter = void (*)(GameBoard* board);
     static void setTipsStarter(TipsStarter starter);
-    bool startTips();
+    void startTips();
 
     void scheduleUpdate();
     void stopUpdates();

@@ -29,7 +29,7 @@ template <class Steps> bool buildLevel(BaseLevel* level, GameBoard* board, const
     gameLog("About to begin %s with file Name: %s", kind, board->getLevelFileName().c_str());
     steps(builder->withLevel(level));
     if (builder->hasFailed()) return false;
-    if (!level->startTips()) return false;
+    level->startTips();
     engine::__NotificationCenter::getInstance()->postNotification(BaseLevel::kLevelLoaded);
     return true;
 }
@@ -174,7 +174,7 @@ void BalancingLevel::playerReachedFinishLine(engine::Ref* sender) {
 void BalancingLevel::onEnter() {
     BaseLevel::onEnter();
     // Before the map is read the level has no tips file to name: nothing is
-    // built or refused here.
+    // built here.
     startTips();
     engine::__NotificationCenter::getInstance()->postNotification(kLevelLoaded);
 }

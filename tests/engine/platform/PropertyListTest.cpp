@@ -372,20 +372,63 @@ TEST_F(PropertyListTest, OneNestingLimitHoldsForReadingAndWriting) {
         EXPECT_EQ(refused, "untouched");
         EXPECT_NE(logged.find("nesting deeper than"), std::string::npos) << logged;
 
-        // ...and the same text made by hand fails the read with the refusal
-        // line, with or without the <plist> element around it.
+        // ...and the same text made by hand, its value elements one level
+        // past the engine's limit, fails the read with the refusal line.
         std::string inner = xml.substr(xml.find("<plist version=\"1.0\">\n") + 22);
         inner.resize(inner.rfind("</plist>"));
         const std::string wrapper = kind == Type::MAP ? "<dict><key>inner</key>" : "<array>";
         const std::string closer = kind == Type::MAP ? "</dict>" : "</array>";
-        for (const std::string& text :
-             {"<plist>" + wrapper + inner + closer + "</plist>", wrapper + inner + closer}) {
+        const std::string text = "<plist>" + wrapper + inner + closer + "</plist>";
+        testing::internal::CaptureStdout();
+        Value read(5);
+        EXPECT_FALSE(PropertyList::readXml(text.data(), text.size(), &read));
+        logged = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(read.getType(), Type::NONE);
+        EXPECT_NE(logged.find(nestingReason()), std::string::npos) << logged;
+    }
+}
+
+TEST_F(PropertyListTest, ReadingRefusesWhatNestsDeeperThanTheEngineLimitAndNothingLess) {
+    // Dictionaries one inside the other, the innermost empty, as XML elements
+    // `levels` deep counted from the root element; with or without the
+    // <plist> element, which counts as a level.
+    auto dictionaries = [](int levels, bool plist) {
+        std::string text = plist ? "<plist version=\"1.0\">" : "";
+        const int dicts = plist ? levels - 1 : levels;
+        for (int i = 1; i < dicts; ++i)
+            text += "<dict><key>inner</key>";
+        text += "<dict/>";
+        for (int i = 1; i < dicts; ++i)
+            text += "</dict>";
+        return text + (plist ? "</plist>" : "");
+    };
+    for (bool plist : {true, false}) {
+        SCOPED_TRACE(plist ? "in <plist>" : "a bare dictionary");
+        for (int levels : {kMaxNesting, kMaxNesting + 1}) {
+            SCOPED_TRACE(levels);
+            const std::string text = dictionaries(levels, plist);
+            Value read;
             testing::internal::CaptureStdout();
-            Value read(5);
-            EXPECT_FALSE(PropertyList::readXml(text.data(), text.size(), &read));
-            logged = testing::internal::GetCapturedStdout();
-            EXPECT_EQ(read.getType(), Type::NONE);
-            EXPECT_NE(logged.find(nestingReason()), std::string::npos) << logged;
+            const bool ok = PropertyList::readXml(text.data(), text.size(), &read, "deep.plist");
+            const std::string logged = testing::internal::GetCapturedStdout();
+            const bool refused = logged.find(nestingRefusal("property list", "deep.plist")) != std::string::npos;
+            if (levels <= kMaxNesting) {
+                ASSERT_TRUE(ok) << logged;
+                EXPECT_FALSE(refused) << logged;
+                // Every dictionary read, down to the empty one.
+                const Value* at = &read;
+                int dicts = 1;
+                while (at->getType() == Type::MAP && !at->asValueMap().empty()) {
+                    at = &at->asValueMap().at("inner");
+                    ++dicts;
+                }
+                EXPECT_EQ(at->getType(), Type::MAP);
+                EXPECT_EQ(dicts, plist ? levels - 1 : levels);
+            } else {
+                EXPECT_FALSE(ok);
+                EXPECT_EQ(read.getType(), Type::NONE);
+                EXPECT_TRUE(refused) << logged;
+            }
         }
     }
 }

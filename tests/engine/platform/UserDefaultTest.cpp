@@ -1,3 +1,4 @@
+#include "engine/foundation/NestingLimit.h"
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
@@ -77,6 +78,11 @@ protected:
 };
 
 ScratchTree* UserDefaultTest::tree = nullptr;
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
 
 } // namespace
 
@@ -296,6 +302,60 @@ TEST_F(UserDefaultTest, UnreadableStoreIsSetAsideNotOverwritten) {
     EXPECT_EQ(reopened()->getIntegerForKey("a", 2), 1);
 }
 
+TEST_F(UserDefaultTest, AStoreNestedDeeperThanTheEngineLimitIsRefusedWholeAndNotKeptAside) {
+    // The store's entry "a" and an entry whose value is dictionaries one
+    // inside the other, so that the file's XML elements nest `levels` deep.
+    auto store = [](int levels) {
+        const int dicts = levels - 2; // below <plist> and the store's <dict>
+        std::string text = "<plist version=\"1.0\"><dict><key>a</key><integer>1</integer><key>deep</key>";
+        for (int i = 1; i < dicts; ++i)
+            text += "<dict><key>inner</key>";
+        text += "<dict/>";
+        for (int i = 1; i < dicts; ++i)
+            text += "</dict>";
+        return text + "</dict></plist>";
+    };
+    const std::string refusal = nestingRefusal("settings file", storePath());
+    struct Case {
+        int levels;
+        bool read;
+    };
+    // 101 is deeper than the XML parser itself goes.
+    for (const Case& c : {Case{64, true}, Case{65, false}, Case{101, false}}) {
+        SCOPED_TRACE(c.levels);
+        UserDefault::destroyInstance();
+        const std::string text = store(c.levels);
+        tree->writeFile("config/orrinvale/UserDefault.plist", text);
+        testing::internal::CaptureStdout();
+        UserDefault* settings = UserDefault::getInstance();
+        const std::string logged = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(settings->getIntegerForKey("a", 2), c.read ? 1 : 2);
+        EXPECT_EQ(logged.find(refusal) != std::string::npos, !c.read) << logged;
+        EXPECT_EQ(logged.find("cannot read settings file"), std::string::npos) << logged;
+        EXPECT_FALSE(exists(storePath() + ".bad"));
+        // Left as it is until a write replaces it.
+        EXPECT_EQ(ScratchTree::readFile(storePath()), text);
+    }
+    UserDefault::getInstance()->setIntegerForKey("b", 3);
+    EXPECT_EQ(reopened()->getIntegerForKey("b", 0), 3);
+    EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("a", 2), 2);
+}
+
+TEST_F(UserDefaultTest, ALegacyFileNestedTooDeepIsLoggedReadAsEmptyAndKept) {
+    std::string deep;
+    for (int i = 0; i < kMaxNesting; ++i)
+        deep += "<d>";
+    for (int i = 0; i < kMaxNesting; ++i)
+        deep += "</d>";
+    writeLegacy("<k>1</k>" + deep);
+    const std::string before = legacy();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("k", 6), 6);
+    const std::string logged = testing::internal::GetCapturedStdout();
+    EXPECT_NE(logged.find(nestingRefusal("legacy settings file", legacyPath())), std::string::npos) << logged;
+    EXPECT_EQ(legacy(), before);
+}
+
 TEST_F(UserDefaultTest, ASecondUnreadableStoreIsKeptBesideTheFirstNotOverIt) {
     tree->writeFile("config/orrinvale/UserDefault.plist", "first broken");
     UserDefault::getInstance()->setIntegerForKey("a", 1);
@@ -363,11 +423,6 @@ std::set<std::string> namesIn(const std::string& folder) {
 }
 
 } // namespace
-
-bool exists(const std::string& path) {
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0;
-}
 
 TEST_F(UserDefaultTest, StartUpRemovesOnlyStaleWritesOfItsOwnNaming) {
     UserDefault::getInstance()->setIntegerForKey("kept", 4);

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -103,6 +104,33 @@ inline Map playMap(int columns, const Attributes& settings) {
     }
     addGroup(map, "collision", {object("", 0, 300, columns * 100, 100)});
     return map;
+}
+
+// Adds the gaps to a playMap and opens its ground under each, as a level's
+// map must have it: a hole under every gap the child bridges and a gap over
+// every hole. A gap's hole runs from its "x" to its polyline's second point.
+inline void addGapsOverHoles(Map& map, const std::vector<Object>& gaps) {
+    std::vector<std::pair<int, int>> holes;
+    for (const Object& gap : gaps) {
+        int x = 0;
+        for (const auto& attribute : gap.attributes) {
+            if (attribute.first == "x") x = std::stoi(attribute.second);
+        }
+        const int second = std::stoi(gap.polyline.substr(gap.polyline.find(' ') + 1));
+        holes.push_back({std::min(x, x + second), std::max(x, x + second)});
+    }
+    std::sort(holes.begin(), holes.end());
+    std::vector<Object> ground;
+    int from = 0;
+    for (const auto& hole : holes) {
+        if (hole.first > from) ground.push_back(object("", from, 300, hole.first - from, 100));
+        from = std::max(from, hole.second);
+    }
+    ground.push_back(object("", from, 300, map.width * 100 - from, 100));
+    for (ObjectGroup& group : map.groups) {
+        if (group.name == "collision") group.objects = ground;
+    }
+    addGroup(map, "connectors", gaps);
 }
 
 // The end reasons of the "Level Played" events posted.

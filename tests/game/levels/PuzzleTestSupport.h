@@ -71,7 +71,7 @@ protected:
     // A board of level 1 whose map has these gaps; a unit is 20 points.
     GameBoard* boardWith(const std::vector<Object>& gaps, const char* type = "BRIDGE") {
         Map map = leveltest::playMap(20, {{"cellVsBlockScale", "0.2"}});
-        if (!gaps.empty()) leveltest::addGroup(map, "connectors", gaps);
+        if (!gaps.empty()) leveltest::addGapsOverHoles(map, gaps);
         writeLevelMap("lock.tmx", map);
         if (!student) seed({{1, type, "lock.tmx"}});
         if (board) board->release();

@@ -91,6 +91,26 @@ TEST_F(LocalizationSystemTest, ALanguageIsSelectedByItsCodeOnlyWhenTheBundleHasI
     EXPECT_EQ(selected(), "en-US");
 }
 
+TEST_F(LocalizationSystemTest, ARefusedLanguageFileIsNamedInItsLine) {
+    writeLanguage("en-US", R"({"Exit": "Leave"})");
+    writeLanguage("de", R"({"Exit": )" + deepnesting::nested(engine::kMaxNesting, "[", "", "]") + "}");
+    const std::string padded = R"({"Exit": "Esci", "pad": ")" +
+                               std::string(static_cast<size_t>(LocalizationSystem::kMaxFileBytes), ' ') + R"("})";
+    writeLanguage("it", padded);
+    const std::string deep = "localizations/de.lproj/Localizable.json";
+    const std::string large = "localizations/it.lproj/Localizable.json";
+    const std::string output =
+        deepnesting::logOf([&] { localization()->loadLanguage(engine::__String::create("de")); });
+    EXPECT_TRUE(deepnesting::holdsRefusal(output, "language file", deep));
+    EXPECT_EQ(text("Exit"), "Leave");
+    localization()->loadLanguage(engine::__String::create("it"));
+    EXPECT_TRUE(logged("The language file " + large + " is refused: its file of " +
+                       std::to_string(padded.size()) + " bytes is larger than " +
+                       std::to_string(LocalizationSystem::kMaxFileBytes)))
+        << ::testing::PrintToString(log);
+    EXPECT_EQ(text("Exit"), "Leave");
+}
+
 TEST_F(LocalizationSystemTest, WithoutEnglishEveryKeyShowsAsItself) {
     writeLanguage("de", R"({"Exit": "Verlassen"})");
     select("es");

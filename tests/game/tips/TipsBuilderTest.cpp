@@ -4,8 +4,13 @@
 #include "game/tips/Tip.h"
 #include "game/tips/TipsBuilder.h"
 #include "game/tips/VoiceTips.h"
+#include "game/levels/objects/PhysicsQueries.h"
+#include "game/levels/objects/UserInputObject.h"
 #include "tests/game/tips/TipsTestSupport.h"
+#include "tests/support/DeepNesting.h"
 
+#include <algorithm>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -187,7 +192,7 @@ TEST_F(TipsBuilderTest, TipsBeyondWhatALevelMayHoldAreRefusedBeforeAnyIsBuilt) {
     writeTips("t", chain(std::vector<std::string>(kMaxTips, tap)));
     EXPECT_EQ(built().size(), static_cast<size_t>(kMaxTips));
     // One more, or a file too large to read: none built, and the level's
-    // hook answers that the level may not open.
+    // hook goes on without tips.
     const std::string padded =
         chain({tap}) + std::string(static_cast<size_t>(levellimits::kMaxTipsFileBytes), ' ');
     const struct {
@@ -203,11 +208,12 @@ TEST_F(TipsBuilderTest, TipsBeyondWhatALevelMayHoldAreRefusedBeforeAnyIsBuilt) {
         writeTips("t", c.file);
         EXPECT_THROW(TipsBuilder::create()->buildTips(board), TipsOverLimit);
         log.clear();
-        EXPECT_FALSE(startLevelTips(board));
-        EXPECT_TRUE(logged("Tips: Game-Assets/json/gameSceneTips/t.json is refused: " + c.reason))
+        startLevelTips(board);
+        EXPECT_TRUE(logged("Tips: Game-Assets/json/gameSceneTips/t.json is refused: " + c.reason +
+                           "; the level goes on without its tips"))
             << ::testing::PrintToString(log);
     }
-    EXPECT_EQ(finished.count, 0);
+    EXPECT_EQ(finished.count, 2);
 }
 
 // The launch's hook from the level to its tips, for one test.
@@ -216,24 +222,76 @@ struct LevelTipsHook {
     ~LevelTipsHook() { BaseLevel::setTipsStarter(nullptr); }
 };
 
-TEST_F(TipsTest, ALevelWhoseTipsAreBeyondTheLimitIsNotOpened) {
+TEST_F(TipsTest, ALevelWhoseTipsFileCannotBeUsedIsPlayedWithoutItsTips) {
     LevelTipsHook hook;
-    writeTips("crowded",
-              chain(std::vector<std::string>(levellimits::kMaxTips + 1, R"({"type": "SliceBlock"})")));
-    writeLevelMap("play.tmx",
-                  bridgetest::bridgeMap(20, {bridgetest::Gap{4, 3, "3"}}, {}, {{"onboarding", "crowded"}}));
-    seed({{1, "BRIDGE", "play.tmx"}});
-    engine::Scene* below = director->getRunningScene();
-    BaseLevel* level = pushLevel(1);
-    ASSERT_NE(level, nullptr);
-    level->retain();
-    load();
-    EXPECT_TRUE(logged(
-        "Tips: Game-Assets/json/gameSceneTips/crowded.json is refused: it holds 65 tips, more than 64"));
-    EXPECT_TRUE(logged("The level play.tmx cannot be loaded: leaving it"));
-    EXPECT_TRUE(level->wasRefused());
-    EXPECT_EQ(director->getRunningScene(), below);
-    level->release();
+    // The tip hides the loose blocks as soon as it starts.
+    const std::string hide = R"({"type": "SetVisibilityOfUserInputObjects", "isVisible": false})";
+    const std::string padding(static_cast<size_t>(levellimits::kMaxTipsFileBytes), ' ');
+    const std::string deep = deepnesting::nested(engine::kMaxNesting, "[", "", "]");
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string why; // what the line says after the file's path
+    };
+    const std::vector<Case> cases = {
+        {"good", chain({hide}), ""},
+        {"large", chain({hide}) + padding,
+         "is refused: its file of " + std::to_string(chain({hide}).size() + padding.size()) +
+             " bytes is larger than 65536"},
+        {"crowded", chain(std::vector<std::string>(levellimits::kMaxTips + 1, hide)),
+         "is refused: it holds 65 tips, more than 64"},
+        {"broken", "{\"AfterStart\": [" + hide, "cannot be read at offset"},
+        {"deep", "{\"AfterStart\": [" + hide + "], \"more\": " + deep + "}", "cannot be read at offset"},
+    };
+    std::vector<LevelTest::Row> rows;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        writeTips(cases[i].name, cases[i].file);
+        const std::string map = std::string(cases[i].name) + ".tmx";
+        writeLevelMap(map, bridgetest::bridgeMap(20, {bridgetest::Gap{4, 3, "3"}},
+                                                 {bridgetest::blockAt(3, 250, 150)},
+                                                 {{"onboarding", cases[i].name}}));
+        rows.push_back({static_cast<int>(i) + 1, "BRIDGE", map});
+    }
+    seed(rows);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        bridgetest::NotificationCounter finished(Tip::kFinishedExecutingTips);
+        log.clear();
+        BaseLevel* level = nullptr;
+        const std::string output = deepnesting::logOf([&] {
+            level = pushLevel(static_cast<int>(i) + 1);
+            if (level) load();
+        });
+        ASSERT_NE(level, nullptr);
+        EXPECT_TRUE(level->isLoaded());
+        EXPECT_FALSE(level->wasRefused());
+        const std::list<UserInputObject*> blocks = getUserInputObjectsWithTag(level, kTagUserInputObject);
+        ASSERT_EQ(blocks.size(), 1u);
+        const std::string line = "Tips: Game-Assets/json/gameSceneTips/" + std::string(c.name) + ".json ";
+        int lines = 0;
+        for (const std::string& each : log) lines += each.rfind(line, 0) == 0;
+        if (c.why.empty()) {
+            // The control: its tip runs.
+            EXPECT_FALSE(blocks.front()->isVisible());
+            EXPECT_EQ(lines, 0);
+        } else {
+            // No tip ran, the tips are over, and one line says why.
+            EXPECT_TRUE(blocks.front()->isVisible());
+            EXPECT_EQ(finished.count, 1);
+            EXPECT_EQ(lines, 1) << ::testing::PrintToString(log);
+            const bool said = std::any_of(log.begin(), log.end(), [&](const std::string& each) {
+                return each.rfind(line + c.why, 0) == 0 &&
+                       each.find("; the level goes on without its tips\n") != std::string::npos;
+            });
+            EXPECT_TRUE(said) << ::testing::PrintToString(log);
+        }
+        if (std::string(c.name) == "deep") {
+            EXPECT_TRUE(deepnesting::holdsRefusal(output, "game JSON", "Game-Assets/json/gameSceneTips/deep.json"));
+        }
+        director->popScene();
+        frames(2);
+    }
 }
 
 TEST_F(TipsBuilderTest, VoiceKeysSplitAtEveryComma) {

@@ -42,7 +42,7 @@ protected:
         leveltest::Attributes all = properties;
         all.push_back({"ctype", "BEAM_BALANCE"});
         leveltest::Map map = leveltest::playMap(20, settings);
-        leveltest::addGroup(map, "connectors", {gapLine(1, 3, all)});
+        leveltest::addGapsOverHoles(map, {gapLine(1, 3, all)});
         writeLevelMap("lock.tmx", map);
         if (!student) seed({{1, "BALANCING", "lock.tmx"}});
         if (board) board->release();

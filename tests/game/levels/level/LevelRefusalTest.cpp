@@ -160,6 +160,32 @@ TEST_F(LevelRefusalTest, ADamagedMapIsRefusedWithItsReasonAndLeavesNothingStored
              return tilemapwriter::writeMap(map);
          },
          "is refused: an object of \"levelObjects\" at (5000, 100), outside the map of 2000 x 400"},
+        {"unbridged.tmx",
+         [] {
+             Map map = goodMap();
+             group(map, "connectors")->objects.clear();
+             return tilemapwriter::writeMap(map);
+         },
+         "is refused: the ground has a hole from 800 to 1000 that no gap bridges"},
+        {"misplaced-gap.tmx",
+         [] {
+             // The gap stands on the ground after the hole.
+             Map map = goodMap();
+             group(map, "connectors")->objects[0] = bridgetest::gapObject({12, 2, "2"});
+             return tilemapwriter::writeMap(map);
+         },
+         "is refused: the ground has a hole from 800 to 1000 that no gap bridges"},
+        {"gap-on-ground.tmx",
+         [] {
+             // The hole has its gap, and a second gap stands on solid ground.
+             Map map = goodMap();
+             group(map, "connectors")->objects.push_back(bridgetest::gapObject({12, 2, "2"}));
+             return tilemapwriter::writeMap(map);
+         },
+         "is refused: a SIMPLE gap from 1200 to 1400 does not span a hole in the ground"},
+        {"fire-over-hole.tmx",
+         [] { return gapOf("FIRE", "0", "intensity", "3"); },
+         "is refused: the ground has a hole from 800 to 1000 that no gap bridges"},
         {"negative-block.tmx",
          [] {
              return tilemapwriter::writeMap(
@@ -287,6 +313,70 @@ TEST_F(LevelRefusalTest, ADamagedMapIsRefusedWithItsReasonAndLeavesNothingStored
     load();
     EXPECT_TRUE(good->isLoaded());
     EXPECT_FALSE(good->wasRefused());
+}
+
+TEST_F(LevelRefusalTest, GapsAndHolesMatchWithinHalfATileAtTheGapsHeight) {
+    // The good map's hole runs from 800 to 1000, in tiles of 100; the
+    // ground's top is the line 100 above the map's foot.
+    struct Case {
+        const char* file;
+        int left, right;                // the gap's posts
+        std::vector<int> seam;          // a stretch more without ground, after the hole
+        std::vector<leveltest::Object> more; // more shapes of "collision"
+        bool plays;
+    };
+    const std::vector<Case> cases = {
+        {"exact.tmx", 800, 1000, {}, {}, true},
+        {"wider.tmx", 760, 1040, {}, {}, true},
+        {"inside.tmx", 849, 951, {}, {}, true},
+        {"over-both-sides.tmx", 500, 1300, {}, {}, true},
+        {"right-to-left.tmx", 1000, 800, {}, {}, true},
+        {"short-left.tmx", 851, 1000, {}, {}, false},
+        {"short-right.tmx", 800, 949, {}, {}, false},
+        // A seam narrower than half a tile is no hole; one as wide is.
+        {"seam.tmx", 800, 1000, {1500, 1549}, {}, true},
+        {"narrow-hole.tmx", 800, 1000, {1500, 1550}, {}, false},
+        // A ledge two tiles above the hole, or a floor at the bottom of the
+        // pit, leaves the gap over its hole; a box up to the ground's top
+        // fills it.
+        {"ledge.tmx", 800, 1000, {}, {leveltest::object("", 700, 50, 400, 50)}, true},
+        {"pit-floor.tmx", 800, 1000, {}, {leveltest::object("", 800, 370, 200, 30)}, true},
+        {"filled.tmx", 800, 1000, {}, {leveltest::object("", 800, 300, 200, 100)}, false},
+    };
+    std::vector<LevelTest::Row> rows;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        Map map = goodMap();
+        leveltest::Object gap =
+            tilemapwriter::placedObject("", "", c.left, 300, 0, 0, {{"ctype", "SIMPLE"}, {"distance", "2"}});
+        gap.polyline = "0,0 " + std::to_string(c.right - c.left) + ",0";
+        group(map, "connectors")->objects = {gap};
+        std::vector<leveltest::Object>& ground = group(map, "collision")->objects;
+        if (!c.seam.empty()) {
+            ground = {leveltest::object("", 0, 300, 800, 100),
+                      leveltest::object("", 1000, 300, c.seam[0] - 1000, 100),
+                      leveltest::object("", c.seam[1], 300, 2000 - c.seam[1], 100)};
+        }
+        ground.insert(ground.end(), c.more.begin(), c.more.end());
+        writeLevelMap(c.file, map);
+        rows.push_back({static_cast<int>(i) + 1, "BRIDGE", c.file});
+    }
+    seed(rows);
+    Session::getInstance()->setActiveStudent(student);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].file);
+        BaseLevel* level = pushLevel(static_cast<int>(i) + 1);
+        ASSERT_NE(level, nullptr);
+        level->retain();
+        load();
+        EXPECT_EQ(level->isLoaded(), cases[i].plays);
+        EXPECT_EQ(level->wasRefused(), !cases[i].plays);
+        level->release();
+        while (director->getSceneCount() > 1) {
+            director->popScene();
+            frames(1);
+        }
+    }
 }
 
 TEST_F(LevelRefusalTest, ARefusedFirstLevelLeavesTheLearnerWithoutACurrentLevel) {

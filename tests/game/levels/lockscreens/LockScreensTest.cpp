@@ -355,12 +355,12 @@ protected:
         // The player starts past the gap, which lies behind it.
         for (leveltest::ObjectGroup& group : map.groups) {
             if (group.name != "levelObjects") continue;
-            group.objects.front() = tilemapwriter::placedObject("startPosition", "", 500, 100, 100, 200);
+            group.objects.front() = tilemapwriter::placedObject("startPosition", "", 600, 100, 100, 200);
         }
-        Object gap = tilemapwriter::placedObject("", "", 0, 300, 0, 0,
+        Object gap = tilemapwriter::placedObject("", "", 100, 300, 0, 0,
                                                  {{"ctype", "MOVING_TRIANGLE"}, {"distance", "15"}, {"left_distance", "8"}});
         gap.polyline = "0,0 300,0";
-        leveltest::addGroup(map, "connectors", {gap});
+        leveltest::addGapsOverHoles(map, {gap});
         writeLevelMap("play.tmx", map);
         if (!student) seed({{1, "BRIDGE", "play.tmx"}, {2, "BRIDGE", "play.tmx"}});
         Session::getInstance()->setActiveStudent(student);
