@@ -66,9 +66,10 @@ inline const std::vector<KnownFault>& knownFaults() {
         {"friendly numbers lock question", "", Rule::Overlap, "",
          "specified: the question and the equation stand a tile or less apart at the same x, and the solved "
          "puzzle rises to three quarters of the height, where its bats' numbers meet the title"},
-        {"onboarding|add learner", "phone", Rule::SmallText, "\"KG\"|\"Grade ",
+        {"onboarding|add learner", "phone phone-hd", Rule::SmallText, "\"KG\"|\"Grade ",
          "specified: the grade buttons' titles are written at the visible width x 20 / 1024, which on a phone's "
-         "885 units is 9.4 points"},
+         "885 units is 9.4 points, and a button keeps its title's size whole, so on a phone-hd the 20.45 units "
+         "come to 20, 10.8 points"},
         {"e-mail capture", "phone", Rule::SmallText, "As your kids play",
          "specified: the e-mail page's message is written at the visible width x 20 / 1024, which on a phone's "
          "885 units is 9.4 points"},
