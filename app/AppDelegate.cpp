@@ -66,6 +66,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     engine::NativeAlertPresenter::set(&alerts);
     ZorvantaLayerBase::setLevelSceneBuilder(&buildLevelScene);
     BaseLevel::setTipsStarter(&startLevelTips);
+    // A change the learner database refuses later is told over the screen.
+    tellRefusedSaves();
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0f / 60);
 
@@ -83,8 +85,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
         _launchErrorTitle = notice.title;
         _launchErrorMessage = notice.message;
     } catch (const sqlite::sqlite_exception& error) {
-        // A database failure of a step after the bootstrap (the migration's
-        // writes): SQLite's text goes to the log, the window says what it
+        // A database failure of a step after the bootstrap that reached the
+        // binder other than through the facades (which refuse instead of
+        // raising): SQLite's text goes to the log, the window says what it
         // means for the data folder.
         _launchError = std::string("the learner database could not be prepared: ") + error.what();
         const DataNotice notice =

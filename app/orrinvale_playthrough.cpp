@@ -38,6 +38,7 @@
 #include "engine/shell/linux/EngEGLView.h"
 #include "engine/shell/linux/GLViewImpl.h"
 #include "engine/shell/linux/LaunchOptions.h"
+#include "game/shell/NativeAlertLayer.h"
 #include "game/shell/ZorvantaLayerBase.h"
 #include "game/base/GameLog.h"
 #include "game/base/ProductVariant.h"
@@ -330,6 +331,31 @@ public:
         return true;
     }
 
+    // The alert over the running screen, if any.
+    NativeAlertLayer* shownAlert() const {
+        Scene* running = _director->getRunningScene();
+        if (!running) return nullptr;
+        for (Node* child : running->getChildren()) {
+            if (auto* alert = dynamic_cast<NativeAlertLayer*>(child)) return alert;
+        }
+        return nullptr;
+    }
+
+    // An alert stays over every screen until it is answered (a level the game
+    // refused, progress it cannot save): the player answers it as a child
+    // does, with a tap on its first button, before the next level.
+    void answerAlert() {
+        NativeAlertLayer* alert = shownAlert();
+        if (!alert || alert->getButtonCount() == 0) return;
+        _finger.note("answers the alert \"" + alert->getAlert()->getTitle() + "\"");
+        const engine::Rect button = alert->getButtonRect(0);
+        const engine::Vec2 at(button.getMidX(), button.getMidY());
+        _finger.down(at);
+        _frames.step();
+        _finger.up(at);
+        _frames.step();
+    }
+
     int list() {
         for (const Level& level : catalogue(_studentId)) {
             std::printf("%d %s %s %s%s\n", level.sequence, level.code.c_str(), level.type.c_str(), level.map.c_str(),
@@ -408,6 +434,8 @@ private:
         _finger.clearLog();
         _finger.note("level " + level.code + " (" + level.type + ", " + level.map + ")");
         PlayedEvents played;
+        // Its frames end with the autorelease pool: before the record is read.
+        answerAlert();
 
         StudentLevelModel* record = recordOf(_studentId, level.id);
         if (!record) {
@@ -499,6 +527,8 @@ private:
                 _director->popScene();
                 _frames.step();
             }
+            // A level the game refuses is told in an alert a tick or two later.
+            _frames.until([this] { return shownAlert() != nullptr; }, 4);
         }
         const std::string verdict = failures.empty() ? "PASS" : "FAIL";
         std::printf("%s %s: %s, %d steps (par %d), %ld frames, %ld ms%s%s\n", verdict.c_str(), level.code.c_str(),

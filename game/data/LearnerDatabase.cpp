@@ -197,7 +197,80 @@ const char* describe(StorageProblem problem) {
     return "not writable";
 }
 
+// How many writes are running: a write or look-up made inside one joins it.
+int s_writesRunning = 0;
+
+struct RunningWrite {
+    RunningWrite() { ++s_writesRunning; }
+    ~RunningWrite() { --s_writesRunning; }
+    RunningWrite(const RunningWrite&) = delete;
+    RunningWrite& operator=(const RunningWrite&) = delete;
+};
+
+std::function<void(StorageProblem)>& refusalListener() {
+    static std::function<void(StorageProblem)> listener;
+    return listener;
+}
+
+void refuse(const std::string& what, StorageProblem problem, const char* cause) {
+    if (problem == StorageProblem::none) problem = StorageProblem::other;
+    gameLog("%s was not saved: the working database is %s (%s)", what.c_str(), describe(problem), cause);
+    LearnerDatabaseState& current = state();
+    if (current.writeProblem != StorageProblem::none || current.laterProblem != StorageProblem::none) return;
+    current.laterProblem = problem;
+    if (refusalListener()) refusalListener()(problem);
+}
+
 } // namespace
+
+bool storeLearnerData(const std::string& what, const std::function<void(const sqlite::database&)>& write) {
+    std::optional<sqlite::database> db;
+    try {
+        db.emplace(getSharedDatabase());
+    } catch (const sqlite::sqlite_exception& error) {
+        refuse(what, error.kind(), error.what());
+        return false;
+    }
+    if (s_writesRunning > 0 || !db->in_autocommit()) {
+        RunningWrite running;
+        write(*db);
+        return true;
+    }
+    if (db->file_moved()) {
+        // What would be written now is lost when the game ends.
+        refuse(what, StorageProblem::other, "its file was deleted or moved while the game ran");
+        return false;
+    }
+    try {
+        RunningWrite running;
+        sqlite::transaction transaction(*db);
+        write(*db);
+        transaction.commit();
+        return true;
+    } catch (const sqlite::sqlite_exception& error) {
+        // The transaction is rolled back by now.
+        refuse(what, error.kind(), error.what());
+        return false;
+    }
+}
+
+bool readLearnerData(const std::string& what, const std::function<void(const sqlite::database&)>& read) {
+    if (s_writesRunning > 0) {
+        read(getSharedDatabase());
+        return true;
+    }
+    try {
+        read(getSharedDatabase());
+        return true;
+    } catch (const sqlite::sqlite_exception& error) {
+        gameLog("%s could not be read: %s", what.c_str(), error.what());
+        return false;
+    }
+}
+
+void setSaveRefusalListener(std::function<void(StorageProblem)> listener) {
+    refusalListener() = std::move(listener);
+}
 
 const LearnerDatabaseState& learnerDatabaseState() {
     return state();
@@ -222,6 +295,8 @@ void bootstrapDatabase(bool force) {
         state().damagedCopy = previous.damagedCopy;
         state().salvaged = previous.salvaged;
     }
+    // A refusal already told in this process is not told again.
+    if (previous.workingCopy == path) state().laterProblem = previous.laterProblem;
 
     sqlite::database db = *sharedDatabase();
     // A result is one small commit: appended to the write-ahead log, which is

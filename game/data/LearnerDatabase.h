@@ -3,6 +3,7 @@
 #include "game/data/DatabaseSalvage.h"
 #include "game/data/SQLite.h"
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -41,6 +42,10 @@ struct LearnerDatabaseState {
     SalvageReport salvaged;
     // Why changes cannot be saved (none when they can).
     StorageProblem writeProblem = StorageProblem::none;
+    // Why the first change after a launch that found nothing wrong was
+    // refused; none while every change has been saved. It is the refusal the
+    // parent is told of.
+    StorageProblem laterProblem = StorageProblem::none;
 };
 const LearnerDatabaseState& learnerDatabaseState();
 
@@ -57,6 +62,30 @@ void setDatabaseBusyTimeout(int milliseconds);
 // raise DatabaseBootstrapError (the binder's errors of the open and of the
 // first read come as such too, named for what they say of the folder).
 void bootstrapDatabase(bool force);
+
+// Every change to the learner database goes through storeLearnerData and
+// every look-up through readLearnerData, so that no failure of the database
+// (read-only, locked past the busy time-out, a full disk, an I/O error, a file
+// gone) reaches the game: the child plays on, unsaved.
+//
+// storeLearnerData runs the write in a transaction of its own: all of it is
+// saved, or none of it (rolled back), and what was stored before stays whole.
+// It returns true when the write was saved. A refused write is logged with its
+// cause; the first refusal after a launch that found nothing wrong also goes
+// to the refusal listener, which tells the parent. When the launch found that
+// changes cannot be saved, its own notice has said so: refusals are only logged.
+//
+// A write or look-up made inside a write (an operation that is part of a
+// larger one, or on a connection already in a transaction) joins it: its
+// failure fails the whole, which the outer write reports. `what` names the
+// operation in the log.
+bool storeLearnerData(const std::string& what, const std::function<void(const sqlite::database&)>& write);
+// Runs a look-up; false, with a log line, when the database failed it: the
+// caller then gives its empty or absent answer.
+bool readLearnerData(const std::string& what, const std::function<void(const sqlite::database&)>& read);
+// Who hears of the first refused write (with its cause); the shell installs
+// the one that tells the parent. Null: nobody.
+void setSaveRefusalListener(std::function<void(StorageProblem)> listener);
 
 // A copy of the shared database; raises sqlite::exceptions::misuse before the
 // first bootstrapDatabase.

@@ -17,6 +17,10 @@ sqlite::database SQLBaseFacade::getDatabase() const {
     return getSharedDatabase();
 }
 
+bool SQLBaseFacade::store(const char* operation, const std::function<void(const sqlite::database&)>& write) const {
+    return storeLearnerData(getFacadeName() + "::" + operation, write);
+}
+
 std::string SQLBaseFacade::getFindByEntityIdQuery() const {
     return withTableName("select * from %s where entityId = ?");
 }
@@ -93,15 +97,13 @@ engine::__Set* SQLBaseFacade::getEntityIdStrings(engine::__Set* models) {
 }
 
 void SQLBaseFacade::updateRemoteId(engine::__Integer* id, engine::__String* remoteId) {
-    sqlite::database db = getDatabase();
-    sqlite::transaction transaction(db);
-    (db << getUpdateRemoteIdQuery() << remoteId->getCString() << id->getValue()).execute();
-    transaction.commit();
+    store("updateRemoteId", [&](const sqlite::database& db) {
+        (db << getUpdateRemoteIdQuery() << remoteId->getCString() << id->getValue()).execute();
+    });
 }
 
 void SQLBaseFacade::deleteEntity(engine::__Integer* id) {
-    sqlite::database db = getDatabase();
-    (db << getDeleteQuery() << id->getValue()).execute();
+    store("deleteEntity", [&](const sqlite::database& db) { (db << getDeleteQuery() << id->getValue()).execute(); });
 }
 
 void SQLBaseFacade::updateFields(engine::__Integer* id, engine::__Dictionary* fields) {
@@ -132,9 +134,10 @@ void SQLBaseFacade::updateFields(engine::__Integer* id, engine::__Dictionary* fi
             return;
         }
     }
-    sqlite::database db = getDatabase();
-    sqlite::database_binder statement = db << getUpdateQuery(keys);
-    for (const std::string& value : values) statement << value;
-    statement << std::to_string(id->getValue());
-    statement.execute();
+    store("updateFields", [&](const sqlite::database& db) {
+        sqlite::database_binder statement = db << getUpdateQuery(keys);
+        for (const std::string& value : values) statement << value;
+        statement << std::to_string(id->getValue());
+        statement.execute();
+    });
 }

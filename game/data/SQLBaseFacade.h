@@ -2,15 +2,21 @@
 
 #include "engine/foundation/Ref.h"
 #include "game/data/BaseFacade.h"
+#include "game/data/LearnerDatabase.h"
 #include "game/data/SQLite.h"
 
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 // The SQL side shared by every table's facade: the generic operations on a
 // table by its name and the statement templates they use. One instance per
-// table class, made on first use and kept for the process.
+// table class, made on first use and kept for the process. Every operation
+// reaches the database through store or lookUp (the learner database's one
+// write and read path), so a failing database gives the operation's failure
+// value (null, an empty list, false, -1 or 0) and a log line, never an
+// exception.
 class SQLBaseFacade : public virtual BaseFacade, public engine::Ref {
 public:
     engine::__Array* findByEntityIds(engine::__Array* ids) override;
@@ -41,6 +47,19 @@ public:
 
 protected:
     SQLBaseFacade() = default;
+
+    // A change through storeLearnerData, named for the log after the facade
+    // and the operation; true when it was saved.
+    bool store(const char* operation, const std::function<void(const sqlite::database&)>& write) const;
+
+    // A look-up through readLearnerData: what read returns, or absent when
+    // the database fails it.
+    template <class Result, class Read> Result lookUp(const char* operation, Result absent, Read&& read) const {
+        Result found = absent;
+        readLearnerData(getFacadeName() + "::" + operation,
+                        [&found, &read](const sqlite::database& db) { found = read(db); });
+        return found;
+    }
 
     // A row callback that fills the model with its row filler.
     template <class Model, class... Columns>
@@ -75,7 +94,9 @@ protected:
     template <class Model, class... Columns>
     Model* findById(engine::__Integer* id, void (Model::*setFromRow)(Columns...)) const {
         if (!id) return nullptr;
-        return findOne(getDatabase() << getFindByEntityIdQuery() << id->getValue(), setFromRow);
+        return lookUp("findByEntityId", static_cast<Model*>(nullptr), [&](const sqlite::database& db) {
+            return findOne(db << getFindByEntityIdQuery() << id->getValue(), setFromRow);
+        });
     }
 
     // The same objects in a set.

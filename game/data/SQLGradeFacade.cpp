@@ -20,5 +20,7 @@ GradeModel* SQLGradeFacade::findByEntityId(engine::__Integer* id) {
 
 GradeModel* SQLGradeFacade::findByGradeCode(engine::__String* code) {
     if (!code) return nullptr;
-    return findOne(getDatabase() << getFindWhereQuery("code = ?") << code->getCString(), &GradeModel::setFromRow);
+    return lookUp("findByGradeCode", static_cast<GradeModel*>(nullptr), [&](const sqlite::database& db) {
+        return findOne(db << getFindWhereQuery("code = ?") << code->getCString(), &GradeModel::setFromRow);
+    });
 }

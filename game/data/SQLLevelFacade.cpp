@@ -23,5 +23,7 @@ LevelModel* SQLLevelFacade::findLevelById(int id) {
 }
 
 LevelModel* SQLLevelFacade::findFirstLevel() {
-    return findOne(getDatabase() << "select * from Levels order by sequence asc limit 1", &LevelModel::setFromRow);
+    return lookUp("findFirstLevel", static_cast<LevelModel*>(nullptr), [](const sqlite::database& db) {
+        return findOne(db << "select * from Levels order by sequence asc limit 1", &LevelModel::setFromRow);
+    });
 }

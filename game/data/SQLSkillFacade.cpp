@@ -23,9 +23,12 @@ SkillModel* SQLSkillFacade::findByEntityId(engine::__Integer* id) {
 
 engine::__Set* SQLSkillFacade::findByGradeId(engine::__Integer* gradeId) {
     if (!gradeId) return engine::__Set::create();
-    return setOf(findMany(getDatabase() << "select s.* from Grade_Skills gs join Skills s on gs.skillId = s.entityId "
-                                           "join Curriculums c on gs.curriculumId = c.entityId "
-                                           "where gs.gradeId = ? and c.code = ?"
-                                        << gradeId->getValue() << Session::getInstance()->getCurriculum(),
-                          &SkillModel::setFromRow));
+    const std::string curriculum = Session::getInstance()->getCurriculum();
+    return setOf(lookUp("findByGradeId", engine::__Array::create(), [&](const sqlite::database& db) {
+        return findMany(db << "select s.* from Grade_Skills gs join Skills s on gs.skillId = s.entityId "
+                              "join Curriculums c on gs.curriculumId = c.entityId "
+                              "where gs.gradeId = ? and c.code = ?"
+                           << gradeId->getValue() << curriculum,
+                        &SkillModel::setFromRow);
+    }));
 }

@@ -28,33 +28,42 @@ StudentModel* SQLStudentFacade::findByEntityId(engine::__Integer* id) {
 }
 
 StudentModel* SQLStudentFacade::fetchStudentByLogin(engine::__String* login) {
-    engine::__Array* found =
-        findMany(getDatabase() << getFindWhereQuery("login = ?") << login->getCString(), &StudentModel::setFromRow);
-    return static_cast<StudentModel*>(found->getObjectAtIndex(0));
+    return lookUp("fetchStudentByLogin", static_cast<StudentModel*>(nullptr), [&](const sqlite::database& db) {
+        engine::__Array* found =
+            findMany(db << getFindWhereQuery("login = ?") << login->getCString(), &StudentModel::setFromRow);
+        return static_cast<StudentModel*>(found->getObjectAtIndex(0));
+    });
 }
 
 engine::__Array* SQLStudentFacade::fetchAllStudents() {
-    return findMany(getDatabase() << getFindAllQuery(), &StudentModel::setFromRow);
+    return lookUp("fetchAllStudents", engine::__Array::create(), [&](const sqlite::database& db) {
+        return findMany(db << getFindAllQuery(), &StudentModel::setFromRow);
+    });
 }
 
 int SQLStudentFacade::countAllStudents() {
-    int count = 0;
-    (getDatabase() << "select count(*) from Students") >> [&count](int value) { count = value; };
-    return count;
+    return lookUp("countAllStudents", 0, [](const sqlite::database& db) {
+        int count = 0;
+        (db << "select count(*) from Students") >> [&count](int value) { count = value; };
+        return count;
+    });
 }
 
 StudentModel* SQLStudentFacade::createStudent(engine::__String* login, int gradeId) {
     UserModel* parent = UserFacade::getInstance()->getOrCreateParentUser();
+    // Without a parent row (its creation refused) no learner can be saved.
+    if (!parent || !parent->getEntityId()) return nullptr;
     const std::string name = login->getCString();
 
-    sqlite::database db = getDatabase();
-    sqlite::transaction transaction(db);
-    (db << "insert into Students (firstname, lastname, login, primaryCoachId, gradeId) values (?,?,?,?,?);" << name
-        << name << name << parent->getEntityId()->getValue() << gradeId)
-        .execute();
-    engine::__Integer* studentId = engine::__Integer::create(static_cast<int>(db.last_insert_rowid()));
-    StudentLevelFacade::getInstance()->createStudentLevels(studentId);
-    transaction.commit();
+    engine::__Integer* studentId = nullptr;
+    const bool saved = store("createStudent", [&](const sqlite::database& db) {
+        (db << "insert into Students (firstname, lastname, login, primaryCoachId, gradeId) values (?,?,?,?,?);"
+            << name << name << name << parent->getEntityId()->getValue() << gradeId)
+            .execute();
+        studentId = engine::__Integer::create(static_cast<int>(db.last_insert_rowid()));
+        StudentLevelFacade::getInstance()->createStudentLevels(studentId);
+    });
+    if (!saved) return nullptr;
 
     engine::__NotificationCenter::getInstance()->postNotification(kNotificationStudentCreated->getCString(),
                                                                    studentId);
@@ -68,6 +77,8 @@ StudentModel* SQLStudentFacade::fetchOrCreateStudent(engine::__String* login, in
         return student;
     }
     student = createStudent(login, gradeId);
+    // Not saved: no learner, and nothing to tell analytics.
+    if (!student) return nullptr;
     student->setIsNew(true);
 
     engine::__Dictionary* event =
@@ -82,25 +93,23 @@ void SQLStudentFacade::deleteStudent(engine::__String* login) {
     if (!student) return;
     const int id = student->getEntityId()->getValue();
 
-    sqlite::database db = getDatabase();
-    sqlite::transaction transaction(db);
-    (db << "delete from StudentLevelAttempts where studentLevelId in (select sl.entityId from StudentLevels sl where "
-           "sl.studentId = ?)"
-        << id)
-        .execute();
-    (db << "delete from StudentLevels where studentId = ?" << id).execute();
-    (db << "delete from Students where entityId = ?" << id).execute();
-    transaction.commit();
+    store("deleteStudent", [id](const sqlite::database& db) {
+        (db << "delete from StudentLevelAttempts where studentLevelId in (select sl.entityId from StudentLevels sl "
+               "where sl.studentId = ?)"
+            << id)
+            .execute();
+        (db << "delete from StudentLevels where studentId = ?" << id).execute();
+        (db << "delete from Students where entityId = ?" << id).execute();
+    });
 }
 
 StudentModel* SQLStudentFacade::updateStudentGrade(engine::__Integer* studentId, engine::Ref* gradeId) {
     engine::__Dictionary* fields = engine::__Dictionary::create();
     fields->setObject(gradeId, "gradeId");
 
-    sqlite::database db = getDatabase();
-    sqlite::transaction transaction(db);
-    updateFields(studentId, fields);
-    transaction.commit();
+    const bool saved =
+        store("updateStudentGrade", [&](const sqlite::database&) { updateFields(studentId, fields); });
+    if (!saved) return nullptr;
 
     engine::__NotificationCenter::getInstance()->postNotification(kNotificationStudentUpdated->getCString(),
                                                                    studentId);

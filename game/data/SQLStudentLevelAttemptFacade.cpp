@@ -23,8 +23,10 @@ StudentLevelAttemptModel* SQLStudentLevelAttemptFacade::findByEntityId(engine::_
 
 void SQLStudentLevelAttemptFacade::createAttempt(engine::__Integer* studentLevelId, const std::string& status,
                                                  int steps, int stars) {
-    (getDatabase() << "insert into StudentLevelAttempts (studentLevelId, status, stepsToSolveLevel, numberOfStars) "
-                      "values (?, ?, ?, ?)"
-                   << studentLevelId->getValue() << status << steps << stars)
-        .execute();
+    store("createAttempt", [&](const sqlite::database& db) {
+        (db << "insert into StudentLevelAttempts (studentLevelId, status, stepsToSolveLevel, numberOfStars) "
+               "values (?, ?, ?, ?)"
+            << studentLevelId->getValue() << status << steps << stars)
+            .execute();
+    });
 }

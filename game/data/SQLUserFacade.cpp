@@ -51,7 +51,9 @@ UserModel* SQLUserFacade::findByEntityId(engine::__Integer* id) {
 }
 
 engine::__Array* SQLUserFacade::findAll() {
-    return findMany(getDatabase() << getFindAllQuery(), &UserModel::setFromRow);
+    return lookUp("findAll", engine::__Array::create(), [&](const sqlite::database& db) {
+        return findMany(db << getFindAllQuery(), &UserModel::setFromRow);
+    });
 }
 
 UserModel* SQLUserFacade::findParentUser() {
@@ -70,36 +72,40 @@ UserModel* SQLUserFacade::createParentUser() {
     const std::string id = random->randomId()->getCString();
     const std::string password = random->randomString(8)->getCString();
 
-    sqlite::database db = getDatabase();
-    sqlite::transaction transaction(db);
-    (db << "insert into Users (email, firstName, lastName, password, isWithOffers, isVerified) values (?,?,?,?,0,0);"
-        << id + kMakerEmailDomain << id << id << hashPassword(password))
-        .execute();
-    transaction.commit();
+    int parentId = 0;
+    const bool saved = store("createParentUser", [&](const sqlite::database& db) {
+        (db << "insert into Users (email, firstName, lastName, password, isWithOffers, isVerified) values "
+               "(?,?,?,?,0,0);"
+            << id + kMakerEmailDomain << id << id << hashPassword(password))
+            .execute();
+        parentId = static_cast<int>(db.last_insert_rowid());
+    });
+    // Not saved: there is no parent user, and the caller gets null.
+    if (!saved) return nullptr;
 
-    engine::__NotificationCenter::getInstance()->postNotification(
-        kNotificationUserCreated->getCString(), engine::__Integer::create(static_cast<int>(db.last_insert_rowid())));
+    engine::__NotificationCenter::getInstance()->postNotification(kNotificationUserCreated->getCString(),
+                                                                   engine::__Integer::create(parentId));
     return findParentUser();
 }
 
 int SQLUserFacade::getParentEntityId() {
-    int id = -1;
-    (getDatabase() << getFindAllQuery() + " LIMIT 1 ") >> [&id](int entityId) { id = entityId; };
-    return id;
+    return lookUp("getParentEntityId", -1, [&](const sqlite::database& db) {
+        int id = -1;
+        (db << getFindAllQuery() + " LIMIT 1 ") >> [&id](int entityId) { id = entityId; };
+        return id;
+    });
 }
 
 void SQLUserFacade::clearEmail() {
-    sqlite::database db = getDatabase();
-    sqlite::transaction transaction(db);
-    (db << "update Users set email = null, isWithOffers = 0, isVerified = 0 ").execute();
-    transaction.commit();
+    store("clearEmail", [](const sqlite::database& db) {
+        (db << "update Users set email = null, isWithOffers = 0, isVerified = 0 ").execute();
+    });
 }
 
 void SQLUserFacade::updateEmail(engine::__String* email, int isWithOffers) {
-    sqlite::database db = getDatabase();
-    sqlite::transaction transaction(db);
-    (db << "update Users set email = ?, isWithOffers = ?, isVerified = 0 " << (email ? email->getCString() : "")
-        << isWithOffers)
-        .execute();
-    transaction.commit();
+    store("updateEmail", [&](const sqlite::database& db) {
+        (db << "update Users set email = ?, isWithOffers = ?, isVerified = 0 " << (email ? email->getCString() : "")
+            << isWithOffers)
+            .execute();
+    });
 }

@@ -19,7 +19,7 @@ public:
     // The first Users row, or null.
     virtual UserModel* findParentUser();
     // Inserts the parent user with a random identifier as names, a placeholder
-    // e-mail and a random password.
+    // e-mail and a random password; null when it could not be saved.
     virtual UserModel* createParentUser();
     void clearEmail() override;
     void updateEmail(engine::__String* email, int isWithOffers) override;

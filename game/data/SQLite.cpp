@@ -71,7 +71,18 @@ std::string folder_of(const std::string& path) {
 [[noreturn]] void raise_from(sqlite3* db, int code) {
     const int extended = db ? sqlite3_extended_errcode(db) : code;
     const bool same = (extended & 0xff) == (code & 0xff);
-    const int system_errno = db && same ? sqlite3_system_errno(db) : 0;
+    int system_errno = db && same ? sqlite3_system_errno(db) : 0;
+    const int primary = code & 0xff;
+    if (db && same && system_errno == 0 && (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN)) {
+        // SQLite keeps the system error of a failure met inside a statement,
+        // not of one met by the commit that ends it (a write to the log or
+        // journal): the connection's file layer still holds it.
+        sqlite3_vfs* vfs = nullptr;
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) == SQLITE_OK && vfs &&
+            vfs->xGetLastError) {
+            system_errno = vfs->xGetLastError(vfs, 0, nullptr);
+        }
+    }
     const error_kind kind = refined(kind_of(same ? extended : code, system_errno),
                                     db && sqlite3_db_readonly(db, "main") == 1, std::string());
     raise_with(code, same ? extended : code, system_errno, kind);
@@ -148,6 +159,11 @@ bool database::in_autocommit() const {
 
 bool database::read_only() const {
     return sqlite3_db_readonly(_db.get(), "main") == 1;
+}
+
+bool database::file_moved() const {
+    int moved = 0;
+    return sqlite3_file_control(_db.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
 }
 
 void database::set_busy_timeout(int milliseconds) const {

@@ -121,6 +121,9 @@ public:
     // True when the file was opened read-only (SQLite falls back to reading a
     // file it may not write).
     bool read_only() const;
+    // True when the file was deleted or renamed since it was opened (in
+    // write-ahead mode SQLite would go on writing to the orphaned log).
+    bool file_moved() const;
     // How long a statement waits for another program's lock before failing busy.
     void set_busy_timeout(int milliseconds) const;
 

@@ -107,7 +107,8 @@ void Session::setParentEmail(engine::__String* email, bool withOffers) {
 
 void Session::resetParentEmail() {
     UserFacade* users = UserFacade::getInstance();
-    users->updateEmail(users->getOrCreateParentUser()->getDummyEmail(), 0);
+    // No parent user (its creation refused): no e-mail to put back.
+    if (UserModel* parent = users->getOrCreateParentUser()) users->updateEmail(parent->getDummyEmail(), 0);
 }
 
 std::string Session::getParentEmail() {

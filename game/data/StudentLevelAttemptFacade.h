@@ -12,7 +12,7 @@ public:
 
     StudentLevelAttemptModel* findByEntityId(engine::__Integer* id) override = 0;
 
-    // Adds an attempt; runs inside the caller's transaction.
+    // Adds an attempt; inside the caller's transaction when there is one.
     virtual void createAttempt(engine::__Integer* studentLevelId, const std::string& status, int steps,
                                int stars) = 0;
 };

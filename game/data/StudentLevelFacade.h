@@ -13,8 +13,8 @@ public:
 
     StudentLevelModel* findByEntityId(engine::__Integer* id) override = 0;
 
-    // One row per level, all locked but the level of the lowest sequence. Runs
-    // inside the caller's transaction.
+    // One row per level, all locked but the level of the lowest sequence;
+    // inside the caller's transaction when there is one.
     virtual void createStudentLevels(engine::__Integer* studentId) = 0;
     // Records a finished play: keeps the best steps and stars on the learner's
     // row and adds an attempt, both in one transaction. Nothing when the
@@ -22,7 +22,9 @@ public:
     virtual void createStudentLevelEntry(engine::__Integer* studentId, engine::__Integer* levelId,
                                          const std::string& status, int steps, int stars) = 0;
     // The learner's row of the level after the current one (by sequence, up to
-    // highestSequence), unlocked; null without a current level or after the last.
+    // highestSequence), unlocked; null without a current level or after the
+    // last. An unlocking that cannot be saved leaves the row's status as it
+    // was and still gives the row, so the child plays on.
     virtual StudentLevelModel* findNextLevelFor(engine::__Integer* studentId, int highestSequence) = 0;
     // The learner's rows in level sequence order.
     virtual engine::__Array* fetchAllForStudent(engine::__Integer* studentId) = 0;

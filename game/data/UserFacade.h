@@ -10,7 +10,8 @@ public:
 
     UserModel* findByEntityId(engine::__Integer* id) override = 0;
 
-    // The parent user, made when there is none; never null.
+    // The parent user, made when there is none; null only when the database
+    // can neither give nor save one.
     virtual UserModel* getOrCreateParentUser() = 0;
     // Every Users row, in row order.
     virtual engine::__Array* findAll() = 0;

@@ -1,5 +1,8 @@
 #include "game/shell/DataNotices.h"
 
+#include "engine/platform/NativeAlert.h"
+#include "game/base/GameLog.h"
+
 #include <cstdlib>
 #include <vector>
 
@@ -49,6 +52,14 @@ std::string causeAndRemedy(StorageProblem problem, const std::string& folder) {
            "\n\nCheck that the folder is writable and the disk is not full, then start the game again.";
 }
 
+const char kNotSavedTitle[] = "Progress will not be saved";
+
+// The part of a notice that says progress is not saved, why, and what to do.
+std::string notSavedText(StorageProblem problem, const std::string& workingCopy) {
+    return "Progress made now will not be saved. " +
+           causeAndRemedy(problem, displayPath(folderPart(workingCopy)));
+}
+
 } // namespace
 
 std::string displayPath(const std::string& path) {
@@ -93,13 +104,27 @@ DataNotice learnerDatabaseNotice(const LearnerDatabaseState& state) {
     }
     if (state.writeProblem != StorageProblem::none) {
         if (!text.empty()) text += "\n\n";
-        text += "Progress made now will not be saved. ";
-        text += causeAndRemedy(state.writeProblem, displayPath(folderPart(state.workingCopy)));
-        notice.title = "Progress will not be saved";
+        text += notSavedText(state.writeProblem, state.workingCopy);
+        notice.title = kNotSavedTitle;
     }
     notice.message = text;
     if (!notice.message.empty() && notice.title.empty()) notice.title = kTitle;
     return notice;
+}
+
+DataNotice saveRefusedNotice(StorageProblem problem, const std::string& workingCopy) {
+    DataNotice notice;
+    notice.title = kNotSavedTitle;
+    notice.message = notSavedText(problem == StorageProblem::none ? StorageProblem::other : problem, workingCopy);
+    return notice;
+}
+
+void tellRefusedSaves() {
+    setSaveRefusalListener([](StorageProblem problem) {
+        const DataNotice notice = saveRefusedNotice(problem, learnerDatabaseState().workingCopy);
+        gameLog("%s", notice.title.c_str());
+        engine::NativeAlert::show(notice.title, notice.message, "OK");
+    });
 }
 
 DataNotice launchFailureNotice(StorageProblem problem, const std::string& folder) {

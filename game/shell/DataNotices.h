@@ -24,6 +24,16 @@ std::string displayPath(const std::string& path);
 // nothing to tell.
 DataNotice learnerDatabaseNotice(const LearnerDatabaseState& state);
 
+// A change after the launch that the learner database refused (the launch
+// had found nothing wrong): progress made now is not saved, why, and what to
+// do; the same words as the launch's notice of the same cause.
+DataNotice saveRefusedNotice(StorageProblem problem, const std::string& workingCopy);
+
+// From now on the first refused change of the process is told in an alert
+// over the running screen, which goes on under it; later ones are only
+// logged. The program calls it once, before the data is prepared.
+void tellRefusedSaves();
+
 // A launch that failed because the data folder cannot take the progress file
 // (read-only, full, missing, locked, or not writable for a reason not told
 // apart); a failure no folder can mend (a broken bundle) gets a general text

@@ -6,12 +6,14 @@
 #include "engine/events/EventListenerKeyboard.h"
 #include "engine/events/EventListenerTouch.h"
 #include "engine/events/EventTouch.h"
+#include "engine/foundation/Scheduler.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Touch.h"
 #include "engine/shell/GLView.h"
 #include "engine/text/Label.h"
 #include "engine/ui/Widget.h"
 #include "game/base/GameLog.h"
+#include "game/shell/ZorvantaUtil.h"
 
 #include <algorithm>
 #include <new>
@@ -199,6 +201,28 @@ void NativeAlertLayer::onExit() {
     dispatcher->removeEventListener(_listener);
     dispatcher->removeEventListener(_keys);
     engine::LayerColor::onExit();
+    // A parent that still runs took the layer off itself (an answer does);
+    // one that stopped is a scene leaving the stage with the alert unanswered.
+    engine::Node* parent = getParent();
+    if (parent && !parent->isRunning() && !_alert->isDismissed()) followRunningScene();
+}
+
+void NativeAlertLayer::followRunningScene() {
+    engine::Scheduler* scheduler = getScheduler();
+    if (!scheduler) return;
+    // Keyed on the alert, not on the layer, whose own timers pause while it is
+    // off the stage; the holder keeps the layer until the timer has run or
+    // is dropped.
+    auto held = holdReference(this);
+    scheduler->schedule(
+        [held](float) {
+            NativeAlertLayer* layer = held.get();
+            engine::Scene* running = engine::hasEngineServices() ? engine::services().runningScene : nullptr;
+            if (!running || layer->_alert->isDismissed() || layer->getParent() == running) return;
+            layer->removeFromParentAndCleanup(false);
+            running->addChild(layer, kZOrder);
+        },
+        _alert, 0.0f, 0, 0.0f, false, "alert follows the running scene");
 }
 
 void NativeAlertLayerPresenter::present(engine::NativeAlertView* alert) {

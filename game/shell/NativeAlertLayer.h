@@ -18,7 +18,10 @@ class Label;
 // with that button and removes the layer. Escape, pressed and released, is a
 // tap on the cancel button; an alert without one closes on Escape only when
 // it has a single button (which can then only mean "understood"), otherwise
-// Escape is taken and does nothing, as it would choose for the user.
+// Escape is taken and does nothing, as it would choose for the user. An alert
+// stays until it is answered, as the platform's own stayed over every view:
+// when its scene leaves the stage (replaced, or covered by a pushed scene),
+// the layer moves over the scene that runs next.
 class NativeAlertLayer : public engine::LayerColor {
 public:
     // A layer for the alert (retained until the layer goes); null when it cannot be made.
@@ -49,6 +52,9 @@ protected:
 
 private:
     int buttonAt(const engine::Vec2& point) const;
+    // Moves the layer over the running scene at the next tick, unless it has
+    // been answered or its scene runs again by then.
+    void followRunningScene();
     // Removes the layer and answers with the button, as a tap on it does.
     void dismissWith(int button);
 

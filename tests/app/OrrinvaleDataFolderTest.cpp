@@ -7,7 +7,10 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/NativeAlert.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/scene/Scene.h"
+#include "game/base/GameLog.h"
 #include "game/data/LearnerDatabase.h"
+#include "game/shell/NativeAlertLayer.h"
 #include "tests/app/HeadlessDemoTest.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/ScopedEnv.h"
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -137,6 +141,42 @@ TEST_P(OrrinvaleDataFolderTest, TheWindowSaysWhatIsWrongAndWhatToDoAndTheLogGets
         EXPECT_EQ(message.find(sqlite3_errstr(code)), std::string::npos) << message;
     }
     EXPECT_NE(app.launchError().find(c.sqliteText), std::string::npos) << app.launchError();
+}
+
+// A progress file that may not be written (its mode or its owner) and holds
+// no parent user or learner yet: the launch says progress will not be saved,
+// the home screen is built all the same (no learner or parent user can be
+// saved for it), the learner list opens over it with the notice still on top,
+// and nothing more is told.
+TEST_F(OrrinvaleDataFolderTest, AReadOnlyProgressFileWithoutAParentUserOpensTheHomeAndSaysSoOnce) {
+    testsupport::ScopedEnv data("XDG_DATA_HOME", (home.path() + "/data").c_str());
+    const std::string workingCopy = makeWorkingCopy();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(workingCopy.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "delete from Users;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    std::vector<std::string> log;
+    setGameLogSink([&log](const std::string& line) { log.push_back(line); });
+    SQLiteFaults readOnly(SQLiteFaults::Fault::ReadOnlyDatabaseFile);
+
+    AppDelegate app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching()) << app.launchError();
+    runFrames(8);
+    setGameLogSink(nullptr);
+
+    const auto loggedLine = [&log](const std::string& start) {
+        return std::count_if(log.begin(), log.end(), [&start](const std::string& l) { return l.rfind(start, 0) == 0; });
+    };
+    EXPECT_EQ(loggedLine("Home screen built"), 1);
+    EXPECT_GE(loggedLine("SQLUserFacade::createParentUser was not saved: the working database is read-only ("), 2)
+        << "at the launch and for the home screen";
+    engine::Scene* scene = director->getRunningScene();
+    ASSERT_NE(scene, nullptr);
+    std::vector<std::string> alerts;
+    for (engine::Node* child : scene->getChildren()) {
+        if (auto* alert = dynamic_cast<NativeAlertLayer*>(child)) alerts.push_back(alert->getAlert()->getTitle());
+    }
+    EXPECT_EQ(alerts, std::vector<std::string>{"Progress will not be saved"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, OrrinvaleDataFolderTest, ::testing::ValuesIn(kDataFolderCases),

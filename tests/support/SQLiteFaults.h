@@ -34,6 +34,16 @@ public:
         // opens for reading only, and one that is not there cannot be made
         // (the system's VFS reports the ENOENT of its read-only retry).
         ReadOnlyFileSystem,
+        // The database file itself may not be written (its mode, or its
+        // owner): it opens for reading only, while its folder still takes
+        // the write-ahead log and the index beside it.
+        ReadOnlyDatabaseFile,
+        // The file system turned read-only under files already open (it was
+        // remounted so): reads work, every write fails as the system's VFS
+        // reports it, "disk I/O error" with EROFS behind it.
+        ReadOnlyUnderOpenFiles,
+        // The disk fails every write: "disk I/O error" with EIO behind it.
+        WriteError,
     };
 
     explicit SQLiteFaults(Fault fault) {
@@ -90,7 +100,8 @@ private:
         const bool journal = (flags & (SQLITE_OPEN_WAL | SQLITE_OPEN_MAIN_JOURNAL)) != 0;
         // What the system's VFS answers when it may not create the file.
         if (fault() == Fault::ReadOnlyFolder && journal) return failWith(SQLITE_READONLY_DIRECTORY, EACCES);
-        if (fault() == Fault::ReadOnlyFileSystem && (journal || (flags & SQLITE_OPEN_MAIN_DB))) {
+        if ((fault() == Fault::ReadOnlyFileSystem && (journal || (flags & SQLITE_OPEN_MAIN_DB))) ||
+            (fault() == Fault::ReadOnlyDatabaseFile && (flags & SQLITE_OPEN_MAIN_DB))) {
             flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
         }
         const int rc = real()->xOpen(real(), name, wrapper->real, flags, outFlags);
@@ -146,8 +157,13 @@ inline SQLiteFaults::Shim::Shim() {
         return inner(f)->pMethods->xRead(inner(f), out, amount, offset);
     };
     methods.xWrite = [](sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
-        if (SQLiteFaults::fault() == Fault::NoSpace || SQLiteFaults::fault() == Fault::NoSpaceForWrites) return failWith(SQLITE_FULL, ENOSPC);
-        return inner(f)->pMethods->xWrite(inner(f), data, amount, offset);
+        switch (SQLiteFaults::fault()) {
+        case Fault::NoSpace:
+        case Fault::NoSpaceForWrites: return failWith(SQLITE_FULL, ENOSPC);
+        case Fault::ReadOnlyUnderOpenFiles: return failWith(SQLITE_IOERR_WRITE, EROFS);
+        case Fault::WriteError: return failWith(SQLITE_IOERR_WRITE, EIO);
+        default: return inner(f)->pMethods->xWrite(inner(f), data, amount, offset);
+        }
     };
     methods.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) { return inner(f)->pMethods->xTruncate(inner(f), size); };
     methods.xSync = [](sqlite3_file* f, int flags) { return inner(f)->pMethods->xSync(inner(f), flags); };

@@ -118,6 +118,14 @@ TEST_F(SQLiteBinderTest, EachFailingOperationRaisesTheClassOfItsCode) {
         {"a write that does not fit",
          [](SQLiteBinderTest& t) { t.writeUnder(testsupport::SQLiteFaults::Fault::NoSpaceForWrites); },
          typeid(sqlite::exceptions::full), 13, sqlite::error_kind::full},
+        // The commit's write fails: SQLite keeps no system error for it, the
+        // file layer does.
+        {"a write when the file system turned read-only under the open file",
+         [](SQLiteBinderTest& t) { t.writeUnder(testsupport::SQLiteFaults::Fault::ReadOnlyUnderOpenFiles); },
+         typeid(sqlite::exceptions::ioerr), 10, sqlite::error_kind::read_only},
+        {"a write the disk fails",
+         [](SQLiteBinderTest& t) { t.writeUnder(testsupport::SQLiteFaults::Fault::WriteError); },
+         typeid(sqlite::exceptions::ioerr), 10, sqlite::error_kind::other},
         {"a folder that takes no journal",
          [](SQLiteBinderTest& t) { t.writeUnder(testsupport::SQLiteFaults::Fault::ReadOnlyFolder); },
          typeid(sqlite::exceptions::readonly), 8, sqlite::error_kind::read_only},

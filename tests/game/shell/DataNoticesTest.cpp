@@ -88,8 +88,16 @@ TEST_F(DataNoticesTest, ProgressThatCannotBeSavedIsSaidWithItsCauseAndWhatToDo) 
         EXPECT_EQ(notice.message.rfind("Progress made now will not be saved. ", 0), 0u) << notice.message;
         EXPECT_NE(notice.message.find(c.cause), std::string::npos) << notice.message;
         EXPECT_NE(notice.message.find(c.remedy), std::string::npos) << notice.message;
+        // A change refused later in the game is told in the same words.
+        const DataNotice refused = saveRefusedNotice(c.problem, state.workingCopy);
+        EXPECT_EQ(refused.title, notice.title);
+        EXPECT_EQ(refused.message, notice.message);
     }
     EXPECT_TRUE(learnerDatabaseNotice(LearnerDatabaseState()).empty());
+    // A refusal whose cause was not told apart reads as the general case.
+    EXPECT_NE(saveRefusedNotice(StorageProblem::none, "/srv/orrinvale/zorvanta-db.sqlite")
+                  .message.find("cannot be written in this folder:\n/srv/orrinvale"),
+              std::string::npos);
 }
 
 TEST_F(DataNoticesTest, ADataFolderThatFailsTheStartSaysWhatIsWrongAndWhatToDo) {

@@ -219,6 +219,51 @@ TEST_F(NativeAlertLayerTest, OfTwoAlertsEscapeClosesTheOneOnTopFirst) {
     EXPECT_EQ(answers, (std::vector<std::string>{"2:-1", "1:-1"}));
 }
 
+TEST_F(NativeAlertLayerTest, AnUnansweredAlertStaysOverWhicheverSceneRuns) {
+    engine::Scene* first = scene;
+    // The move comes a tick or two after the switch of scenes.
+    auto settle = [this] {
+        for (int i = 0; i < 3; ++i) frame();
+    };
+    auto alertsOn = [](engine::Scene* on) {
+        int count = 0;
+        for (engine::Node* child : on->getChildren()) count += dynamic_cast<NativeAlertLayer*>(child) != nullptr;
+        return count;
+    };
+    show("OK", "", "", 4);
+    NativeAlertLayer* layer = shownLayer();
+    ASSERT_NE(layer, nullptr);
+
+    // A scene pushed over it, then one that replaces that: the alert goes along.
+    engine::Scene* pushed = engine::Scene::create();
+    director->pushScene(pushed);
+    settle();
+    EXPECT_EQ(alertsOn(pushed), 1);
+    EXPECT_EQ(alertsOn(first), 0);
+    engine::Scene* replacing = engine::Scene::create();
+    replacing->retain();
+    director->replaceScene(replacing);
+    settle();
+    EXPECT_EQ(alertsOn(replacing), 1);
+    EXPECT_TRUE(answers.empty());
+
+    // Answered there, it does not come back with the scene below.
+    tap(engine::Vec2(layer->getButtonRect(0).getMidX(), layer->getButtonRect(0).getMidY()));
+    EXPECT_EQ(answers, std::vector<std::string>{"4:-1"});
+    director->popScene();
+    settle();
+    EXPECT_EQ(director->getRunningScene(), first);
+    EXPECT_EQ(alertsOn(first), 0);
+    EXPECT_EQ(alertsOn(replacing), 0);
+    replacing->release();
+
+    // An alert taken off its running scene by the program stays off.
+    show("OK", "", "", 5);
+    shownLayer()->removeFromParent();
+    settle();
+    EXPECT_EQ(alertsOn(first), 0);
+}
+
 TEST_F(NativeAlertLayerTest, WithoutARunningSceneTheAlertGoesUnanswered) {
     director->popScene();
     frame();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -160,15 +162,17 @@ TEST_F(SharedConfigurationImportTest, TheFacadeFallsBackToTheSharedCopies) {
     EXPECT_EQ(configuration->getUserEmail(), "email_removed");
 }
 
-TEST_F(SharedConfigurationImportTest, ADatabaseErrorEndsTheImportWithALogLine) {
+TEST_F(SharedConfigurationImportTest, ADatabaseErrorDuringTheImportIsLoggedAndRaisesNothing) {
     share({{"Ana", "1", 1, false, false}});
     datatest::runSql(workingPath(), "drop table Students;");
     testsupport::ScopedEnv india("TZ", "Asia/Kolkata");
-    importSharedConfiguration();
-    bool seen = false;
-    for (const std::string& line : log)
-        seen |= line.rfind("the shared configuration could not be imported", 0) == 0;
-    EXPECT_TRUE(seen);
+    EXPECT_NO_THROW(importSharedConfiguration());
+    const auto seen = [this](const std::string& start) {
+        return std::any_of(log.begin(), log.end(), [&start](const std::string& line) { return line.rfind(start, 0) == 0; });
+    };
+    EXPECT_TRUE(seen("SQLStudentFacade::fetchStudentByLogin could not be read: "));
+    EXPECT_TRUE(seen("SQLStudentFacade::createStudent was not saved: "));
+    EXPECT_FALSE(seen("the shared configuration could not be imported")) << "the learner database raised nothing";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/NativeAlert.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/shell/linux/MainBundle.h"
@@ -7,6 +8,8 @@
 #include "game/base/ZorvantaRandom.h"
 #include "game/data/LearnerDatabase.h"
 #include "game/data/Session.h"
+#include "game/data/StudentLevelFacade.h"
+#include "game/shell/DataNotices.h"
 #include "game/levels/objects/Player.h"
 #include "game/levels/scenes/ResultLayer.h"
 #include "game/levels/board/VoiceOver.h"
@@ -14,6 +17,8 @@
 #include "tests/game/levels/LevelTestSupport.h"
 #include "tests/support/ContrastRatio.h"
 #include "tests/support/ReviewSheet.h"
+
+#include <sqlite3.h>
 
 #include <fstream>
 #include <iterator>
@@ -282,6 +287,83 @@ TEST_F(ResultLayerTest, ALossStoresFailedAndPlaysTheSameLevelAgain) {
     auto* replay = dynamic_cast<BaseLevel*>(again->getChildByTag(ZorvantaLayerBase::kLevelTag));
     ASSERT_NE(replay, nullptr);
     EXPECT_EQ(replay->getGameBoard()->getStudentLevel(), played);
+}
+
+namespace {
+
+// While it lives, refused saves are told as the game tells them, and the
+// alerts shown are kept for the test to read.
+class ToldRefusals : public engine::NativeAlertPresenter {
+public:
+    ToldRefusals() {
+        engine::NativeAlertPresenter::set(this);
+        tellRefusedSaves();
+    }
+    ~ToldRefusals() override {
+        setSaveRefusalListener(nullptr);
+        engine::NativeAlertPresenter::set(nullptr);
+        for (engine::NativeAlertView* alert : shown) alert->release();
+    }
+    void present(engine::NativeAlertView* alert) override {
+        alert->retain();
+        shown.push_back(alert);
+    }
+    std::vector<engine::NativeAlertView*> shown;
+};
+
+} // namespace
+
+TEST_F(ResultLayerTest, AResultStoredWhileAnotherProgramHoldsTheLockIsToldOnceAndPlayGoesOn) {
+    BaseLevel* made = level(10);
+    ASSERT_NE(made, nullptr);
+    // An earlier play of the level, saved.
+    StudentLevelFacade::getInstance()->createStudentLevelEntry(student->getEntityId(), engine::__Integer::create(1),
+                                                               "FAILED", 20, 0);
+    const std::vector<std::string> attemptsBefore = attempts();
+    const std::vector<std::string> rowBefore = learnerRow(1);
+    ASSERT_EQ(attemptsBefore, std::vector<std::string>{"FAILED 20 0"});
+
+    ToldRefusals alerts;
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((engine::FileUtils::getInstance()->getWritablePath() + kWorkingDatabaseFileName).c_str(),
+                           &other),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive;", nullptr, nullptr, nullptr), SQLITE_OK);
+    // No real wait: the lock is still held when the time-out ends.
+    getSharedDatabase().set_busy_timeout(0);
+
+    GameBoard* board = made->getGameBoard();
+    board->setEndReason(kLevelEndWin);
+    takeSteps(board, 14);
+    engine::Scene* levelScene = director->getRunningScene();
+    DefaultResultLayer* layer = nullptr;
+    ASSERT_NO_THROW(layer = DefaultResultLayer::show(levelScene, board));
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0]->getTitle(), "Progress will not be saved");
+    EXPECT_EQ(alerts.shown[0]->getMessage().rfind("Progress made now will not be saved. Another program is using the "
+                                                  "progress file.",
+                                                  0),
+              0u)
+        << alerts.shown[0]->getMessage();
+    EXPECT_TRUE(logged("SQLStudentLevelFacade::createStudentLevelEntry was not saved: the working database is locked "
+                       "by another program (database is locked)"));
+
+    // The stars are counted and the next level opens, its changes refused too
+    // but told no more.
+    until(3.0f);
+    EXPECT_EQ(pointsText(layer), "Points Earned = 15");
+    EXPECT_TRUE(layer->getChildByTag(900)->isVisible());
+    until(6.25f);
+    EXPECT_NE(director->getRunningScene(), levelScene);
+    EXPECT_TRUE(logged("SQLStudentLevelFacade::setCurrentLevel was not saved: the working database is locked by "
+                       "another program (database is locked)"));
+    EXPECT_EQ(alerts.shown.size(), 1u);
+
+    sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(attempts(), attemptsBefore);
+    EXPECT_EQ(learnerRow(1), rowBefore);
 }
 
 TEST_F(ResultLayerTest, LeavingEarlyRemovesTheBurstsAndStopsTheTimers) {

@@ -1,0 +1,363 @@
+// A learner database that stops taking changes after the launch (its file
+// system turned read-only, the disk full or failing, another program holding
+// the write lock): every change is refused where it is made, the game hears
+// no exception, what was stored stays whole, and the parent is told once.
+
+#include "game/base/SharedConstants.h"
+#include "game/data/GradeFacade.h"
+#include "game/data/LevelFacade.h"
+#include "game/data/SQLUserFacade.h"
+#include "game/data/Session.h"
+#include "game/data/SkillFacade.h"
+#include "game/data/StudentFacade.h"
+#include "game/data/StudentLevelAttemptFacade.h"
+#include "game/data/StudentLevelFacade.h"
+#include "game/data/UserFacade.h"
+#include "tests/game/data/DataTestSupport.h"
+#include "tests/support/SQLiteFaults.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+
+using namespace datatest;
+using testsupport::SQLiteFaults;
+
+namespace {
+
+engine::__String* text(const char* value) {
+    return engine::__String::create(value);
+}
+engine::__Integer* number(int value) {
+    return engine::__Integer::create(value);
+}
+
+template <class Model> std::string nullOr(Model* model, const char* otherwise) {
+    return model ? otherwise : "null";
+}
+
+// One way the game changes the learner database: what the call gave back, and
+// the facade operation whose refusal the log names.
+struct WritePath {
+    const char* name;
+    std::function<std::string()> call;
+    const char* refused;
+};
+
+class RefusedWritesTest : public DatabaseTest {
+public:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        setSaveRefusalListener([this](StorageProblem problem) { told.push_back(problem); });
+    }
+    void TearDown() override {
+        setSaveRefusalListener(nullptr);
+        setDatabaseBusyTimeout(3000);
+        DatabaseTest::TearDown();
+    }
+
+    // A working copy in a folder of its own, opened through the fault seam so
+    // that the seam's faults reach the shared connection, with two learners,
+    // the parent's real e-mail, a current level and a recorded result.
+    void prepare(const std::string& folder) {
+        tree->makeDir(folder);
+        engine::FileUtils::getInstance()->setWritablePath(tree->path(folder) + "/");
+        {
+            SQLiteFaults passThrough(SQLiteFaults::Fault::None);
+            bootstrapDatabase(false);
+        }
+        StudentFacade* students = StudentFacade::getInstance();
+        ada = students->createStudent(text("Ada"), 1)->getEntityId()->getValue();
+        bo = students->createStudent(text("Bo"), 2)->getEntityId()->getValue();
+        UserFacade::getInstance()->updateEmail(text("parent@example.org"), 1);
+        adaLevel1 = levelRow(ada, 1);
+        adaLevel2 = levelRow(ada, 2);
+        StudentLevelFacade* levels = StudentLevelFacade::getInstance();
+        levels->setCurrentLevel(number(ada), number(adaLevel1));
+        levels->createStudentLevelEntry(number(ada), number(1), kLevelStateCompleted, 5, 2);
+    }
+
+    int levelRow(int student, int level) const {
+        return std::stoi(column(workingPath(), "select entityId from StudentLevels where studentId = " +
+                                                   std::to_string(student) + " and levelId = " + std::to_string(level))
+                             .at(0));
+    }
+
+    // Every row of the learner tables.
+    std::vector<std::string> stored() const {
+        std::vector<std::string> rows;
+        for (const char* sql :
+             {"select 'user ' || entityId || ' ' || ifnull(email, '-') || ' ' || isWithOffers from Users",
+              "select 'learner ' || entityId || ' ' || login || ' ' || gradeId || ' ' || ifnull(remoteId, '-') "
+              "from Students",
+              "select 'level ' || entityId || ' ' || studentId || ' ' || levelId || ' ' || status || ' ' || "
+              "isCurrent || ' ' || ifnull(minStepsToSolveLevel, '-') || ' ' || ifnull(maxNumberOfStars, '-') "
+              "from StudentLevels",
+              "select 'attempt ' || entityId || ' ' || studentLevelId || ' ' || status || ' ' || stepsToSolveLevel "
+              "|| ' ' || numberOfStars from StudentLevelAttempts"}) {
+            for (const std::string& row : column(workingPath(), sql)) rows.push_back(row);
+        }
+        return rows;
+    }
+
+    // Log lines that say the operation was refused, with the cause.
+    int refusals(const std::string& operation, const std::string& cause) const {
+        const std::string start = operation + " was not saved: the working database is " + cause + " (";
+        return static_cast<int>(std::count_if(log.begin(), log.end(), [&start](const std::string& line) {
+            return line.rfind(start, 0) == 0;
+        }));
+    }
+
+    std::vector<WritePath> writePaths() {
+        StudentFacade* students = StudentFacade::getInstance();
+        StudentLevelFacade* levels = StudentLevelFacade::getInstance();
+        UserFacade* users = UserFacade::getInstance();
+        auto none = [](const std::function<void()>& call) {
+            return [call] {
+                call();
+                return std::string("done");
+            };
+        };
+        return {
+            {"a new parent user", [] { return nullOr(SQLUserFacade::getSharedInstance()->createParentUser(), "user"); },
+             "SQLUserFacade::createParentUser"},
+            {"the parent's e-mail", none([users] { users->updateEmail(text("new@example.org"), 0); }),
+             "SQLUserFacade::updateEmail"},
+            {"the parent's e-mail cleared", none([users] { users->clearEmail(); }), "SQLUserFacade::clearEmail"},
+            {"the session's parent e-mail",
+             none([] { Session::getInstance()->setParentEmail(text("other@example.org"), true); }),
+             "SQLUserFacade::updateEmail"},
+            {"the session's parent e-mail reset", none([] { Session::getInstance()->resetParentEmail(); }),
+             "SQLUserFacade::updateEmail"},
+            {"a new learner", [students] { return nullOr(students->createStudent(text("Cy"), 1), "learner"); },
+             "SQLStudentFacade::createStudent"},
+            {"a learner fetched or made",
+             [students] { return nullOr(students->fetchOrCreateStudent(text("Di"), 1), "learner"); },
+             "SQLStudentFacade::createStudent"},
+            {"a learner deleted", none([students] { students->deleteStudent(text("Bo")); }),
+             "SQLStudentFacade::deleteStudent"},
+            {"a learner's grade",
+             [this, students] { return nullOr(students->updateStudentGrade(number(ada), number(2)), "learner"); },
+             "SQLStudentFacade::updateStudentGrade"},
+            {"a level's result",
+             none([this, levels] { levels->createStudentLevelEntry(number(ada), number(1), kLevelStateCompleted, 3, 3); }),
+             "SQLStudentLevelFacade::createStudentLevelEntry"},
+            {"the current level", none([this, levels] { levels->setCurrentLevel(number(ada), number(adaLevel2)); }),
+             "SQLStudentLevelFacade::setCurrentLevel"},
+            {"the next level unlocked",
+             [this, levels] {
+                 StudentLevelModel* next = levels->findNextLevelFor(number(ada), 2147483647);
+                 return next ? std::string(next->getStatus()->getCString()) : "null";
+             },
+             "SQLStudentLevelFacade::unlockLevel"},
+            {"a learner's level rows", none([this, levels] { levels->createStudentLevels(number(bo)); }),
+             "SQLStudentLevelFacade::createStudentLevels"},
+            {"an attempt",
+             none([this] {
+                 StudentLevelAttemptFacade::getInstance()->createAttempt(number(adaLevel1), kLevelStateFailed, 9, 0);
+             }),
+             "SQLStudentLevelAttemptFacade::createAttempt"},
+            {"a remote id", none([this, students] { students->updateRemoteId(number(ada), text("r-1")); }),
+             "SQLStudentFacade::updateRemoteId"},
+            {"a row deleted", none([this, students] { students->deleteEntity(number(bo)); }),
+             "SQLStudentFacade::deleteEntity"},
+            {"fields updated",
+             none([this, students] {
+                 engine::__Dictionary* fields = engine::__Dictionary::create();
+                 fields->setObject(text("Ann"), "firstname");
+                 students->updateFields(number(ada), fields);
+             }),
+             "SQLStudentFacade::updateFields"},
+        };
+    }
+
+    // What each write path gives back when its change is refused.
+    static const std::map<std::string, std::string>& refusedResults() {
+        static const std::map<std::string, std::string> results = {
+            {"a new parent user", "null"},
+            {"a new learner", "null"},
+            {"a learner fetched or made", "null"},
+            {"a learner's grade", "null"},
+            // The child may still play on to the next level; it stays locked in the table.
+            {"the next level unlocked", kLevelStateNotStarted},
+        };
+        return results;
+    }
+
+    std::vector<StorageProblem> told;
+    int ada = 0;
+    int bo = 0;
+    // Ada's rows of levels 1 and 2.
+    int adaLevel1 = 0;
+    int adaLevel2 = 0;
+};
+
+} // namespace
+
+TEST_F(RefusedWritesTest, EveryWritePathRefusesAFailingDatabaseTellsOnceAndKeepsWhatWasStored) {
+    struct Fault {
+        const char* name;
+        std::optional<SQLiteFaults::Fault> seam;
+        // What brings the fault about without the seam, and what ends it.
+        std::function<void(RefusedWritesTest&)> start;
+        std::function<void(RefusedWritesTest&)> stop;
+        StorageProblem problem;
+        const char* cause;
+    };
+    sqlite3* other = nullptr;
+    const auto lock = [&other](RefusedWritesTest& t) {
+        ASSERT_EQ(sqlite3_open(t.workingPath().c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "begin exclusive;", nullptr, nullptr, nullptr), SQLITE_OK);
+    };
+    const auto unlock = [&other](RefusedWritesTest&) {
+        sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        other = nullptr;
+    };
+    // In write-ahead mode SQLite itself would write on into the orphaned log.
+    const auto moveAway = [](RefusedWritesTest& t) {
+        ASSERT_EQ(::rename(t.workingPath().c_str(), (t.workingPath() + ".moved").c_str()), 0);
+    };
+    const auto moveBack = [](RefusedWritesTest& t) {
+        ASSERT_EQ(::rename((t.workingPath() + ".moved").c_str(), t.workingPath().c_str()), 0);
+    };
+    const Fault faults[] = {
+        {"read-only", SQLiteFaults::Fault::ReadOnlyUnderOpenFiles, nullptr, nullptr, StorageProblem::read_only,
+         "read-only"},
+        {"busy", std::nullopt, lock, unlock, StorageProblem::locked, "locked by another program"},
+        {"full disk", SQLiteFaults::Fault::NoSpaceForWrites, nullptr, nullptr, StorageProblem::full,
+         "on a full disk"},
+        {"I/O error", SQLiteFaults::Fault::WriteError, nullptr, nullptr, StorageProblem::other, "not writable"},
+        {"file gone", std::nullopt, moveAway, moveBack, StorageProblem::other, "not writable"},
+    };
+    makeSeed({1, 2, 3});
+    // No real wait: another program's lock is still held when the time-out ends.
+    setDatabaseBusyTimeout(0);
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        prepare(std::string("case-") + std::to_string(&fault - faults));
+        told.clear();
+        log.clear();
+        const std::vector<std::string> before = stored();
+        ASSERT_EQ(before.size(), 10u) << "a parent, two learners, six level rows, an attempt";
+
+        std::optional<SQLiteFaults> seam;
+        if (fault.seam) seam.emplace(*fault.seam);
+        if (fault.start) fault.start(*this);
+
+        for (const WritePath& path : writePaths()) {
+            SCOPED_TRACE(path.name);
+            const int refusedBefore = refusals(path.refused, fault.cause);
+            std::string result;
+            EXPECT_NO_THROW(result = path.call());
+            const auto expected = refusedResults().find(path.name);
+            EXPECT_EQ(result, expected == refusedResults().end() ? "done" : expected->second);
+            EXPECT_GT(refusals(path.refused, fault.cause), refusedBefore);
+            EXPECT_TRUE(getSharedDatabase().in_autocommit()) << "a refused write leaves no transaction open";
+        }
+        EXPECT_EQ(told, std::vector<StorageProblem>{fault.problem}) << "told once, on the first refusal";
+        EXPECT_EQ(learnerDatabaseState().laterProblem, fault.problem);
+
+        seam.reset();
+        if (fault.stop) fault.stop(*this);
+        EXPECT_EQ(stored(), before);
+        // The fault gone, changes are saved again, and nothing more is told.
+        StudentLevelFacade::getInstance()->createStudentLevelEntry(number(ada), number(2), kLevelStateFailed, 4, 0);
+        EXPECT_EQ(stored().size(), before.size() + 1);
+        EXPECT_EQ(told.size(), 1u);
+    }
+}
+
+TEST_F(RefusedWritesTest, WhenTheLaunchFoundTheDatabaseReadOnlyRefusalsAreOnlyLogged) {
+    // A first launch in India's time zone leaves no parent user.
+    makeSeed({1, 2});
+    prepare("first");
+    runSql(workingPath(), "delete from Users;");
+    told.clear();
+    log.clear();
+    const std::vector<std::string> before = stored();
+    SQLiteFaults readOnly(SQLiteFaults::Fault::ReadOnlyDatabaseFile);
+    bootstrapDatabase(false);
+    ASSERT_EQ(learnerDatabaseState().writeProblem, StorageProblem::read_only);
+
+    // What the home screen's analytics ask once it is built.
+    std::string email = "unset";
+    EXPECT_NO_THROW(email = Session::getInstance()->getParentEmail());
+    EXPECT_EQ(email, "");
+    EXPECT_EQ(refusals("SQLUserFacade::createParentUser", "read-only"), 1);
+    for (const WritePath& path : writePaths()) {
+        SCOPED_TRACE(path.name);
+        EXPECT_NO_THROW(path.call());
+    }
+    EXPECT_EQ(refusals("SQLStudentLevelFacade::createStudentLevelEntry", "read-only"), 1);
+    EXPECT_TRUE(told.empty()) << "the launch's notice has said so";
+    EXPECT_EQ(learnerDatabaseState().laterProblem, StorageProblem::none);
+    EXPECT_EQ(stored(), before);
+}
+
+TEST_F(RefusedWritesTest, ALookUpTheDatabaseFailsGivesTheEmptyAnswerAndALogLine) {
+    makeSeed({1, 2, 3});
+    prepare("looked-up");
+    Session::getInstance()->setActiveStudent(StudentFacade::getInstance()->findByEntityId(number(ada)));
+    // Another program takes the tables away: every statement on them fails.
+    runSql(workingPath(), "drop table Students; drop table StudentLevels; drop table Users; drop table Levels; "
+                          "drop table Grades; drop table Grade_Skills;");
+    StudentFacade* students = StudentFacade::getInstance();
+    StudentLevelFacade* levels = StudentLevelFacade::getInstance();
+    UserFacade* users = UserFacade::getInstance();
+    struct LookUp {
+        const char* name;
+        std::function<std::string()> call;
+        const char* expected;
+        const char* operation;
+    };
+    auto count = [](engine::__Array* list) { return list ? std::to_string(list->count()) : "null"; };
+    const LookUp lookUps[] = {
+        {"a learner by id", [&] { return nullOr(students->findByEntityId(number(ada)), "learner"); }, "null",
+         "SQLStudentFacade::findByEntityId"},
+        {"a learner by login", [&] { return nullOr(students->fetchStudentByLogin(text("Ada")), "learner"); }, "null",
+         "SQLStudentFacade::fetchStudentByLogin"},
+        {"every learner", [&] { return count(students->fetchAllStudents()); }, "0",
+         "SQLStudentFacade::fetchAllStudents"},
+        {"the learner count", [&] { return std::to_string(students->countAllStudents()); }, "0",
+         "SQLStudentFacade::countAllStudents"},
+        {"every user", [&] { return count(users->findAll()); }, "0", "SQLUserFacade::findAll"},
+        {"the parent's id", [&] { return std::to_string(users->getParentEntityId()); }, "-1",
+         "SQLUserFacade::getParentEntityId"},
+        {"a learner's levels", [&] { return count(levels->fetchAllForStudent(number(ada))); }, "0",
+         "SQLStudentLevelFacade::fetchAllForStudent"},
+        {"the current level", [&] { return nullOr(levels->getCurrentLevel(number(ada)), "level"); }, "null",
+         "SQLStudentLevelFacade::getCurrentLevel"},
+        {"the next level", [&] { return nullOr(levels->findNextLevelFor(number(ada), 2147483647), "level"); }, "null",
+         "SQLStudentLevelFacade::findNextLevelFor"},
+        {"the first level", [] { return nullOr(LevelFacade::getInstance()->findFirstLevel(), "level"); }, "null",
+         "SQLLevelFacade::findFirstLevel"},
+        {"a grade by code", [] { return nullOr(GradeFacade::getInstance()->findByGradeCode(text("1")), "grade"); },
+         "null", "SQLGradeFacade::findByGradeCode"},
+        {"a grade's skills",
+         [] {
+             engine::__Set* skills = SkillFacade::getInstance()->findByGradeId(number(1));
+             return std::to_string(std::distance(skills->begin(), skills->end()));
+         },
+         "0",
+         "SQLSkillFacade::findByGradeId"},
+        {"the active learner", [] { return nullOr(Session::getInstance()->getActiveStudent(), "learner"); }, "null",
+         "SQLStudentFacade::findByEntityId"},
+        // A parent that cannot be read cannot be made either (that write is
+        // refused): the e-mail reads as empty.
+        {"the parent's e-mail", [] { return Session::getInstance()->getParentEmail(); }, "",
+         "SQLUserFacade::findAll"},
+    };
+    for (const LookUp& lookUp : lookUps) {
+        SCOPED_TRACE(lookUp.name);
+        log.clear();
+        std::string result = "unset";
+        EXPECT_NO_THROW(result = lookUp.call());
+        EXPECT_EQ(result, lookUp.expected);
+        const std::string line = std::string(lookUp.operation) + " could not be read: ";
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&line](const std::string& l) { return l.rfind(line, 0) == 0; }))
+            << line;
+    }
+}
