@@ -46,6 +46,14 @@ EmailSubscriptionManager* EmailSubscriptionManager::getInstance() {
 void EmailSubscriptionManager::subscribe(engine::__String* email, bool withNews,
                                          const ZorvantaHttpClient::Answer& onAnswer) {
     Session::getInstance()->setParentEmail(email, withNews);
+    // A save the database refused leaves an earlier address stored: the
+    // sign-up is for the address the parent typed, never that one.
+    UserModel* parent = email ? UserFacade::getInstance()->getOrCreateParentUser() : nullptr;
+    if (email && !(parent && parent->getEmail() && parent->getEmail()->_string == email->_string)) {
+        gameLog("Starting actual subscription!");
+        if (!sendSubscriptionFor(email->_string, withNews, onAnswer) && onAnswer) onAnswer(0);
+        return;
+    }
     subscribeCurrentUser(onAnswer);
 }
 
@@ -97,9 +105,14 @@ std::string EmailSubscriptionManager::subscriptionUrl(const std::string& email, 
 bool EmailSubscriptionManager::sendSubscription(UserModel* user, const ZorvantaHttpClient::Answer& onAnswer) {
     if (!user || !user->hasRealEmail() || !user->getEmail()) return false;
     const engine::__Integer* offers = user->getIsWithOffers();
-    const std::string list = offers && offers->getValue() != 0 ? "Reports & Updates" : "Reports only";
-    const std::string url =
-        subscriptionUrl(user->getEmail()->_string, list, AppIdentity::getInstance().displayName);
+    return sendSubscriptionFor(user->getEmail()->_string, offers && offers->getValue() != 0, onAnswer);
+}
+
+bool EmailSubscriptionManager::sendSubscriptionFor(const std::string& email, bool withOffers,
+                                                   const ZorvantaHttpClient::Answer& onAnswer) {
+    if (email.empty()) return false;
+    const std::string list = withOffers ? "Reports & Updates" : "Reports only";
+    const std::string url = subscriptionUrl(email, list, AppIdentity::getInstance().displayName);
     // The query carries the address: only the queue's address is logged.
     gameLog("Request; %s", parentarea::withoutQuery(url).c_str());
     gameLog("Actual Send request to the email group!");

@@ -37,6 +37,9 @@ public:
     // Builds and sends the queue request for the user; false when the user
     // has no real address and nothing was sent.
     bool sendSubscription(UserModel* user, const ZorvantaHttpClient::Answer& onAnswer);
+    // The same for an address and a news choice as given (an empty address
+    // sends nothing and gives false).
+    bool sendSubscriptionFor(const std::string& email, bool withOffers, const ZorvantaHttpClient::Answer& onAnswer);
 
     // The request URL for an address, a list name and a product name: the
     // queue URL with the Base64 of the message percent-encoded in the query.

@@ -8,6 +8,8 @@
 #include "game/shell/AppConfiguration.h"
 #include "game/shell/IconWithText.h"
 #include "game/base/ProductVariant.h"
+#include "engine/platform/FileUtils.h"
+#include "game/data/LearnerDatabase.h"
 #include "game/data/Session.h"
 #include "game/data/UserModel.h"
 #include "game/screens/CustomUIButton.h"
@@ -17,6 +19,7 @@
 #include "tests/support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <string>
@@ -224,6 +227,38 @@ TEST_F(SubscriptionFormTest, ATypedAddressIsStoredLowerCasedSentAndConfirmedOnA2
     EXPECT_TRUE(nowhereInLog("Example.CO.uk")) << "logged";
     EXPECT_TRUE(logged("IS EMAIL: set and is Subscribed: 1"));
     EXPECT_TRUE(logged("Request; " + server->url("/000/subscriber-user-to-list")));
+}
+
+// The save of a new address refused (another program holds the progress
+// file): the sign-up goes for the address given, never for one stored
+// before, and what was stored stays.
+TEST_F(SubscriptionFormTest, ARefusedSaveStillSignsUpTheGivenAddressNotTheStoredOne) {
+    start("pad");
+    startQueue(200);
+    Session::getInstance()->setParentEmail(engine::__String::create("earlier@example.org"), false);
+    ASSERT_EQ(storedEmail(), "earlier@example.org");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((engine::FileUtils::getInstance()->getWritablePath() + kWorkingDatabaseFileName).c_str(),
+                           &other),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive;", nullptr, nullptr, nullptr), SQLITE_OK);
+    // No real wait: the lock is still held when the time-out ends.
+    getSharedDatabase().set_busy_timeout(0);
+
+    int status = -1;
+    EmailSubscriptionManager::getInstance()->subscribe(engine::__String::create("new.parent@example.org"), true,
+                                                       [&](int answer) { status = answer; });
+    const auto requests = waitForRequests(1);
+    ASSERT_TRUE(testnet::pumpUntil([&] { return status != -1; }));
+    sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(messageOf(requests[0].target).rfind("Reports & Updates\nnew.parent@example.org\n", 0), 0u)
+        << messageOf(requests[0].target);
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(storedEmail(), "earlier@example.org");
+    EXPECT_TRUE(logged("SQLUserFacade::updateEmail was not saved: the working database is locked by another "
+                       "program (database is locked)"));
 }
 
 TEST_F(SubscriptionFormTest, AFailedOrMissingAnswerSaysTheSignUpFailedAndKeepsTheAddress) {
