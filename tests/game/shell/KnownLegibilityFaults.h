@@ -66,10 +66,14 @@ inline const std::vector<KnownFault>& knownFaults() {
         {"friendly numbers lock question", "", Rule::Overlap, "",
          "specified: the question and the equation stand a tile or less apart at the same x, and the solved "
          "puzzle rises to three quarters of the height, where its bats' numbers meet the title"},
-        // The code.
-        {"balancing level", "", Rule::OutsideWindow, "\"3\"",
-         "code: the beam's lower pan and its weight hang below the window: the beam stands where the level's map "
-         "puts its posts"},
+        {"fire and water level|KG-FIR-02*", "", Rule::PieceOutsideWindow, "water tank",
+         "specified: the water tank, three tiles wide, stands centred on the window's left edge, half of it beyond"},
+        {"KG-FIR-02 win", "", Rule::PieceCut, "water tank",
+         "specified: the water tank, three tiles wide, stands centred on the window's left edge, half of it beyond"},
+        {"fire and water level|KG-FIR-02*", "", Rule::PieceCovered, "water tank",
+         "specified: the water tank, nine tiles high, stands centred on the window's left edge at half its height; "
+         "the pump's button, three and a half tiles wide a tile in from the lower left corner, is drawn over its "
+         "right edge, and in a phone's window, 9.6 tiles high, the pause button in the top left corner over its top"},
     };
     return faults;
 }
