@@ -5,12 +5,14 @@
 #include "game/levels/board/LevelLimits.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <numeric>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -90,9 +92,13 @@ bool isFireType(const std::string& ctype) {
 }
 
 // A balance's beam, in tiles: narrow, so that a swing of its ends stays
-// short; wider where a lock screen shows it.
+// short; wider where the sums written under it need the room (see
+// beamSteps) or where a lock screen shows it.
 constexpr int kBeamWidth = 3;
 constexpr int kLockBeamWidth = 6;
+// Wider, swung full, its lower end's pan of two weights leaves a phone's
+// window; the sums of longer numbers then crowd each other.
+constexpr int kWidestBeam = 6;
 
 bool parseGap(const std::string& spec, Gap* gap) {
     if (spec.empty()) return false;
@@ -139,7 +145,6 @@ bool parseGap(const std::string& spec, Gap* gap) {
         return !gap->fires.empty();
     case 'B':
         gap->ctype = "BEAM_BALANCE";
-        // Narrow: a swing of the beam's ends stays short (see layoutOf).
         gap->widthTiles = kBeamWidth;
         return rest.empty();
     default:
@@ -276,6 +281,43 @@ bool planBalance(const Row& row, const Gap& gap, const std::string& solution, st
         return false;
     }
     return true;
+}
+
+// A beam's two sides, the values hanging on each chain in the order they
+// were hung, at the start and after each step of its solution.
+std::vector<std::array<std::vector<int>, 2>> beamSteps(const Gap& gap, const std::string& solution) {
+    std::array<std::vector<int>, 2> sides;
+    for (int side = 0; side < 2; ++side) {
+        for (const std::string& text : side == 0 ? gap.left : gap.right) {
+            int v = 0;
+            if (objectValue(text, &v)) sides[side].push_back(v);
+        }
+    }
+    std::vector<std::array<std::vector<int>, 2>> steps = {sides};
+    for (const std::string& op : split(solution, ',')) {
+        int v = 0;
+        if (op.size() < 3 || !parseInt(op.substr(2), &v)) continue;
+        std::vector<int>& side = sides[op[1] == 'l' ? 0 : 1];
+        if (op[0] == '+') {
+            side.push_back(v);
+        } else if (auto found = std::find(side.begin(), side.end(), v); found != side.end()) {
+            side.erase(found);
+        }
+        steps.push_back(sides);
+    }
+    return steps;
+}
+
+// The sum the beam writes under a side: "4 + 2", "10 - 1"; five values or
+// more as their total.
+std::string sumText(const std::vector<int>& values) {
+    if (values.empty()) return "";
+    if (values.size() >= 5) return std::to_string(std::accumulate(values.begin(), values.end(), 0LL));
+    std::string text = std::to_string(values[0]);
+    for (size_t i = 1; i < values.size(); ++i) {
+        text += (values[i] < 0 ? " - " : " + ") + std::to_string(std::abs(values[i]));
+    }
+    return text;
 }
 
 // A fire's pumps, one count per fire part: each pump makes the pump's size
@@ -519,6 +561,16 @@ bool parseTable(const std::string& text, std::vector<Row>* rows, std::string* er
             return false;
         }
         row.solution = split(values["solve"], '|');
+        // A beam wide enough for its sums to stand apart, from the start
+        // until it balances, as far as a phone's window holds it.
+        for (size_t i = 0; i < row.gaps.size() && i < row.solution.size(); ++i) {
+            Gap& gap = row.gaps[i];
+            if (gap.ctype != "BEAM_BALANCE") continue;
+            for (const auto& sides : beamSteps(gap, row.solution[i])) {
+                const int needed = levelsight::beamWidthFor(sumText(sides[0]), sumText(sides[1]));
+                gap.widthTiles = std::max(gap.widthTiles, std::min(needed, kWidestBeam));
+            }
+        }
         row.teaches = values["teaches"];
         row.onboarding = values["tips"];
         row.lockScreen = values["lock"] == "yes";
@@ -827,40 +879,34 @@ std::vector<PlacedBlock> blockRows(const std::vector<std::string>& texts, double
     return placed;
 }
 
-// How many weights (not balloons) the texts hang.
-int weightsOn(const std::vector<std::string>& texts) {
-    int weights = 0;
-    for (const std::string& text : texts) {
-        int v = 0;
-        if (objectValue(text, &v) && v > 0) ++weights;
-    }
-    return weights;
+// What hangs under each end of a beam at that step of its solution (0 the
+// start, -1 balanced): its weights, not balloons, and the sum written for it.
+std::pair<levelsight::Pan, levelsight::Pan> pansAt(const Gap& gap, const std::string& solution, int step) {
+    const std::vector<std::array<std::vector<int>, 2>> steps = beamSteps(gap, solution);
+    const auto& sides = step < 0 ? steps.back() : steps[static_cast<size_t>(step)];
+    const auto pan = [](const std::vector<int>& values) {
+        return levelsight::Pan{static_cast<int>(std::count_if(values.begin(), values.end(), [](int v) { return v > 0; })),
+                               sumText(values)};
+    };
+    return {pan(sides[0]), pan(sides[1])};
 }
 
-// The weights on a beam's left and right chains once its solution hangs.
-std::pair<int, int> solvedWeights(const Gap& gap, const std::string& solution) {
-    std::pair<int, int> sides{weightsOn(gap.left), weightsOn(gap.right)};
-    for (const std::string& op : split(solution, ',')) {
-        int v = 0;
-        if (op.size() < 3 || !parseInt(op.substr(2), &v) || v <= 0) continue;
-        (op[1] == 'l' ? sides.first : sides.second) += op[0] == '+' ? 1 : -1;
-    }
-    return sides;
-}
-
-// The ground a balance needs for its deepest chain to hang in the window:
-// at the start, the beam swung either way; once balanced, the beam level.
-int neededBalanceGround(const Row& row, const Gap& gap) {
-    const int atStart = std::max(weightsOn(gap.left), weightsOn(gap.right));
-    const std::pair<int, int> balanced = solvedWeights(gap, row.solution.empty() ? "" : row.solution[0]);
-    const int solved = std::max(balanced.first, balanced.second);
-    const double swing = gap.widthTiles / 2.0 * std::sin(levelsight::kBeamSwing * 3.14159265358979 / 180.0);
+// The ground a balance of that width needs for its deepest chain to hang
+// in the window: at the start, the beam swung either way; once balanced,
+// the beam level.
+int neededBalanceGround(const Row& row, const Gap& gap, int width) {
+    const std::string solution = row.solution.empty() ? "" : row.solution[0];
+    const auto [startLeft, startRight] = pansAt(gap, solution, 0);
+    const auto [solvedLeft, solvedRight] = pansAt(gap, solution, -1);
+    const int atStart = std::max(startLeft.weights, startRight.weights);
+    const int solved = std::max(solvedLeft.weights, solvedRight.weights);
+    const double swing = width / 2.0 * std::sin(levelsight::kBeamSwing * 3.14159265358979 / 180.0);
     const double depth = std::max(levelsight::hangingDepth(atStart) + swing, levelsight::hangingDepth(solved));
     return static_cast<int>(std::ceil(depth + kEdgeRoom - levelsight::kBeamAboveGround));
 }
 
 int balanceGround(const Row& row, const Gap& gap) {
-    return std::clamp(neededBalanceGround(row, gap), kLowestBalanceGround, kHighestBalanceGround);
+    return std::clamp(neededBalanceGround(row, gap, gap.widthTiles), kLowestBalanceGround, kHighestBalanceGround);
 }
 
 // The player's touch area at the start, in map pixels from the left.
@@ -1037,6 +1083,9 @@ struct SightPiece {
     bool needed = false;
     bool tooLarge = false;
     bool upperRow = false;
+    // Laid out to fit the window (a beam, whose width is chosen so): no
+    // room it lacks excuses it.
+    bool sizedToFit = false;
     // What it draws, where that is less than its box (a turned beam).
     std::vector<Box> parts;
 
@@ -1105,7 +1154,8 @@ std::vector<std::vector<SightPiece>> gapPieces(const Row& row, const Layout& lay
 }
 
 // The beam's pieces at that turn with those weights on its chains.
-std::vector<SightPiece> beamPieces(const Layout& layout, const Gap& gap, double degrees, int left, int right) {
+std::vector<SightPiece> beamPieces(const Layout& layout, const Gap& gap, double degrees, const levelsight::Pan& left,
+                                   const levelsight::Pan& right) {
     const double pivot = layout.gapLine[0] / static_cast<double>(kTile) - 0.5;
     const levelsight::Beam beam =
         levelsight::beamAt(layout.gapFrom[0] + gap.widthTiles / 2.0, pivot, gap.widthTiles, degrees, left, right);
@@ -1115,7 +1165,8 @@ std::vector<SightPiece> beamPieces(const Layout& layout, const Gap& gap, double 
         whole.parts = parts;
         return whole;
     };
-    return {piece("the beam", beam.beam), piece("the sums under the beam", beam.sums), piece("the left pan", beam.leftPan),
+    return {piece("the beam", {beam.beam}), piece("the beam's fence", {beam.fence}),
+            piece("the sums under the beam", beam.sums), piece("the left pan", beam.leftPan),
             piece("the right pan", beam.rightPan)};
 }
 
@@ -1150,7 +1201,7 @@ bool piecesInSight(const Row& row, const Layout& layout, std::string* error) {
                 // the window reaches past that, it runs out of the window.
                 const bool gap = piece.name == "the gap" || piece.name == "the fire";
                 const double room = view.right - (gap ? piece.box.left : player ? player->right : view.left);
-                if (piece.box.width() > room || piece.box.height() > view.height()) return true;
+                if (!piece.sizedToFit && (piece.box.width() > room || piece.box.height() > view.height())) return true;
                 return refuse(piece.name, "lies outside the window " + where(piece.box.shifted(-view.left, 0)), moment);
             }
             // The sums' texts turn with the beam: the box of a long one,
@@ -1195,24 +1246,26 @@ bool piecesInSight(const Row& row, const Layout& layout, std::string* error) {
                 // Through its whole swing with the weights it starts with,
                 // and level with those that balance it.
                 const Gap& gap = row.gaps[i];
-                const int left = weightsOn(gap.left), right = weightsOn(gap.right);
-                const auto [solvedLeft, solvedRight] = solvedWeights(gap, row.solution[i]);
+                const auto [left, right] = pansAt(gap, row.solution[i], 0);
+                const auto [solvedLeft, solvedRight] = pansAt(gap, row.solution[i], -1);
                 const struct {
                     double degrees;
-                    int left, right;
+                    levelsight::Pan left, right;
                     const char* moment;
                 } turns[] = {{-levelsight::kBeamSwing, left, right, "with the beam turned to the left"},
                              {levelsight::kBeamSwing, left, right, "with the beam turned to the right"},
                              {0.0, solvedLeft, solvedRight, "with the beam balanced"}};
                 // Three weights under a chain hang deeper than the highest
-                // ground that leaves the player in a phone's window allows;
-                // the wide beam a lock screen needs, swung full with its
-                // weights in a phone's window, raises its fence out of it.
-                const bool deep = neededBalanceGround(row, gap) > kHighestBalanceGround;
-                const bool wide = screen.phone && gap.widthTiles > kBeamWidth;
+                // ground that leaves the player in a phone's window allows,
+                // even from the narrowest beam. The fence, a quarter of the
+                // beam's width high, rises out of a phone's window on a beam
+                // as wide as its sums need, swung full; the window lets it.
+                const bool deep = neededBalanceGround(row, gap, kBeamWidth) > kHighestBalanceGround;
                 for (const auto& turn : turns) {
                     for (SightPiece piece : beamPieces(layout, gap, turn.degrees, turn.left, turn.right)) {
-                        piece.tooLarge = (deep && piece.name != "the beam") || (wide && piece.name == "the beam");
+                        const bool pan = piece.name == "the left pan" || piece.name == "the right pan";
+                        piece.tooLarge = (deep && pan) || (screen.phone && piece.name == "the beam's fence");
+                        piece.sizedToFit = true;
                         if (!inSight(piece, view, &player, turn.moment)) return false;
                     }
                 }

@@ -155,20 +155,35 @@ double hangingDepth(int weights) {
     return weights <= 0 ? 0.5 : 3.95 + 1.425 * (weights - 1);
 }
 
-Beam beamAt(double pivotX, double pivotY, int width, double degrees, int leftWeights, int rightWeights) {
+double sumWidth(const std::string& sum) {
+    // The advance of each letter of the level's handwriting font, in ems; a
+    // letter is three quarters of a weight's side high. A little more for
+    // the outline and the rounding of the glyphs' pixels.
+    static const double digits[10] = {0.594, 0.397, 0.546, 0.557, 0.607, 0.543, 0.583, 0.565, 0.601, 0.548};
+    double ems = 0;
+    for (char c : sum) {
+        ems += c >= '0' && c <= '9' ? digits[c - '0'] : c == ' ' ? 0.38 : c == 'X' ? 0.6 : 0.5;
+    }
+    return ems * 0.75 * kWeightSide + 0.1;
+}
+
+int beamWidthFor(const std::string& leftSum, const std::string& rightSum) {
+    const double apart = (sumWidth(leftSum) + sumWidth(rightSum)) / 2 + kSumsApart;
+    return static_cast<int>(std::ceil(apart / 0.6 - 1e-9));
+}
+
+Beam beamAt(double pivotX, double pivotY, int width, double degrees, const Pan& left, const Pan& right) {
     const double half = width / 2.0;
     // The beam, a tile thick; its fence a quarter of its length high on
     // top; the sums of its pans written under it.
     Beam beam;
-    // A sum's text: a digit or two, a further term a tile wider.
-    const auto sum = [&](double at, int terms) {
-        const double reach = 0.4 + 0.6 * std::max(0, terms - 1);
+    const auto sum = [&](double at, const std::string& text) {
+        const double reach = sumWidth(text) / 2;
         return Box{-half + at * width - reach, -1.85, -half + at * width + reach, -0.3};
     };
-    for (const Box& part : {Box{-half, -0.5, half, 0.5}, Box{-half, 0.5, half, 0.5 + width * 0.25}}) {
-        beam.beam.push_back(turned(part, degrees).shifted(pivotX, pivotY));
-    }
-    for (const Box& part : {sum(0.2, leftWeights), sum(0.8, rightWeights)}) {
+    beam.beam = turned(Box{-half, -0.5, half, 0.5}, degrees).shifted(pivotX, pivotY);
+    beam.fence = turned(Box{-half, 0.5, half, 0.5 + width * 0.25}, degrees).shifted(pivotX, pivotY);
+    for (const Box& part : {sum(0.2, left.sum), sum(0.8, right.sum)}) {
         beam.sums.push_back(turned(part, degrees).shifted(pivotX, pivotY));
     }
     // Each chain hangs straight down from its end of the beam's lower edge,
@@ -184,8 +199,8 @@ Beam beamAt(double pivotX, double pivotY, int width, double degrees, int leftWei
         }
         return parts;
     };
-    beam.leftPan = pan(-half, leftWeights);
-    beam.rightPan = pan(half, rightWeights);
+    beam.leftPan = pan(-half, left.weights);
+    beam.rightPan = pan(half, right.weights);
     return beam;
 }
 

@@ -99,15 +99,29 @@ constexpr double kWeightSide = 1.5;
 // The finish sign over the finish object's x, standing on the ground.
 Box finishSignAt(double finishX, double ground);
 
+// What hangs under one end of a beam: how many weights (balloons float
+// above), and the sum written for that side ("4 + 2").
+struct Pan {
+    int weights = 0;
+    std::string sum;
+};
 // A beam balance of that width, its pivot given, turned by `degrees`
-// (positive: the right end down), with n weights hanging in a column under
-// each end: the beam and its fence, and each pan (its chain and weights).
+// (positive: the right end down), the weights hanging in a column under
+// each end: the beam, its fence, the sums, and each pan (its chain and
+// weights).
 struct Beam {
-    std::vector<Box> beam;              // the beam and its fence
+    Box beam, fence;                    // the beam and the fence on it
     std::vector<Box> sums;              // the sums written under it
     std::vector<Box> leftPan, rightPan; // a chain and the weights under it
 };
-Beam beamAt(double pivotX, double pivotY, int width, double degrees, int leftWeights, int rightWeights);
+Beam beamAt(double pivotX, double pivotY, int width, double degrees, const Pan& left, const Pan& right);
+// How wide a pan's sum is written under the beam, in tiles: its letters at
+// three quarters of a weight's side, and their outline.
+double sumWidth(const std::string& sum);
+// The sums stand at a fifth and four fifths of the beam: the least width at
+// which those two stand this far apart, or more.
+constexpr double kSumsApart = 0.5;
+int beamWidthFor(const std::string& leftSum, const std::string& rightSum);
 // The beam's pivot stands this far above the ground whose gap it spans,
 // its top half a tile up, for the player to step onto: so high, the player's
 // sensors meet the beam, whichever way it has turned, where the player

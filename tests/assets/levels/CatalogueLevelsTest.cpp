@@ -6,6 +6,7 @@
 
 #include "engine/foundation/__Integer.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/text/Label.h"
 #include "game/shell/AppLaunch.h"
 #include "game/data/LearnerDatabase.h"
 #include "game/data/StudentFacade.h"
@@ -291,7 +292,7 @@ TEST_P(LevelStartTest, LooseObjectsLieClearOfThePlayersTouchArea) {
 // shows (tools/levels/LevelSight.h); the built game holds to it: the
 // window's size in tiles, where the player stops before a gap (at the start
 // and after walking), the boxes of the player, a floating block and a gap,
-// how deep a beam's weights hang.
+// how deep a beam's weights hang, how wide its sums are written.
 TEST_P(LevelStartTest, TheWindowsAndPiecesAreAsTheCataloguesModelHasThem) {
     const auto indexOf = [](const std::string& code) {
         for (size_t i = 0; i < allRows().size(); ++i) {
@@ -387,6 +388,16 @@ TEST_P(LevelStartTest, TheWindowsAndPiecesAreAsTheCataloguesModelHasThem) {
     const double swing = allRows()[static_cast<size_t>(balance)].gaps[0].widthTiles / 2.0 * 0.5;
     EXPECT_LE(pivot - lowest, levelsight::hangingDepth(1) + swing + 0.05);
     EXPECT_GE(pivot - lowest, levelsight::hangingDepth(1) + swing - 0.7);
+
+    // The sums under it are written no wider than the model has them.
+    auto* sum = dynamic_cast<engine::Label*>(beams[0]->getChildByTag(BeamBalanceConnector::kRightLabelTag));
+    ASSERT_NE(sum, nullptr);
+    for (const char* text : {"3", "1 + 2", "6 + 5 - 2", "350 + 275"}) {
+        sum->setString(text);
+        const double drawn = sum->getContentSize().width * sum->getScaleX() * beams[0]->getScaleX() / tile;
+        EXPECT_LE(drawn, levelsight::sumWidth(text)) << text;
+        EXPECT_GE(drawn, levelsight::sumWidth(text) - 0.25) << text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, LevelStartTest, ::testing::Values("phone", "phone-hd", "pad", "pad-hd"));

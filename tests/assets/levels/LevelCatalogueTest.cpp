@@ -373,6 +373,36 @@ TEST(LevelCatalogueMaps, APieceOutOfSightIsRefusedWithItsName) {
     }
 }
 
+// A beam is as wide as its sums need to stand apart, written at a fifth and
+// four fifths of it, from the start until it balances; no wider than a
+// phone's window holds at full swing, and as wide as a lock screen needs.
+TEST(LevelCatalogueMaps, ABeamIsAsWideAsItsSumsNeedAsFarAsAPhonesWindowHolds) {
+    const struct {
+        const char* row;
+        int width;
+    } cases[] = {
+        {"KG-A KG S BALANCING gaps=B left=3 right=1 inputs=2 solve=+r2 par=4", 4},
+        {"KG-A KG S BALANCING gaps=B left=2 right=1 inputs=2 solve=-r1,+r2 par=4", 3},
+        // Lifting shortens a sum: the start's are the longest.
+        {"KG-A KG S BALANCING gaps=B left=2 right=1,1,2 solve=-r2 par=4", 6},
+        {"KG-A KG S BALANCING gaps=B left=4,2 right=3 inputs=3 solve=+r3 par=4", 6},
+        {"KG-A KG S BALANCING gaps=B left=350,275 right=500 inputs=125 solve=+r125 par=4", 6},
+        {"KG-A KG S BALANCING gaps=B left=3 right=1 question=\"What is 1 + 2 = ?\" answer=3 inputs=2 lock=yes "
+         "solve=+r2 par=4",
+         6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        const Row row = rowOf(c.row);
+        ASSERT_EQ(row.gaps.size(), 1u);
+        EXPECT_EQ(row.gaps[0].widthTiles, c.width);
+        std::string error;
+        EXPECT_TRUE(levelcatalog::piecesInSight(row, levelcatalog::layoutOf(row), &error)) << error;
+    }
+    // Longer sums would need a wider beam than the window holds.
+    EXPECT_GT(levelsight::beamWidthFor("350 + 275", "500 + 125"), 6);
+}
+
 // A loose object within the player's touch area at the start is refused:
 // a grab on it would go to the player. The layout puts none there.
 TEST(LevelCatalogueMaps, LooseObjectsStandClearOfThePlayersTouchAreaAtTheStart) {

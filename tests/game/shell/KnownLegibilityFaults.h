@@ -50,7 +50,7 @@ inline const std::vector<KnownFault>& knownFaults() {
          "specified: the power-up counts are white like their icons and both settle at opacity 120 / 255 beside "
          "the pause button, so they show half see-through over the level's light sky; no plate on the icon, "
          "faded with it, carries them to 4.5:1"},
-        {"balancing level", "phone phone-hd", Rule::Contrast, "\"1\"|\"3\"",
+        {"balancing level", "", Rule::Contrast, "\"1\"|\"3\"",
          "specified: the beam's pan totals are white, at a fifth and four fifths of the beam half its height "
          "below it, where the level's sky shows between the chains"},
         {"fire and water level", "phone", Rule::CoveredTarget, "Button tag 363",
