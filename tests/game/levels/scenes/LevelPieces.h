@@ -12,7 +12,8 @@
 // that gap (the first open one ahead of the player), the loose objects that
 // lie before the open gap after it, the factories, the pump and the tank; at
 // the win, the finish sign. Every other piece only must not lie across the
-// window's edge.
+// window's edge. A built gap and what it holds are done with: the view
+// leaves them behind as it follows the player, so they are not checked.
 
 #include "engine/foundation/__Array.h"
 #include "engine/scene/Scene.h"
