@@ -1,8 +1,9 @@
 // Turns the level catalogue into what the game loads:
 //   make_levels maps TABLE DIR
 //       checks every row (its solution adds up, its par is the smallest that
-//       gives its steps three stars, its material lies where the player
-//       stops) and writes each row's map into DIR
+//       gives its steps three stars, its pieces lie in sight where the
+//       player stands, on every device profile) and writes each row's map
+//       into DIR
 //   make_levels sql TABLE FILE
 //       writes the seed's "insert into Levels" statement of the table into
 //       FILE, which the seed's build runs after db/content.sql

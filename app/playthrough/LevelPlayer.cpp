@@ -21,6 +21,7 @@
 #include "game/levels/connectors/MovingTriangleConnector.h"
 #include "game/levels/lockscreens/NumberPad.h"
 #include "game/levels/objects/PhysicsQueries.h"
+#include "game/levels/objects/Player.h"
 #include "game/levels/board/PowerUpManager.h"
 #include "game/levels/scenes/ResultLayer.h"
 #include "game/levels/objects/UserInputObject.h"
@@ -919,8 +920,15 @@ struct LevelPlayer::Impl {
                 }
             }
         }
-        // The child watches the player set off before touching anything.
-        frames.until([&] { return level->isPlayerMoving() || result() || lockScreen(); }, 60 * 6);
+        // The child watches the player set off, or stand at the gap it
+        // starts by, before touching anything.
+        frames.until(
+            [&] {
+                auto* player = dynamic_cast<Player*>(level->getChildByTag(kTagPlayer));
+                const bool standsAtAGap = player && player->getState() == Player::kStopped;
+                return level->isPlayerMoving() || standsAtAGap || result() || lockScreen();
+            },
+            60 * 6);
         long idle = 0;
         while (!result() && frames.count() - start < budget && !frames.stopped()) {
             if (oneMove()) {

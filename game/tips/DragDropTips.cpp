@@ -3,11 +3,15 @@
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
+#include "engine/events/EventListenerCustom.h"
 #include "engine/foundation/__Array.h"
+#include "engine/renderer/EngineServices.h"
+#include "engine/scene/EventDispatcher.h"
 #include "game/levels/connectors/BeamBalanceConnector.h"
 #include "game/levels/connectors/Chain.h"
 #include "game/levels/characters/Characters.h"
 #include "game/levels/objects/Connectors.h"
+#include "game/levels/objects/LevelObject.h"
 #include "game/levels/objects/UserInputObject.h"
 
 #include <utility>
@@ -33,10 +37,55 @@ void rightOntoLeft(engine::Node*& dragged, engine::Node*& target) {
 }
 } // namespace
 
+DragDropTip::~DragDropTip() { stopWatchingGaps(); }
+
 void DragDropTip::start() {
     Tip::start();
     observe(getStopNotification(), [this](engine::Ref*) { finish(); });
+    if (engine::EventDispatcher* dispatcher = engine::services().eventDispatcher) {
+        _gapBuilt = dispatcher->addCustomEventListener(Connector::kBridgeBuilt,
+                                                       [work = guarded([this] { onGapBuilt(); })](engine::EventCustom*) {
+                                                           work();
+                                                       });
+        if (_gapBuilt) _gapBuilt->retain();
+    }
     queueStep([this] { firstStep(); });
+}
+
+void DragDropTip::cleanUp() {
+    stopWatchingGaps();
+    Tip::cleanUp();
+}
+
+void DragDropTip::stopWatchingGaps() {
+    if (!_gapBuilt) return;
+    if (engine::EventDispatcher* dispatcher = engine::services().eventDispatcher) {
+        dispatcher->removeEventListener(_gapBuilt);
+    }
+    _gapBuilt->release();
+    _gapBuilt = nullptr;
+}
+
+bool DragDropTip::movable(engine::Node* node) {
+    auto* object = dynamic_cast<LevelObject*>(node);
+    if (!object || !object->isTouchEnabled()) return false;
+    auto* input = dynamic_cast<UserInputObject*>(node);
+    return !input || !input->isFrozen();
+}
+
+void DragDropTip::putAway(engine::Node* level) {
+    hideGesture();
+    hideMask(level);
+}
+
+void DragDropTip::onGapBuilt() {
+    engine::Node* level = levelLayer();
+    if (!level) return;
+    const int dragTag = getDragNodeTag();
+    for (engine::Node* child : level->getChildren()) {
+        if (child->getTag() == dragTag && movable(child)) return;
+    }
+    putAway(level);
 }
 
 void DragDropTip::firstStep() {
@@ -91,7 +140,10 @@ void DragDropTip::show() {
     engine::Node* dragged = nullptr;
     engine::Node* target = nullptr;
     choose(level, dragTag, dropTag, dragged, target);
-    if (!dragged || !target || !getGestureCharacter() || !getGestureCharacter()->getNode()) return;
+    if (!dragged || !target || !movable(dragged) || !getGestureCharacter() || !getGestureCharacter()->getNode()) {
+        putAway(level);
+        return;
+    }
     if (_showCount % 2 == 1) playVoice({dragTag == dropTag ? kJoinVoice : moveVoice(target)});
     if (dragTag == dropTag) rightOntoLeft(dragged, target);
     showGesture(level, dragged, target);

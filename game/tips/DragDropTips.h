@@ -12,14 +12,23 @@
 #include <string>
 
 namespace engine {
+class EventListenerCustom;
 class Node;
 }
 
 // What both drag tips share; the subclasses choose the object and target.
+//
+// A hint shows an object the child can move: when its object cannot move
+// (a weight locked on a balanced beam) there is nothing to show, and the
+// mask that dims the level for the hint comes off with the hand. Once a gap
+// is built the tip looks again at once, so that a level solved under a
+// hint is not left dimmed while the player walks on.
 class DragDropTip : public Tip {
 public:
+    ~DragDropTip() override;
     float getHintDelay() const override { return 3.0f; }
     void start() override;
+    void cleanUp() override;
 
     std::string getStopNotification() const { return readString("stopNotification"); }
     int getDragNodeTag() const { return readInteger("dragNodeTag"); }
@@ -48,6 +57,15 @@ protected:
 
 private:
     void firstStep();
+    // Whether the child can move the node: a level object that takes
+    // touches and is not frozen.
+    static bool movable(engine::Node* node);
+    // The hand and the mask put away: nothing to show.
+    void putAway(engine::Node* level);
+    void onGapBuilt();
+    void stopWatchingGaps();
+
+    engine::EventListenerCustom* _gapBuilt = nullptr;
 };
 
 class DragDropBlockTip : public DragDropTip {

@@ -187,9 +187,7 @@ TEST_F(OrrinvaleStartTest, TheDeveloperLevelOptionOpensTheFirstLevelAtItsScale) 
     EXPECT_NE(output.find("About to begin BridgeLevel with file Name: kg-bnd-01.tmx"), std::string::npos) << output;
     const float tilePixels = 1.25f * static_cast<float>(last.height) / 12.0f;
     const int row = last.height - 3;
-    // By now the player walks and the view follows it, so the tiles stand
-    // wherever the scroll put them: the bottom row changes colour at every
-    // tile's edge, a tile apart.
+    // The bottom row changes colour at every tile's edge, a tile apart.
     std::vector<int> edges;
     for (int x = 1; x < last.width; ++x) {
         if (distance(pixel(last, x, row), pixel(last, x - 1, row)) > 30) edges.push_back(x);
@@ -207,9 +205,13 @@ TEST_F(OrrinvaleStartTest, TheDeveloperLevelOptionOpensTheFirstLevelAtItsScale) 
     const int bar = last.height * 24 / 320;
     const engine::Color4B sky = pixel(last, last.width * 6 / 10, bar);
     EXPECT_GT(sky.b, sky.r + 40) << "sky " << int(sky.r) << "," << int(sky.g) << "," << int(sky.b);
+    // Where the outer icons would stand, three tiles either side of the
+    // middle (the middle one's place lies under a cloud of the backdrop).
     int iconPixels = 0;
-    for (int x = last.width / 2 - last.width / 40; x <= last.width / 2 + last.width / 40; ++x) {
-        iconPixels += distance(pixel(last, x, bar), sky) > 40;
+    for (const int middle : {last.width / 2 - static_cast<int>(3 * tilePixels), last.width / 2 + static_cast<int>(3 * tilePixels)}) {
+        for (int x = middle - last.width / 40; x <= middle + last.width / 40; ++x) {
+            iconPixels += distance(pixel(last, x, bar), sky) > 40;
+        }
     }
     EXPECT_LE(iconPixels, 2);
 

@@ -29,6 +29,7 @@
 #include <limits>
 #include <sstream>
 #include <typeinfo>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace legibility {
@@ -736,6 +737,9 @@ const char* ruleName(Rule rule) {
     case Rule::CoveredTarget: return "touch target covered";
     case Rule::TargetUnderTarget: return "touch target under another";
     case Rule::SmallText: return "text too small";
+    case Rule::PieceOutsideWindow: return "piece outside the window";
+    case Rule::PieceCut: return "piece cut by the window's edge";
+    case Rule::PieceCovered: return "piece covered";
     }
     return "?";
 }
@@ -787,6 +791,137 @@ std::string nodeName(Node* node) {
     if (!text.empty()) return kind + " " + quoted(text);
     return kind + " tag " + std::to_string(node->getTag());
 }
+
+std::vector<Rect> drawnParts(Node* node) {
+    std::vector<Rect> parts;
+    std::function<void(Node*)> add = [&](Node* each) {
+        if (!each->isVisible() || each->getDisplayedOpacity() == 0 || dynamic_cast<engine::ParticleSystem*>(each)) {
+            return;
+        }
+        const Rect own = each->getBoundingBox();
+        if (own.size.width > 0 && own.size.height > 0) {
+            Node* parent = each->getParent();
+            parts.push_back(parent ? worldBox(parent, own) : own);
+        }
+        for (Node* child : inDrawOrder(each)) add(child);
+    };
+    if (node) add(node);
+    return parts;
+}
+
+Rect drawnBox(Node* node) {
+    Rect box;
+    bool any = false;
+    for (const Rect& part : drawnParts(node)) {
+        if (!any) {
+            box = part;
+            any = true;
+            continue;
+        }
+        const float left = std::min(box.getMinX(), part.getMinX());
+        const float bottom = std::min(box.getMinY(), part.getMinY());
+        box = Rect(left, bottom, std::max(box.getMaxX(), part.getMaxX()) - left,
+                   std::max(box.getMaxY(), part.getMaxY()) - bottom);
+    }
+    return box;
+}
+
+namespace {
+
+bool shownWithAncestors(Node* node) {
+    for (Node* n = node; n; n = n->getParent()) {
+        if (!n->isVisible()) return false;
+    }
+    return true;
+}
+
+// The pieces' rules: boxes, the window and what covers them in the order
+// the scene draws.
+void measurePieces(engine::Scene* scene, const Settings& settings, const PixelMap& map, Report* report) {
+    if (settings.pieces.empty()) return;
+    // Every shown node's place in the drawing, and the covers with theirs.
+    std::unordered_map<Node*, int> drawn;
+    std::vector<std::pair<Node*, int>> covers;
+    int order = 0;
+    std::function<void(Node*)> walkDrawing = [&](Node* node) {
+        if (!node->isVisible() || dynamic_cast<engine::Camera*>(node)) return;
+        drawn[node] = order++;
+        if (settings.coversPieces && node != scene && settings.coversPieces(node)) covers.push_back({node, drawn[node]});
+        for (Node* child : inDrawOrder(node)) walkDrawing(child);
+    };
+    walkDrawing(scene);
+
+    const auto pixelBox = [&map](const Rect& world) {
+        if (world.size.width <= 0 && world.size.height <= 0) return PixelBox();
+        return map.cover(worldCorners(engine::Mat4::IDENTITY, world));
+    };
+    const auto toRect = [](const PixelBox& b) {
+        return Rect(static_cast<float>(b.x0), static_cast<float>(b.y0), static_cast<float>(b.width()),
+                    static_cast<float>(b.height()));
+    };
+    const auto within = [](Node* node, const std::vector<Node*>& roots) {
+        return std::any_of(roots.begin(), roots.end(), [node](Node* root) { return inside(node, root); });
+    };
+    const PixelBox window = map.frame();
+    const int reach = 2;
+    for (const Piece& piece : settings.pieces) {
+        PixelBox box;
+        std::vector<PixelBox> parts;
+        int first = -1;
+        for (Node* node : piece.nodes) {
+            if (!node || !shownWithAncestors(node) || drawn.find(node) == drawn.end()) continue;
+            for (const Rect& part : drawnParts(node)) {
+                parts.push_back(pixelBox(part));
+                box = box.join(parts.back());
+            }
+            first = first < 0 ? drawn[node] : std::min(first, drawn[node]);
+        }
+        if (box.empty()) continue;
+        PieceMeasure measure;
+        measure.piece = piece;
+        measure.pixels = toRect(box);
+        const PixelBox seen = box.meet(window);
+        measure.shows = seen.width() > reach && seen.height() > reach;
+        const bool whole = box.x0 >= -reach && box.y0 >= -reach && box.x1 <= window.x1 + reach &&
+                           box.y1 <= window.y1 + reach;
+        const std::string extent = "its box reaches pixels (" + std::to_string(box.x0) + "," + std::to_string(box.y0) +
+                                   ")-(" + std::to_string(box.x1) + "," + std::to_string(box.y1) + ") of a " +
+                                   std::to_string(window.x1) + "x" + std::to_string(window.y1) + " window";
+        if (!whole && piece.needed) {
+            report->problems.push_back({Rule::PieceOutsideWindow, piece.name, extent});
+        } else if (!whole && measure.shows) {
+            report->problems.push_back({Rule::PieceCut, piece.name, extent});
+        }
+        if (measure.shows) {
+            for (const auto& [cover, coverOrder] : covers) {
+                if (coverOrder <= first || within(cover, piece.nodes)) continue;
+                if (std::any_of(piece.nodes.begin(), piece.nodes.end(),
+                                [cover = cover](Node* node) { return node && inside(node, cover); })) {
+                    continue;
+                }
+                // Part by part: the box of a turned or spread piece holds
+                // more than it draws.
+                const PixelBox over = pixelBox(drawnBox(cover));
+                double sharedArea = 0, partsArea = 0;
+                bool hit = false;
+                for (const PixelBox& part : parts) {
+                    const PixelBox inWindow = part.meet(window);
+                    const PixelBox shared = inWindow.meet(over);
+                    partsArea += static_cast<double>(inWindow.width()) * inWindow.height();
+                    if (shared.width() <= reach || shared.height() <= reach) continue;
+                    hit = true;
+                    sharedArea += static_cast<double>(shared.width()) * shared.height();
+                }
+                if (!hit) continue;
+                const double share = partsArea > 0 ? std::min(1.0, sharedArea / partsArea) : 1.0;
+                report->problems.push_back({Rule::PieceCovered, piece.name, percent(share) + " of it under " + nodeName(cover)});
+            }
+        }
+        report->pieces.push_back(measure);
+    }
+}
+
+} // namespace
 
 bool findWidgetTarget(Node* node, std::vector<Target>* targets) {
     auto* widget = dynamic_cast<engine::ui::Widget*>(node);
@@ -842,6 +977,13 @@ Report inspect(engine::Director* director, const Settings& settings) {
     map.height = view->getPlatformView()->getHeight();
     const PixelBox window = map.frame();
     const float pointsPerUnit = map.scaleY / settings.pixelsPerPoint;
+    if (!settings.pieces.empty()) {
+        // Drawn once first: a widget places its pictures when it is drawn,
+        // and frames that ran undrawn left that waiting.
+        drawFrame(director, PixelBox());
+        measurePieces(scene, settings, map, &report);
+    }
+    if (settings.piecesOnly) return report;
 
     // Where the texts' glyphs and the targets lie: the part of the window
     // that is read back.
@@ -1006,6 +1148,9 @@ void keepPicture(engine::Director* director, const Report& report, const std::st
     }
     for (const TargetMeasure& t : report.targets) {
         if (faulty(t.target.name)) markBox(&picture, boxOf(t.pixels));
+    }
+    for (const PieceMeasure& p : report.pieces) {
+        if (faulty(p.piece.name)) markBox(&picture, boxOf(p.pixels));
     }
     testsupport::saveReviewPicture(sheet, name, picture.rgba.data(), window.width(), window.height());
 }

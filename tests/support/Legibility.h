@@ -3,7 +3,9 @@
 // Whether a screen as drawn can be read and used by a child: every text that
 // shows lies inside the window, is not covered by what is drawn after it,
 // overlaps no other text and stands out from the pixels behind it; every
-// touch target is large enough and not covered. What the check measures, it
+// touch target is large enough and not covered; every piece of a level the
+// child must see or touch lies inside the window and is not covered by the
+// player or a control. What the check measures of texts and targets, it
 // measures on pixels read back from the running scene drawn off screen, so
 // opacity, tints, outlines and whatever lies behind count as they show.
 //
@@ -11,7 +13,7 @@
 // scene graph, labels (their glyph quads, colours and effects), widgets
 // (which of them take touches) and the tree of views laid over the scene. Used by the engine's own test of the check
 // and by the game's screen tests, with a finder of their own for the game's
-// touch targets.
+// touch targets and, in levels, the pieces of the moment.
 //
 // How a screen is measured. The scene is drawn as it stands, the scheduler
 // held so that no time passes, into six frames: the whole screen; the
@@ -74,6 +76,17 @@
 //   drawn after it, outside its own node, may lie over more than a quarter
 //   of its touch area (that one takes the touches there). An area of half
 //   the window or more is a backdrop that takes stray touches, not a target.
+// - Pieces (of a game's level: a loose object, a gap with what hangs on it,
+//   a pump, the finish sign), named by the caller: no pixels are read for
+//   them. A piece takes up the world bounding boxes of its nodes and of
+//   their shown descendants (particles left out), in window pixels. A
+//   piece the child needs now must lie inside the window (2 pixels of
+//   reach, as for texts); any other piece may lie outside it, but not
+//   across its edge. A piece that shows is covered where a node the caller
+//   names as able to cover pieces (the player, a control), drawn after it in
+//   the scene's drawing order and outside the piece, shares more than 2 x 2
+//   pixels with the box of one of the piece's drawn nodes (node by node: a
+//   turned beam's box holds much that it does not draw).
 
 #include "engine/director/Director.h"
 #include "engine/math/Geometry.h"
@@ -106,6 +119,14 @@ struct Target {
     engine::Rect box;
 };
 
+// A piece of a scene that a child must see or touch: the nodes that draw it,
+// each with its subtree, and whether the child needs it at this moment.
+struct Piece {
+    std::string name;
+    std::vector<engine::Node*> nodes;
+    bool needed = true;
+};
+
 enum class Rule {
     OutsideWindow,
     Covered,
@@ -115,6 +136,9 @@ enum class Rule {
     CoveredTarget,
     TargetUnderTarget,
     SmallText,
+    PieceOutsideWindow,
+    PieceCut,
+    PieceCovered
 };
 
 // "outside the window", "covered", ...
@@ -146,10 +170,17 @@ struct TargetMeasure {
     double visibleShare = -1; // of its opaque pixels; negative when it draws none
 };
 
+struct PieceMeasure {
+    Piece piece;
+    engine::Rect pixels;  // its box in the window, pixels from the bottom left
+    bool shows = false;   // some of it lies in the window
+};
+
 struct Report {
     std::vector<Problem> problems;
     std::vector<TextMeasure> texts;
     std::vector<TargetMeasure> targets;
+    std::vector<PieceMeasure> pieces;
 
     bool has(Rule rule, const std::string& subject) const;
     // One problem a line: "covered: \"Play\" (62 % shown)".
@@ -177,6 +208,13 @@ struct Settings {
     // Asked first for every shown node under the roots. The default finder
     // takes widgets that take touches (not panels and scroll views).
     TargetFinder findTargets;
+    // The pieces to check (found by the caller for the moment it checks),
+    // and what may cover them: a node for which this is true covers the
+    // pieces drawn before it (its subtree counts as one).
+    std::vector<Piece> pieces;
+    std::function<bool(engine::Node*)> coversPieces;
+    // Only the pieces are measured: no frames are drawn for texts and targets.
+    bool piecesOnly = false;
     // When not empty, the parts of the six frames the check read go to
     // this review sheet ("whole.png", "behind.png", "texts-on-black.png"...).
     std::string framesFolder;
@@ -196,5 +234,11 @@ bool findWidgetTarget(engine::Node* node, std::vector<Target>* targets);
 
 // A name for a node in reports: its name, or its class and tag.
 std::string nodeName(engine::Node* node);
+
+// The world bounding boxes (design units) of what the node and its shown
+// descendants draw, one a node, particles left out; and the box holding
+// them all, empty when they draw nothing.
+std::vector<engine::Rect> drawnParts(engine::Node* node);
+engine::Rect drawnBox(engine::Node* node);
 
 } // namespace legibility

@@ -3,8 +3,10 @@
 // The game's level catalogue: one table (assets/levels/catalogue.txt) with a
 // row per level, read here, checked for being winnable as written and for
 // staying within what the game opens (the limits it shares with the game,
-// game/levels/LevelLimits.h), and turned into the level's tile map and its
-// row of the seed's Levels table. Plain C++ on the map writer; it knows
+// game/levels/LevelLimits.h), laid out so that what a child must see lies
+// in sight where the player stands on every device profile (the model of
+// the windows in LevelSight.h), and turned into the level's tile map and
+// its row of the seed's Levels table. Plain C++ on the map writer; it knows
 // nothing of the engine.
 
 #include "tools/tilemap/TileMapWriter.h"
@@ -14,28 +16,23 @@
 
 namespace levelcatalog {
 
-// Every map is 12 tiles of 64 pixels high; the ground's top lies on row 9
-// (three rows of earth below), so a gap's posts and every start, finish and
-// loose object stand at the same height.
+// Every map is 12 tiles of 64 pixels high. Where its ground stands depends
+// on the level's kind (layoutOf): low in a bridge level, so that the blocks
+// float over a gap in the sky a phone shows; high enough in a balancing
+// level for the pans to hang in its ravine; in between in a fire level,
+// where the player stands clear above the pump.
 constexpr int kTile = 64;
 constexpr int kMapRows = 12;
-constexpr int kGroundRow = 9;
-constexpr int kGroundTop = kGroundRow * kTile;
-// The width, in tiles, of what the narrowest screen shows of a 12-row map:
-// no loose object as long as this can be seen whole.
+// The width, in tiles, of a pad's window: a block that long, or a gap twice
+// that long, is refused (see checkTable).
 constexpr int kScreenTiles = 16;
-// How far before a gap's left post the narrowest screen (4:3) still shows
-// the middle of an object, the player stopped at the gap: the view keeps
-// the player a fifth of its width from its left edge.
-constexpr int kSightBehindGap = 5;
-// The player at the start: its left edge on this tile, two tiles wide and
-// three high (in the fire-and-water editions four and a half high, so three
-// wide). A touch within its box grown by a thirtieth of the window on each
-// side goes to the player, which claims it and does nothing, so no loose
-// object may stand there. The window that is widest in tiles gives the
-// widest margin: 1136 x 640, where a 12-row map is shown at 1.25 times the
-// window's height, holds 17.04 tiles.
-constexpr int kStartTile = 2;
+// The player: the start object's left edge is a tile left of its middle;
+// it is two tiles wide and three high (in the fire-and-water editions four
+// and a half high, so three wide). A touch within its box grown by a
+// thirtieth of the window on each side goes to the player, which claims it
+// and does nothing, so no loose object may stand there. The window that is
+// widest in tiles gives the widest margin: 1136 x 640, where a 12-row map
+// is shown at 1.25 times the window's height, holds 17.04 tiles.
 constexpr int kPlayerWidth = 2 * kTile;
 constexpr int kFireWaterPlayerWidth = 3 * kTile;
 constexpr double kWidestWindowTiles = kMapRows / 1.25 * 1136.0 / 640.0;
@@ -118,22 +115,47 @@ std::string levelsSql(const std::vector<Row>& rows);
 // The rows in play order.
 std::vector<Row> inPlayOrder(const std::vector<Row>& rows);
 
-// Where things stand in a row's map, in tiles from the left: for the tests.
+// Where things stand in a row's map: for the map and the tests.
 struct Layout {
-    int width = 0;                  // the map's width
-    int start = 0, finish = 0;      // the start and finish objects' x
-    std::vector<int> gapFrom;       // each gap's left post
-    std::vector<std::vector<int>> inputAt;   // each gap's objects' x (the game takes it as their middle), in pixels
-    std::vector<std::vector<int>> inputLift; // and the rows above the ground each starts at
+    int width = 0;                  // the map's width, tiles
+    int groundRow = 9;              // the ground's top, rows from the map's top
+    int finishGroundRow = 9;        // and past the last gap (a balance's may step down there)
+    int start = 0;                  // the start object's left edge, pixels
+    int finish = 0;                 // the finish object's x, tiles
+    std::vector<int> gapFrom;       // each gap's left post, tiles
+    std::vector<int> gapLine;       // the height of each gap's line above the map's foot, pixels
+    std::vector<std::vector<int>> inputAt;     // each gap's objects' x (the game takes it as their middle), pixels
+    std::vector<std::vector<int>> inputHeight; // and the height of their middles above the map's foot, pixels
     std::vector<int> pickupAt;
+    bool powerUpPanelHidden = false;
+
+    // The ground's top above the map's foot, tiles; past the last gap.
+    int ground() const { return kMapRows - groundRow; }
+    int finishGround() const { return kMapRows - finishGroundRow; }
 };
 Layout layoutOf(const Row& row);
 
-// The first tile clear of the player's touch area at the start (where the
-// first gap's objects begin).
-int firstTileClearOfStart();
+// Where the player's middle stands at each gap of the layout (tiles from
+// the map's left) and whether it walked there (the view follows a walking
+// player).
+struct Stop {
+    double player = 0;
+    bool walked = false;
+};
+std::vector<Stop> stopsOf(const Row& row, const Layout& layout);
+
 // Whether every loose object of the layout lies clear of the player's touch
 // area at the start; false with the first that does not.
 bool objectsClearOfStart(const Row& row, const Layout& layout, std::string* error);
+// Whether, on every device profile, every piece a child must see or touch
+// (the gap it stands at and that gap's material, the pans of a beam through
+// its whole swing, a fire, the finish sign at the win) lies in the window,
+// clear of the player and the controls, where the player stands; and no
+// other piece lies across the window's edge. A piece the window cannot hold
+// by its size is let pass there: a gap or a row of blocks longer than the
+// window reaches past the player, the pans of three weights to a chain, the
+// wide beam of a lock screen swung full on a phone, a row of fires whose
+// dome rises over four tiles. False with the first that does not.
+bool piecesInSight(const Row& row, const Layout& layout, std::string* error);
 
 } // namespace levelcatalog

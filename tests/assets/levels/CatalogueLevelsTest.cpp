@@ -1,11 +1,12 @@
 // Every catalogue level built by the game from the bundle the build makes:
 // it loads without a failure line, its settings, gaps, objects and
-// power-ups are its row's, its gaps lie on the ground as wide as their
-// numbers, its fires are within the nozzle's reach, and its first screen
-// goes to the review sheet ("levels").
+// power-ups are its row's, its gaps lie where its layout puts them, as wide
+// as their numbers, its fires are within the nozzle's reach, and its first
+// screen goes to the review sheet ("levels").
 
 #include "engine/foundation/__Integer.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/text/Label.h"
 #include "game/shell/AppLaunch.h"
 #include "game/data/LearnerDatabase.h"
 #include "game/data/StudentFacade.h"
@@ -21,8 +22,10 @@
 #include "game/levels/objects/WaterNozzle.h"
 #include "tests/assets/levels/CatalogueSupport.h"
 #include "tests/game/levels/LevelTestSupport.h"
+#include "tests/support/Legibility.h"
 #include "tests/support/ReviewSheet.h"
 #include "tools/levels/LevelCatalog.h"
+#include "tools/levels/LevelSight.h"
 
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
@@ -138,11 +141,11 @@ TEST_P(CatalogueLevelTest, BuildsAsItsRowSays) {
     }
     EXPECT_EQ(sizes, row.blockSizes.empty() ? std::vector<int>{2} : row.blockSizes);
 
-    // The ground's top lies three rows above the map's foot.
+    // The ground's top stands where the row's layout puts it.
     const engine::Size tile = configuration->getTileSize();
-    const float ground = static_cast<float>(levelcatalog::kMapRows - levelcatalog::kGroundRow) * tile.height;
-    const float snap = Block::getSnappingUnitSize(board).height;
     const levelcatalog::Layout layout = levelcatalog::layoutOf(row);
+    const float ground = static_cast<float>(layout.ground()) * tile.height;
+    const float snap = Block::getSnappingUnitSize(board).height;
     std::vector<Connector*> connectors;
     for (engine::Node* child : level->getChildren()) {
         if (auto* connector = dynamic_cast<Connector*>(child)) connectors.push_back(connector);
@@ -158,8 +161,11 @@ TEST_P(CatalogueLevelTest, BuildsAsItsRowSays) {
         Connector* connector = *found;
         EXPECT_NEAR(connector->getRightPost().x - connector->getLeftPost().x, gap.widthTiles * tile.width, 1.0f);
         EXPECT_NEAR(connector->getLeftPost().y, connector->getRightPost().y, 0.5f);
-        // A block snapped with its origin at the post lies with its top on the ground.
-        EXPECT_NEAR(connector->getLeftPost().y + snap, ground, 0.5f);
+        // A block snapped with its origin at the post lies with its top on
+        // the gap's line: the ground, a tile over it for a swaying fire,
+        // half a tile over it for a beam's middle.
+        EXPECT_NEAR(connector->getLeftPost().y + snap,
+                    static_cast<float>(layout.gapLine[i]) / levelcatalog::kTile * tile.height, 0.5f);
         if (gap.ctype == "SIMPLE") {
             EXPECT_EQ(static_cast<SimpleConnector*>(connector)->getRequiredValue(), gap.distance);
         }
@@ -279,6 +285,118 @@ TEST_P(LevelStartTest, LooseObjectsLieClearOfThePlayersTouchArea) {
         EXPECT_GT(loose, 0);
         director->popScene();
         frame();
+    }
+}
+
+// The catalogue lays its maps out by a model of what each profile's window
+// shows (tools/levels/LevelSight.h); the built game holds to it: the
+// window's size in tiles, where the player stops before a gap (at the start
+// and after walking), the boxes of the player, a floating block and a gap,
+// how deep a beam's weights hang, how wide its sums are written.
+TEST_P(LevelStartTest, TheWindowsAndPiecesAreAsTheCataloguesModelHasThem) {
+    const auto indexOf = [](const std::string& code) {
+        for (size_t i = 0; i < allRows().size(); ++i) {
+            if (allRows()[i].code == code) return static_cast<int>(i);
+        }
+        return -1;
+    };
+    const auto inTiles = [](const engine::Rect& box, float tile) {
+        return levelsight::Box{box.getMinX() / tile, box.getMinY() / tile, box.getMaxX() / tile, box.getMaxY() / tile};
+    };
+    const auto within = [](const levelsight::Box& box, const levelsight::Box& model) {
+        const double room = 0.1;
+        return ::testing::AssertionResult(box.left >= model.left - room && box.bottom >= model.bottom - room &&
+                                          box.right <= model.right + room && box.top <= model.top + room)
+               << "drawn " << box.left << ".." << box.right << " x " << box.bottom << ".." << box.top << ", modelled "
+               << model.left << ".." << model.right << " x " << model.bottom << ".." << model.top;
+    };
+    const int bridge = indexOf("KG-BND-02");
+    ASSERT_GE(bridge, 0);
+    const CatalogueRow& row = allRows()[static_cast<size_t>(bridge)];
+    const levelcatalog::Layout layout = levelcatalog::layoutOf(row);
+    const std::vector<levelcatalog::Stop> stops = levelcatalog::stopsOf(row, layout);
+    BaseLevel* level = pushLevel(bridge + 1);
+    ASSERT_NE(level, nullptr);
+    load();
+    const float tile = level->getGameBoard()->getLevelConfiguration()->getTileSize().width / director->getContentScaleFactor();
+    const levelsight::Screen* screen = nullptr;
+    for (const levelsight::Screen& each : levelsight::screens()) {
+        if (each.name == profile()) screen = &each;
+    }
+    ASSERT_NE(screen, nullptr);
+    EXPECT_NEAR(director->getVisibleSize().width / tile, screen->width, 0.01);
+    EXPECT_NEAR(director->getVisibleSize().height / tile, screen->height, 0.01);
+    auto* player = dynamic_cast<Player*>(level->getChildByTag(kTagPlayer));
+    ASSERT_NE(player, nullptr);
+    for (size_t gap = 0; gap < stops.size(); ++gap) {
+        SCOPED_TRACE("gap " + std::to_string(gap + 1));
+        for (int i = 0; i < 60 * 10 && !(gap == 0 ? i > 90 : player->getState() == Player::kStopped); ++i) frame();
+        ASSERT_EQ(player->getState(), Player::kStopped);
+        const float middle = player->getBody()->GetPosition().x * kPixelsPerMetre / tile;
+        EXPECT_NEAR(middle, stops[gap].player, 0.1);
+        // The view: still at the map's start, or a fifth of the window behind the player.
+        EXPECT_NEAR(-level->getPositionX() / tile, stops[gap].walked ? middle - screen->width / 5 : 0.0, 0.15);
+        const double ground = layout.ground();
+        EXPECT_TRUE(within(inTiles(legibility::drawnBox(player), tile).shifted(-level->getPositionX() / tile, 0),
+                           levelsight::playerAt(middle, ground)));
+        std::vector<SimpleConnector*> gaps;
+        collect(level, &gaps);
+        for (SimpleConnector* each : gaps) {
+            if (std::fabs(each->getLeftPost().x / tile - layout.gapFrom[gap]) > 0.01) continue;
+            EXPECT_TRUE(within(inTiles(legibility::drawnBox(each), tile).shifted(-level->getPositionX() / tile, 0),
+                               levelsight::simpleGapAt(layout.gapFrom[gap], ground, row.gaps[gap].widthTiles)));
+            std::vector<UserInputObject*> blocks;
+            collect(level, &blocks);
+            for (UserInputObject* block : blocks) {
+                if (block->getTag() != kTagUserInputObject || block->getValue() != each->getRequiredValue()) continue;
+                const double x = block->getPositionX() / tile, foot = block->getPositionY() / tile - 0.5;
+                EXPECT_TRUE(within(inTiles(legibility::drawnBox(block), tile).shifted(-level->getPositionX() / tile, 0),
+                                   levelsight::blockAt(x, foot, block->getValue())));
+                block->snapToConnector(each);
+                break;
+            }
+        }
+        frame();
+    }
+    director->popScene();
+    frame();
+
+    // A beam's weights, one a chain, at rest with the heavier end down.
+    const int balance = indexOf("KG-BAL-01");
+    ASSERT_GE(balance, 0);
+    const levelcatalog::Layout beamLayout = levelcatalog::layoutOf(allRows()[static_cast<size_t>(balance)]);
+    level = pushLevel(balance + 1);
+    ASSERT_NE(level, nullptr);
+    load();
+    std::vector<BeamBalanceConnector*> beams;
+    collect(level, &beams);
+    ASSERT_EQ(beams.size(), 1u);
+    for (int i = 0; i < 60 * 8 && std::fabs(beams[0]->getRotation()) < 29.5f; ++i) frame();
+    ASSERT_GE(std::fabs(beams[0]->getRotation()), 29.5f);
+    frames(30);
+    std::vector<UserInputObject*> hung;
+    collect(level, &hung);
+    const double pivot = beamLayout.gapLine[0] / static_cast<double>(levelcatalog::kTile) - 0.5;
+    double lowest = 1e9;
+    for (UserInputObject* object : hung) {
+        if (object->getTag() == kTagHeldUserInputObject) {
+            lowest = std::min(lowest, static_cast<double>(inTiles(legibility::drawnBox(object), tile).bottom));
+        }
+    }
+    // The model may hang them deeper (on the hd pad they hang 0.6 tiles
+    // shorter than elsewhere), never shallower.
+    const double swing = allRows()[static_cast<size_t>(balance)].gaps[0].widthTiles / 2.0 * 0.5;
+    EXPECT_LE(pivot - lowest, levelsight::hangingDepth(1) + swing + 0.05);
+    EXPECT_GE(pivot - lowest, levelsight::hangingDepth(1) + swing - 0.7);
+
+    // The sums under it are written no wider than the model has them.
+    auto* sum = dynamic_cast<engine::Label*>(beams[0]->getChildByTag(BeamBalanceConnector::kRightLabelTag));
+    ASSERT_NE(sum, nullptr);
+    for (const char* text : {"3", "1 + 2", "6 + 5 - 2", "350 + 275"}) {
+        sum->setString(text);
+        const double drawn = sum->getContentSize().width * sum->getScaleX() * beams[0]->getScaleX() / tile;
+        EXPECT_LE(drawn, levelsight::sumWidth(text)) << text;
+        EXPECT_GE(drawn, levelsight::sumWidth(text) - 0.25) << text;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "tests/assets/levels/CatalogueSupport.h"
 #include "tests/game/data/DataTestSupport.h"
 #include "tools/levels/LevelCatalog.h"
+#include "tools/levels/LevelSight.h"
 #include "tools/tilemap/TileMapWriter.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -134,7 +137,7 @@ TEST(LevelCatalogueTable, RowsThatCannotBeWonAreRefusedWithTheReason) {
          "water 10001 is beyond the game's 10000"},
         {"KG-A KG S BALANCING gaps=B left=20000 right=19999 inputs=1 solve=+r1 par=4",
          "a weight 20000 is beyond the game's 10000"},
-        {longRoad + " solve=30 par=1", "its map of 1291 x 12 tiles is beyond the game's 1000 x 100"},
+        {longRoad + " solve=30 par=1", "its map of 1367 x 12 tiles is beyond the game's 1000 x 100"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -339,7 +342,7 @@ TEST(LevelCatalogueMaps, MapsHoldWhatTheBuilderReads) {
                                           "connectors",    "userInputObjects", "powerUps"};
     const std::set<std::string> settings = {"blockSize",     "maxBlockSize", "slicePower", "joinPower",
                                             "balloonPower",  "minimumSteps", "onboarding", "blockFactoryNotShown",
-                                            "hideLockScreen", "maximumFactoryCapacity"};
+                                            "hideLockScreen", "maximumFactoryCapacity", "powerUpPanelNotShown"};
     const std::map<std::string, std::set<std::string>> connectorKeys = {
         {"SIMPLE", {"ctype", "distance"}},
         {"MOVING_TRIANGLE", {"ctype", "distance", "left_distance"}},
@@ -367,15 +370,16 @@ TEST(LevelCatalogueMaps, MapsHoldWhatTheBuilderReads) {
 }
 
 
-// Stopped at a gap, the player has the gap's loose material in sight: the
-// blocks stacked on one column (widest at the foot) within sight of the
-// post and with their weight on the ground, weights and balloons in a row.
-TEST(LevelCatalogueMaps, EachGapsMaterialLiesInSightOfThePlayerStoppedThere) {
-    using levelcatalog::kSightBehindGap;
+// Stopped at a gap, the player has the gap's blocks in sight: in a row over
+// the gap, clear of the player and of each other, the first (the one a drag
+// tip carries) three tiles and more past the gap's middle where the window
+// reaches that far; what the row cannot hold in a row over it; weights and
+// balloons lie on the resting floor beside the beam.
+TEST(LevelCatalogueMaps, EachGapsMaterialFloatsInSightOfThePlayerStoppedThere) {
     using levelcatalog::kTile;
     const char* rows[] = {
+        "KG-A KG S BRIDGE gaps=S3 inputs=b3 solve=3 par=1",
         "KG-A KG S BRIDGE gaps=S10 inputs=b2,b5,b3 join=2 solve=5+3+2 par=3",
-        "KG-A KG S BRIDGE gaps=S15 inputs=b15 solve=15 par=1",
         "KG-A KG S BRIDGE gaps=S4;S6 inputs=b4|b6 solve=4|6 par=1",
         "KG-A KG S BALANCING gaps=B left=4,2 right=3 inputs=3,1,2 solve=+r3 par=4",
     };
@@ -386,39 +390,98 @@ TEST(LevelCatalogueMaps, EachGapsMaterialLiesInSightOfThePlayerStoppedThere) {
         ASSERT_EQ(parsedRows.size(), 1u) << error;
         const Row& row = parsedRows[0];
         const levelcatalog::Layout layout = levelcatalog::layoutOf(row);
-        int previousRightPost = 0;
+        const std::vector<levelcatalog::Stop> stops = levelcatalog::stopsOf(row, layout);
+        ASSERT_EQ(stops.size(), row.gaps.size());
         for (size_t i = 0; i < row.gaps.size(); ++i) {
-            const int post = layout.gapFrom[i] * kTile;
-            int stackAt = -1;
-            int widthBelow = 1 << 20;
-            std::vector<std::pair<int, int>> byLift; // lift, width
+            const levelsight::Box player = levelsight::playerAt(stops[i].player, layout.ground());
+            const double middle = layout.gapFrom[i] + row.gaps[i].widthTiles / 2.0;
+            std::vector<levelsight::Box> boxes;
             for (size_t k = 0; k < row.inputs[i].size(); ++k) {
                 const std::string& object = row.inputs[i][k];
-                const int x = layout.inputAt[i][k];
-                EXPECT_LE(post - x, kSightBehindGap * kTile) << object;
-                EXPECT_LT(x, post) << object;
-                EXPECT_GT(x, previousRightPost) << object;
+                const double x = layout.inputAt[i][k] / static_cast<double>(kTile);
+                const double y = layout.inputHeight[i][k] / static_cast<double>(kTile);
                 if (object[0] != 'b') {
-                    EXPECT_EQ(layout.inputLift[i][k], 0) << object;
+                    // On the floor, a tenth of the map up, beside the beam.
+                    EXPECT_NEAR(y - levelsight::kWeightSide / 2, 1.2, 0.02) << object;
+                    EXPECT_FALSE(x + 0.75 > layout.gapFrom[i] - 0.75 && x - 0.75 < layout.gapFrom[i] + 3.75) << object;
                     continue;
                 }
-                const int width = std::stoi(object.substr(1));
-                if (stackAt >= 0) EXPECT_EQ(x, stackAt) << object;
-                stackAt = x;
-                // A short block stays off the gap; a long one only reaches over it.
-                if (width < 2 * kSightBehindGap) EXPECT_LE(x + width * kTile / 2, post) << object;
-                byLift.emplace_back(layout.inputLift[i][k], width);
+                const levelsight::Box box = levelsight::blockAt(x, y - 0.5, std::stoi(object.substr(1)));
+                const double row = std::round((box.bottom - layout.ground() - 2.4) / 2.6);
+                EXPECT_NEAR(box.bottom, layout.ground() + 2.4 + 2.6 * row, 0.02) << object;
+                EXPECT_GT(box.left, player.right) << object;
+                for (const levelsight::Box& other : boxes) {
+                    if (std::fabs(other.bottom - box.bottom) < 0.1) EXPECT_FALSE(box.meets(other)) << object;
+                }
+                boxes.push_back(box);
+                // Or as far right as the narrowest window reaches there.
+                const double narrowest = levelsight::narrowestWidth();
+                const double reach = (i == 0 ? narrowest : stops[i].player + 0.8 * narrowest) - 0.25;
+                if (k == 0) EXPECT_TRUE(x >= middle + 3.38 || box.right >= reach - 0.02) << object;
             }
-            std::sort(byLift.begin(), byLift.end());
-            for (size_t k = 0; k < byLift.size(); ++k) {
-                EXPECT_EQ(byLift[k].first, static_cast<int>(k));
-                EXPECT_LE(byLift[k].second, widthBelow);
-                widthBelow = byLift[k].second;
-            }
-            previousRightPost = post + row.gaps[i].widthTiles * kTile;
         }
+        EXPECT_TRUE(levelcatalog::piecesInSight(row, layout, &error)) << error;
         EXPECT_TRUE(levelcatalog::checkTable(parsedRows, &error)) << error;
     }
+}
+
+// A piece out of a window where the player stands is refused by name: a
+// block under the player, one beyond the window, the finish sign across its
+// edge, each on a profile of the game's.
+TEST(LevelCatalogueMaps, APieceOutOfSightIsRefusedWithItsName) {
+    using levelcatalog::kTile;
+    const Row row = rowOf("KG-A KG S BRIDGE gaps=S3 inputs=b3 solve=3 par=1");
+    const levelcatalog::Layout laidOut = levelcatalog::layoutOf(row);
+    std::string error;
+    ASSERT_TRUE(levelcatalog::piecesInSight(row, laidOut, &error)) << error;
+    const struct {
+        std::function<void(levelcatalog::Layout*)> move;
+        const char* reason;
+    } cases[] = {
+        {[](levelcatalog::Layout* l) { l->inputAt[0][0] = 3 * kTile; }, "the block b3 lies under the player"},
+        {[](levelcatalog::Layout* l) { l->inputAt[0][0] = 14 * kTile; },
+         "the block b3 lies outside the window (12.00..16.60 x 4.41..7.76) on a phone where the player stops at gap 1"},
+        {[](levelcatalog::Layout* l) { l->inputHeight[0][0] = 11 * kTile; },
+         "the block b3 lies outside the window (7.91..12.51 x 10.50..13.85) on a pad"},
+        {[](levelcatalog::Layout* l) { l->finish = 15; }, "the finish sign lies across the window's edge on a phone"},
+    };
+    for (const auto& c : cases) {
+        levelcatalog::Layout layout = laidOut;
+        c.move(&layout);
+        error.clear();
+        EXPECT_FALSE(levelcatalog::piecesInSight(row, layout, &error)) << c.reason;
+        EXPECT_NE(error.find("line 1 (KG-A): " + std::string(c.reason)), std::string::npos) << error;
+    }
+}
+
+// A beam is as wide as its sums need to stand apart, written at a fifth and
+// four fifths of it, from the start until it balances; no wider than a
+// phone's window holds at full swing, and as wide as a lock screen needs.
+TEST(LevelCatalogueMaps, ABeamIsAsWideAsItsSumsNeedAsFarAsAPhonesWindowHolds) {
+    const struct {
+        const char* row;
+        int width;
+    } cases[] = {
+        {"KG-A KG S BALANCING gaps=B left=3 right=1 inputs=2 solve=+r2 par=4", 4},
+        {"KG-A KG S BALANCING gaps=B left=2 right=1 inputs=2 solve=-r1,+r2 par=4", 3},
+        // Lifting shortens a sum: the start's are the longest.
+        {"KG-A KG S BALANCING gaps=B left=2 right=1,1,2 solve=-r2 par=4", 6},
+        {"KG-A KG S BALANCING gaps=B left=4,2 right=3 inputs=3 solve=+r3 par=4", 6},
+        {"KG-A KG S BALANCING gaps=B left=350,275 right=500 inputs=125 solve=+r125 par=4", 6},
+        {"KG-A KG S BALANCING gaps=B left=3 right=1 question=\"What is 1 + 2 = ?\" answer=3 inputs=2 lock=yes "
+         "solve=+r2 par=4",
+         6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        const Row row = rowOf(c.row);
+        ASSERT_EQ(row.gaps.size(), 1u);
+        EXPECT_EQ(row.gaps[0].widthTiles, c.width);
+        std::string error;
+        EXPECT_TRUE(levelcatalog::piecesInSight(row, levelcatalog::layoutOf(row), &error)) << error;
+    }
+    // Longer sums would need a wider beam than the window holds.
+    EXPECT_GT(levelsight::beamWidthFor("350 + 275", "500 + 125"), 6);
 }
 
 // A loose object within the player's touch area at the start is refused:
@@ -430,13 +493,6 @@ TEST(LevelCatalogueMaps, LooseObjectsStandClearOfThePlayersTouchAreaAtTheStart) 
         "KG-A KG S BRIDGE gaps=S10 inputs=b2,b5,b3 join=2 solve=5+3+2 par=3",
         "KG-A KG S BALANCING gaps=B left=4,2 right=3 inputs=3,1,2 solve=+r3 par=4",
     };
-    // Where the first object's left edge is moved to, in pixels from the
-    // map's left: the player starts on the third tile, two tiles wide, its
-    // touch area a thirtieth of the widest window (17 tiles) beyond it.
-    const struct {
-        int leftEdge;
-        bool clear;
-    } moves[] = {{4 * kTile + kTile / 2, false}, {4 * kTile + kTile / 2 + 10, true}, {kTile, false}};
     for (const char* text : rows) {
         SCOPED_TRACE(text);
         const Row row = rowOf(text);
@@ -444,7 +500,17 @@ TEST(LevelCatalogueMaps, LooseObjectsStandClearOfThePlayersTouchAreaAtTheStart) 
         levelcatalog::Layout layout = levelcatalog::layoutOf(row);
         std::string error;
         EXPECT_TRUE(levelcatalog::objectsClearOfStart(row, layout, &error)) << error;
+        // Where the first object's left edge is moved to, in pixels from the
+        // map's left: the player's touch area reaches from its start, two
+        // tiles and a thirtieth of the widest window (17 tiles) beyond it.
+        const int reach = layout.start + levelcatalog::kPlayerWidth + levelcatalog::kTouchMargin;
         const int width = row.inputs[0][0][0] == 'b' ? std::stoi(row.inputs[0][0].substr(1)) * kTile : kTile;
+        // At the player's height; a weight on the floor lies under the area.
+        const bool high = row.kind == Kind::Bridge;
+        const struct {
+            int leftEdge;
+            bool clear;
+        } moves[] = {{reach - 5, !high}, {reach + 5, true}, {layout.start, !high}};
         for (const auto& move : moves) {
             SCOPED_TRACE(move.leftEdge);
             layout.inputAt[0][0] = move.leftEdge + width / 2;
@@ -456,6 +522,11 @@ TEST(LevelCatalogueMaps, LooseObjectsStandClearOfThePlayersTouchAreaAtTheStart) 
                       std::string::npos)
                 << error;
         }
+        if (high) continue;
+        // Raised to the player's height, the weight is within it.
+        layout.inputAt[0][0] = layout.start + width / 2;
+        layout.inputHeight[0][0] = (layout.ground() + 1) * kTile;
+        EXPECT_FALSE(levelcatalog::objectsClearOfStart(row, layout, &error));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "UiTestSupport.h"
 
 #include "engine/scene/Layer.h"
+#include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/NativeViewHost.h"
@@ -207,6 +208,64 @@ TEST_F(LegibilityCheckTest, LargeTextNeedsLessContrastAndHiddenPartsOfAScreenAre
     report = legibility::inspect(director, settings);
     ASSERT_EQ(report.texts.size(), 1u);
     EXPECT_EQ(report.texts[0].subject, "\"On the popup\"");
+}
+
+// Pieces are measured by their boxes: the one the child needs now must lie
+// inside the window, any other must not lie across its edge, and what the
+// caller names as covers covers only the pieces drawn before it.
+TEST_F(LegibilityCheckTest, PiecesLieInsideTheWindowAndUncoveredByWhatIsDrawnAfterThem) {
+    panel(kNight, Rect(0, 0, 480, 320));
+    const Color4B wood(160, 110, 60, 255);
+    const auto piece = [&](const std::string& name, const Rect& area, int z = 0) {
+        Sprite* sprite = Sprite::create(pictures.solid(name + ".png", static_cast<int>(area.size.width),
+                                                       static_cast<int>(area.size.height), wood));
+        EXPECT_NE(sprite, nullptr) << name;
+        sprite->setName(name);
+        sprite->setAnchorPoint(Vec2::ZERO);
+        sprite->setPosition(area.origin);
+        scene->addChild(sprite, z);
+        return sprite;
+    };
+    Sprite* inView = piece("in view", Rect(20, 20, 60, 40));
+    Sprite* overTheEdge = piece("over the edge", Rect(450, 20, 60, 40));
+    Sprite* cutLater = piece("cut, for later", Rect(450, 120, 60, 40));
+    Sprite* beyond = piece("beyond, for later", Rect(500, 220, 60, 40));
+    Sprite* underTheCover = piece("under the cover", Rect(200, 20, 60, 40));
+    Sprite* overTheCover = piece("over the cover", Rect(200, 120, 60, 40), 2);
+    // The cover (a player, say), drawn after the pieces of z 0 and before the one of z 2.
+    Node* player = piece("player", Rect(230, 0, 40, 200), 1);
+    // A piece drawn in two parts: the cover over one of them counts once.
+    Node* pair = Node::create();
+    scene->addChild(pair, 3);
+    Sprite* near = Sprite::create(pictures.solid("pair.png", 30, 30, wood));
+    near->setPosition(Vec2(360, 250));
+    pair->addChild(near);
+    Sprite* far = Sprite::create(pictures.solid("pair.png", 30, 30, wood));
+    far->setPosition(Vec2(420, 250));
+    pair->addChild(far);
+    Node* button = piece("pause", Rect(400, 240, 40, 40), 4);
+
+    legibility::Settings settings;
+    settings.pieces = {{"in view", {inView}, true},
+                       {"over the edge", {overTheEdge}, true},
+                       {"cut, for later", {cutLater}, false},
+                       {"beyond, for later", {beyond}, false},
+                       {"under the cover", {underTheCover}, true},
+                       {"over the cover", {overTheCover}, true},
+                       {"the pair", {near, far}, true}};
+    settings.coversPieces = [&](Node* node) { return node == player || node == button; };
+    runFrames(1);
+    const legibility::Report report = legibility::inspect(director, settings);
+    EXPECT_EQ(problemsOf(report, "in view"), "");
+    EXPECT_TRUE(report.has(Rule::PieceOutsideWindow, "over the edge")) << report.describe();
+    EXPECT_TRUE(report.has(Rule::PieceCut, "cut, for later")) << report.describe();
+    EXPECT_EQ(problemsOf(report, "beyond, for later"), "");
+    EXPECT_EQ(problemsOf(report, "under the cover"), "piece covered (50 % of it under player)\n");
+    EXPECT_EQ(problemsOf(report, "over the cover"), "");
+    EXPECT_TRUE(report.has(Rule::PieceCovered, "the pair")) << report.describe();
+    EXPECT_EQ(report.problems.size(), 4u) << report.describe();
+    ASSERT_EQ(report.pieces.size(), 7u);
+    EXPECT_FALSE(report.pieces[3].shows);
 }
 
 } // namespace

@@ -104,6 +104,18 @@ public:
         check(director, screen, settings, pixelsPerPoint);
     }
 
+    // The whole running scene, with the pieces a child must see or touch at
+    // this moment and what may cover them; with `piecesOnly`, the pieces
+    // alone (the texts and targets are not measured).
+    void check(engine::Director* director, const std::string& screen, std::vector<legibility::Piece> pieces,
+               std::function<bool(engine::Node*)> coversPieces, float pixelsPerPoint, bool piecesOnly = false) {
+        legibility::Settings settings;
+        settings.pieces = std::move(pieces);
+        settings.coversPieces = std::move(coversPieces);
+        settings.piecesOnly = piecesOnly;
+        check(director, screen, settings, pixelsPerPoint);
+    }
+
     // What counts as a modal layer on the screens checked from now on.
     void setModal(std::function<bool(engine::Node*)> modal) { _modal = std::move(modal); }
 

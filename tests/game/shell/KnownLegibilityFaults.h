@@ -50,7 +50,7 @@ inline const std::vector<KnownFault>& knownFaults() {
          "specified: the power-up counts are white like their icons and both settle at opacity 120 / 255 beside "
          "the pause button, so they show half see-through over the level's light sky; no plate on the icon, "
          "faded with it, carries them to 4.5:1"},
-        {"balancing level", "phone phone-hd", Rule::Contrast, "\"1\"|\"3\"",
+        {"balancing level", "", Rule::Contrast, "\"1\"|\"3\"",
          "specified: the beam's pan totals are white, at a fifth and four fifths of the beam half its height "
          "below it, where the level's sky shows between the chains"},
         {"fire and water level", "phone", Rule::CoveredTarget, "Button tag 363",
@@ -79,10 +79,14 @@ inline const std::vector<KnownFault>& knownFaults() {
         {"e-mail capture|parents subscribe tab", "phone phone-hd", Rule::SmallText, "Get info on new products",
          "specified: the subscription form's news option is written at 0.83 of the small font size, 10.8 points on "
          "a phone"},
-        // The code.
-        {"balancing level", "", Rule::OutsideWindow, "\"3\"",
-         "code: the beam's lower pan and its weight hang below the window: the beam stands where the level's map "
-         "puts its posts"},
+        {"fire and water level|KG-FIR-02*", "", Rule::PieceOutsideWindow, "water tank",
+         "specified: the water tank, three tiles wide, stands centred on the window's left edge, half of it beyond"},
+        {"KG-FIR-02 win", "", Rule::PieceCut, "water tank",
+         "specified: the water tank, three tiles wide, stands centred on the window's left edge, half of it beyond"},
+        {"fire and water level|KG-FIR-02*", "", Rule::PieceCovered, "water tank",
+         "specified: the water tank, nine tiles high, stands centred on the window's left edge at half its height; "
+         "the pump's button, three and a half tiles wide a tile in from the lower left corner, is drawn over its "
+         "right edge, and in a phone's window, 9.6 tiles high, the pause button in the top left corner over its top"},
     };
     return faults;
 }

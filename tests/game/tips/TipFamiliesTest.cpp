@@ -1,9 +1,11 @@
 #include "engine/foundation/NotificationCenter.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Scene.h"
 #include "game/shell/ZorvantaUtil.h"
 #include "game/levels/objects/Factories.h"
 #include "game/levels/connectors/MovingTriangleConnector.h"
 #include "game/levels/board/VoiceOver.h"
+#include "game/levels/objects/Connectors.h"
 #include "game/levels/objects/Weight.h"
 #include "game/tips/DragDropTips.h"
 #include "game/tips/DragTriangleTip.h"
@@ -60,6 +62,18 @@ protected:
             if (child->getLocalZOrder() >= 2000 && child->isVisible()) return true;
         }
         return false;
+    }
+    // A weight hung on a balance (tag 10) at (300, 250), and a weight tip
+    // that would carry it off to the resting floor started on the level.
+    Weight* hungWeightAndFloorTip(BaseLevel* level, const std::string& name, const std::string& moreKeys = "") {
+        Weight* weight = Weight::create(level->getGameBoard(), 3, true, false);
+        if (!weight) return nullptr;
+        weight->setPosition(300, 250);
+        level->addChild(weight, 1, kTagHeldUserInputObject);
+        writeTips(name, chain({R"({"type": "DragDropWeight", "stopNotification": "never", "dragNodeTag": 10,
+                                   "dropNodeTag": 24)" + moreKeys + "}"}));
+        startTips(level, name);
+        return weight;
     }
     void tapAt(const engine::Vec2& point) {
         touch(Phase::Begin, point);
@@ -301,13 +315,7 @@ TEST_F(TipFamiliesTest, TheWeightTipChoosesItsObjectAndTarget) {
 TEST_F(TipFamiliesTest, AHintAtTheRestingFloorAimsAtAMarkerAQuarterIntoTheWindow) {
     BaseLevel* level = bridgeLevel();
     ASSERT_NE(level, nullptr);
-    Weight* weight = Weight::create(level->getGameBoard(), 3, true, false);
-    ASSERT_NE(weight, nullptr);
-    weight->setPosition(300, 250);
-    level->addChild(weight, 1, kTagHeldUserInputObject);
-    writeTips("floor", chain({R"({"type": "DragDropWeight", "stopNotification": "never", "dragNodeTag": 10,
-                                  "dropNodeTag": 24})"}));
-    startTips(level, "floor");
+    ASSERT_NE(hungWeightAndFloorTip(level, "floor"), nullptr);
     frames(3);
     engine::Node* marker = level->getChildByTag(DragDropWeightTip::kFloorMarkerTag);
     ASSERT_NE(marker, nullptr);
@@ -316,6 +324,35 @@ TEST_F(TipFamiliesTest, AHintAtTheRestingFloorAimsAtAMarkerAQuarterIntoTheWindow
     VoiceOver* voice = VoiceOverFactory::getInstance()->getCurrentVoiceOver();
     ASSERT_NE(voice, nullptr);
     EXPECT_EQ(voice->getKeys(), std::vector<std::string>{"RemoveThisWeight"});
+    post("exit_level");
+}
+
+// A weight hint's mask dims the level while the hint has a weight to move;
+// once a gap is built and no weight with the hint's tag can move (the
+// weights on a balanced beam are locked), the mask and the hand go at once
+// and do not come back with the next showing.
+TEST_F(TipFamiliesTest, AWeightHintPutsItsMaskAwayOnceTheBuiltGapLocksItsWeights) {
+    BaseLevel* level = bridgeLevel();
+    ASSERT_NE(level, nullptr);
+    Weight* weight = hungWeightAndFloorTip(level, "off", R"(, "repeatAfter": 1)");
+    ASSERT_NE(weight, nullptr);
+    frames(70);
+    const auto mask = [level] {
+        engine::Node* found = nullptr;
+        for (engine::Node* child : level->getChildren()) {
+            if (child->getTag() == Tip::kMaskTag && child->isVisible()) found = child;
+        }
+        return found;
+    };
+    ASSERT_NE(mask(), nullptr);
+    // A gap built while the weight can still move: the hint stays.
+    director->getEventDispatcher()->dispatchCustomEvent(Connector::kBridgeBuilt);
+    EXPECT_NE(mask(), nullptr);
+    weight->setTouchEnabled(false);
+    director->getEventDispatcher()->dispatchCustomEvent(Connector::kBridgeBuilt);
+    EXPECT_EQ(mask(), nullptr);
+    frames(60 * 5);
+    EXPECT_EQ(mask(), nullptr);
     post("exit_level");
 }
 

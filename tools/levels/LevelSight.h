@@ -1,0 +1,135 @@
+#pragma once
+
+// What each device profile's window shows of a catalogue level, in tiles of
+// its 12-row map, and how much room the pieces a child must see take on it:
+// the model by which the catalogue lays out its maps (LevelCatalog.h) and
+// checks that every piece lies in sight where the player stands.
+//
+// From the level play's rules: the map fills the window's height, 1.25
+// times over on phones (whose window so shows its lower 9.6 rows); the view
+// stays put until the player walks, keeps the walking player a fifth of
+// the window from its left edge and stops where he stops; the controls
+// stand where the screens put them (the pause button in the top left
+// corner, the power-up icons three tiles apart in the middle of the top,
+// the pipe of a block factory at five sixths of the width near the top; in
+// fire levels the pump in the lower left corner, the launch button in the
+// lower right and the water tank centred on the left edge). What the game
+// draws around a piece (a bat's wings, the player's arms, a fence on a
+// beam) and where the player stops before a gap were measured on the built
+// game: the catalogue's tests hold the built levels to these numbers
+// (tests/assets/levels/).
+//
+// Plain C++; it knows nothing of the engine.
+
+#include <string>
+#include <vector>
+
+namespace levelsight {
+
+// A box in tiles: x from the map's (or the window's) left, y from its foot.
+struct Box {
+    double left = 0, bottom = 0, right = 0, top = 0;
+
+    double width() const { return right - left; }
+    double height() const { return top - bottom; }
+    Box shifted(double dx, double dy) const { return {left + dx, bottom + dy, right + dx, top + dy}; }
+    Box joined(const Box& other) const;
+    // Sharing more than a sliver (a few hundredths of a tile) each way.
+    bool meets(const Box& other) const;
+    // Inside the other box, edges within a sliver allowed.
+    bool within(const Box& other) const;
+};
+
+// A device profile's window, in tiles.
+struct Screen {
+    std::string name;
+    double width = 0, height = 0;
+    bool phone = false;
+};
+// The game's four profiles (engine/shell/linux/DeviceProfile.cpp): the
+// launch's design size from each one's pixels and density, the level scale
+// by idiom.
+const std::vector<Screen>& screens();
+// The narrowest and the widest in tiles.
+double narrowestWidth();
+double widestWidth();
+
+// What a level shows of the controls: the pause button always, the power-up
+// icons unless the map hides the panel, a block factory's pipe when the
+// level has one, the fire levels' pump, launch button and water tank.
+struct Controls {
+    bool powerUpPanel = true;
+    bool blockFactory = false;
+    bool fireAndWater = false;
+};
+// The controls' boxes on a screen, window tiles, with their names. The
+// water tank, which stands across the window's left edge, is not among them.
+std::vector<std::pair<std::string, Box>> controlBoxes(const Screen& screen, const Controls& controls);
+
+// The player: its middle where it stands, the ground under it.
+constexpr double kPlayerLeft = 1.25;   // its arms and feather reach this far left of its middle
+constexpr double kPlayerRight = 2.0;   // and this far right
+constexpr double kPlayerHeight = 3.1;
+Box playerAt(double middle, double ground);
+// How far before a bridge gap's or a fire's left post the walking player
+// stops: its sensors meet the gap's body there. Closer than this at the
+// start, it stops where it stands.
+constexpr double kStopDistance = 2.86;
+
+// A floating block of that value, its middle and the lower edge of its
+// log given: the log, and the bat that carries it above.
+Box blockAt(double middle, double foot, int value);
+constexpr double kBlockHeight = 3.35;  // the log and its bat, flapping
+// How far a block's bat reaches left and right of its middle, beyond a
+// short log.
+constexpr double kBatLeft = 2.0;
+constexpr double kBatRight = 2.6;
+// A plain gap of that width: its bar a tile deep below the ground and the
+// bat that shows its number above it.
+Box simpleGapAt(double leftPost, double ground, int width);
+// A gap split by a moving triangle: a bar and a bat over each part.
+Box triangleGapAt(double leftPost, double ground, int width, int leftPart);
+// A fire over a gap of that width whose logs lie with their top at `logsTop`:
+// the logs, the bat hanging below them, the dome of a row of fires, the
+// sway of a swaying fire.
+Box fireAt(double leftPost, double logsTop, int width, int parts, bool sways);
+// A weight or balloon, a tile and a half square, its middle given.
+Box weightAt(double middle, double bottom);
+constexpr double kWeightSide = 1.5;
+// The finish sign over the finish object's x, standing on the ground.
+Box finishSignAt(double finishX, double ground);
+
+// What hangs under one end of a beam: how many weights (balloons float
+// above), and the sum written for that side ("4 + 2").
+struct Pan {
+    int weights = 0;
+    std::string sum;
+};
+// A beam balance of that width, its pivot given, turned by `degrees`
+// (positive: the right end down), the weights hanging in a column under
+// each end: the beam, its fence, the sums, and each pan (its chain and
+// weights).
+struct Beam {
+    Box beam, fence;                    // the beam and the fence on it
+    std::vector<Box> sums;              // the sums written under it
+    std::vector<Box> leftPan, rightPan; // a chain and the weights under it
+};
+Beam beamAt(double pivotX, double pivotY, int width, double degrees, const Pan& left, const Pan& right);
+// How wide a pan's sum is written under the beam, in tiles: its letters at
+// three quarters of a weight's side, and their outline.
+double sumWidth(const std::string& sum);
+// The sums stand at a fifth and four fifths of the beam: the least width at
+// which those two stand this far apart, or more.
+constexpr double kSumsApart = 0.5;
+int beamWidthFor(const std::string& leftSum, const std::string& rightSum);
+// The beam's pivot stands this far above the ground whose gap it spans,
+// its top half a tile up, for the player to step onto: so high, the player's
+// sensors meet the beam, whichever way it has turned, where the player
+// stands clear of the beam's raised end.
+constexpr double kBeamAboveGround = 0.0;
+// The furthest the beam turns either way (its pivot joint's limit).
+constexpr double kBeamSwing = 30.0;
+// How far below the pivot the lowest of n weights hangs from a level beam.
+double hangingDepth(int weights);
+
+} // namespace levelsight
