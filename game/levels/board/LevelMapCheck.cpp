@@ -320,8 +320,8 @@ private:
     // Either way the check errs towards playing the level. A hole is what no
     // shape covers at any height, so a ledge above it hides it; a gap lies
     // over a hole when no ground runs under it at its posts' height, so that
-    // a ledge above the gap or a rock at the bottom of the pit leaves it
-    // over its hole.
+    // a ledge above the gap, a rock at the bottom of the pit or ground
+    // stepping down beyond a post leaves it over its hole.
     bool holesAndGaps() {
         const float halfTile = _map->getTileSize().width / _c / 2.0f;
         const float halfTileHigh = _map->getTileSize().height / _c / 2.0f;
@@ -360,9 +360,14 @@ private:
                 if (shape.top >= gap.bottom - halfTileHigh && shape.bottom <= gap.top + halfTileHigh)
                     level.push_back(shape);
             }
+            // Between its posts: the ground beyond a post may lie lower (the
+            // player steps down off a beam), so the hole ends at the post.
+            level.push_back({gap.left - halfTile, gap.left, gap.bottom, gap.top});
+            level.push_back({gap.right, gap.right + halfTile, gap.bottom, gap.top});
             const std::vector<Extent> holes = holesBetween(level, halfTile);
-            const bool overHole =
-                std::any_of(holes.begin(), holes.end(), [&](const Extent& hole) { return spans(gap, hole); });
+            const bool overHole = std::any_of(holes.begin(), holes.end(), [&](const Extent& hole) {
+                return hole.left >= gap.left && hole.right <= gap.right && spans(gap, hole);
+            });
             if (!overHole) {
                 return fail("a " + bridge.first + " gap from " + shown(gap.left) + " to " + shown(gap.right) +
                             " does not span a hole in the ground");

@@ -324,6 +324,7 @@ TEST_F(LevelRefusalTest, GapsAndHolesMatchWithinHalfATileAtTheGapsHeight) {
         std::vector<int> seam;          // a stretch more without ground, after the hole
         std::vector<leveltest::Object> more; // more shapes of "collision"
         bool plays;
+        int drop = 0;                   // how much lower the ground beyond the hole stands
     };
     const std::vector<Case> cases = {
         {"exact.tmx", 800, 1000, {}, {}, true},
@@ -342,6 +343,9 @@ TEST_F(LevelRefusalTest, GapsAndHolesMatchWithinHalfATileAtTheGapsHeight) {
         {"ledge.tmx", 800, 1000, {}, {leveltest::object("", 700, 50, 400, 50)}, true},
         {"pit-floor.tmx", 800, 1000, {}, {leveltest::object("", 800, 370, 200, 30)}, true},
         {"filled.tmx", 800, 1000, {}, {leveltest::object("", 800, 300, 200, 100)}, false},
+        // The ground may step down beyond the far post (the player steps off
+        // a beam onto lower ground): still a hole between the posts.
+        {"step-down.tmx", 800, 1000, {}, {}, true, 70},
     };
     std::vector<LevelTest::Row> rows;
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -356,6 +360,10 @@ TEST_F(LevelRefusalTest, GapsAndHolesMatchWithinHalfATileAtTheGapsHeight) {
             ground = {leveltest::object("", 0, 300, 800, 100),
                       leveltest::object("", 1000, 300, c.seam[0] - 1000, 100),
                       leveltest::object("", c.seam[1], 300, 2000 - c.seam[1], 100)};
+        }
+        if (c.drop > 0) {
+            ground = {leveltest::object("", 0, 300, 800, 100),
+                      leveltest::object("", 1000, 300 + c.drop, 1000, 100 - c.drop)};
         }
         ground.insert(ground.end(), c.more.begin(), c.more.end());
         writeLevelMap(c.file, map);
