@@ -31,9 +31,11 @@
 // scripts took gigabytes), show what the scene's particle budget bounds: the
 // argument is the quota of the innermost technique, 1 (half the particles
 // carry a technique) or 10,922 (nearly all are billboards). Counters: "particles_built" (in the eight systems'
-// pools), "particles" (live at the end), "heap_mib" (the C library's heap in
-// use after the warm-up less before the systems were made, the GL driver's
-// included) and "bytes_per_particle" (the one over the other).
+// pools), "particles" (live at the end), "built_mib" (the C library's heap
+// in use once the pools are built, before anything is drawn, less before
+// the systems were made), "bytes_per_particle" (the one over the other) and
+// "heap_mib" (the same after the warm-up frames: with the renderers'
+// buffers and what the GL driver holds).
 
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
@@ -388,6 +390,11 @@ void BM_EightScriptedSystemsOnOneScene(benchmark::State& state) {
         systems.push_back(system);
     }
     s.show(scene);
+    // The scene enters in this frame; the systems build their pools at
+    // their first update, here without drawing.
+    s.director->mainLoop(1.0f / 60);
+    s.director->getScheduler()->update(1.0f / 60);
+    const double heapBuilt = heapBytesInUse() - heapBefore;
 
     FrameSteps steps;
     steps.frame = [&s]() { s.director->mainLoop(1.0f / 60); };
@@ -400,11 +407,11 @@ void BM_EightScriptedSystemsOnOneScene(benchmark::State& state) {
             alive += static_cast<PSParticleSystem3D*>(technique)->getAliveParticleCount();
         }
     }
-    const double heap = heapBytesInUse() - heapBefore;
     state.counters["particles_built"] = built;
     state.counters["particles"] = alive;
-    state.counters["heap_mib"] = heap / (1024.0 * 1024.0);
-    state.counters["bytes_per_particle"] = built > 0 ? heap / built : 0.0;
+    state.counters["built_mib"] = heapBuilt / (1024.0 * 1024.0);
+    state.counters["bytes_per_particle"] = built > 0 ? heapBuilt / built : 0.0;
+    state.counters["heap_mib"] = (heapBytesInUse() - heapBefore) / (1024.0 * 1024.0);
 
     for (PSParticleSystem3D* system : systems) {
         system->stopParticleSystem();
@@ -423,4 +430,11 @@ BENCHMARK(BM_ScriptedParticles)->Arg(10000)->UseManualTime()->Unit(benchmark::kM
 BENCHMARK(BM_ScriptedParticlesObserved)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptedParticlesAffected)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptedParticlesForceField)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EightScriptedSystemsOnOneScene)->Arg(1)->Arg(10922)->UseManualTime()->Unit(benchmark::kMillisecond);
+// A fixed number of frames: what is alive, and drawn, at the end follows
+// it (the techniques carried live four seconds).
+BENCHMARK(BM_EightScriptedSystemsOnOneScene)
+    ->Arg(1)
+    ->Arg(10922)
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

@@ -44,11 +44,12 @@ public:
     // as one system may build: a page of many systems costs no more than one
     // system at its cap, and a system that plays alone plays as before. The
     // busiest demo page builds 13,533 (of which 10,500 are the unused pools
-    // of its 21 root systems). A billboard particle takes about 1.1 KB of
-    // heap with its vertices and the GL driver's share, a particle that
-    // carries a small technique about 6 KB with the technique's copy: the
-    // budget is some 36 MiB of billboards, 110 MiB when half of it carries
-    // techniques, 200 MiB if all did (docs/performance.md).
+    // of its 21 root systems). A billboard particle takes about 390 bytes of
+    // heap in its pool and 1.1 KB once drawn (its vertices, its share of the
+    // GL buffer and of the driver's), a particle that carries a small
+    // technique about 4.5 KB with the technique's copy: the budget is some
+    // 36 MiB of drawn billboards, 110 MiB when half of it carries
+    // techniques (docs/performance.md).
     static constexpr unsigned int kMaxParticlesPerScene = 32768;
     static_assert(kMaxParticlesBuilt <= kMaxParticlesPerScene, "one system fits in a scene");
 
