@@ -25,6 +25,17 @@
 // placement handler puts one spark where each particle expires (the sparks
 // live half a second in a sibling technique) and a count observer that
 // shortens the life of every particle emitted after the first hundred.
+//
+// Eight systems on one scene, each from the same small script whose
+// techniques carry one another (as on the demo page where eight small
+// scripts took gigabytes), show what the scene's particle budget bounds: the
+// argument is the quota of the innermost technique, 1 (half the particles
+// carry a technique) or 10,922 (nearly all are billboards). Counters: "particles_built" (in the eight systems'
+// pools), "particles" (live at the end), "built_mib" (the C library's heap
+// in use once the pools are built, before anything is drawn, less before
+// the systems were made), "bytes_per_particle" (the one over the other) and
+// "heap_mib" (the same after the warm-up frames: with the renderers'
+// buffers and what the GL driver holds).
 
 #include "engine/director/Director.h"
 #include "engine/foundation/AutoreleasePool.h"
@@ -49,6 +60,9 @@
 
 #include <GLES2/gl2.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -68,6 +82,19 @@ constexpr int kHeight = 600;
 OffscreenStage& stage() {
     static OffscreenStage* s = new OffscreenStage(kWidth, kHeight);
     return *s;
+}
+
+// The stage with both random sources seeded, or null (the run skipped) when
+// there is no off-screen context.
+OffscreenStage* seededStage(benchmark::State& state) {
+    OffscreenStage& s = stage();
+    if (!s.director) {
+        state.SkipWithError("no off-screen GL context");
+        return nullptr;
+    }
+    std::srand(1);
+    RandomHelper::getEngine().seed(1);
+    return &s;
 }
 
 // The stress technique: a box emitter keeping quota particles alive (half
@@ -91,13 +118,11 @@ PSParticleSystem3D* boxTechnique(unsigned int quota) {
 }
 
 void runTechnique(benchmark::State& state, const std::function<void(PSParticleSystem3D*)>& addAffectors) {
-    OffscreenStage& s = stage();
-    if (!s.director) {
-        state.SkipWithError("no off-screen GL context");
+    OffscreenStage* stageOrNull = seededStage(state);
+    if (!stageOrNull) {
         return;
     }
-    std::srand(1);
-    RandomHelper::getEngine().seed(1);
+    OffscreenStage& s = *stageOrNull;
     const auto quota = static_cast<unsigned int>(state.range(0));
 
     Scene* scene = Scene::create();
@@ -242,13 +267,11 @@ void BM_ScriptedModels(benchmark::State& state) {
 }
 
 void BM_ScriptedParticlesObserved(benchmark::State& state) {
-    OffscreenStage& s = stage();
-    if (!s.director) {
-        state.SkipWithError("no off-screen GL context");
+    OffscreenStage* stageOrNull = seededStage(state);
+    if (!stageOrNull) {
         return;
     }
-    std::srand(1);
-    RandomHelper::getEngine().seed(1);
+    OffscreenStage& s = *stageOrNull;
     const auto quota = static_cast<unsigned int>(state.range(0));
 
     Scene* scene = Scene::create();
@@ -305,6 +328,99 @@ void BM_ScriptedParticlesObserved(benchmark::State& state) {
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
+// A small script whose techniques carry one another: "a" carries up to 100
+// copies of "b", each of which carries up to 100 copies of "c", whose visual
+// particles (quota innerQuota) live four seconds. Every technique emits what
+// it carries as fast as its pools give it, over a box of 160 x 240.
+std::string chainScript(unsigned int innerQuota) {
+    auto technique = [](const char* name, unsigned int quota, const std::string& emitter) {
+        return std::string(" technique ") + name + "\n {\n  visual_particle_quota " + std::to_string(quota) +
+               "\n  emitted_technique_quota 100\n  default_particle_width 3\n  default_particle_height 3\n"
+               "  renderer Billboard\n  {\n  }\n" + emitter + " }\n";
+    };
+    auto emitter = [](const char* emits) {
+        return std::string("  emitter Box e\n  {\n   box_width 160\n   box_height 240\n   emission_rate 20000\n"
+                           "   time_to_live 4\n   velocity 10\n") +
+               (emits ? std::string("   emits technique_particle ") + emits + "\n" : std::string()) + "  }\n";
+    };
+    return "system chain\n{\n" + technique("a", 1, emitter("b")) + technique("b", 1, emitter("c")) +
+           technique("c", innerQuota, emitter(nullptr)) + "}\n";
+}
+
+// The bytes the C library's heap has handed out and not taken back, in
+// every arena: ours, the libraries' and the software GL driver's.
+double heapBytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+void BM_EightScriptedSystemsOnOneScene(benchmark::State& state) {
+    OffscreenStage* stageOrNull = seededStage(state);
+    if (!stageOrNull) {
+        return;
+    }
+    OffscreenStage& s = *stageOrNull;
+    // A file per variant: scripts are compiled once per path.
+    const auto innerQuota = static_cast<unsigned int>(state.range(0));
+    const std::string path =
+        "/tmp/bench-scripted-chain-" + std::to_string(::getpid()) + "-" + std::to_string(innerQuota) + ".pss";
+    std::ofstream(path) << chainScript(innerQuota);
+
+    // The last benchmark's scene goes at the frame after another is shown.
+    s.show(Scene::create());
+    s.director->mainLoop(1.0f / 60);
+    const double heapBefore = heapBytesInUse();
+
+    Scene* scene = Scene::create();
+    scene->retain();
+    std::vector<PSParticleSystem3D*> systems;
+    for (int i = 0; i < 8; ++i) {
+        PSParticleSystem3D* system = PSParticleSystem3D::create();
+        if (!system->initSystem(path)) {
+            state.SkipWithError("the chain script does not load");
+            scene->release();
+            return;
+        }
+        system->setName("chain " + std::to_string(i));
+        // Four to a row, two rows: the page's layout, every particle in view.
+        system->setPosition3D(Vec3(kWidth * (0.125f + 0.25f * static_cast<float>(i % 4)),
+                                   kHeight * (0.25f + 0.5f * static_cast<float>(i / 4)), 0.0f));
+        scene->addChild(system);
+        system->startParticleSystem();
+        systems.push_back(system);
+    }
+    s.show(scene);
+    // The scene enters in this frame; the systems build their pools at
+    // their first update, here without drawing.
+    s.director->mainLoop(1.0f / 60);
+    s.director->getScheduler()->update(1.0f / 60);
+    const double heapBuilt = heapBytesInUse() - heapBefore;
+
+    FrameSteps steps;
+    steps.frame = [&s]() { s.director->mainLoop(1.0f / 60); };
+    timeFrames(state, s.renderer, steps, 10);
+    double built = 0.0;
+    double alive = 0.0;
+    for (PSParticleSystem3D* system : systems) {
+        built += system->getParticlesBuilt();
+        for (Node* technique : system->getChildren()) {
+            alive += static_cast<PSParticleSystem3D*>(technique)->getAliveParticleCount();
+        }
+    }
+    state.counters["particles_built"] = built;
+    state.counters["particles"] = alive;
+    state.counters["built_mib"] = heapBuilt / (1024.0 * 1024.0);
+    state.counters["bytes_per_particle"] = built > 0 ? heapBuilt / built : 0.0;
+    state.counters["heap_mib"] = (heapBytesInUse() - heapBefore) / (1024.0 * 1024.0);
+
+    for (PSParticleSystem3D* system : systems) {
+        system->stopParticleSystem();
+    }
+    scene->release();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    std::remove(path.c_str());
+}
+
 } // namespace
 
 BENCHMARK(BM_ScriptedRibbonTrails)->Arg(100)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -314,3 +430,11 @@ BENCHMARK(BM_ScriptedParticles)->Arg(10000)->UseManualTime()->Unit(benchmark::kM
 BENCHMARK(BM_ScriptedParticlesObserved)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptedParticlesAffected)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptedParticlesForceField)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);
+// A fixed number of frames: what is alive, and drawn, at the end follows
+// it (the techniques carried live four seconds).
+BENCHMARK(BM_EightScriptedSystemsOnOneScene)
+    ->Arg(1)
+    ->Arg(10922)
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <new>
 #include <set>
+#include <unordered_map>
 
 namespace engine {
 
@@ -50,6 +51,21 @@ PSEmitter* carriedEmitter(Particle3D* particle) {
     return static_cast<PSEmitter*>(static_cast<PSParticle3D*>(particle)->particleEntity);
 }
 
+// What the scripted systems counted in one running scene have built, and
+// whether the scene's budget has been reported. Kept here rather than on the
+// scene, whose row knows nothing of scripted particles. An entry goes when
+// its count returns to 0, so none outlives the systems it counts.
+struct SceneShare {
+    unsigned int built = 0;
+    bool reported = false;
+};
+
+std::unordered_map<const Scene*, SceneShare>& sceneShares() {
+    // Never destroyed: systems may still be released after static destruction.
+    static auto* shares = new std::unordered_map<const Scene*, SceneShare>();
+    return *shares;
+}
+
 } // namespace
 
 PSParticleSystem3D* PSParticleSystem3D::create() {
@@ -62,6 +78,7 @@ PSParticleSystem3D::PSParticleSystem3D() {
 }
 
 PSParticleSystem3D::~PSParticleSystem3D() {
+    leaveCountedScene();
     stopParticleSystem();
     unprepare();
     deleteAllParticles();
@@ -97,6 +114,49 @@ void PSParticleSystem3D::deleteAllParticles() {
         }
         pools->clear();
     }
+}
+
+// ---------------------------------------------------------------------------
+// The scene's budget
+
+void PSParticleSystem3D::onEnter() {
+    ParticleSystem3D::onEnter();
+    // A technique's particles are its root's, counted where the root runs.
+    if (_countedIn || dynamic_cast<PSParticleSystem3D*>(getParent())) {
+        return;
+    }
+    if (const Scene* scene = getScene()) {
+        _countedIn = scene;
+        // Pools built before the entry come along whole, even past the budget:
+        // they are made already, and nothing more is built in the scene.
+        if (_particlesBuilt > 0) {
+            sceneShares()[scene].built += _particlesBuilt;
+        }
+    }
+}
+
+void PSParticleSystem3D::onExit() {
+    leaveCountedScene();
+    ParticleSystem3D::onExit();
+}
+
+void PSParticleSystem3D::leaveCountedScene() {
+    if (!_countedIn) {
+        return;
+    }
+    auto found = sceneShares().find(_countedIn);
+    if (found != sceneShares().end()) {
+        found->second.built -= std::min(found->second.built, _particlesBuilt);
+        if (found->second.built == 0) {
+            sceneShares().erase(found);
+        }
+    }
+    _countedIn = nullptr;
+}
+
+unsigned int PSParticleSystem3D::getParticlesBuiltIn(const Scene* scene) {
+    auto found = sceneShares().find(scene);
+    return found == sceneShares().end() ? 0 : found->second.built;
 }
 
 // ---------------------------------------------------------------------------
@@ -391,15 +451,27 @@ void PSParticleSystem3D::prepare() {
         if (!_poolsBuilt) {
             bool allocated = true;
             PSParticleSystem3D* root = rootSystem();
-            // A particle that cannot be made, or one past the root's share,
-            // ends the building: the pools keep what they have.
-            auto newParticle = [this, root, &allocated](ParticleKind kind) -> PSParticle3D* {
+            // The entry stays while the root is counted in its scene.
+            SceneShare* scene = root->_countedIn ? &sceneShares()[root->_countedIn] : nullptr;
+            // A particle that cannot be made, or one past the root's share or
+            // the scene's, ends the building: the pools keep what they have.
+            auto newParticle = [this, root, scene, &allocated](ParticleKind kind) -> PSParticle3D* {
                 if (allocated && root->_particlesBuilt >= kMaxParticlesBuilt) {
                     if (!root->_reportedParticlesBuilt) {
                         log("PSParticleSystem3D: \"%s\" has built the %u particles one system may "
                             "have; the pools of \"%s\" and those built after it stop there",
                             root->getName().c_str(), kMaxParticlesBuilt, getName().c_str());
                         root->_reportedParticlesBuilt = true;
+                    }
+                    allocated = false;
+                }
+                if (allocated && scene && scene->built >= kMaxParticlesPerScene) {
+                    if (!scene->reported) {
+                        log("PSParticleSystem3D: the systems of the scene of \"%s\" have built the %u "
+                            "particles one scene may have; the pools of \"%s\" and those built after it "
+                            "stop there",
+                            root->getName().c_str(), kMaxParticlesPerScene, getName().c_str());
+                        scene->reported = true;
                     }
                     allocated = false;
                 }
@@ -413,6 +485,9 @@ void PSParticleSystem3D::prepare() {
                     return nullptr;
                 }
                 ++root->_particlesBuilt;
+                if (scene) {
+                    ++scene->built;
+                }
                 particle->particleKind = kind;
                 particle->copyBehaviours(_behaviourTemplates);
                 return particle;

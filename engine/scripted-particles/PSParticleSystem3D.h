@@ -7,7 +7,8 @@
 // technique, which then advances and draws the clone the particle carries.
 // Depends on: the 3-D particle base, PSParticle3D, PSEmitter, PSAffector,
 // PSObserver, the component registries (cloning); the script compiler and
-// translate manager (loading from a script).
+// translate manager (loading from a script); the scene it runs in, only as
+// the key of its particle budget.
 
 #include "engine/scripted-particles/PSParticle3D.h"
 #include "engine/three-d/ParticleSystem3D.h"
@@ -23,6 +24,7 @@ class PSAffector;
 class PSEmitter;
 class PSObserver;
 class PSRender;
+class Scene;
 
 class PSParticleSystem3D : public ParticleSystem3D {
 public:
@@ -33,8 +35,23 @@ public:
     // particles, whose clones build pools of their own (a script can chain
     // them, multiplying quota by quota). Pools stop growing there, with a log
     // line. Three techniques at the billboard renderer's ceiling; our largest
-    // script builds 440 and the busiest benchmark system 15,000.
+    // script builds 440 and the busiest benchmark system 15,000. In a running
+    // scene the scene's budget below binds too; this cap also holds a system
+    // that builds outside one.
     static constexpr unsigned int kMaxParticlesBuilt = 32768;
+    // The most particles the scripted systems of one running scene build
+    // together, with one log line per scene when pools stop there. As many
+    // as one system may build: a page of many systems costs no more than one
+    // system at its cap, and a system that plays alone plays as before. The
+    // busiest demo page builds 13,533 (of which 10,500 are the unused pools
+    // of its 21 root systems). A billboard particle takes about 390 bytes of
+    // heap in its pool and 1.1 KB once drawn (its vertices, its share of the
+    // GL buffer and of the driver's), a particle that carries a small
+    // technique about 4.5 KB with the technique's copy: the budget is some
+    // 36 MiB of drawn billboards, 110 MiB when half of it carries
+    // techniques (docs/performance.md).
+    static constexpr unsigned int kMaxParticlesPerScene = 32768;
+    static_assert(kMaxParticlesBuilt <= kMaxParticlesPerScene, "one system fits in a scene");
 
     // A new autoreleased, empty, stopped system.
     static PSParticleSystem3D* create();
@@ -59,6 +76,14 @@ public:
     // The particles of the visual pool and of every emitted pool, with the
     // particles of every emitted technique.
     int getAliveParticleCount() const override;
+
+    // A system that is not a technique of another counts what it has built
+    // in the scene it runs in from its entry to its exit (or its end).
+    void onEnter() override;
+    void onExit() override;
+    // What the systems now counted in scene have built (0 for a scene none
+    // runs in).
+    static unsigned int getParticlesBuiltIn(const Scene* scene);
 
     virtual PSParticleSystem3D* clone();
     virtual void copyAttributesTo(PSParticleSystem3D* system);
@@ -146,6 +171,8 @@ protected:
     void deleteAllParticles();
     // The top of the parent-system chain, which keeps the count of particles built.
     PSParticleSystem3D* rootSystem() const;
+    // Gives what this root has built back to the scene it is counted in.
+    void leaveCountedScene();
     void releaseComponents();
 
     std::vector<PSEmitter*> _emitters;
@@ -176,6 +203,9 @@ protected:
     // Kept on the root system: see kMaxParticlesBuilt.
     unsigned int _particlesBuilt = 0;
     bool _reportedParticlesBuilt = false;
+    // The running scene this root's particles are counted in (not retained;
+    // null outside one): see kMaxParticlesPerScene.
+    const Scene* _countedIn = nullptr;
 
     // Caches of the derived transform, refreshed by each getter.
     Vec3 _derivedPosition;
