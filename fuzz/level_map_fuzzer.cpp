@@ -1,10 +1,11 @@
-// Reads arbitrary bytes as a level's tile-map XML, checks it as a level
-// does, has a level's board read its settings, builds every object group of
-// it into the level's physics world as the level builder does (background,
-// boundaries, static bodies, player, finish line, gaps of every kind with
-// their puzzles' own work (weights hung, sides summed, splits searched),
-// movable objects and the short object texts, power-ups, every kind of
-// factory, the water indicator) and runs 30 frames of the level's update.
+// Reads arbitrary bytes as a level's tile-map XML, counts its text and
+// checks it as a level does, has a level's board read its settings, builds
+// every object group of it into the level's physics world as the level
+// builder does (background, boundaries, static bodies, player, finish line,
+// gaps of every kind with their puzzles' own work (weights hung, sides
+// summed, splits searched), movable objects and the short object texts,
+// power-ups, every kind of factory, the water indicator) and runs 30 frames
+// of the level's update.
 // Drawn off-screen on a headless view of the phone profile.
 
 #include "engine/director/Director.h"
@@ -77,8 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string folder;
     if (size > (1u << 16) || !ready(&folder)) return 0;
     {
-        engine::TMXTiledMap* map =
-            engine::TMXTiledMap::createWithXML(std::string(reinterpret_cast<const char*>(data), size), folder);
+        const std::string text(reinterpret_cast<const char*>(data), size);
+        // Counted as a level counts its map's text; the rest below runs on
+        // whatever it says, so that it too meets every map.
+        levelMapTextFault(text);
+        engine::TMXTiledMap* map = engine::TMXTiledMap::createWithXML(text, folder);
         GameBoard* board = GameBoard::create();
         BridgeLevel* level = BridgeLevel::create();
         engine::Node* scene = engine::Node::create();

@@ -78,12 +78,13 @@ public:
 
     std::string run() {
         if (!_map) return "there is no map";
-        if (!geometry() || !objectCounts() || !settings()) return _fault;
+        if (!geometry() || !settings()) return _fault;
         for (const char* group :
              {"levelObjects", "collision", "connectors", "userInputObjects", "powerUps"}) {
             if (!placements(group)) return _fault;
         }
-        if (!startAndFinish() || !ground() || !gaps() || !holesAndGaps() || !loosePieces()) return _fault;
+        if (!startAndFinish() || !ground() || !gaps() || !holesAndGaps() || !loosePieces() || !work())
+            return _fault;
         return std::string();
     }
 
@@ -118,33 +119,6 @@ private:
         // Object coordinates are the map's pixels over the content scale.
         _width = tiles.width * tile.width / _c;
         _height = tiles.height * tile.height / _c;
-        return true;
-    }
-
-    bool objectCounts() {
-        long objects = 0;
-        for (engine::TMXObjectGroup* group : _map->getObjectGroups()) {
-            if (!group) continue;
-            objects += static_cast<long>(group->getObjects().size());
-            bool tooManyPoints = false;
-            levelmap::forEachObject(group, [&](const engine::ValueMap& object) {
-                for (const char* key : {"points", "polylinePoints"}) {
-                    const engine::Value* list = levelmap::find(object, key);
-                    if (list && list->getType() == engine::Value::Type::VECTOR &&
-                        list->asValueVector().size() > static_cast<size_t>(kMaxPoints)) {
-                        tooManyPoints = true;
-                    }
-                }
-            });
-            if (tooManyPoints) {
-                return fail("an object of " + quoted(group->getGroupName()) + " has more than " +
-                            std::to_string(kMaxPoints) + " points");
-            }
-        }
-        if (objects > kMaxObjects) {
-            return fail("it has " + std::to_string(objects) + " objects (at most " +
-                        std::to_string(kMaxObjects) + ")");
-        }
         return true;
     }
 
@@ -407,6 +381,12 @@ private:
                 good = fail(what + " whose two ends are one point");
                 return;
             }
+            const float tiles = points[0].distance(points[1]) / _map->getTileSize().width;
+            if (!(tiles <= static_cast<float>(kMaxGapTiles))) {
+                good = fail(what + " " + shown(tiles) + " tiles wide (at most " +
+                            std::to_string(kMaxGapTiles) + ")");
+                return;
+            }
             const int distance = levelmap::wholeNumber(object, "distance");
             // A simple gap of 0 takes any value, one below 0 a balloon's.
             if (type == "SIMPLE" && !within(distance, -kMaxValue, kMaxValue)) {
@@ -476,6 +456,49 @@ private:
         return good;
     }
 
+    // What the pieces that make bodies and work each frame come to, each
+    // weighed as LevelLimits.h says; the lists and values are known to be
+    // within their limits by now.
+    bool work() {
+        long total = 0;
+        auto loose = [&](const engine::ValueMap& object) {
+            const std::string type = levelmap::text(object, "type");
+            if (type == "block") total += workOfBlock(levelmap::wholeNumber(object, "value"));
+            if (type == "weight") total += kWorkOfWeight;
+        };
+        levelmap::forEachObject(_map->getObjectGroup("userInputObjects"), loose);
+        levelmap::forEachObject(_map->getObjectGroup("connectors"), [&](const engine::ValueMap& object) {
+            const std::string type = levelmap::text(object, "ctype");
+            const std::string fires = levelmap::text(object, "intensity");
+            if (type == "FIRE") {
+                total += kWorkOfFire;
+            } else if (type == "MULTIPLE_FIRE" || type == "HORIZONTAL_MOVING_FIRE") {
+                total += kWorkOfFire * static_cast<long>(listOf(fires).size());
+            } else if (type == "HORIZONTAL_ADDITION_MOVING_FIRE") {
+                // A fire of each term of each sum.
+                total += kWorkOfFire * static_cast<long>(listOf(fires).size() +
+                                                         std::count(fires.begin(), fires.end(), '+'));
+            } else {
+                total += kWorkOfGap;
+            }
+            if (type == "BEAM_BALANCE") {
+                for (const char* key : {"left_weight", "right_weight", "test_weight"}) {
+                    if (!levelmap::find(object, key)) continue;
+                    // An entry with a "b" is a block hung on the beam.
+                    for (const std::string& entry : listOf(levelmap::text(object, key))) {
+                        total += entry.find('b') == std::string::npos ? kWorkOfBeamWeight
+                                                                      : workOfBlock(entryNumber(entry));
+                    }
+                }
+            }
+        });
+        if (total > kMaxWork) {
+            return fail("its pieces come to " + std::to_string(total) + " of work a frame (at most " +
+                        std::to_string(kMaxWork) + ", weighed as LevelLimits.h says)");
+        }
+        return true;
+    }
+
     engine::TMXTiledMap* _map;
     float _c;
     std::vector<Extent> _ground;
@@ -484,7 +507,122 @@ private:
     std::string _fault;
 };
 
+// The element names and attributes of a map's text, read as the XML parser
+// will read them, counting as they go what parsing would cost: the fault at
+// the first count beyond its limit. Comments and character data are skipped;
+// anything else that is no well-formed XML is left to the parser to refuse.
+class TextScan {
+public:
+    explicit TextScan(const std::string& text) : _text(text) {}
+
+    std::string run() {
+        const size_t size = _text.size();
+        size_t at = 0;
+        while (_fault.empty() && (at = _text.find('<', at)) != std::string::npos) {
+            if (_text.compare(at, 4, "<!--") == 0) {
+                at = skipPast(at + 4, "-->");
+            } else if (_text.compare(at, 9, "<![CDATA[") == 0) {
+                at = skipPast(at + 9, "]]>");
+            } else if (at + 1 < size &&
+                       (_text[at + 1] == '/' || _text[at + 1] == '?' || _text[at + 1] == '!')) {
+                at += 2;
+            } else {
+                at = element(at + 1);
+            }
+        }
+        return _fault;
+    }
+
+private:
+    size_t skipPast(size_t from, const char* end) const {
+        const size_t found = _text.find(end, from);
+        return found == std::string::npos ? _text.size() : found + std::char_traits<char>::length(end);
+    }
+
+    static bool nameCharacter(char c) {
+        return !std::isspace(static_cast<unsigned char>(c)) && c != '=' && c != '>' && c != '/' && c != '"' &&
+               c != '\'' && c != '<';
+    }
+
+    bool named(size_t start, size_t length, const char* name) const {
+        return _text.compare(start, length, name) == 0;
+    }
+
+    void fail(const std::string& why) {
+        if (_fault.empty()) _fault = "its text has " + why;
+    }
+
+    // The element whose name starts at `at`; where its start tag ends.
+    size_t element(size_t at) {
+        const size_t size = _text.size();
+        size_t end = at;
+        while (end < size && nameCharacter(_text[end]))
+            ++end;
+        if (named(at, end - at, "object") && ++_objects > kMaxObjects) {
+            fail("more than " + std::to_string(kMaxObjects) + " objects");
+        } else if (named(at, end - at, "layer") && ++_layers > kMaxTileLayers) {
+            fail("more than " + std::to_string(kMaxTileLayers) + " tile layers");
+        } else if (named(at, end - at, "tileset") && ++_tilesets > kMaxTilesets) {
+            fail("more than " + std::to_string(kMaxTilesets) + " tilesets");
+        }
+        // Its attributes, up to the tag's end outside their values.
+        int attributes = 0;
+        size_t name = 0;
+        size_t nameLength = 0;
+        size_t i = end;
+        while (_fault.empty() && i < size && _text[i] != '>' && _text[i] != '<') {
+            const char c = _text[i];
+            if (c == '"' || c == '\'') {
+                const size_t close = _text.find(c, i + 1);
+                if (close == std::string::npos) return size;
+                if (named(name, nameLength, "points")) points(i + 1, close);
+                nameLength = 0;
+                i = close + 1;
+            } else if (c == '=') {
+                if (++attributes > kMaxAttributes)
+                    fail("an element of more than " + std::to_string(kMaxAttributes) + " attributes");
+                ++i;
+            } else if (nameCharacter(c)) {
+                name = i;
+                while (i < size && nameCharacter(_text[i]))
+                    ++i;
+                nameLength = i - name;
+            } else {
+                ++i;
+            }
+        }
+        return i;
+    }
+
+    // A point list's value from `from` to `to`: the engine makes a point of
+    // each piece between spaces, and a character reference ("&#32;") may be
+    // one, so each counts as one.
+    void points(size_t from, size_t to) {
+        long count = 1;
+        for (size_t i = from; i < to; ++i)
+            count += _text[i] == ' ' || _text[i] == '&';
+        _points += count;
+        if (count > kMaxPoints) {
+            fail("a line or outline of " + std::to_string(count) + " points (at most " +
+                 std::to_string(kMaxPoints) + ")");
+        } else if (_points > kMaxMapPoints) {
+            fail("more than " + std::to_string(kMaxMapPoints) + " points in its lines and outlines");
+        }
+    }
+
+    const std::string& _text;
+    std::string _fault;
+    int _objects = 0;
+    int _layers = 0;
+    int _tilesets = 0;
+    long _points = 0;
+};
+
 } // namespace levelmapcheck
+
+std::string levelMapTextFault(const std::string& text) {
+    return levelmapcheck::TextScan(text).run();
+}
 
 std::string levelMapFault(engine::TMXTiledMap* map) {
     return levelmapcheck::Check(map).run();

@@ -9,9 +9,21 @@ namespace engine {
 class TMXTiledMap;
 }
 
+// Whether a map file's text, before it is parsed, holds no more than a level
+// may of what parsing it costs (LevelLimits.h): objects, tile layers,
+// tilesets, points of lines and outlines, attributes of an element. A scan
+// of the text, a few milliseconds for a file at the size limit, where
+// parsing such a file could take seconds and hundreds of megabytes. The
+// level builder asks before it reads the map (LevelBuilder::loadMap).
+// Empty when the text is within them; otherwise the first limit passed, in
+// words for the log line.
+std::string levelMapTextFault(const std::string& text);
+
 // Whether a level map, once read, can make a level a child can play. It
-// holds no more than a level may (LevelLimits.h); every coordinate and value
-// the builders read is a finite number in its range, and every piece lies
+// holds no more than a level may (LevelLimits.h: its size, its lists and
+// values, its gaps' widths and the work of its pieces; what its text was
+// counted for is not counted again); every coordinate and value the
+// builders read is a finite number in its range, and every piece lies
 // inside the map; and what no level can be won without is there: tiles to
 // show, ground to stand on, the player's start and the finish, and a gap
 // across every hole in the ground (with no bridging gap on solid ground).

@@ -445,11 +445,18 @@ engine::TMXTiledMap* LevelBuilder::loadMap() {
         gameLog("Refusing the level map name \"%s\": not a file of the levels folder", name.c_str());
         return nullptr;
     }
-    // Bounds what reading the map may take, before it is read.
-    const long bytes = engine::FileUtils::getInstance()->getFileSize(path);
+    // Bounds what reading the map may take, before it is read: its size,
+    // then what its text holds of what parsing costs.
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    const long bytes = files->getFileSize(path);
     if (bytes > levellimits::kMaxMapFileBytes) {
         gameLog("The level map %s is refused: its file of %ld bytes is larger than %ld", path.c_str(), bytes,
                 levellimits::kMaxMapFileBytes);
+        return nullptr;
+    }
+    const std::string textFault = levelMapTextFault(files->getStringFromFile(path));
+    if (!textFault.empty()) {
+        gameLog("The level map %s is refused: %s", path.c_str(), textFault.c_str());
         return nullptr;
     }
     engine::TMXTiledMap* map = engine::TMXTiledMap::create(path);

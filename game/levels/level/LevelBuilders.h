@@ -97,10 +97,11 @@ private:
 
 // Loads the level's map into the level and adds, step by step, what each
 // group of the map describes. A map that cannot be used (missing,
-// unreadable, larger than a level's file may be, without "levelObjects",
-// refused by the map check of LevelMapCheck.h, or named outside the levels
-// folder) fails the load with a log line: hasFailed() answers true and
-// every later step does nothing.
+// unreadable, larger than a level's file may be, its text holding more than
+// a level may before it is parsed, without "levelObjects", refused by the
+// map check of LevelMapCheck.h, or named outside the levels folder) fails
+// the load with a log line: hasFailed() answers true and every later step
+// does nothing.
 class LevelBuilder : public BaseLevelObjectBuilder {
     LEVEL_BUILDER_CREATE(LevelBuilder)
     LevelBuilder* withLevel(BaseLevel* level);

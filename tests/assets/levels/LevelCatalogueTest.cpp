@@ -137,7 +137,7 @@ TEST(LevelCatalogueTable, RowsThatCannotBeWonAreRefusedWithTheReason) {
          "water 10001 is beyond the game's 10000"},
         {"KG-A KG S BALANCING gaps=B left=20000 right=19999 inputs=1 solve=+r1 par=4",
          "a weight 20000 is beyond the game's 10000"},
-        {longRoad + " solve=30 par=1", "its map of 1367 x 12 tiles is beyond the game's 1000 x 100"},
+        {longRoad + " solve=30 par=1", "its map of 1367 x 12 tiles is beyond the game's 400 x 20"},
     };
     for (const auto& c : cases) {
         std::string error;

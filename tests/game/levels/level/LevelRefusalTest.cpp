@@ -18,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,6 +73,13 @@ protected:
         if (at != std::string::npos) text.replace(at, from.size(), to);
         return text;
     }
+    // That many blocks of 1, side by side before the gap and on one another.
+    static std::vector<leveltest::Object> blocksOfOne(int count) {
+        std::vector<leveltest::Object> blocks;
+        for (int i = 0; i < count; ++i)
+            blocks.push_back(bridgetest::blockAt(1, 150 + 100 * (i % 6), 150));
+        return blocks;
+    }
     // Written as a level map beside the tileset picture the maps name.
     void writeMapText(const std::string& name, const std::string& text) {
         const tilemapwriter::Tileset tileset = goodMap().tilesets[0];
@@ -105,7 +113,7 @@ protected:
 };
 
 TEST_F(LevelRefusalTest, ADamagedMapIsRefusedWithItsReasonAndLeavesNothingStored) {
-    using levellimits::kMaxObjects;
+    using namespace levellimits;
     struct Case {
         const char* file;
         std::function<std::string()> text; // none: the file is not written
@@ -115,14 +123,16 @@ TEST_F(LevelRefusalTest, ADamagedMapIsRefusedWithItsReasonAndLeavesNothingStored
         {"missing.tmx", nullptr, "cannot be read"},
         {"broken.tmx", [] { return std::string("<map version=\"1.0\" width="); }, "has no \"levelObjects\""},
         {"wide.tmx", [] { return replaced(goodMap(), "width=\"20\"", "width=\"1000000000\""); },
-         "is refused: it is 1e+09 x 4 tiles (a level is 1 x 1 to 1000 x 100)"},
+         "is refused: it is 1e+09 x 4 tiles (a level is 1 x 1 to 400 x 20)"},
+        {"tall.tmx", [] { return replaced(goodMap(), "height=\"4\"", "height=\"21\""); },
+         "is refused: it is 20 x 21 tiles (a level is 1 x 1 to 400 x 20)"},
         {"flat.tmx",
          [] {
              Map map = goodMap();
              map.tileHeight = 0;
              return tilemapwriter::writeMap(map);
          },
-         "is refused: its tiles are 100 x 0 pixels (1 to 512 each way)"},
+         "is refused: its tiles are 100 x 0 pixels (1 to 256 each way)"},
         {"layerless.tmx",
          [] {
              Map map = goodMap();
@@ -226,7 +236,32 @@ TEST_F(LevelRefusalTest, ADamagedMapIsRefusedWithItsReasonAndLeavesNothingStored
                  points += " " + std::to_string(i) + ",0";
              return replaced(goodMap(), "points=\"0,0 200,0\"", "points=\"" + points + "\"");
          },
-         "is refused: an object of \"connectors\" has more than 256 points"},
+         "is refused: its text has a line or outline of 65 points (at most 64)"},
+        {"spaced-line.tmx",
+         [] {
+             // A character reference is read as the space it stands for.
+             std::string points = "0,0";
+             for (int i = 1; i <= kMaxPoints; ++i)
+                 points += "&#32;" + std::to_string(i) + ",0";
+             return replaced(goodMap(), "points=\"0,0 200,0\"", "points=\"" + points + "\"");
+         },
+         "is refused: its text has a line or outline of 65 points (at most 64)"},
+        {"many-points.tmx",
+         [] {
+             // Lines of the most points each, more points than a map may
+             // have in all.
+             Map map = goodMap();
+             std::string points = "0,0";
+             for (int i = 1; i < kMaxPoints; ++i)
+                 points += " " + std::to_string(i) + ",0";
+             for (int i = 0; i < kMaxMapPoints / kMaxPoints; ++i) {
+                 leveltest::Object line = leveltest::object("polyLine", 100, 300, 0, 0);
+                 line.polyline = points;
+                 group(map, "collision")->objects.push_back(line);
+             }
+             return tilemapwriter::writeMap(map);
+         },
+         "is refused: its text has more than 1024 points in its lines and outlines"},
         {"crowded.tmx",
          [] {
              Map map = goodMap();
@@ -235,7 +270,77 @@ TEST_F(LevelRefusalTest, ADamagedMapIsRefusedWithItsReasonAndLeavesNothingStored
              leveltest::addGroup(map, "powerUps", powers);
              return tilemapwriter::writeMap(map);
          },
-         "is refused: it has 1006 objects (at most 1000)"},
+         "is refused: its text has more than 256 objects"},
+        {"packed.tmx",
+         [] {
+             // Empty objects up to the file's size limit: refused before
+             // they are read, which took seconds and hundreds of megabytes.
+             const std::string text = tilemapwriter::writeMap(goodMap());
+             std::string objects = "<objectgroup name=\"userInputObjects\">";
+             while (text.size() + objects.size() + 40 < static_cast<size_t>(kMaxMapFileBytes))
+                 objects += "<object/>";
+             return replaced(goodMap(), "</map>", objects + "</objectgroup>\n</map>");
+         },
+         "is refused: its text has more than 256 objects"},
+        {"layers.tmx",
+         [] {
+             Map map = goodMap();
+             while (map.layers.size() <= static_cast<size_t>(kMaxTileLayers))
+                 map.layers.push_back(map.layers.front());
+             return tilemapwriter::writeMap(map);
+         },
+         "is refused: its text has more than 4 tile layers"},
+        {"tilesets.tmx",
+         [] {
+             Map map = goodMap();
+             while (map.tilesets.size() <= static_cast<size_t>(kMaxTilesets)) {
+                 tilemapwriter::Tileset more = map.tilesets.front();
+                 more.firstGid = map.tilesets.back().firstGid + 64;
+                 map.tilesets.push_back(more);
+             }
+             return tilemapwriter::writeMap(map);
+         },
+         "is refused: its text has more than 8 tilesets"},
+        {"attributes.tmx",
+         [] {
+             leveltest::Object block = bridgetest::blockAt(2, 300, 150);
+             for (int i = static_cast<int>(block.attributes.size()); i <= kMaxAttributes; ++i)
+                 block.attributes.emplace_back("extra" + std::to_string(i), "0");
+             return tilemapwriter::writeMap(bridgetest::bridgeMap(20, {{8, 2, "2"}}, {block}, {}));
+         },
+         "is refused: its text has an element of more than 32 attributes"},
+        {"wide-gap.tmx",
+         [] {
+             return tilemapwriter::writeMap(bridgetest::bridgeMap(40, {{4, kMaxGapTiles + 1, "2"}}, {}, {}));
+         },
+         "is refused: a SIMPLE gap 33 tiles wide (at most 32)"},
+        {"long-row.tmx", [] { return gapOf("MULTIPLE_FIRE", "0", "intensity", "1,1,1,1,1,1,1,1,1"); },
+         "is refused: a MULTIPLE_FIRE gap's \"intensity\" lists 9 entries (at most 8)"},
+        {"busy.tmx",
+         [] {
+             // The gap and one block more than the work a level may ask a
+             // frame leaves room for.
+             const int blocks = (kMaxWork - kWorkOfGap) / workOfBlock(1) + 1;
+             return tilemapwriter::writeMap(
+                 bridgetest::bridgeMap(20, {{8, 2, "2"}}, blocksOfOne(blocks), {}));
+         },
+         "is refused: its pieces come to 251 of work a frame (at most 250, weighed as LevelLimits.h says)"},
+        {"busy-fires.tmx",
+         [] {
+             // Fires count by each of them: rows of 8 and sums of 8.
+             Map map = goodMap();
+             for (int i = 0; i < kMaxWork / (2 * kMaxListEntries * kWorkOfFire) + 1; ++i) {
+                 leveltest::Object row = bridgetest::gapObject({12 + i % 6, 1, "0", "MULTIPLE_FIRE"});
+                 row.properties.emplace_back("intensity", "1,1,1,1,1,1,1,1");
+                 leveltest::Object sum =
+                     bridgetest::gapObject({12 + i % 6, 1, "0", "HORIZONTAL_ADDITION_MOVING_FIRE"});
+                 sum.properties.emplace_back("intensity", "1+1+1+1+1+1+1+1");
+                 group(map, "connectors")->objects.push_back(row);
+                 group(map, "connectors")->objects.push_back(sum);
+             }
+             return tilemapwriter::writeMap(map);
+         },
+         "is refused: its pieces come to 291 of work a frame (at most 250, weighed as LevelLimits.h says)"},
         {"unscaled.tmx", [] { return withSetting("scale", "0"); }, "is refused: \"scale\" is 0 (1/16 to 16)"},
         {"sizes.tmx",
          [] {
@@ -313,6 +418,60 @@ TEST_F(LevelRefusalTest, ADamagedMapIsRefusedWithItsReasonAndLeavesNothingStored
     load();
     EXPECT_TRUE(good->isLoaded());
     EXPECT_FALSE(good->wasRefused());
+}
+
+// A map at every limit it can reach cheaply, all at once, is played: as wide
+// as a level may be, with the most tile layers, tilesets, points in a line
+// and in all, attributes of an element, the widest gap, the longest list,
+// objects, and pieces of all the work a level may ask a frame.
+TEST_F(LevelRefusalTest, AMapAtItsLimitsIsPlayed) {
+    using namespace levellimits;
+    const int gapFrom = 8;
+    const int past = gapFrom + kMaxGapTiles + 2; // the first tile past the gap with room
+    std::vector<leveltest::Object> inputs;
+    for (int i = 0; i < (kMaxWork - kWorkOfGap - kWorkOfWeight) / workOfBlock(1); ++i)
+        inputs.push_back(bridgetest::blockAt(1, 100 * (past + i) + 50, 150));
+    inputs.push_back(leveltest::object("weight", 100 * past, 100, 100, 100, {{"value", "2"}}));
+    for (int i = static_cast<int>(inputs.front().attributes.size()); i < kMaxAttributes; ++i)
+        inputs.front().attributes.emplace_back("extra" + std::to_string(i), "0");
+    Map map = bridgetest::bridgeMap(kMaxMapColumns, {{gapFrom, kMaxGapTiles, "2"}}, inputs,
+                                    {{"blockSize", "1,2,3,4,5,6,7,8"}});
+    while (map.layers.size() < static_cast<size_t>(kMaxTileLayers))
+        map.layers.push_back(map.layers.front());
+    while (map.tilesets.size() < static_cast<size_t>(kMaxTilesets)) {
+        tilemapwriter::Tileset more = map.tilesets.front();
+        more.firstGid = map.tilesets.back().firstGid + 64;
+        map.tilesets.push_back(more);
+    }
+    // Low zigzag lines on the ground past the gap, with every point the
+    // gap's line leaves.
+    int x = 100 * past;
+    for (int points = kMaxMapPoints - 2; points > 0; x += 200) {
+        const int count = std::min(points, kMaxPoints);
+        leveltest::Object line = leveltest::object("polyLine", x, 300, 0, 0);
+        for (int k = 0; k < count; ++k)
+            line.polyline += (k ? " " : "") + std::to_string(3 * k) + "," + std::to_string(-(k % 2) * 10);
+        group(map, "collision")->objects.push_back(line);
+        points -= count;
+    }
+    int objects = 0;
+    for (const leveltest::ObjectGroup& each : map.groups)
+        objects += static_cast<int>(each.objects.size());
+    std::vector<leveltest::Object> powers;
+    for (; objects < kMaxObjects; ++objects)
+        powers.push_back(
+            leveltest::object("slicePower", x + 100 * static_cast<int>(powers.size() % 50), 100, 100, 100));
+    leveltest::addGroup(map, "powerUps", powers);
+    writeLevelMap("limits.tmx", map);
+    seed({{1, "BRIDGE", "limits.tmx"}});
+    BaseLevel* level = pushLevel(1);
+    ASSERT_NE(level, nullptr);
+    level->retain();
+    load();
+    EXPECT_TRUE(level->isLoaded());
+    EXPECT_FALSE(level->wasRefused()) << ::testing::PrintToString(log);
+    EXPECT_EQ(getUserInputObjectsWithTag(level, kTagUserInputObject).size(), inputs.size());
+    level->release();
 }
 
 TEST_F(LevelRefusalTest, GapsAndHolesMatchWithinHalfATileAtTheGapsHeight) {
