@@ -48,6 +48,29 @@
 // BM_BalancingLoad: the balancing map (a beam balance with its weights
 // and 100 objects) loaded as BM_LevelLoad does. Goal: under 150 ms.
 //
+// BM_LevelAtLimitsLoad: a map at every limit of game/levels/board/
+// LevelLimits.h at once, loaded as BM_LevelLoad does: 400 x 20 tiles of 256
+// pixels, 4 tile layers with a tile in every cell written tile by tile as
+// XML (the slowest to read), 8 tilesets, 256 objects of 32 attributes each,
+// 1024 points (16 ground lines of up to 64 and the gaps' lines), a bridge
+// gap 32 tiles wide, a row of 8 fires, a sum of 8 fires, a beam listing 8
+// weights on each side and 8 to test, 8 block sizes, and blocks of 5 for the
+// rest of the level's work (of the loose pieces the costliest a frame for
+// their work, measured against weights, balloons and blocks of 20);
+// power-ups make up the objects. "file_kb" is the map file's size. Goal:
+// under 2 s.
+//
+// BM_LevelAtLimitsFrame: one director frame of that level from the load on,
+// the player stopped at the wide gap with every fire behind it lit, the
+// blocks falling onto the lines among the power-ups in its view, the beam
+// swinging with its weights. "engine_ms" as for the busy frame; "worst_ms"
+// and "frames_over_4ms" count the timed frames after the warm-up; "work" is
+// what the level's pieces come to. Goal: under 4 ms of engine time.
+//
+// BM_PackedMapRefusal: a map file of just under the size limit packed with
+// empty objects, from buildLevelScene until the level has refused it (its
+// text counted before it is parsed). Wall time. Goal: well under 2 s.
+//
 // All on the pad profile, the level's map drawn by the map writer, the
 // learner database seeded with SQLite itself. Everything else the levels load
 // (pictures, sprite sheets, skeletons, particle lists, sounds, fonts) comes
@@ -73,6 +96,7 @@
 #include "game/data/StudentLevelModel.h"
 #include "game/data/StudentModel.h"
 #include "game/levels/level/BaseLevel.h"
+#include "game/levels/level/LevelBuilders.h"
 #include "game/levels/connectors/ConnectorJoint.h"
 #include "game/levels/connectors/BeamBalanceConnector.h"
 #include "game/levels/connectors/Chain.h"
@@ -85,6 +109,8 @@
 #include "game/levels/objects/UserInputObject.h"
 #include "game/levels/objects/WaterNozzle.h"
 #include "game/levels/board/LevelConfiguration.h"
+#include "game/levels/board/LevelLimits.h"
+#include "game/levels/board/LevelMapCheck.h"
 #include "game/levels/scenes/LevelSceneFactory.h"
 #include "game/levels/scenes/ResultLayer.h"
 #include "game/levels/board/VoiceOver.h"
@@ -178,6 +204,166 @@ void writeFireLevel(const std::string& folder) {
     writePng(folder + map.tilesets[0].image, drawTileset(map.tilesets[0]));
 }
 
+// Level 5 "limits.tmx": a map at every limit at once (see the head). From
+// the left: a row of fires, a sum of fires and a beam over its hole, the
+// loose pieces falling onto ground strewn with lines of points, the player's
+// start and the bridge gap it stops at; every fire is behind the player, so
+// lit, and the pieces lie in its view.
+namespace atlimits {
+
+using namespace levellimits;
+constexpr int kTile = kMaxTilePixels;
+constexpr int kGround = (kMaxMapRows - 3) * kTile; // the ground's top, map pixels from the top
+constexpr int kBeamFrom = 18;                      // the beam's hole, tiles
+constexpr int kBeamTiles = 6;
+constexpr int kPiecesFrom = 28; // where the loose pieces fall, tiles
+constexpr int kPiecesTo = 62;
+constexpr int kStart = 63;
+constexpr int kBridgeFrom = 66; // the wide gap's hole, tiles
+// The gaps' work: a row of fires, a sum of fires, the beam with its weights
+// and the bridge gap.
+constexpr int kGapsWork =
+    2 * kMaxListEntries * kWorkOfFire + kWorkOfGap + 3 * kMaxListEntries * kWorkOfBeamWeight + kWorkOfGap;
+// The rest in blocks of 5 (of the loose pieces the costliest a frame for
+// their work: measured against weights, balloons and blocks of 20), and a
+// weight for what a block does not fill.
+constexpr int kBlockValue = 5;
+constexpr int kBlocks = (kMaxWork - kGapsWork) / workOfBlock(kBlockValue);
+constexpr int kWeights = (kMaxWork - kGapsWork - kBlocks * workOfBlock(kBlockValue)) / kWorkOfWeight;
+
+std::string listOf(int entries, const std::string& entry, const char* between = ",") {
+    std::string list;
+    for (int i = 0; i < entries; ++i)
+        list += (i ? between : "") + entry;
+    return list;
+}
+
+Object gapAt(int from, int tiles, const Attributes& properties) {
+    Object gap = placedObject("", "", kTile * from, kGround, 0, 0, properties);
+    gap.polyline = "0,0 " + std::to_string(kTile * tiles) + ",0";
+    return gap;
+}
+
+Map map() {
+    const int columns = kMaxMapColumns;
+    const int rows = kMaxMapRows;
+    Map map = levelLikeMap(columns, rows, kTile, 0, 0, Encoding::Xml, "limits.png");
+    for (int i = 1; i < kMaxTilesets; ++i) {
+        Tileset more = map.tilesets[0];
+        more.name += std::to_string(i);
+        more.firstGid = 1 + i * 64;
+        map.tilesets.push_back(more);
+    }
+    for (int l = 0; l < kMaxTileLayers; ++l) {
+        Layer layer;
+        layer.name = "layer" + std::to_string(l);
+        layer.width = columns;
+        layer.height = rows;
+        layer.encoding = Encoding::Xml;
+        layer.gids.resize(static_cast<size_t>(columns) * rows);
+        for (size_t i = 0; i < layer.gids.size(); ++i)
+            layer.gids[i] = 1 + static_cast<uint32_t>((i + l) % 64);
+        map.layers.push_back(layer);
+    }
+    std::vector<Object> gaps = {
+        gapAt(4, 4, {{"ctype", "MULTIPLE_FIRE"}, {"intensity", listOf(kMaxListEntries, "5")}}),
+        gapAt(
+            10, 5,
+            {{"ctype", "HORIZONTAL_ADDITION_MOVING_FIRE"}, {"intensity", listOf(kMaxListEntries, "2", "+")}}),
+        gapAt(kBeamFrom, kBeamTiles,
+              {{"ctype", "BEAM_BALANCE"},
+               {"left_weight", listOf(kMaxListEntries, "2")},
+               {"right_weight", listOf(kMaxListEntries, "-1")},
+               {"test_weight", listOf(kMaxListEntries, "1")}}),
+        gapAt(kBridgeFrom, kMaxGapTiles, {{"ctype", "SIMPLE"}, {"distance", "5"}})};
+    std::vector<Object> ground = {placedObject("floor", "", 0, kGround, kTile * kBeamFrom, kTile * 3),
+                                  placedObject("floor", "", kTile * (kBeamFrom + kBeamTiles), kGround,
+                                               kTile * (kBridgeFrom - kBeamFrom - kBeamTiles), kTile * 3),
+                                  placedObject("floor", "", kTile * (kBridgeFrom + kMaxGapTiles), kGround,
+                                               kTile * (columns - kBridgeFrom - kMaxGapTiles), kTile * 3)};
+    // Zigzag lines on the ground where the pieces land, with every point
+    // the gaps' lines leave.
+    int points = kMaxMapPoints - 2 * static_cast<int>(gaps.size());
+    for (int i = 0; points > 0; ++i) {
+        const int count = std::min(points, kMaxPoints);
+        points -= count;
+        Object line = placedObject("", "polyLine", kTile * (kPiecesFrom + 2 * i), kGround, 0, 0);
+        for (int k = 0; k < count; ++k) {
+            line.polyline += (k ? " " : "") + std::to_string(k * 2 * kTile / kMaxPoints) + "," +
+                             std::to_string(-(k % 2) * kTile / 8);
+        }
+        ground.push_back(line);
+    }
+    // Side by side in rows over the ground, a tile between them.
+    std::vector<Object> loose;
+    const int across = (kPiecesTo - kPiecesFrom) / (kBlockValue + 1);
+    for (int i = 0; i < kBlocks + kWeights; ++i) {
+        const bool block = i < kBlocks;
+        loose.push_back(placedObject("", block ? "block" : "weight",
+                                     kTile * (kPiecesFrom + (kBlockValue + 1) * (i % across)),
+                                     kTile * (1 + i / across), kTile * (block ? kBlockValue : 1), kTile,
+                                     {{"value", block ? std::to_string(kBlockValue) : "3"}}));
+    }
+    const std::vector<Object> ends = {
+        placedObject("startPosition", "", kTile * kStart, kGround - kTile * 2, kTile, kTile * 2),
+        placedObject("finishPosition", "", kTile * (columns - 2), kGround - kTile * 2, kTile, kTile * 2)};
+    std::string sizes;
+    for (int i = 1; i <= kMaxListEntries; ++i)
+        sizes += (i > 1 ? "," : "") + std::to_string(i);
+    int objects = static_cast<int>(gaps.size() + ground.size() + loose.size() + ends.size());
+    std::vector<Object> powers;
+    for (int i = 0; objects < kMaxObjects; ++i, ++objects) {
+        powers.push_back(placedObject("", i % 2 ? "joinPower" : "slicePower",
+                                      kTile * (kPiecesFrom + i % (kPiecesTo - kPiecesFrom)),
+                                      kTile * (1 + i / (kPiecesTo - kPiecesFrom)), kTile, kTile));
+    }
+    for (ObjectGroup& group : map.groups) {
+        if (group.name == "mapProperties") {
+            group.properties = {{"blockSize", sizes}, {"maxBlockSize", "10"}, {"slicePower", "5"},
+                                {"joinPower", "5"},   {"balloonPower", "5"},  {"minimumSteps", "4"}};
+        } else if (group.name == "levelObjects") {
+            group.objects = ends;
+        } else if (group.name == "userInputObjects") {
+            group.objects = loose;
+        } else if (group.name == "connectors") {
+            group.objects = gaps;
+        } else if (group.name == "collision") {
+            group.objects = ground;
+        } else if (group.name == "powerUps") {
+            group.objects = powers;
+        }
+        // Every object of as many attributes as an element may have.
+        for (Object& object : group.objects) {
+            for (int i = static_cast<int>(object.attributes.size()); i < kMaxAttributes; ++i)
+                object.attributes.emplace_back("pad" + std::to_string(i), "0");
+        }
+    }
+    map.groups.erase(std::remove_if(map.groups.begin(), map.groups.end(),
+                                    [](const ObjectGroup& group) { return group.name == "finalGameScreen"; }),
+                     map.groups.end());
+    return map;
+}
+
+// The work of its pieces, as the game weighs them.
+constexpr int kWork = kGapsWork + kBlocks * workOfBlock(kBlockValue) + kWeights * kWorkOfWeight;
+static_assert(kWork == kMaxWork, "the map at the limits uses the whole of a level's work");
+
+} // namespace atlimits
+
+// Level 6 "packed.tmx": a small map whose file is filled up to the size
+// limit with empty objects.
+std::string packedMap() {
+    Map map = levelLikeMap(20, 12, 64, 1, 0, Encoding::Base64Zlib, "packed.png");
+    std::string text = writeMap(map);
+    std::string objects = "<objectgroup name=\"userInputObjects\">";
+    const std::string close = "</objectgroup>\n";
+    const size_t room = static_cast<size_t>(levellimits::kMaxMapFileBytes) - text.size() - close.size();
+    while (objects.size() + 9 <= room)
+        objects += "<object/>";
+    text.insert(text.rfind("</map>"), objects + close);
+    return text;
+}
+
 // Level 1 "busy.tmx" (200 blocks in stacks) and level 2 "load.tmx" (60 tiles
 // wide, 100 objects), a learner with a record of each.
 StudentModel* prepare() {
@@ -251,18 +437,27 @@ StudentModel* prepare() {
             writeTextFile(folder + "balance.tmx", writeMap(map));
             writePng(folder + map.tilesets[0].image, drawTileset(map.tilesets[0]));
         }
+        {
+            const Map map = atlimits::map();
+            writeTextFile(folder + "limits.tmx", writeMap(map));
+            writePng(folder + map.tilesets[0].image, drawTileset(map.tilesets[0]));
+            writeTextFile(folder + "packed.tmx", packedMap());
+        }
         sqlite3* db = nullptr;
         sqlite3_open(tree.path("res/Game-Assets/db/zorvanta-db.sqlite").c_str(), &db);
-        sqlite3_exec(db,
-                     "create table Grades (entityId integer primary key autoincrement not null, code text, name text);"
-                     "insert into Grades (entityId, code, name) values (6, 'KG', 'KG');"
-                     "create table Levels (entityId integer primary key not null, name text, code text, type text, "
-                     "jsonFile text, sequence integer);"
-                     "insert into Levels values (1, 'Busy', 'B1', 'BRIDGE', 'busy.tmx', 1);"
-                     "insert into Levels values (2, 'Load', 'B2', 'BRIDGE', 'load.tmx', 2);"
-                     "insert into Levels values (3, 'Fire', 'F1', 'FIRE_WATER', 'fire.tmx', 3);"
-                     "insert into Levels values (4, 'Balance', 'W1', 'BALANCING', 'balance.tmx', 4);",
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(
+            db,
+            "create table Grades (entityId integer primary key autoincrement not null, code text, name text);"
+            "insert into Grades (entityId, code, name) values (6, 'KG', 'KG');"
+            "create table Levels (entityId integer primary key not null, name text, code text, type text, "
+            "jsonFile text, sequence integer);"
+            "insert into Levels values (1, 'Busy', 'B1', 'BRIDGE', 'busy.tmx', 1);"
+            "insert into Levels values (2, 'Load', 'B2', 'BRIDGE', 'load.tmx', 2);"
+            "insert into Levels values (3, 'Fire', 'F1', 'FIRE_WATER', 'fire.tmx', 3);"
+            "insert into Levels values (4, 'Balance', 'W1', 'BALANCING', 'balance.tmx', 4);"
+            "insert into Levels values (5, 'Limits', 'L1', 'BRIDGE', 'limits.tmx', 5);"
+            "insert into Levels values (6, 'Packed', 'L2', 'BRIDGE', 'packed.tmx', 6);",
+            nullptr, nullptr, nullptr);
         sqlite3_close(db);
         bootstrapDatabase(true);
         StudentModel* made = StudentFacade::getInstance()->fetchOrCreateStudent(engine::__String::create("Bench"), 6);
@@ -596,6 +791,92 @@ void BM_BalancingFrame(benchmark::State& state) {
     assetsMissing(state);
 }
 BENCHMARK(BM_BalancingFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LevelAtLimitsLoad(benchmark::State& state) {
+    loadLevel(state, 5);
+    state.counters["file_kb"] = static_cast<double>(engine::FileUtils::getInstance()->getFileSize(
+                                    std::string(LevelBuilder::kLevelsFolder) + "limits.tmx")) /
+                                1024.0;
+}
+BENCHMARK(BM_LevelAtLimitsLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LevelAtLimitsFrame(benchmark::State& state) {
+    BaseLevel* level = showLoadedLevel(state, 5);
+    if (!level) return;
+    OffscreenStage& s = stage();
+    state.counters["work"] = atlimits::kWork;
+    state.counters["bodies"] = level->getGameBoard()->getLevelConfiguration()->getWorld()->GetBodyCount();
+    engine::PoolManager::getInstance()->getCurrentPool()->clear();
+    constexpr int kWarmUp = 60;
+    int frame = 0;
+    double worst = 0.0;
+    int over = 0;
+    FrameSteps steps;
+    steps.frame = [&] {
+        const double start = threadCpuSeconds();
+        s.director->mainLoop(1.0f / 60);
+        // As timeFrames counts it: the driver's share left out.
+        const double ms = (threadCpuSeconds() - start - gDriverSeconds) * 1e3;
+        if (frame++ >= kWarmUp) {
+            worst = std::max(worst, ms);
+            over += ms > 4.0;
+        }
+    };
+    timeFrames(state, s.renderer, steps, kWarmUp);
+    state.counters["worst_ms"] = worst;
+    state.counters["frames_over_4ms"] = over;
+    auto* player = dynamic_cast<Player*>(level->getChildByTag(kTagPlayer));
+    if (!player ||
+        player->getPositionX() > level->getGameBoard()->getLevelConfiguration()->getMapSize().width / 2) {
+        stopWith(state, "the player did not stop at the wide gap");
+        return;
+    }
+    assetsMissing(state);
+}
+BENCHMARK(BM_LevelAtLimitsFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PackedMapRefusal(benchmark::State& state) {
+    Retained<StudentLevelModel> record;
+    if (!startOverEmptyScene(state, record, 6)) return;
+    if (levelMapTextFault(packedMap()).empty()) {
+        stopWith(state, "the packed map's text is within the limits: it would be parsed");
+        return;
+    }
+    OffscreenStage& s = stage();
+    engine::Scene* below = s.director->getRunningScene();
+    for (auto _ : state) {
+        const ssize_t children = below->getChildrenCount();
+        const auto start = std::chrono::steady_clock::now();
+        engine::Scene* scene = buildLevelScene(record.get());
+        auto* level = dynamic_cast<BaseLevel*>(scene->getChildByTag(ZorvantaLayerBase::kLevelTag));
+        if (level) level->retain();
+        s.director->pushScene(scene);
+        s.director->mainLoop(1.0f / 60);
+        for (int i = 0; i < 4 && level && !level->wasRefused(); ++i)
+            s.director->mainLoop(BaseLevel::kLoadDelay);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        const bool refused = level && level->wasRefused();
+        if (level) level->release();
+        // The refusal's own line ("cannot be loaded: leaving it") is what is
+        // expected here.
+        benchsupport::AssetWatch::installed().takeFailures();
+        if (!refused) {
+            stopWith(state, "the packed map was not refused");
+            break;
+        }
+        while (s.director->getSceneCount() > 1)
+            s.director->popScene();
+        s.director->mainLoop(1.0f / 60);
+        // The notice for the parent, shown over the scene below.
+        while (below->getChildrenCount() > children)
+            below->getChildren().back()->removeFromParent();
+        engine::PoolManager::getInstance()->getCurrentPool()->clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PackedMapRefusal)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -438,6 +438,37 @@ bool withinGameLimits(const Row& row, std::string* why) {
             if (objectValue(text, &v) && !value(v, "a loose object")) return false;
         }
     }
+    // The work of its pieces a frame, weighed as the game weighs them.
+    auto pieceWork = [](const std::string& text, int weight) {
+        int v = 0;
+        return isBlockText(text) && objectValue(text, &v) ? workOfBlock(v) : weight;
+    };
+    long work = 0;
+    for (const auto& inputs : row.inputs) {
+        for (const std::string& text : inputs)
+            work += pieceWork(text, kWorkOfWeight);
+    }
+    for (const Gap& gap : row.gaps) {
+        if (gap.widthTiles > kMaxGapTiles) {
+            *why = "a gap " + std::to_string(gap.widthTiles) + " tiles wide is beyond the game's " +
+                   std::to_string(kMaxGapTiles);
+            return false;
+        }
+        // A gap of fires is its fires (each the parts of its sum); any other
+        // kind is the gap itself and the weights listed on it.
+        if (gap.fires.empty()) work += kWorkOfGap;
+        for (const auto& fire : gap.fires)
+            work += kWorkOfFire * static_cast<long>(fire.size());
+        for (const auto* weights : {&gap.left, &gap.right, &gap.test}) {
+            for (const std::string& text : *weights)
+                work += pieceWork(text, kWorkOfBeamWeight);
+        }
+    }
+    if (work > kMaxWork) {
+        *why = "its pieces come to " + std::to_string(work) + " of work a frame, beyond the game's " +
+               std::to_string(kMaxWork);
+        return false;
+    }
     const Map map = buildMap(row);
     if (map.width > kMaxMapColumns || map.height > kMaxMapRows) {
         *why = "its map of " + std::to_string(map.width) + " x " + std::to_string(map.height) +
@@ -445,12 +476,34 @@ bool withinGameLimits(const Row& row, std::string* why) {
                std::to_string(kMaxMapRows);
         return false;
     }
+    if (map.layers.size() > static_cast<size_t>(kMaxTileLayers) ||
+        map.tilesets.size() > static_cast<size_t>(kMaxTilesets)) {
+        *why = "its map has " + std::to_string(map.layers.size()) + " tile layers and " +
+               std::to_string(map.tilesets.size()) + " tilesets, beyond the game's " +
+               std::to_string(kMaxTileLayers) + " and " + std::to_string(kMaxTilesets);
+        return false;
+    }
     size_t objects = 0;
-    for (const ObjectGroup& group : map.groups)
+    long points = 0;
+    for (const ObjectGroup& group : map.groups) {
         objects += group.objects.size();
-    if (objects > static_cast<size_t>(kMaxObjects)) {
-        *why = "its map has " + std::to_string(objects) + " objects, beyond the game's " +
-               std::to_string(kMaxObjects);
+        for (const Object& object : group.objects) {
+            for (const std::string* line : {&object.polyline, &object.polygon}) {
+                // The game makes a point of each piece between spaces.
+                const long count = line->empty() ? 0 : 1 + std::count(line->begin(), line->end(), ' ');
+                points += count;
+                if (count > kMaxPoints) {
+                    *why = "a line of its map has " + std::to_string(count) + " points, beyond the game's " +
+                           std::to_string(kMaxPoints);
+                    return false;
+                }
+            }
+        }
+    }
+    if (objects > static_cast<size_t>(kMaxObjects) || points > kMaxMapPoints) {
+        *why = "its map has " + std::to_string(objects) + " objects and " + std::to_string(points) +
+               " points, beyond the game's " + std::to_string(kMaxObjects) + " and " +
+               std::to_string(kMaxMapPoints);
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 // at its par; bad rows are refused with the reason; the seed's Levels rows,
 // its skills and the levels folder are the ones the table gives.
 
+#include "game/levels/board/LevelLimits.h"
 #include "tests/assets/KitTables.h"
 #include "tests/assets/levels/CatalogueSupport.h"
 #include "tests/game/data/DataTestSupport.h"
@@ -102,6 +103,15 @@ TEST(LevelCatalogueTable, RowsThatCannotBeWonAreRefusedWithTheReason) {
     std::string longRoad = "KG-A KG S BRIDGE gaps=S30";
     for (int i = 1; i < 40; ++i)
         longRoad += ";S30";
+    // Eight sums of eight fires.
+    std::string fireSums = "1+1+1+1+1+1+1+1";
+    for (int i = 1; i < 8; ++i)
+        fireSums += ",1+1+1+1+1+1+1+1";
+    // A gap of 5 and loose weights of one more than the work it leaves.
+    using namespace levellimits;
+    std::string busyRow = "KG-A KG S BRIDGE gaps=S5 inputs=b5";
+    for (int work = kWorkOfGap + workOfBlock(5); work <= kMaxWork; work += kWorkOfWeight)
+        busyRow += ",1";
     const struct {
         std::string row;
         const char* reason;
@@ -138,6 +148,15 @@ TEST(LevelCatalogueTable, RowsThatCannotBeWonAreRefusedWithTheReason) {
         {"KG-A KG S BALANCING gaps=B left=20000 right=19999 inputs=1 solve=+r1 par=4",
          "a weight 20000 is beyond the game's 10000"},
         {longRoad + " solve=30 par=1", "its map of 1367 x 12 tiles is beyond the game's 400 x 20"},
+        {"KG-A KG S BRIDGE gaps=S33 inputs=b33 solve=33 par=1",
+         "a gap 33 tiles wide is beyond the game's 32"},
+        {busyRow + " solve=5 par=1", "its pieces come to 251 of work a frame, beyond the game's 250"},
+        // Each fire counts: every term of a sum, every fire of a row or a
+        // swaying group.
+        {"KG-A KG S FIRE_WATER gaps=A" + fireSums +
+             ";M1,1,1,1,1,1,1,1;H1,1,1,1,1,1,1,1;M1,1,1,1,1,1,1,1 "
+             "blocks=3 balloon=99 water=9999 solve=1|1|1|1 par=99",
+         "its pieces come to 264 of work a frame, beyond the game's 250"},
     };
     for (const auto& c : cases) {
         std::string error;
