@@ -15,8 +15,9 @@
 // each limit is set where measuring showed a cost (release build,
 // bench_level_frame, two cores of a loaded machine; docs/performance.md): a
 // map at every limit at once, with the costliest pieces its work allows
-// (BM_LevelAtLimitsLoad, BM_LevelAtLimitsFrame), loads in about 0.2 s and
-// draws a frame in about 3.5 ms of engine time, and a file within the size
+// (BM_LevelAtLimitsLoad, BM_LevelAtLimitsFrame), loads in 0.1 s (0.2 s on
+// the loaded machine) and draws a frame in 2.8 ms of engine time (3.5 ms
+// loaded), under the 4 ms a level's frame may take, and a file within the size
 // limit is refused, or read, in well under a second. Before these limits a
 // map of 994 blocks played at 140 times a shipped level's cost a frame.
 
