@@ -7,6 +7,8 @@
 #include "engine/editor/armature/TransformUtils.h"
 #include "engine/editor/armature/Tween.h"
 
+#include <algorithm>
+#include <limits>
 #include <new>
 
 namespace editor {
@@ -224,7 +226,11 @@ void Bone::applyParentTransform(Bone* parent) {
 
 void Bone::updateZOrder() {
     if (_dataVersion >= 0.3f) {
-        setLocalZOrder(_tweenData->zOrder + _boneData->zOrder);
+        // Both come from the file: a damaged one may hold any int, and their
+        // sum must not overflow. Past int's range the order is the range's end.
+        const long long sum = static_cast<long long>(_tweenData->zOrder) + _boneData->zOrder;
+        setLocalZOrder(static_cast<int>(std::clamp<long long>(
+            sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
     } else {
         setLocalZOrder(_tweenData->zOrder);
     }

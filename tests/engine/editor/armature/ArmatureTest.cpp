@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -349,6 +350,33 @@ TEST_F(ArmatureRuntimeTest, LocalZOrderFromKeyFramesReordersOnlyOnChange) {
     EXPECT_EQ(armature->getBone("front")->getLocalZOrder(), 5);
     armature->sortAllChildren();
     EXPECT_EQ(armature->getChildren().back(), armature->getBone("front"));
+}
+
+// A bone's order is its own plus its key frame's; a damaged file may give
+// each any int, and the sum stops at int's range instead of overflowing.
+TEST_F(ArmatureRuntimeTest, LocalZOrderOfBoneAndKeyFrameStopsAtIntRange) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case {
+        int bone;
+        int frame;
+        int expected;
+    };
+    const Case cases[] = {{2, 3, 5}, {kMax, 1, kMax}, {kMax, kMax, kMax}, {kMin, -1, kMin}, {kMax, kMin, -1}};
+    int n = 0;
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.name = "deep" + std::to_string(n++);
+        BoneData* bone = boneRecord("bone", "", 0.0f, 0.0f, {spriteDisplay("")});
+        bone->zOrder = c.bone;
+        FrameData* frame = keyFrame(0, 0.0f);
+        frame->zOrder = c.frame;
+        rig.bones = {bone};
+        rig.movements = {movementRecord("idle", 10, 0, true, {track("bone", {frame})})};
+        Armature* armature = build(rig);
+        armature->getAnimation()->play("idle");
+        EXPECT_EQ(armature->getBone("bone")->getLocalZOrder(), c.expected) << c.bone << " + " << c.frame;
+    }
 }
 
 } // namespace
