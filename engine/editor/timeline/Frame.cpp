@@ -9,6 +9,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
 
+#include <cmath>
 #include <new>
 
 namespace editor {
@@ -23,9 +24,18 @@ template <class T> T* createFrame() {
 }
 
 // Colour and alpha results wrap through their low 8 bits: an easing curve
-// that overshoots is not clamped.
+// that overshoots is not clamped. Taken modulo 256 on the float, since a
+// damaged file's values may lie past int's range (or be no number at all,
+// which gives 0).
 uint8_t lowByte(float value) {
-    return uint8_t(int(value) & 0xff);
+    if (!std::isfinite(value)) {
+        return 0;
+    }
+    double wrapped = std::fmod(std::trunc(double(value)), 256.0);
+    if (wrapped < 0) {
+        wrapped += 256.0;
+    }
+    return uint8_t(wrapped);
 }
 
 } // namespace

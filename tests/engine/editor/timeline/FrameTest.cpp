@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace editor {
 namespace timeline {
 namespace {
@@ -84,6 +86,41 @@ TEST_F(KeyFrameTest, ColourInterpolatesPerChannelAndWraps) {
     // An overshooting curve wraps through the low 8 bits instead of clamping.
     a->apply(1.25f);
     EXPECT_EQ(node->getColor().g, uint8_t(int(255.0f * 1.25f) & 0xff));
+}
+
+// A damaged file's easing can take the curve far past any byte, past int's
+// range too: colour and alpha still wrap through the low 8 bits of the
+// whole part (floats that large are multiples of 256), and what is no
+// number gives 0.
+TEST_F(KeyFrameTest, ColourAndAlphaFarPastTheirRangeStillWrap) {
+    struct Case {
+        float percent;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {300.0f, 44},
+        {-1.0f, 255},
+        {1e30f, 0},
+        {-1e30f, 0},
+        {std::numeric_limits<float>::infinity(), 0},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    for (const Case& c : cases) {
+        engine::Node* node = engine::Node::create();
+        ColorFrame* a = ColorFrame::create();
+        ColorFrame* b = ColorFrame::create();
+        a->setColor(engine::Color3B(0, 0, 0));
+        b->setColor(engine::Color3B(1, 0, 0));
+        enterAndApply(a, b, node, c.percent);
+        EXPECT_EQ(node->getColor().r, c.expected) << "colour at " << c.percent;
+
+        AlphaFrame* from = AlphaFrame::create();
+        AlphaFrame* to = AlphaFrame::create();
+        from->setAlpha(0);
+        to->setAlpha(1);
+        enterAndApply(from, to, node, c.percent);
+        EXPECT_EQ(node->getOpacity(), c.expected) << "alpha at " << c.percent;
+    }
 }
 
 TEST_F(KeyFrameTest, AlphaIsAppliedEvenWhenConstantWhilePositionIsNot) {
