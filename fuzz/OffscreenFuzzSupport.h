@@ -35,6 +35,11 @@ inline void drawAndRelease(engine::Node* node) {
     if (node) {
         node->visit(director->getRenderer(), engine::Mat4::IDENTITY, 0);
         director->getRenderer()->render();
+        // A node whose actions or callbacks still run is held by the action
+        // manager and the scheduler, as on a stage; the tree is never on one,
+        // so stop them here or each input's tree would outlive it (the
+        // timeline target ran out of memory after some minutes).
+        node->cleanup();
     }
     director->getTextureCache()->removeAllTextures();
     engine::PoolManager::getInstance()->getCurrentPool()->clear();
