@@ -1,6 +1,7 @@
 #include "engine/ui/EditBoxImpl.h"
 
 #include "engine/text/Label.h"
+#include "engine/ui/EngUITextInput.h"
 #include "engine/ui/UIHelper.h"
 
 namespace engine {
@@ -10,7 +11,9 @@ namespace {
 
 // The idle labels sit above the box's own children.
 constexpr int kLabelZOrder = 9999;
-// Left and right margin of the idle labels.
+// The idle labels' margin above and below; at the sides they keep the text
+// field's own inset (textFieldSideInset), so the text stands where the
+// field being edited puts it.
 constexpr float kLabelMargin = 5.0f;
 const char* const kPasswordDot = "\xe2\x97\x8f";
 
@@ -52,15 +55,15 @@ void EditBoxImplCommon::placeInactiveLabels(const Size& size) {
     const float placeholderHeight = _labelPlaceHolder->getContentSize().height;
     if (_editBoxInputMode != EditBox::InputMode::ANY) {
         _label->enableWrap(false);
-        _label->setPosition(Vec2(kLabelMargin, size.height));
+        _label->setPosition(Vec2(textFieldSideInset(), size.height));
         _label->setVerticalAlignment(TextVAlignment::CENTER);
-        _labelPlaceHolder->setPosition(Vec2(kLabelMargin, (size.height + placeholderHeight) / 2.0f));
+        _labelPlaceHolder->setPosition(Vec2(textFieldSideInset(), (size.height + placeholderHeight) / 2.0f));
         _labelPlaceHolder->setVerticalAlignment(TextVAlignment::CENTER);
     } else {
-        _label->setPosition(Vec2(kLabelMargin, size.height - kLabelMargin));
+        _label->setPosition(Vec2(textFieldSideInset(), size.height - kLabelMargin));
         _label->setVerticalAlignment(TextVAlignment::TOP);
         _label->enableWrap(true);
-        _labelPlaceHolder->setPosition(Vec2(kLabelMargin, size.height - kLabelMargin));
+        _labelPlaceHolder->setPosition(Vec2(textFieldSideInset(), size.height - kLabelMargin));
         _labelPlaceHolder->setVerticalAlignment(TextVAlignment::TOP);
     }
 }
@@ -164,7 +167,7 @@ void EditBoxImplCommon::setVisible(bool visible) {
 }
 
 void EditBoxImplCommon::setContentSize(const Size& size) {
-    _contentSize = Size(size.width - 2.0f * kLabelMargin, size.height);
+    _contentSize = Size(size.width - 2.0f * textFieldSideInset(), size.height);
     placeInactiveLabels(_contentSize);
 }
 
@@ -194,8 +197,9 @@ void EditBoxImplCommon::setInactiveText(const char* text) {
     }
     const Size box = _editBox->getContentSize();
     const Size shown = _label->getContentSize();
-    if (shown.width > box.width - 2.0f * kLabelMargin || shown.height > box.height) {
-        _label->setDimensions(box.width - 2.0f * kLabelMargin, box.height);
+    const float room = box.width - 2.0f * textFieldSideInset();
+    if (shown.width > room || shown.height > box.height) {
+        _label->setDimensions(room, box.height);
     }
 }
 

@@ -35,9 +35,6 @@ const char* const kSystemFontName = "DejaVu Sans";
 constexpr float kInset = 5.0f;
 constexpr float kSmallestSideInsetPoints = 10.0f;
 
-float sideInset() {
-    return std::max(kInset, kSmallestSideInsetPoints * NativeViewHost::unitsPerDevicePoint());
-}
 constexpr float kCaretWidth = 2.0f;
 // Ahead of every listener of the scene: a click outside ends editing first.
 constexpr int kOutsideClickPriority = -100;
@@ -81,6 +78,10 @@ void applyFont(Label* label, const EngUIFont& font) {
 }
 
 } // namespace
+
+float textFieldSideInset() {
+    return std::max(kInset, kSmallestSideInsetPoints * NativeViewHost::unitsPerDevicePoint());
+}
 
 EngUITextInput::EngUITextInput() = default;
 
@@ -403,7 +404,7 @@ void EngUITextInput::showPlaceholder(bool shown) {
 
 void EngUITextInput::placeCaret() {
     _caret->clear();
-    const float inset = sideInset();
+    const float inset = textFieldSideInset();
     const Size box = getContentSize();
     const float lineHeight =
         _label->getLineHeight() > 0.0f ? _label->getLineHeight() : box.height * 2.0f / 3.0f;
@@ -470,7 +471,7 @@ EngUISingleLineTextField* EngUISingleLineTextField::create(const Rect& frame) {
 }
 
 void EngUISingleLineTextField::layoutControl() {
-    const float inset = sideInset();
+    const float inset = textFieldSideInset();
     const Size box = getContentSize();
     const float room = std::max(box.width - 2.0f * inset, 0.0f);
     const TextHAlignment alignment =
@@ -535,7 +536,7 @@ EngUIMultilineTextField* EngUIMultilineTextField::create(const Rect& frame) {
 }
 
 void EngUIMultilineTextField::layoutControl() {
-    const float inset = sideInset();
+    const float inset = textFieldSideInset();
     const Size box = getContentSize();
     const float room = std::max(box.width - 2.0f * inset, 1.0f);
     const float roomHeight = std::max(box.height - 2.0f * kInset, 1.0f);

@@ -18,6 +18,13 @@ namespace ui {
 
 class EngUITextInput;
 
+// The space a text field keeps between its frame and its text at the sides,
+// in design units: five, and never less than ten points of the device, clear
+// of the border a field's background draws along its edge. The control
+// being edited and the box's labels between edits both keep it, so the text
+// stays where it was when the keyboard opens.
+float textFieldSideInset();
+
 // A font of the text controls: a family name (or font file) and a size in
 // points of the view.
 struct EngUIFont {

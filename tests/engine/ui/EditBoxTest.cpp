@@ -207,7 +207,8 @@ TEST_F(EditBoxTest, ANewBoxEditsSeveralLinesAndEnterTypesANewline) {
     b->setPosition(Vec2(100, 100));
     scene->addChild(b);
     EXPECT_EQ(b->getInputMode(), EditBox::InputMode::ANY);
-    EXPECT_EQ(common(b)->getLabel()->getPosition(), Vec2(5, 75));
+    // Ten points of the device in from the side (a unit a point on this view), five units down.
+    EXPECT_EQ(common(b)->getLabel()->getPosition(), Vec2(10, 75));
     tap(Vec2(150, 120));
     type(U"a");
     key(kKeyEnter);
@@ -333,7 +334,9 @@ TEST_F(EditBoxTest, TextCaretAndBulletsAreDrawnInsideTheBox) {
 }
 
 // A field's background draws its border along the edge: the text keeps
-// ten points of the device from it, whatever the design units come to.
+// ten points of the device from it, whatever the design units come to,
+// between edits as while the field is edited, so nothing moves when the
+// keyboard opens.
 TEST_F(EditBoxTest, TypedTextAndPlaceholderKeepTenPointsFromTheEdge) {
     struct Case {
         const char* profile;
@@ -345,6 +348,12 @@ TEST_F(EditBoxTest, TypedTextAndPlaceholderKeepTenPointsFromTheEdge) {
         ASSERT_TRUE(DeviceProfile::setCurrent(c.profile));
         EditBox* b = box();
         b->setPlaceHolder("Name");
+        runFrames(1);
+        Label* idle = common(b)->getPlaceholderLabel();
+        ASSERT_TRUE(idle->isVisible()) << c.profile;
+        EXPECT_NEAR(idle->getBoundingBox().getMinX(), c.margin, 0.01f) << c.profile << ": between edits";
+        EXPECT_GT(brightPixels(frame(), 100, 100, 300, 140), 0) << c.profile << ": the idle placeholder shows";
+        EXPECT_EQ(brightPixels(frame(), 100, 100, 100 + c.margin, 140), 0) << c.profile << ": between edits";
         tap(Vec2(150, 120));
         runFrames(1);
         Label* placeholder = control(b)->getPlaceholderLabel();
