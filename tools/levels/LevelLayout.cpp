@@ -319,9 +319,23 @@ Layout layoutOf(const Row& row) {
             // Weights and balloons on the resting floor (balloons rise
             // from there): right of the beam as far as the narrowest window
             // reaches, then left of it, under the player, clear of the pans.
+            // Balloons take the places right of the beam first: one left of
+            // it would rise to the window's ceiling behind the player, who
+            // takes every touch that falls on him.
             double right = from + width + 2.0, left = from - 1.55;
             const double reach = levelsight::narrowestWidth() - kEdgeRoom - levelsight::kWeightSide / 2;
-            for (size_t k = 0; k < row.inputs[i].size(); ++k) {
+            const std::vector<std::string>& inputs = row.inputs[i];
+            std::vector<size_t> order(inputs.size());
+            for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+                int va = 0, vb = 0;
+                objectValue(inputs[a], &va);
+                objectValue(inputs[b], &vb);
+                return (va < 0) > (vb < 0);
+            });
+            at.assign(inputs.size(), 0);
+            height.assign(inputs.size(), 0);
+            for (size_t k : order) {
                 double middle = right;
                 if (right <= reach) {
                     right += kWeightSpacing;
@@ -329,8 +343,8 @@ Layout layoutOf(const Row& row) {
                     middle = left;
                     left -= kWeightSpacing;
                 }
-                at.push_back(static_cast<int>(std::lround(middle * kTile)));
-                height.push_back(static_cast<int>(std::lround((kFloorTop + levelsight::kWeightSide / 2) * kTile)));
+                at[k] = static_cast<int>(std::lround(middle * kTile));
+                height[k] = static_cast<int>(std::lround((kFloorTop + levelsight::kWeightSide / 2) * kTile));
             }
         }
         layout.inputAt.push_back(at);

@@ -207,8 +207,23 @@ void Block::onConsume(LevelObject* object) {
     joined->setStartPosition(start);
     joined->resetPosition();
     joined->activatePhysics();
-    if (joined->getBody()) joined->getBody()->SetGravityScale(0.0f);
+    if (joined->getBody()) {
+        joined->getBody()->SetGravityScale(0.0f);
+        // The sum floats where the two were joined until the child takes it.
+        // It meets only what the child drags onto it: were it to push against
+        // the logs still standing there, it would be lifted over their tops,
+        // out of a phone's window, whose height a standing log of 10 exceeds.
+        if (b2Fixture* fixture = joined->getBody()->GetFixtureList()) setCollisionFilter(fixture, collision::kJustJoined);
+    }
     joined->setPositionAndRotation(joined->getPosition(), getRotation());
+    // Nor is it made above the window (the level scrolls only sideways):
+    // it comes down as far as the window's foot allows.
+    const float windowFoot = -parent->getPositionY();
+    const engine::Rect box = joined->getBoundingBox();
+    const float down = std::min(box.getMaxY() - (windowFoot + _windowSize.height), box.getMinY() - windowFoot);
+    if (down > 0.0f) {
+        joined->setPositionAndRotation(joined->getPosition() - engine::Vec2(0.0f, down), joined->getRotation());
+    }
     joined->setTouchEnabled(true);
     parent->addChild(joined, 40);
     for (UserInputObject* old : {other, static_cast<UserInputObject*>(this)}) {

@@ -6,6 +6,8 @@
 
 #include <box2d/box2d.h>
 
+#include <cstdint>
+
 Boundaries* Boundaries::create(GameBoard* board) { return createLevelObject<Boundaries>(board); }
 
 bool Boundaries::init() {
@@ -35,7 +37,23 @@ b2Body* makeEdge(b2World* world, const b2Vec2& from, const b2Vec2& to, const Col
     return body;
 }
 
+// The address that marks the ceiling's fixture.
+const char kCeilingMark = 0;
+
+bool isCeiling(b2Fixture* fixture) {
+    return fixture && fixture->GetUserData().pointer == reinterpret_cast<uintptr_t>(&kCeilingMark);
+}
+
+bool isHeld(b2Fixture* fixture) {
+    LevelObject* object = fixture ? levelObjectOf(fixture->GetBody()) : nullptr;
+    return object && object->getTag() == kTagHeldUserInputObject;
+}
+
 } // namespace
+
+bool Boundaries::isCeilingAndHeldObject(b2Fixture* a, b2Fixture* b) {
+    return (isCeiling(a) && isHeld(b)) || (isCeiling(b) && isHeld(a));
+}
 
 void Boundaries::activatePhysics() {
     gameLog("Boundaries Activating physics: %s", getClassName().c_str());
@@ -48,6 +66,9 @@ void Boundaries::activatePhysics() {
     _floor = makeEdge(world, b2Vec2(0.0f, 0.0f), b2Vec2(1000000.0f, 0.0f), collision::kFloor);
     _ceiling = makeEdge(world, b2Vec2(0.0f, height * 19.0f / 20.0f), b2Vec2(1000000.0f, height),
                         collision::kFreeObject);
+    // The body keeps no user data (it is no level object); its fixture is
+    // marked so that a contact can be known as the ceiling's.
+    _ceiling->GetFixtureList()->GetUserData().pointer = reinterpret_cast<uintptr_t>(&kCeilingMark);
     _leftWall->SetTransform(b2Vec2(0.0f, 0.0f), 0.0f);
     _rightWall->SetTransform(b2Vec2(width, 0.0f), 0.0f);
     gameLog("DONE Boundaries Activating physics: %s", getClassName().c_str());

@@ -5,6 +5,8 @@
 #include "engine/math/Vec2.h"
 #include "game/levels/objects/LevelObject.h"
 
+class b2Fixture;
+
 // The level's edges: a wall at each side of the screen, moved with the view
 // as the level scrolls, a floor along the bottom and a ceiling near the top.
 // Free objects pass through the right wall but not the left one; the player
@@ -22,6 +24,13 @@ public:
     b2Body* getRightWall() const { return _rightWall; }
     b2Body* getFloor() const { return _floor; }
     b2Body* getCeiling() const { return _ceiling; }
+
+    // Whether the contact is between the ceiling and an object a connector
+    // holds. The ceiling stands at the window's top to keep loose objects in
+    // view; on a phone the level's map is taller than the window, and a
+    // balloon hung on a beam would press against it there, taking its pull
+    // off the beam, which then never balances. Such a contact is let through.
+    static bool isCeilingAndHeldObject(b2Fixture* a, b2Fixture* b);
 
 protected:
     explicit Boundaries(GameBoard* board) : LevelObject(board) {}

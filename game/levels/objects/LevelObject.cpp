@@ -9,6 +9,7 @@
 #include "game/shell/ZorvantaUtil.h"
 #include "game/base/GameLog.h"
 #include "game/levels/board/LevelConfiguration.h"
+#include "game/levels/objects/Boundaries.h"
 #include "game/levels/objects/PhysicsQueries.h"
 
 #include <box2d/box2d.h>
@@ -210,6 +211,9 @@ struct ContactListener::Adapter : b2ContactListener {
     // at once instead of throwing it back for one more step.
     void PreSolve(b2Contact* contact, const b2Manifold*) override {
         if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor()) contact->SetEnabled(false);
+        if (Boundaries::isCeilingAndHeldObject(contact->GetFixtureA(), contact->GetFixtureB())) {
+            contact->SetEnabled(false);
+        }
     }
     ContactListener* owner;
 };

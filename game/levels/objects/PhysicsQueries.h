@@ -40,6 +40,8 @@ constexpr CollisionFilter kFreeObject{0x0001, 0xFFFF};
 constexpr CollisionFilter kBlock{0x0001, 0xFEFF};
 constexpr CollisionFilter kNoCollision{0x0001, 0x0000};
 constexpr CollisionFilter kDragged{0x0002, 0xFFFF};
+// A block just made by a join: it meets only what is dragged onto it.
+constexpr CollisionFilter kJustJoined{0x0001, 0x0002};
 constexpr CollisionFilter kChainLink{0x0010, 0x0006};
 constexpr CollisionFilter kLeftWall{0x0011, 0xFDFB};
 constexpr CollisionFilter kRightWall{0x0011, 0xFDFA};

@@ -6,6 +6,7 @@
 #include "tests/assets/KitTables.h"
 #include "tests/assets/levels/CatalogueSupport.h"
 #include "tests/game/data/DataTestSupport.h"
+#include "tools/levels/CatalogObjects.h"
 #include "tools/levels/LevelCatalog.h"
 #include "tools/levels/LevelSight.h"
 #include "tools/tilemap/TileMapWriter.h"
@@ -441,6 +442,31 @@ TEST(LevelCatalogueMaps, EachGapsMaterialFloatsInSightOfThePlayerStoppedThere) {
         }
         EXPECT_TRUE(levelcatalog::piecesInSight(row, layout, &error)) << error;
         EXPECT_TRUE(levelcatalog::checkTable(parsedRows, &error)) << error;
+    }
+}
+
+// A loose balloon rises from its place to the window's ceiling: left of the
+// beam it would rise behind the player, who takes every touch that falls on
+// him, so balloons are laid right of the beam before any weight is.
+TEST(LevelCatalogueMaps, LooseBalloonsLieRightOfTheBeamBeforeAnyWeight) {
+    using levelcatalog::kTile;
+    for (const Row& row : catalogue()) {
+        if (row.kind != Kind::Balancing) continue;
+        SCOPED_TRACE(row.code);
+        const levelcatalog::Layout layout = levelcatalog::layoutOf(row);
+        for (size_t i = 0; i < row.inputs.size(); ++i) {
+            const double beamRight = layout.gapFrom[i] + row.gaps[i].widthTiles;
+            bool weightRight = false;
+            bool balloonLeft = false;
+            for (size_t k = 0; k < row.inputs[i].size(); ++k) {
+                int value = 0;
+                ASSERT_TRUE(levelcatalog::objectValue(row.inputs[i][k], &value)) << row.inputs[i][k];
+                const bool right = layout.inputAt[i][k] / static_cast<double>(kTile) > beamRight;
+                weightRight = weightRight || (value > 0 && right);
+                balloonLeft = balloonLeft || (value < 0 && !right);
+            }
+            EXPECT_FALSE(weightRight && balloonLeft);
+        }
     }
 }
 

@@ -202,6 +202,44 @@ TEST_F(BlocksTest, JoiningMakesTheSumWithinTheMaximum) {
     }
 }
 
+TEST_F(BlocksTest, AJoinedBlockIsMadeInTheWindowAndStaysThereUntilSomethingIsDraggedOntoIt) {
+    // The window's top is the level's: the level scrolls only sideways.
+    const float top = director->getWinSize().height;
+    // A gap stops the player, who would otherwise walk and let no join be made.
+    BaseLevel* made = play(bridgetest::bridgeMap(20, {Gap{3, 2, "9"}},
+                                                 {blockAt(2, 300, 150), blockAt(3, 700, 150), blockAt(4, 1100, 150)},
+                                                 {{"joinPower", "2"}}));
+    ASSERT_NE(made, nullptr);
+    frames(70);
+    Block* two = blockOf(made, 2);
+    Block* three = blockOf(made, 3);
+    Block* four = blockOf(made, 4);
+    ASSERT_TRUE(two && three && four);
+    // The three just under the window's top edge; the four lies across the
+    // place where their sum will be made.
+    three->setPositionAndRotation(engine::Vec2(700, top - 30), 0.0f);
+    four->setPositionAndRotation(engine::Vec2(700, top - 130), 0.0f);
+    frame();
+    const auto holdTwo = holdReference(two);
+    const auto holdThree = holdReference(three);
+    two->onConsume(three);
+    Block* five = blockOf(made, 5);
+    ASSERT_NE(five, nullptr);
+    // Where the three was, brought down into the window.
+    EXPECT_FLOAT_EQ(five->getPositionX(), 700.0f);
+    EXPECT_NEAR(five->getBoundingBox().getMaxY(), top, 0.01f);
+    // Nothing pushes it out of the window, nor it the four.
+    const engine::Vec2 fiveAt = five->getPosition();
+    const engine::Vec2 fourAt = four->getPosition();
+    frames(30);
+    EXPECT_NEAR(five->getPositionY(), fiveAt.y, 0.5f);
+    EXPECT_NEAR(four->getPositionX(), fourAt.x, 0.5f);
+    // What the child drags onto it joins it.
+    drag(made, four, five->getPosition() + engine::Vec2(200, 0));
+    frame();
+    EXPECT_NE(blockOf(made, 9), nullptr);
+}
+
 TEST_F(BlocksTest, ASnapRescalesTheBlockAndLeavesNoOldBodyBehind) {
     BaseLevel* made = playLevel(bridgetest::bridgeMap(20, {Gap{8, 3, "3"}}, {blockAt(3, 500, 250)},
                                                       {{"cellVsBlockScale", "0.5"}}));

@@ -1,6 +1,7 @@
 #include "engine/renderer/EngineServices.h"
 #include "engine/text/Label.h"
 #include "game/shell/ZorvantaUtil.h"
+#include "game/levels/objects/LevelObject.h"
 #include "game/levels/objects/PhysicsQueries.h"
 #include "game/levels/board/PowerUpManager.h"
 #include "game/levels/connectors/SimpleConnector.h"
@@ -242,6 +243,24 @@ TEST_F(WeightsTest, AWeightFallingOnTheRestingFloorPlaysItsLandingSoundOnce) {
         EXPECT_EQ(played.count(landing), c.landings);
         leave();
     }
+}
+
+TEST_F(WeightsTest, TheCeilingHoldsALooseBalloonInTheWindowButNotOneAConnectorHolds) {
+    // The ceiling stands at nineteen twentieths of the window's height; this
+    // map, as a level's on a phone, reaches above the window. A balloon hung
+    // on a beam that met the ceiling there would no longer pull on the beam.
+    const float ceiling = director->getWinSize().height * 19.0f / 20.0f;
+    BaseLevel* made = play(bridgetest::bridgeMap(20, {}, {weightAt(-2, 500, 200), weightAt(-3, 900, 200)}, {}));
+    ASSERT_NE(made, nullptr);
+    Weight* loose = weightOf(made, -2);
+    Weight* held = weightOf(made, -3);
+    ASSERT_TRUE(loose && held);
+    // As a connector marks what it holds.
+    held->setTag(kTagHeldUserInputObject);
+    frames(120);
+    const auto topOf = [](Weight* w) { return w->getPositionY() + w->getContentSize().height * w->getScaleY() / 2; };
+    EXPECT_LE(topOf(loose), ceiling + 1.0f);
+    EXPECT_GT(topOf(held), ceiling + 20.0f);
 }
 
 TEST_F(WeightsTest, ABalloonHeldByAGapStillMeetsEverything) {
