@@ -132,8 +132,36 @@ bool LevelObject::onTouchBegan(engine::Touch* touch, engine::Event* event) {
     if (!target) target = this;
     const engine::Vec2 point = target->convertToNodeSpace(touch->getLocation());
     if (!getTouchRect(target).containsPoint(point)) return false;
+    // The touch area reaches past the picture, on a phone over much of the
+    // window, and which object is asked first follows the drawing order,
+    // which the tips change. A touch that only meets this object's border
+    // is left to the block or weight drawn under the finger.
+    const engine::Size& size = target->getContentSize();
+    if (!engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point) &&
+        isAnotherPickupDrawnAt(touch->getLocation())) {
+        return false;
+    }
     onTouchBeganInside(touch, point, event);
     return true;
+}
+
+bool LevelObject::isAnotherPickupDrawnAt(const engine::Vec2& location) {
+    engine::Node* parent = getParent();
+    if (!parent) return false;
+    std::vector<engine::Node*> pending(parent->getChildren().begin(), parent->getChildren().end());
+    while (!pending.empty()) {
+        engine::Node* node = pending.back();
+        pending.pop_back();
+        if (node == this || !node->isVisible()) continue;
+        auto* object = dynamic_cast<LevelObject*>(node);
+        if (object && object->isPickedUpByTouch() && object->isTouchEnabled()) {
+            const engine::Size& size = object->getContentSize();
+            const engine::Vec2 point = object->convertToNodeSpace(location);
+            if (engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point)) return true;
+        }
+        pending.insert(pending.end(), node->getChildren().begin(), node->getChildren().end());
+    }
+    return false;
 }
 
 void LevelObject::setTouchEnabled(bool enabled) {

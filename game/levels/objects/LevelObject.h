@@ -98,6 +98,10 @@ public:
     virtual engine::Rect getTouchRect(engine::Node* target);
     virtual engine::Size getTileSize();
     virtual bool beginContact(LevelObject*) { return false; }
+    // Whether the child picks the object up with a finger (blocks, weights):
+    // a touch on its picture is its own, whatever touch area of another
+    // object reaches over it.
+    virtual bool isPickedUpByTouch() { return false; }
     virtual void setObjectVisible(bool visible) { setVisible(visible); }
     virtual GameBoard* getGameBoard() { return _gameBoard.get(); }
 
@@ -125,6 +129,10 @@ protected:
     // Makes the body the object's, its user data pointing back here.
     void setBody(b2Body* body);
     void onAfterPhysicsUpdate(engine::Ref*) { deactivatePhysics(); }
+    // Whether another object that is picked up by touch, shown and taking
+    // touches, has its picture under the location (world space): among this
+    // object's siblings and their descendants.
+    bool isAnotherPickupDrawnAt(const engine::Vec2& location);
 
     b2Body* _body = nullptr;
     engine::EventListenerTouchOneByOne* _touchListener = nullptr;

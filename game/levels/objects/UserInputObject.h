@@ -52,6 +52,7 @@ public:
     void onTouchEnded(engine::Touch* touch, engine::Event* event) override;
     float getDefaultRotation() override { return 0.0f; }
     std::string getClassName() override { return "UserInputObject"; }
+    bool isPickedUpByTouch() override { return true; }
     // A box of the object's size (weights and water have their own later).
     void activatePhysics() override;
 

@@ -109,7 +109,8 @@ protected:
     // Weight and balloon pictures at the size of the game's (the kit's are
     // small): a weight's phone touch margin is a quarter of the window in
     // the picture's own space, so small pictures stretch it over half a
-    // level and a weight takes touches meant for its neighbours.
+    // level and a weight takes touches meant for the ground around its
+    // neighbours (a touch on a neighbour's own picture is the neighbour's).
     void writeWeightPicturesAtGameSize() {
         const std::string objects = "Game-Assets/image/zorvanta/levelObjects/";
         for (int n = 1; n <= 10; ++n) {

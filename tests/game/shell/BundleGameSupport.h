@@ -18,7 +18,10 @@
 #include "game/base/ServerSettings.h"
 #include "game/base/ZorvantaRandom.h"
 #include "game/data/Session.h"
+#include "game/data/LevelModel.h"
 #include "game/data/StudentFacade.h"
+#include "game/data/StudentLevelFacade.h"
+#include "game/data/StudentLevelModel.h"
 #include "game/data/StudentModel.h"
 #include "game/levels/level/BaseLevel.h"
 #include "game/levels/level/LevelBuilders.h"
@@ -93,6 +96,33 @@ protected:
     // Frames of 1/60 s for that long, none drawn (the checks draw their own).
     void run(float seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5f); ++i) testsupport::runFrameUndrawn(director);
+    }
+
+    // The chosen learner's record of the catalogue's level of that code.
+    StudentLevelModel* recordOf(const std::string& code) {
+        engine::__Array* all =
+            StudentLevelFacade::getInstance()->fetchAllForStudent(Session::getInstance()->getActiveStudentId());
+        for (ssize_t i = 0; all && i < all->count(); ++i) {
+            auto* entry = dynamic_cast<StudentLevelModel*>(all->getObjectAtIndex(i));
+            LevelModel* level = entry ? entry->getLevel() : nullptr;
+            if (level && level->getCode() && level->getCode()->_string == code) return entry;
+        }
+        ADD_FAILURE() << "no record of " << code;
+        return nullptr;
+    }
+
+    // The level of that code, opened as the level picker opens it and run
+    // for that long: 2 s sees it loaded 0.1 s after its entry, its number
+    // shown and gone, its tips started and the first of them showing.
+    BaseLevel* openLevel(const std::string& code, float seconds = 2.0f) {
+        StudentLevelModel* record = recordOf(code);
+        if (!record) return nullptr;
+        engine::Scene* scene = buildLevelScene(record);
+        EXPECT_NE(scene, nullptr) << code;
+        if (!scene) return nullptr;
+        director->pushScene(scene);
+        run(seconds);
+        return dynamic_cast<BaseLevel*>(scene->getChildByTag(ZorvantaLayerBase::kLevelTag));
     }
 
     // Window pixels per point of the profile in use.

@@ -5,6 +5,7 @@
 #include "game/levels/objects/PhysicsQueries.h"
 #include "game/levels/board/PowerUpManager.h"
 #include "game/levels/connectors/SimpleConnector.h"
+#include "game/levels/objects/Weight.h"
 #include "tests/game/levels/BridgeTestSupport.h"
 
 #include <box2d/box2d.h>
@@ -202,6 +203,73 @@ TEST_F(WeightsTest, OnAPhoneTheTouchReachesAQuarterOfTheWindowBeyondEachSide) {
     EXPECT_FLOAT_EQ(rect.origin.x, -window.width / 4 * c);
     EXPECT_FLOAT_EQ(rect.origin.y, -window.height / 4 * c);
     EXPECT_FLOAT_EQ(rect.size.width, weight->getContentSize().width + window.width / 2 * c);
+}
+
+// A tip raises the weight it shows over the others, so the raised weight
+// is asked first; its border reaches over its neighbours' pictures, yet a
+// press on a picture picks up the weight or block drawn there.
+TEST_F(WeightsTest, ItsBorderLeavesAPressOnAnotherWeightOrBlockToThatOne) {
+    const auto pickedUp = [](BaseLevel* made) {
+        std::string values;
+        for (engine::Node* child : made->getChildren()) {
+            auto* object = dynamic_cast<UserInputObject*>(child);
+            b2Body* body = object ? object->getBody() : nullptr;
+            if (body && body->GetGravityScale() == 0.0f && body->GetFixtureList()->IsSensor()) {
+                values += " " + std::to_string(object->getValue());
+            }
+        }
+        return values;
+    };
+    struct Case {
+        leveltest::Object beside;  // right of the 3, under its border
+        int value;
+    };
+    for (const Case& c : {Case{weightAt(4, 400, 200), 4}, Case{bridgetest::blockAt(1, 390, 150), 1}}) {
+        SCOPED_TRACE(c.value);
+        BaseLevel* made = level({weightAt(3, 250, 200), c.beside}, {});
+        ASSERT_NE(made, nullptr);
+        Weight* three = weightOf(made, 3);
+        ASSERT_NE(three, nullptr);
+        UserInputObject* beside = nullptr;
+        for (engine::Node* child : made->getChildren()) {
+            auto* object = dynamic_cast<UserInputObject*>(child);
+            if (object && object->getValue() == c.value) beside = object;
+        }
+        ASSERT_NE(beside, nullptr);
+        three->setLocalZOrder(4);
+        // In this small window the player stands over the 3: it would take the presses.
+        player(made)->setTouchEnabled(false);
+        const auto middle = [](UserInputObject* object) {
+            const engine::Size size = object->getContentSize();
+            return object->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
+        };
+        // Twenty points over the 3's picture.
+        const engine::Size threeSize = three->getContentSize();
+        const engine::Vec2 aboveThree =
+            three->convertToWorldSpace(engine::Vec2(threeSize.width / 2, threeSize.height)) + engine::Vec2(0, 20);
+        const engine::Rect border = three->getTouchRect(three);
+        ASSERT_TRUE(border.containsPoint(three->convertToNodeSpace(middle(beside))));
+        ASSERT_TRUE(border.containsPoint(three->convertToNodeSpace(aboveThree)));
+        const struct {
+            engine::Vec2 at;
+            bool besideTakesTouches;
+            std::string taken;
+        } presses[] = {
+            {middle(beside), true, " " + std::to_string(c.value)},
+            {middle(three), true, " 3"},
+            {aboveThree, true, " 3"},  // the border, clear of every picture
+            // A picture that takes no touches (a snapped block) lies under the border like empty ground.
+            {middle(beside), false, " 3"},
+        };
+        for (const auto& press : presses) {
+            beside->setTouchEnabled(press.besideTakesTouches);
+            touch(Phase::Begin, press.at);
+            EXPECT_EQ(pickedUp(made), press.taken) << press.at.x << ", " << press.at.y;
+            touch(Phase::End, press.at);
+            frame();
+        }
+        leave();
+    }
 }
 
 TEST_F(WeightsTest, AWeightLandingOnTheRestingFloorIsHandledThere) {

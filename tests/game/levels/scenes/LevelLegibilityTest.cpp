@@ -148,32 +148,6 @@ protected:
         }
     }
 
-    // The learner's record of the catalogue's level of that code.
-    StudentLevelModel* recordOf(const std::string& code) {
-        engine::__Array* all =
-            StudentLevelFacade::getInstance()->fetchAllForStudent(Session::getInstance()->getActiveStudentId());
-        for (ssize_t i = 0; all && i < all->count(); ++i) {
-            auto* entry = dynamic_cast<StudentLevelModel*>(all->getObjectAtIndex(i));
-            LevelModel* level = entry ? entry->getLevel() : nullptr;
-            if (level && level->getCode() && level->getCode()->_string == code) return entry;
-        }
-        ADD_FAILURE() << "no record of " << code;
-        return nullptr;
-    }
-
-    // The level of that code, opened as the picker opens it and run until
-    // its first tip shows.
-    BaseLevel* openLevel(const std::string& code) {
-        StudentLevelModel* record = recordOf(code);
-        if (!record) return nullptr;
-        engine::Scene* scene = buildLevelScene(record);
-        EXPECT_NE(scene, nullptr) << code;
-        if (!scene) return nullptr;
-        director->pushScene(scene);
-        run(2.0f); // loaded 0.1 s after its entry, its number shown and gone, its tips started
-        return dynamic_cast<BaseLevel*>(scene->getChildByTag(ZorvantaLayerBase::kLevelTag));
-    }
-
     // A board of the level of that code, as a lock screen takes it once
     // the level is won; the lock's puzzle is the board's own.
     GameBoard* wonBoard(const std::string& code) {
