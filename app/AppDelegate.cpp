@@ -68,6 +68,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     BaseLevel::setTipsStarter(&startLevelTips);
     // A change the learner database refuses later is told over the screen.
     tellRefusedSaves();
+    // Behind another program's lock, one wait for it a frame.
+    waitForLockedSavesOncePerFrame();
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0f / 60);
 

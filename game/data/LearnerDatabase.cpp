@@ -185,6 +185,28 @@ StorageProblem tryWrite(const sqlite::database& db) {
     return StorageProblem::none;
 }
 
+std::function<std::uint64_t()>& momentSource() {
+    static std::function<std::uint64_t()> source;
+    return source;
+}
+
+std::uint64_t currentMoment() {
+    return momentSource() ? momentSource()() : 0;
+}
+
+// The moment in which a write was last refused because another program held
+// the lock; 0: none.
+std::uint64_t s_lockedMoment = 0;
+
+void noteRefusal(StorageProblem problem) {
+    if (problem == StorageProblem::locked) s_lockedMoment = currentMoment();
+}
+
+// True when a write of this moment has already met the lock.
+bool lockedThisMoment() {
+    return s_lockedMoment != 0 && currentMoment() == s_lockedMoment;
+}
+
 const char* describe(StorageProblem problem) {
     switch (problem) {
     case StorageProblem::none: return "writable";
@@ -212,9 +234,12 @@ std::function<void(StorageProblem)>& refusalListener() {
     return listener;
 }
 
-void refuse(const std::string& what, StorageProblem problem, const char* cause) {
+// A refused write: logged with its cause (the database's condition told by
+// `condition` when given, else by the problem), and the first one told.
+void refuse(const std::string& what, StorageProblem problem, const char* cause, const char* condition = nullptr) {
     if (problem == StorageProblem::none) problem = StorageProblem::other;
-    gameLog("%s was not saved: the working database is %s (%s)", what.c_str(), describe(problem), cause);
+    gameLog("%s was not saved: the working database is %s (%s)", what.c_str(),
+            condition ? condition : describe(problem), cause);
     LearnerDatabaseState& current = state();
     if (current.writeProblem != StorageProblem::none || current.laterProblem != StorageProblem::none) return;
     current.laterProblem = problem;
@@ -241,6 +266,10 @@ bool storeLearnerData(const std::string& what, const std::function<void(const sq
         refuse(what, StorageProblem::other, "its file was deleted or moved while the game ran");
         return false;
     }
+    if (lockedThisMoment()) {
+        refuse(what, StorageProblem::locked, "database is locked: a write of this moment already met the lock");
+        return false;
+    }
     try {
         RunningWrite running;
         sqlite::transaction transaction(*db);
@@ -249,7 +278,11 @@ bool storeLearnerData(const std::string& what, const std::function<void(const sq
         return true;
     } catch (const sqlite::sqlite_exception& error) {
         // The transaction is rolled back by now.
-        refuse(what, error.kind(), error.what());
+        noteRefusal(error.kind());
+        // A change that breaks a rule of the tables says nothing of whether
+        // the file takes changes: named as what it is.
+        const bool constraint = dynamic_cast<const sqlite::exceptions::constraint*>(&error) != nullptr;
+        refuse(what, error.kind(), error.what(), constraint ? "unchanged: a constraint failed" : nullptr);
         return false;
     }
 }
@@ -276,6 +309,10 @@ const LearnerDatabaseState& learnerDatabaseState() {
     return state();
 }
 
+void setDatabaseMomentSource(std::function<std::uint64_t()> source) {
+    momentSource() = std::move(source);
+}
+
 void setDatabaseBusyTimeout(int milliseconds) {
     s_busyTimeoutMs = milliseconds;
 }
@@ -295,8 +332,13 @@ void bootstrapDatabase(bool force) {
         state().damagedCopy = previous.damagedCopy;
         state().salvaged = previous.salvaged;
     }
-    // A refusal already told in this process is not told again.
-    if (previous.workingCopy == path) state().laterProblem = previous.laterProblem;
+    // A refusal already told in this process is not told again; another
+    // file is not held by the lock this one met.
+    if (previous.workingCopy == path) {
+        state().laterProblem = previous.laterProblem;
+    } else {
+        s_lockedMoment = 0;
+    }
 
     sqlite::database db = *sharedDatabase();
     // A result is one small commit: appended to the write-ahead log, which is
@@ -335,7 +377,9 @@ void bootstrapDatabase(bool force) {
                 saved.unreadable ? "; part of it could not be read" : "");
     }
 
-    state().writeProblem = tryWrite(db);
+    // A start that prepares the database twice waits for a lock only once.
+    state().writeProblem = lockedThisMoment() ? StorageProblem::locked : tryWrite(db);
+    noteRefusal(state().writeProblem);
     if (state().writeProblem != StorageProblem::none) {
         gameLog("The working database %s is %s: progress will not be saved", path.c_str(),
                 describe(state().writeProblem));

@@ -3,6 +3,7 @@
 #include "game/data/DatabaseSalvage.h"
 #include "game/data/SQLite.h"
 
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -86,6 +87,16 @@ bool readLearnerData(const std::string& what, const std::function<void(const sql
 // Who hears of the first refused write (with its cause); the shell installs
 // the one that tells the parent. Null: nobody.
 void setSaveRefusalListener(std::function<void(StorageProblem)> listener);
+
+// Behind another program's lock a write waits the busy time-out before it is
+// refused, and a screen that saves several things would wait it for each. So
+// once a write has been refused as locked, the writes that follow in the same
+// moment of the game are refused at once (logged as locked, like the first);
+// the next moment tries again. The source names the current moment (the shell
+// counts frames); 0 means it knows none, and then every write is a moment of
+// its own, as it is while no source is set. Look-ups are not held back: a
+// write lock leaves them free.
+void setDatabaseMomentSource(std::function<std::uint64_t()> source);
 
 // A copy of the shared database; raises sqlite::exceptions::misuse before the
 // first bootstrapDatabase.

@@ -7,6 +7,7 @@
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/renderer/EngineServices.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
@@ -27,6 +28,7 @@
 #include "game/data/StudentFacade.h"
 
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 const char* const kNotificationAutoPause = "trigger_autopause";
@@ -140,6 +142,28 @@ void runLaunchDataSteps(engine::Application* application) {
 }
 
 namespace {
+// Returns to the foreground: while the game is away no frame is drawn, so
+// they count as moments too.
+std::uint64_t s_foregroundReturns = 0;
+} // namespace
+
+void waitForLockedSavesOncePerFrame() {
+    setDatabaseMomentSource([]() -> std::uint64_t {
+        // Without a director there is no frame to tell moments by.
+        if (!engine::hasEngineServices()) return 0;
+        const engine::EngineServices& now = engine::services();
+        if (!(now.animationInterval > 0.0f)) return 0;
+        // The programs' time moves on by one animation interval a frame
+        // (exactly for the first 2^24 frames, three days of play; after
+        // that two frames may share a moment, which only holds a refusal
+        // one frame longer).
+        const auto frames = static_cast<std::uint64_t>(std::llround(now.frameTime / now.animationInterval));
+        // Frames and returns only grow, so their sum grows with either.
+        return frames + s_foregroundReturns + 1;
+    });
+}
+
+namespace {
 // Set once this process has raised "First Launch"; the usage count takes over
 // from the next launch on.
 bool firstLaunchRaised = false;
@@ -221,6 +245,7 @@ void enterBackground(engine::Director* director, ZorvantaUtil* util) {
 
 void enterForeground(engine::Director* director, ZorvantaUtil* util) {
     gameLog("I am entering foreground@########");
+    ++s_foregroundReturns;
     director->startAnimation();
     util->resumeAllEffects();
     EventTracker::getInstance()->applicationWillEnterForeground();

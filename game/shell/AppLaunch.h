@@ -66,6 +66,13 @@ FirstScene chooseFirstScene();
 // configuration and, on the very first launch, the "First Launch" event.
 void runLaunchDataSteps(engine::Application* application);
 
+// From now on a moment of the learner database is a frame of the game (the
+// launch up to the first frame is one, and a return to the foreground starts
+// a new one): behind another program's lock, the saves of one frame wait for
+// it once. Without a director every save is a moment of its own. The program
+// calls it once, before the data is prepared.
+void waitForLockedSavesOncePerFrame();
+
 // Posts the "First Launch" event once per installation: only before this
 // installation's first launch is counted, and only once in the process, so
 // the onboarding does not raise it again after the launch steps did. True
@@ -93,7 +100,7 @@ void setUpBackKeyHandling(engine::Director* director);
 // told, sound effects paused through the utilities (the music plays on).
 void enterBackground(engine::Director* director, ZorvantaUtil* util);
 // Coming back: frames, effects and analytics resume and the shared learners
-// are imported again.
+// are imported again, in a moment of the learner database of their own.
 void enterForeground(engine::Director* director, ZorvantaUtil* util);
 
 // Names the launch and the back key share with the screens.

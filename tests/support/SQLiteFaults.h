@@ -63,6 +63,23 @@ public:
     SQLiteFaults(const SQLiteFaults&) = delete;
     SQLiteFaults& operator=(const SQLiteFaults&) = delete;
 
+    // While an object lives, a connection opened through the seam does not
+    // sleep when it waits for another connection's lock (SQLite's busy
+    // time-out sleeps through the VFS): the sleeps are only added up, so a
+    // test reads how long it would have waited without waiting.
+    class SimulatedSleeps {
+    public:
+        SimulatedSleeps() {
+            Shim::instance().simulateSleeps = true;
+            Shim::instance().sleptMicroseconds = 0;
+        }
+        ~SimulatedSleeps() { Shim::instance().simulateSleeps = false; }
+        SimulatedSleeps(const SimulatedSleeps&) = delete;
+        SimulatedSleeps& operator=(const SimulatedSleeps&) = delete;
+
+        double seconds() const { return static_cast<double>(Shim::instance().sleptMicroseconds) / 1e6; }
+    };
+
 private:
     // The real file sits right behind the wrapper, in the room szOsFile asks for.
     struct File {
@@ -83,6 +100,8 @@ private:
         sqlite3_io_methods methods{};
         Fault fault = Fault::None;
         int lastErrno = 0;
+        bool simulateSleeps = false;
+        long long sleptMicroseconds = 0;
     };
 
     static sqlite3_vfs* real() { return Shim::instance().real; }
@@ -137,7 +156,12 @@ inline SQLiteFaults::Shim::Shim() {
     vfs.xRandomness = [](sqlite3_vfs*, int size, char* out) {
         return SQLiteFaults::real()->xRandomness(SQLiteFaults::real(), size, out);
     };
-    vfs.xSleep = [](sqlite3_vfs*, int micro) { return SQLiteFaults::real()->xSleep(SQLiteFaults::real(), micro); };
+    vfs.xSleep = [](sqlite3_vfs*, int micro) {
+        Shim& shim = Shim::instance();
+        if (!shim.simulateSleeps) return shim.real->xSleep(shim.real, micro);
+        shim.sleptMicroseconds += micro;
+        return micro;
+    };
     vfs.xCurrentTime = [](sqlite3_vfs*, double* now) {
         return SQLiteFaults::real()->xCurrentTime(SQLiteFaults::real(), now);
     };

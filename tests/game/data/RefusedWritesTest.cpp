@@ -17,6 +17,8 @@
 #include "tests/support/SQLiteFaults.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -54,6 +56,7 @@ public:
     }
     void TearDown() override {
         setSaveRefusalListener(nullptr);
+        setDatabaseMomentSource(nullptr);
         setDatabaseBusyTimeout(3000);
         DatabaseTest::TearDown();
     }
@@ -268,6 +271,56 @@ TEST_F(RefusedWritesTest, EveryWritePathRefusesAFailingDatabaseTellsOnceAndKeeps
         EXPECT_EQ(stored().size(), before.size() + 1);
         EXPECT_EQ(told.size(), 1u);
     }
+}
+
+TEST_F(RefusedWritesTest, BehindAnotherProgramsLockAMomentWaitsForItOnceAndTheNextMomentTriesAgain) {
+    std::uint64_t moment = 1;
+    setDatabaseMomentSource([&moment] { return moment; });
+    setDatabaseBusyTimeout(3000);
+    makeSeed({1, 2, 3});
+    prepare("locked");
+    told.clear();
+    log.clear();
+    const std::vector<std::string> before = stored();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(workingPath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive;", nullptr, nullptr, nullptr), SQLITE_OK);
+    // The busy time-out's sleeps are counted, not slept.
+    SQLiteFaults::SimulatedSleeps sleeps;
+
+    // The result screen moving on after a level's end: the next level
+    // unlocked and made current in one frame, and every other write with them.
+    StudentLevelFacade* levels = StudentLevelFacade::getInstance();
+    StudentLevelModel* next = levels->findNextLevelFor(number(ada), INT_MAX);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(std::string(next->getStatus()->getCString()), kLevelStateNotStarted);
+    levels->setCurrentLevel(number(ada), next->getEntityId());
+    for (const WritePath& path : writePaths()) {
+        SCOPED_TRACE(path.name);
+        EXPECT_NO_THROW(path.call());
+        EXPECT_GT(refusals(path.refused, "locked by another program"), 0);
+    }
+    EXPECT_LE(sleeps.seconds(), 3.0) << "the moment waits the busy time-out once at most";
+    EXPECT_GE(refusals("SQLStudentLevelFacade::setCurrentLevel", "locked by another program"), 1);
+    EXPECT_EQ(told, std::vector<StorageProblem>{StorageProblem::locked});
+
+    // The next moment tries again, and waits once more.
+    moment = 2;
+    const double waited = sleeps.seconds();
+    log.clear();
+    levels->setCurrentLevel(number(ada), number(adaLevel2));
+    EXPECT_NEAR(sleeps.seconds() - waited, 3.0, 0.01);
+    EXPECT_TRUE(logged("SQLStudentLevelFacade::setCurrentLevel was not saved: the working database is locked by "
+                       "another program (database is locked)"));
+    EXPECT_EQ(stored(), before);
+
+    // The lock gone, the moment after saves.
+    sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    moment = 3;
+    levels->createStudentLevelEntry(number(ada), number(2), kLevelStateFailed, 4, 0);
+    EXPECT_EQ(stored().size(), before.size() + 1);
+    EXPECT_EQ(told.size(), 1u);
 }
 
 TEST_F(RefusedWritesTest, WhenTheLaunchFoundTheDatabaseReadOnlyRefusalsAreOnlyLogged) {

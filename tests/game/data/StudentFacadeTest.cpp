@@ -153,8 +153,8 @@ TEST_F(StudentFacadeTest, AFailedCreationLeavesNoHalfWrittenLearner) {
     // The level rows of the next learner cannot be written.
     runSql(workingPath(), "create trigger refuse before insert on StudentLevels begin select raise(abort, 'no'); end;");
     EXPECT_EQ(students()->createStudent(text("Bo"), 1), nullptr);
-    EXPECT_TRUE(logged("SQLStudentFacade::createStudent was not saved: the working database is not writable "
-                       "(constraint failed)"));
+    EXPECT_TRUE(logged("SQLStudentFacade::createStudent was not saved: the working database is unchanged: a "
+                       "constraint failed (constraint failed)"));
     EXPECT_EQ(posted.size(), 1u) << "no learner to announce but Ada";
     EXPECT_EQ(students()->countAllStudents(), 1);
     EXPECT_TRUE(getSharedDatabase().in_autocommit());

@@ -131,8 +131,8 @@ TEST_F(StudentLevelFacadeTest, BestValuesNeverMoveWithoutTheirAttempt) {
     runSql(workingPath(),
            "create trigger refuse before insert on StudentLevelAttempts begin select raise(abort, 'no'); end;");
     EXPECT_NO_THROW(levels()->createStudentLevelEntry(ada, engine::__Integer::create(1), kLevelStateCompleted, 5, 3));
-    EXPECT_TRUE(logged("SQLStudentLevelFacade::createStudentLevelEntry was not saved: the working database is not "
-                       "writable (constraint failed)"));
+    EXPECT_TRUE(logged("SQLStudentLevelFacade::createStudentLevelEntry was not saved: the working database is "
+                       "unchanged: a constraint failed (constraint failed)"));
     EXPECT_EQ(column(workingPath(), "select status || ' ' || ifnull(minStepsToSolveLevel, 'NULL') from StudentLevels"),
               std::vector<std::string>{"IN_PROGRESS NULL"});
     EXPECT_TRUE(getSharedDatabase().in_autocommit());

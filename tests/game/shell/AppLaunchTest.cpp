@@ -11,12 +11,15 @@
 #include "game/shell/ZorvantaUtil.h"
 #include "game/data/UserFacade.h"
 #include "tests/game/shell/LaunchTestSupport.h"
+#include "tests/support/SQLiteFaults.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestGLView.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +114,7 @@ public:
         director->getEventDispatcher()->setEnabled(true);
     }
     void TearDown() override {
+        setDatabaseMomentSource(nullptr);
         engine::PoolManager::getInstance()->getCurrentPool()->clear();
         if (engine::Director* current = engine::Director::getInstanceIfExists()) current->purgeDirector();
         AppDataTest::TearDown();
@@ -308,6 +312,54 @@ TEST_F(LaunchTest, TheBackgroundPausesAndTheForegroundResumesAndImportsAgain) {
     EXPECT_EQ(logins(), (std::vector<std::string>{"Ana"}));
     EXPECT_TRUE(logged("I am entering background@########"));
     EXPECT_TRUE(logged("I am entering foreground@########"));
+}
+
+TEST_F(LaunchTest, BehindAnotherProgramsLockTheLaunchAFrameAndAReturnToTheForegroundEachWaitForItOnce) {
+    testsupport::ScopedEnv india("TZ", "Asia/Kolkata");
+    launch();
+    learner("Old");
+    restart();
+    // Learners that another app of the maker added: each would be a write.
+    zorvanta::configuration::writeSharedPasteboard(
+        zorvanta::configuration::kStudentsKey,
+        R"([{"name":"Ana","grade":"1","grade_id":1,"active":true,"deleted":false},)"
+        R"({"name":"Ben","grade":"2","grade_id":2,"active":false,"deleted":false},)"
+        R"({"name":"Cy","grade":"1","grade_id":1,"active":false,"deleted":false}])");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(workingPath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive;", nullptr, nullptr, nullptr), SQLITE_OK);
+    waitForLockedSavesOncePerFrame();
+    // The connection goes through the seam, whose sleeps are counted, not slept.
+    std::optional<testsupport::SQLiteFaults> seam(testsupport::SQLiteFaults::Fault::None);
+    testsupport::SQLiteFaults::SimulatedSleeps sleeps;
+
+    launch();
+    seam.reset();
+    EXPECT_EQ(learnerDatabaseState().writeProblem, StorageProblem::locked);
+    // One busy time-out of 3 s: the first frame comes within 4.5 s of the start.
+    EXPECT_LE(sleeps.seconds(), 3.0);
+    learner("Dan");
+    EXPECT_LE(sleeps.seconds(), 3.0) << "a write of the launch's moment";
+
+    // The next frame tries again, once.
+    director->setOpenGLView(testsupport::TestGLView::create(1024, 768));
+    director->runWithScene(sceneWith({}));
+    director->mainLoop(1.0f / 60);
+    learner("Eve");
+    learner("Fay");
+    EXPECT_NEAR(sleeps.seconds(), 6.0, 0.01);
+
+    // So does a return to the foreground, which no frame precedes.
+    RecordingUtil util;
+    enterForeground(director, &util);
+    EXPECT_NEAR(sleeps.seconds(), 9.0, 0.01);
+    EXPECT_EQ(logins(), std::vector<std::string>{"Old"}) << "what was stored stays";
+
+    sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    director->mainLoop(1.0f / 60);
+    learner("Gus");
+    EXPECT_EQ(logins(), (std::vector<std::string>{"Old", "Gus"}));
 }
 
 } // namespace
