@@ -476,8 +476,8 @@ TEST_F(LevelRefusalTest, WhatATilesetFileHoldsCountsWithItsMap) {
          "its text has a tileset file named with a character reference or a line end (\"objects&#46;tsx\")"},
     };
     // Empty objects filling a tileset file to the size the map's files may
-    // have together: refused by their bytes, unread (a megabyte of them took
-    // seconds and gigabytes to read).
+    // have together: refused by their bytes, unread (a million of them, 9
+    // MB, took 5 s and 2 GB to read).
     {
         const std::string mapText = tilemapwriter::writeMap(mapNaming("packed.tsx"));
         const std::string bare = tilesetWith(emptyObjects(0));
