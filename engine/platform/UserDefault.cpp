@@ -131,28 +131,29 @@ void UserDefault::load() {
     Data data = regular ? files->getDataFromFile(_storePath) : Data();
     const char* text = reinterpret_cast<const char*>(data.getBytes());
     const size_t size = static_cast<size_t>(data.getSize());
-    // Refused whole, with the one refusal line of every reader, and not kept
-    // aside as a damaged file is: this store never writes such nesting (its
-    // values sit two levels under <plist>), so the file is no settings of
-    // ours cut short. The settings start empty and the next write replaces
-    // it.
-    if (!data.isNull() && !xmlNestingAllowed("settings file", _storePath, text, size)) return;
+    // Nested deeper than the engine's limit: never parsed, and kept aside
+    // like any other file that cannot be used, so that the next write does
+    // not replace the only copy of the learner's settings.
+    const bool tooDeep = !data.isNull() && !xmlNestingWithin(text, size);
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     const tinyxml2::XMLElement* dict = nullptr;
-    if (!data.isNull() && document.Parse(text, size) == tinyxml2::XML_SUCCESS) {
+    if (!data.isNull() && !tooDeep && document.Parse(text, size) == tinyxml2::XML_SUCCESS) {
         const tinyxml2::XMLElement* root = document.RootElement();
         if (root && std::strcmp(root->Name(), "plist") == 0) dict = root->FirstChildElement("dict");
     }
     if (!dict) {
         // Keep the unreadable file for inspection instead of overwriting it;
-        // one kept before is never replaced.
+        // one kept before is never replaced. One line tells why.
         const std::string keptPath = keepAside(_storePath, "bad");
-        const char* why = regular ? "cannot read settings file" : "the settings file is not a regular file:";
+        const int moveError = errno;
+        const std::string why = !regular ? "the settings file is not a regular file: " + _storePath
+                                : tooDeep ? nestingRefusal("settings file", _storePath)
+                                          : "cannot read settings file " + _storePath;
         if (keptPath.empty()) {
-            engine::log("UserDefault: %s %s; it could not be moved aside (%s), settings start empty", why,
-                        _storePath.c_str(), std::strerror(errno));
+            engine::log("UserDefault: %s; it could not be moved aside (%s), settings start empty", why.c_str(),
+                        std::strerror(moveError));
         } else {
-            engine::log("UserDefault: %s %s; it is kept as %s", why, _storePath.c_str(), keptPath.c_str());
+            engine::log("UserDefault: %s; it is kept as %s", why.c_str(), keptPath.c_str());
         }
         return;
     }

@@ -24,12 +24,13 @@ namespace engine {
 // writing or deleting a key removes it there; a file left without entries is
 // deleted.
 //
-// A store file that cannot be read (not XML, not a property list, not a
-// regular file) is moved aside as "UserDefault.plist.bad" and the settings
-// start empty. One nested deeper than the engine's limit (NestingLimit.h) is
-// refused whole with the limit's refusal line and stays where it is until
-// the next write replaces it. A legacy file nested too deep is logged the
-// same way and read as holding no value, like an unreadable one.
+// A store file that cannot be used, for any reason (not XML, not a property
+// list, not a regular file, nested deeper than the engine's limit of
+// NestingLimit.h), is moved aside as "UserDefault.plist.bad" (or ".bad-2",
+// ... beside earlier ones) with one log line, and the settings start empty:
+// the next write never replaces the only copy. A legacy file nested too deep
+// is logged with the limit's refusal line and read as holding no value, like
+// an unreadable one; neither is ever written over.
 //
 // Setters change the store in memory; flush() (and destroyInstance) write it.
 // Main thread only.

@@ -194,6 +194,17 @@ TMXMapInfo* TMXMapInfo::createWithXML(const std::string& tmxString, const std::s
     return nullptr;
 }
 
+std::string TMXMapInfo::tilesetFilePath(const std::string& tmxFile, const std::string& source) {
+    // The steps a read of the map takes (internalInit, pathNamedInMap and
+    // startTileset), without their log lines.
+    if (source.empty() || FileUtils::leavesResourceRoot(source)) {
+        return std::string();
+    }
+    FileUtils* files = FileUtils::getInstance();
+    const std::string map = files->fullPathForFilename(tmxFile);
+    return map.empty() ? std::string() : files->fullPathForFilename(folderOf(map) + source);
+}
+
 TMXMapInfo::TMXMapInfo() = default;
 TMXMapInfo::~TMXMapInfo() = default;
 

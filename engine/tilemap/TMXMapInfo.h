@@ -127,6 +127,13 @@ public:
     // Paths in the text resolve against resourcePath; null for empty text.
     static TMXMapInfo* createWithXML(const std::string& tmxString, const std::string& resourcePath);
 
+    // The full path a map read from the file `tmxFile` reads the tileset
+    // file `source` from (a tileset's "source" as the map names it): beside
+    // the map (a file that is not there is read as nothing). Empty when it
+    // reads none: the name is empty, absolute or climbs with "..", or the
+    // map itself is not found. For a caller that must weigh what reading the
+    // map will read before it is read.
+    static std::string tilesetFilePath(const std::string& tmxFile, const std::string& source);
     // Whether maps in the writable folder may be read (off by default).
     static void setWritableFolderMapsAllowed(bool allowed);
     static bool isWritableFolderMapsAllowed();

@@ -23,14 +23,18 @@
 
 namespace levellimits {
 
-// The map file, before it is read: reading costs many times the file's size
-// before its objects can be counted (a file of 50,000 blocks, 7 MB, took 170
-// MB more under the address sanitizer). A map at every limit below fits
-// written tile by tile as XML (740 KB), or compressed as the catalogue's are.
+// The map file with the tileset files it names (read into the map as if
+// written in it), together, before they are read: reading costs many times
+// their size before their objects can be counted (a file of 50,000 blocks,
+// 7 MB, took 170 MB more under the address sanitizer; a tileset file of a
+// million empty objects, 9 MB, 5 s and 2 GB). A map at every limit below
+// fits written tile by tile as XML (740 KB), or compressed as the
+// catalogue's are.
 constexpr long kMaxMapFileBytes = 2L << 20;
 
-// Counted in the file's text before it is parsed (levelMapTextFault), where
-// parsing is what costs: a file of 2 MB of empty objects took 0.95 s and 220
+// Counted in the text of the map and its tileset files together, before it
+// is parsed (levelMapTextFault, levelMapFilesFault), where parsing is what
+// costs: a file of 2 MB of empty objects took 0.95 s and 220
 // MB more to refuse once parsed, of polyline points 0.77 s and 350 MB; 200
 // tile layers of 104 x 104 in 42 KB took 1.6 s and 770 MB to load (the
 // engine reads up to 16 million cells); the XML parser compares each

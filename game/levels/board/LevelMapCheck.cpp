@@ -1,6 +1,8 @@
 #include "game/levels/board/LevelMapCheck.h"
 
+#include "engine/platform/FileUtils.h"
 #include "engine/renderer/EngineServices.h"
+#include "engine/tilemap/TMXMapInfo.h"
 #include "engine/tilemap/TMXTiledMap.h"
 #include "game/levels/board/LevelConfiguration.h"
 #include "game/levels/board/LevelLimits.h"
@@ -276,6 +278,51 @@ private:
         return holes;
     }
 
+    // The holes the player meets walking along the ground, at least
+    // `narrowest` wide: as holesBetween, but only of the ground the player
+    // can walk onto. The walk starts at the height of the ground under the
+    // start and follows the ground as it goes: a shape whose underside lies
+    // more than `step` above the ground the player is walking on (a ledge
+    // overhead) is out of reach and closes no hole under it, while ground
+    // lower down (a step down, the far side of a beam) is walked onto.
+    std::vector<Extent> holesAlongThePath(float narrowest, float step) const {
+        std::vector<Extent> shapes = _ground;
+        std::sort(shapes.begin(), shapes.end(), [](const Extent& a, const Extent& b) { return a.left < b.left; });
+        std::vector<Extent> holes;
+        float height = startHeight();
+        bool walking = false;
+        float reached = 0.0f;
+        for (const Extent& shape : shapes) {
+            if (shape.bottom > height + step) continue;
+            if (walking && shape.left - reached >= narrowest) holes.push_back({reached, shape.left, 0.0f, 0.0f});
+            if (!walking || shape.right > reached) {
+                reached = shape.right;
+                height = shape.top;
+            }
+            walking = true;
+        }
+        return holes;
+    }
+
+    // Where the player's walk begins: the top of the highest ground under
+    // the start that the start stands above (its object reaches above the
+    // ground it stands on); the start's own foot without such ground.
+    float startHeight() const {
+        const engine::ValueMap start = _map->getObjectGroup("levelObjects")->getObject("startPosition");
+        const float x = levelmap::number(start, "x");
+        const float bottom = levelmap::number(start, "y");
+        const float top = bottom + levelmap::number(start, "height");
+        bool found = false;
+        float height = bottom;
+        for (const Extent& shape : _ground) {
+            if (shape.left <= x && shape.right >= x && shape.top <= top && (!found || shape.top > height)) {
+                height = shape.top;
+                found = true;
+            }
+        }
+        return height;
+    }
+
     // Every hole in the ground has a gap across it, and every gap the child
     // fills with something to walk on (a bridge, a moving triangle, a beam)
     // lies across a hole: otherwise the player falls where nothing can be
@@ -319,7 +366,7 @@ private:
                                       std::max(one.y, two.y)}});
         });
 
-        for (const Extent& hole : holesBetween(_ground, halfTile)) {
+        for (const Extent& hole : holesAlongThePath(halfTile, halfTileHigh)) {
             const bool bridged = std::any_of(bridges.begin(), bridges.end(),
                                              [&](const auto& bridge) { return spans(bridge.second, hole); });
             if (!bridged) {
@@ -511,20 +558,47 @@ private:
 // will read them, counting as they go what parsing would cost: the fault at
 // the first count beyond its limit. Comments and character data are skipped;
 // anything else that is no well-formed XML is left to the parser to refuse.
+//
+// A map's tileset files are read into the map as if written in it, so their
+// text is counted with the map's: scan the map's text, then each tileset
+// file's (tilesetFile) with the same counts.
 class TextScan {
 public:
-    explicit TextScan(const std::string& text) : _text(text) {}
+    // The map's own text; the tileset files it names are kept (tilesetSources).
+    std::string run(const std::string& text) {
+        _file = &text;
+        _where = "its text has ";
+        _inMap = true;
+        return scan();
+    }
 
-    std::string run() {
-        const size_t size = _text.size();
+    // The text of a tileset file the map names, counted with the map's. The
+    // file's first tileset is the one its line in the map stands for, counted
+    // there; a tileset file named in a tileset file is never read.
+    std::string tilesetFile(const std::string& source, const std::string& text) {
+        _file = &text;
+        _where = "its text with its tileset file " + quoted(source) + " has ";
+        _inMap = false;
+        _firstTilesetOfFile = true;
+        return scan();
+    }
+
+    // The "source" of each tileset of the map's text that names a file, in
+    // order, as written.
+    const std::vector<std::string>& tilesetSources() const { return _sources; }
+
+private:
+    std::string scan() {
+        const std::string& text = *_file;
+        const size_t size = text.size();
         size_t at = 0;
-        while (_fault.empty() && (at = _text.find('<', at)) != std::string::npos) {
-            if (_text.compare(at, 4, "<!--") == 0) {
+        while (_fault.empty() && (at = text.find('<', at)) != std::string::npos) {
+            if (text.compare(at, 4, "<!--") == 0) {
                 at = skipPast(at + 4, "-->");
-            } else if (_text.compare(at, 9, "<![CDATA[") == 0) {
+            } else if (text.compare(at, 9, "<![CDATA[") == 0) {
                 at = skipPast(at + 9, "]]>");
             } else if (at + 1 < size &&
-                       (_text[at + 1] == '/' || _text[at + 1] == '?' || _text[at + 1] == '!')) {
+                       (text[at + 1] == '/' || text[at + 1] == '?' || text[at + 1] == '!')) {
                 at += 2;
             } else {
                 at = element(at + 1);
@@ -533,10 +607,9 @@ public:
         return _fault;
     }
 
-private:
     size_t skipPast(size_t from, const char* end) const {
-        const size_t found = _text.find(end, from);
-        return found == std::string::npos ? _text.size() : found + std::char_traits<char>::length(end);
+        const size_t found = _file->find(end, from);
+        return found == std::string::npos ? _file->size() : found + std::char_traits<char>::length(end);
     }
 
     static bool nameCharacter(char c) {
@@ -545,37 +618,40 @@ private:
     }
 
     bool named(size_t start, size_t length, const char* name) const {
-        return _text.compare(start, length, name) == 0;
+        return _file->compare(start, length, name) == 0;
     }
 
     void fail(const std::string& why) {
-        if (_fault.empty()) _fault = "its text has " + why;
+        if (_fault.empty()) _fault = _where + why;
     }
 
     // The element whose name starts at `at`; where its start tag ends.
     size_t element(size_t at) {
-        const size_t size = _text.size();
+        const std::string& text = *_file;
+        const size_t size = text.size();
         size_t end = at;
-        while (end < size && nameCharacter(_text[end]))
+        while (end < size && nameCharacter(text[end]))
             ++end;
         if (named(at, end - at, "object") && ++_objects > kMaxObjects) {
             fail("more than " + std::to_string(kMaxObjects) + " objects");
         } else if (named(at, end - at, "layer") && ++_layers > kMaxTileLayers) {
             fail("more than " + std::to_string(kMaxTileLayers) + " tile layers");
-        } else if (named(at, end - at, "tileset") && ++_tilesets > kMaxTilesets) {
-            fail("more than " + std::to_string(kMaxTilesets) + " tilesets");
         }
+        const bool tileset = named(at, end - at, "tileset");
+        if (tileset && !std::exchange(_firstTilesetOfFile, false) && ++_tilesets > kMaxTilesets)
+            fail("more than " + std::to_string(kMaxTilesets) + " tilesets");
         // Its attributes, up to the tag's end outside their values.
         int attributes = 0;
         size_t name = 0;
         size_t nameLength = 0;
         size_t i = end;
-        while (_fault.empty() && i < size && _text[i] != '>' && _text[i] != '<') {
-            const char c = _text[i];
+        while (_fault.empty() && i < size && text[i] != '>' && text[i] != '<') {
+            const char c = text[i];
             if (c == '"' || c == '\'') {
-                const size_t close = _text.find(c, i + 1);
+                const size_t close = text.find(c, i + 1);
                 if (close == std::string::npos) return size;
                 if (named(name, nameLength, "points")) points(i + 1, close);
+                if (tileset && _inMap && named(name, nameLength, "source")) source(i + 1, close);
                 nameLength = 0;
                 i = close + 1;
             } else if (c == '=') {
@@ -584,7 +660,7 @@ private:
                 ++i;
             } else if (nameCharacter(c)) {
                 name = i;
-                while (i < size && nameCharacter(_text[i]))
+                while (i < size && nameCharacter(text[i]))
                     ++i;
                 nameLength = i - name;
             } else {
@@ -598,9 +674,10 @@ private:
     // each piece between spaces, and a character reference ("&#32;") may be
     // one, so each counts as one.
     void points(size_t from, size_t to) {
+        const std::string& text = *_file;
         long count = 1;
         for (size_t i = from; i < to; ++i)
-            count += _text[i] == ' ' || _text[i] == '&';
+            count += text[i] == ' ' || text[i] == '&';
         _points += count;
         if (count > kMaxPoints) {
             fail("a line or outline of " + std::to_string(count) + " points (at most " +
@@ -610,7 +687,24 @@ private:
         }
     }
 
-    const std::string& _text;
+    // A tileset's "source" from `from` to `to`. The parser reads a
+    // character reference or a line end in it as another character, so that
+    // the file counted here would not be the file read: such a name is
+    // refused (no map of ours needs one).
+    void source(size_t from, size_t to) {
+        const std::string name = _file->substr(from, to - from);
+        if (name.find_first_of("&\r\n") != std::string::npos) {
+            fail("a tileset file named with a character reference or a line end (" + quoted(name) + ")");
+        } else if (!name.empty()) {
+            _sources.push_back(name);
+        }
+    }
+
+    const std::string* _file = nullptr; // the text being scanned
+    std::string _where;
+    bool _inMap = true;
+    bool _firstTilesetOfFile = false;
+    std::vector<std::string> _sources;
     std::string _fault;
     int _objects = 0;
     int _layers = 0;
@@ -621,7 +715,35 @@ private:
 } // namespace levelmapcheck
 
 std::string levelMapTextFault(const std::string& text) {
-    return levelmapcheck::TextScan(text).run();
+    return levelmapcheck::TextScan().run(text);
+}
+
+std::string levelMapFilesFault(const std::string& path) {
+    using levellimits::kMaxMapFileBytes;
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    long bytes = files->getFileSize(path);
+    if (bytes > kMaxMapFileBytes) {
+        return "its file of " + std::to_string(bytes) + " bytes is larger than " + std::to_string(kMaxMapFileBytes);
+    }
+    levelmapcheck::TextScan scan;
+    std::string fault = scan.run(files->getStringFromFile(path));
+    // Each tileset file as the reader will find it, as often as the map
+    // names it: each naming is a read.
+    for (const std::string& source : scan.tilesetSources()) {
+        if (!fault.empty()) break;
+        const std::string tilesetPath = engine::TMXMapInfo::tilesetFilePath(path, source);
+        if (tilesetPath.empty()) continue; // not read
+        const long tilesetBytes = files->getFileSize(tilesetPath);
+        if (tilesetBytes < 0) continue;
+        bytes += tilesetBytes;
+        if (bytes > kMaxMapFileBytes) {
+            return "with its tileset file " + levelmapcheck::quoted(source) + " of " +
+                   std::to_string(tilesetBytes) + " bytes its files come to " + std::to_string(bytes) +
+                   " bytes, more than " + std::to_string(kMaxMapFileBytes);
+        }
+        fault = scan.tilesetFile(source, files->getStringFromFile(tilesetPath));
+    }
+    return fault;
 }
 
 std::string levelMapFault(engine::TMXTiledMap* map) {

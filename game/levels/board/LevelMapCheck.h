@@ -19,6 +19,17 @@ class TMXTiledMap;
 // words for the log line.
 std::string levelMapTextFault(const std::string& text);
 
+// Whether the level map file at `path`, with every tileset file it names
+// (read into the map as if written in it: their layers, objects and
+// tilesets are the map's), holds no more than a level may of what reading
+// it costs: first the bytes of the map and of each tileset file as the
+// reader will find it (LevelLimits.h's kMaxMapFileBytes over all of them
+// together), then the counts of levelMapTextFault over all their text. The
+// level builder asks before it reads the map (LevelBuilder::loadMap). Empty
+// when within them; otherwise the first limit passed, in words for the log
+// line.
+std::string levelMapFilesFault(const std::string& path);
+
 // Whether a level map, once read, can make a level a child can play. It
 // holds no more than a level may (LevelLimits.h: its size, its lists and
 // values, its gaps' widths and the work of its pieces; what its text was

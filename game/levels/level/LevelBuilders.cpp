@@ -13,7 +13,6 @@
 #include "game/levels/objects/Boundaries.h"
 #include "game/levels/hud/LevelBackground.h"
 #include "game/levels/board/LevelConfiguration.h"
-#include "game/levels/board/LevelLimits.h"
 #include "game/levels/board/LevelMapCheck.h"
 #include "game/levels/board/LevelMapValues.h"
 #include "game/levels/objects/PowerUps.h"
@@ -445,18 +444,12 @@ engine::TMXTiledMap* LevelBuilder::loadMap() {
         gameLog("Refusing the level map name \"%s\": not a file of the levels folder", name.c_str());
         return nullptr;
     }
-    // Bounds what reading the map may take, before it is read: its size,
-    // then what its text holds of what parsing costs.
-    engine::FileUtils* files = engine::FileUtils::getInstance();
-    const long bytes = files->getFileSize(path);
-    if (bytes > levellimits::kMaxMapFileBytes) {
-        gameLog("The level map %s is refused: its file of %ld bytes is larger than %ld", path.c_str(), bytes,
-                levellimits::kMaxMapFileBytes);
-        return nullptr;
-    }
-    const std::string textFault = levelMapTextFault(files->getStringFromFile(path));
-    if (!textFault.empty()) {
-        gameLog("The level map %s is refused: %s", path.c_str(), textFault.c_str());
+    // Bounds what reading the map may take, before it is read: the size of
+    // its files (the map and its tileset files), then what their text holds
+    // of what parsing costs.
+    const std::string filesFault = levelMapFilesFault(path);
+    if (!filesFault.empty()) {
+        gameLog("The level map %s is refused: %s", path.c_str(), filesFault.c_str());
         return nullptr;
     }
     engine::TMXTiledMap* map = engine::TMXTiledMap::create(path);

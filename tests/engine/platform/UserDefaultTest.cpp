@@ -302,7 +302,7 @@ TEST_F(UserDefaultTest, UnreadableStoreIsSetAsideNotOverwritten) {
     EXPECT_EQ(reopened()->getIntegerForKey("a", 2), 1);
 }
 
-TEST_F(UserDefaultTest, AStoreNestedDeeperThanTheEngineLimitIsRefusedWholeAndNotKeptAside) {
+TEST_F(UserDefaultTest, AStoreNestedDeeperThanTheEngineLimitIsKeptAsideBeforeAWriteReplacesIt) {
     // The store's entry "a" and an entry whose value is dictionaries one
     // inside the other, so that the file's XML elements nest `levels` deep.
     auto store = [](int levels) {
@@ -315,7 +315,8 @@ TEST_F(UserDefaultTest, AStoreNestedDeeperThanTheEngineLimitIsRefusedWholeAndNot
             text += "</dict>";
         return text + "</dict></plist>";
     };
-    const std::string refusal = nestingRefusal("settings file", storePath());
+    const std::string line = "UserDefault: " + nestingRefusal("settings file", storePath()) + "; it is kept as " +
+                             storePath() + ".bad\n";
     struct Case {
         int levels;
         bool read;
@@ -324,21 +325,22 @@ TEST_F(UserDefaultTest, AStoreNestedDeeperThanTheEngineLimitIsRefusedWholeAndNot
     for (const Case& c : {Case{64, true}, Case{65, false}, Case{101, false}}) {
         SCOPED_TRACE(c.levels);
         UserDefault::destroyInstance();
+        std::remove((storePath() + ".bad").c_str());
         const std::string text = store(c.levels);
         tree->writeFile("config/orrinvale/UserDefault.plist", text);
         testing::internal::CaptureStdout();
         UserDefault* settings = UserDefault::getInstance();
         const std::string logged = testing::internal::GetCapturedStdout();
         EXPECT_EQ(settings->getIntegerForKey("a", 2), c.read ? 1 : 2);
-        EXPECT_EQ(logged.find(refusal) != std::string::npos, !c.read) << logged;
-        EXPECT_EQ(logged.find("cannot read settings file"), std::string::npos) << logged;
-        EXPECT_FALSE(exists(storePath() + ".bad"));
-        // Left as it is until a write replaces it.
-        EXPECT_EQ(ScratchTree::readFile(storePath()), text);
+        // One line, the limit's refusal and where the file went.
+        EXPECT_EQ(logged, c.read ? "" : line);
+        EXPECT_EQ(exists(storePath() + ".bad"), !c.read);
+        // A write replaces the store, never the learner's only copy of it.
+        settings->setIntegerForKey("b", 3);
+        settings->flush();
+        if (!c.read) EXPECT_EQ(ScratchTree::readFile(storePath() + ".bad"), text);
+        EXPECT_EQ(reopened()->getIntegerForKey("b", 0), 3);
     }
-    UserDefault::getInstance()->setIntegerForKey("b", 3);
-    EXPECT_EQ(reopened()->getIntegerForKey("b", 0), 3);
-    EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("a", 2), 2);
 }
 
 TEST_F(UserDefaultTest, ALegacyFileNestedTooDeepIsLoggedReadAsEmptyAndKept) {
@@ -354,6 +356,11 @@ TEST_F(UserDefaultTest, ALegacyFileNestedTooDeepIsLoggedReadAsEmptyAndKept) {
     const std::string logged = testing::internal::GetCapturedStdout();
     EXPECT_NE(logged.find(nestingRefusal("legacy settings file", legacyPath())), std::string::npos) << logged;
     EXPECT_EQ(legacy(), before);
+    // Writes go to the store alone: the legacy file is never written over.
+    UserDefault::getInstance()->setIntegerForKey("k", 7);
+    UserDefault::getInstance()->flush();
+    EXPECT_EQ(legacy(), before);
+    EXPECT_EQ(reopened()->getIntegerForKey("k", 6), 7);
 }
 
 TEST_F(UserDefaultTest, ASecondUnreadableStoreIsKeptBesideTheFirstNotOverIt) {

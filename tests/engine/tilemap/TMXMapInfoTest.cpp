@@ -326,6 +326,34 @@ TEST_F(TMXMapInfoTest, TilesetFilesAreNotFollowedFromInsideAnotherAndNamesMustSt
     EXPECT_EQ(info->getTilesets().at(1)->_originSourceImage, "../../secret.png");
 }
 
+// What a caller weighing a map's files before reading it is told: the file a
+// read of the map reads for each name, or none where the read reads none.
+TEST_F(TMXMapInfoTest, ATilesetFilesPathIsTheFileAReadOfTheMapReads) {
+    const std::string beside =
+        files.write("maps/sets/beside.tsx", "<tileset name=\"beside\" tilewidth=\"8\" tileheight=\"8\"/>");
+    files.write("outside.tsx", "<tileset name=\"escaped\" tilewidth=\"8\" tileheight=\"8\"/>");
+    const std::string folder = beside.substr(0, beside.size() - std::string("sets/beside.tsx").size());
+    struct Case {
+        const char* source;
+        std::string path; // empty: none is read
+        size_t tilesets;  // read from it
+    };
+    for (const Case& c : {Case{"sets/beside.tsx", beside, 1}, Case{"missing.tsx", folder + "missing.tsx", 0},
+                          Case{"../outside.tsx", "", 0}, Case{"sets/../../outside.tsx", "", 0},
+                          Case{"/etc/passwd", "", 0},
+                          // No name: the element is a tileset itself, of no file.
+                          Case{"", "", 1}}) {
+        SCOPED_TRACE(c.source);
+        files.write("maps/level.tmx", "<map width=\"1\" height=\"1\" tilewidth=\"8\" tileheight=\"8\">"
+                                      "<tileset firstgid=\"1\" source=\"" +
+                                          std::string(c.source) + "\"/></map>");
+        EXPECT_EQ(TMXMapInfo::tilesetFilePath("maps/level.tmx", c.source), c.path);
+        TMXMapInfo* info = TMXMapInfo::create("maps/level.tmx");
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->getTilesets().size(), c.tilesets);
+    }
+}
+
 TEST_F(TMXMapInfoTest, MapFilesAreReadFromTheResourcesAndFromTheWritableFolderOnlyWhenAllowed) {
     const std::string text = tmw::writeMap(oneLayerMap(1, 1, {1}));
     const std::string writable = FileUtils::getInstance()->getWritablePath();

@@ -177,6 +177,16 @@ TEST_F(LevelRefusalTest, ADamagedMapIsRefusedWithItsReasonAndLeavesNothingStored
              return tilemapwriter::writeMap(map);
          },
          "is refused: the ground has a hole from 800 to 1000 that no gap bridges"},
+        {"ledge.tmx",
+         [] {
+             // A thin ledge at the top of the map, over the hole and no gap:
+             // out of the player's reach, it is no ground to walk over.
+             Map map = goodMap();
+             group(map, "connectors")->objects.clear();
+             group(map, "collision")->objects.push_back(leveltest::object("", 700, 0, 400, 10));
+             return tilemapwriter::writeMap(map);
+         },
+         "is refused: the ground has a hole from 800 to 1000 that no gap bridges"},
         {"misplaced-gap.tmx",
          [] {
              // The gap stands on the ground after the hole.
@@ -413,6 +423,103 @@ TEST_F(LevelRefusalTest, ADamagedMapIsRefusedWithItsReasonAndLeavesNothingStored
     }
     EXPECT_TRUE(played.reasons.empty());
     // The same map whole is a level.
+    BaseLevel* good = pushLevel(1);
+    ASSERT_NE(good, nullptr);
+    load();
+    EXPECT_TRUE(good->isLoaded());
+    EXPECT_FALSE(good->wasRefused());
+}
+
+// A tileset file beside the map is read into it as if written in it: what
+// it holds counts with the map's against a level's limits, and a map over
+// them with its tileset file is refused before either is parsed. A plain
+// tileset file, with a ledge overhead as well, is a level.
+TEST_F(LevelRefusalTest, WhatATilesetFileHoldsCountsWithItsMap) {
+    using namespace levellimits;
+    // The good map naming its tileset's file, and that file's text with
+    // `more` before its end.
+    auto mapNaming = [](const std::string& source) {
+        Map map = goodMap();
+        map.tilesets[0].externalSource = source;
+        return map;
+    };
+    auto tilesetWith = [](const std::string& more) {
+        std::string text = tilemapwriter::writeTilesetFile(goodMap().tilesets[0]);
+        return text.insert(text.rfind("</tileset>"), more);
+    };
+    auto emptyObjects = [](size_t count) {
+        std::string objects = "<objectgroup name=\"extra\">";
+        for (size_t i = 0; i < count; ++i)
+            objects += "<object/>";
+        return objects + "</objectgroup>\n";
+    };
+    std::string layers;
+    for (int i = 0; i < kMaxTileLayers; ++i)
+        layers += "<layer name=\"extra\" width=\"1\" height=\"1\"><data encoding=\"csv\">1</data></layer>\n";
+    struct Case {
+        const char* map;
+        std::string mapText;
+        const char* tileset;
+        std::string tilesetText;
+        std::string reason; // what follows "The level map PATH is refused: "
+    };
+    std::vector<Case> cases = {
+        {"tileset-objects.tmx", tilemapwriter::writeMap(mapNaming("objects.tsx")), "objects.tsx",
+         tilesetWith(emptyObjects(kMaxObjects)),
+         "its text with its tileset file \"objects.tsx\" has more than 256 objects"},
+        {"tileset-layers.tmx", tilemapwriter::writeMap(mapNaming("layers.tsx")), "layers.tsx", tilesetWith(layers),
+         "its text with its tileset file \"layers.tsx\" has more than 4 tile layers"},
+        // A character reference makes the name the parser reads that of the
+        // file of objects above, not the one written.
+        {"tileset-referenced.tmx",
+         replaced(mapNaming("objects.tsx"), "source=\"objects.tsx\"", "source=\"objects&#46;tsx\""), nullptr, "",
+         "its text has a tileset file named with a character reference or a line end (\"objects&#46;tsx\")"},
+    };
+    // Empty objects filling a tileset file to the size the map's files may
+    // have together: refused by their bytes, unread (a million of them, 9
+    // MB, took 5 s and 2 GB to read).
+    {
+        const std::string mapText = tilemapwriter::writeMap(mapNaming("packed.tsx"));
+        const std::string bare = tilesetWith(emptyObjects(0));
+        const size_t count = (static_cast<size_t>(kMaxMapFileBytes) - mapText.size() - bare.size()) / 9 + 1;
+        const std::string tilesetText = tilesetWith(emptyObjects(count));
+        cases.push_back({"tileset-packed.tmx", mapText, "packed.tsx", tilesetText,
+                         "with its tileset file \"packed.tsx\" of " + std::to_string(tilesetText.size()) +
+                             " bytes its files come to " + std::to_string(mapText.size() + tilesetText.size()) +
+                             " bytes, more than " + std::to_string(kMaxMapFileBytes)});
+    }
+    // Played: the tileset in its own file, and a ledge overhead.
+    Map plain = mapNaming("plain.tsx");
+    group(plain, "collision")->objects.push_back(leveltest::object("", 700, 0, 400, 10));
+    writeMapText("plain.tmx", tilemapwriter::writeMap(plain));
+    writeResource(std::string(LevelBuilder::kLevelsFolder) + "plain.tsx", tilesetWith(""));
+    std::vector<LevelTest::Row> rows = {{1, "BRIDGE", "plain.tmx"}};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        rows.push_back({static_cast<int>(i) + 2, "BRIDGE", cases[i].map});
+        writeMapText(cases[i].map, cases[i].mapText);
+        if (cases[i].tileset)
+            writeResource(std::string(LevelBuilder::kLevelsFolder) + cases[i].tileset, cases[i].tilesetText);
+    }
+    seed(rows);
+    Session::getInstance()->setActiveStudent(student);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string line = std::string("The level map ") + LevelBuilder::kLevelsFolder + cases[i].map +
+                                 " is refused: " + cases[i].reason;
+        SCOPED_TRACE(line);
+        engine::Scene* below = director->getRunningScene();
+        BaseLevel* level = pushLevel(static_cast<int>(i) + 2);
+        ASSERT_NE(level, nullptr);
+        level->retain();
+        load();
+        EXPECT_TRUE(logged(line)) << ::testing::PrintToString(log);
+        EXPECT_TRUE(level->wasRefused());
+        EXPECT_EQ(level->getChildByTag(kTagTileMap), nullptr);
+        NativeAlertLayer* notice = alertOn(below);
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->getAlert()->getTitle(), "Level " + std::to_string(i + 2) + " cannot be played");
+        notice->removeFromParent();
+        level->release();
+    }
     BaseLevel* good = pushLevel(1);
     ASSERT_NE(good, nullptr);
     load();
