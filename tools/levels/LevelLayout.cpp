@@ -474,7 +474,7 @@ std::vector<SightPiece> beamPieces(const Layout& layout, const Gap& gap, double 
         return whole;
     };
     return {piece("the beam", {beam.beam}), piece("the beam's fence", {beam.fence}),
-            piece("the sums under the beam", beam.sums), piece("the left pan", beam.leftPan),
+            piece("the sums on the beam", beam.sums), piece("the left pan", beam.leftPan),
             piece("the right pan", beam.rightPan)};
 }
 
@@ -514,7 +514,7 @@ bool piecesInSight(const Row& row, const Layout& layout, std::string* error) {
             }
             // The sums' texts turn with the beam: the box of a long one,
             // turned, reaches back past the player's feet, its letters not.
-            if (player && piece.name != "the sums under the beam" && piece.meets(*player)) {
+            if (player && piece.name != "the sums on the beam" && piece.meets(*player)) {
                 return refuse(piece.name, "lies under the player", moment);
             }
             for (const auto& [name, control] : levelsight::controlBoxes(screen, controls)) {

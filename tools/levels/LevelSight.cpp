@@ -175,15 +175,12 @@ int beamWidthFor(const std::string& leftSum, const std::string& rightSum) {
 Beam beamAt(double pivotX, double pivotY, int width, double degrees, const Pan& left, const Pan& right) {
     const double half = width / 2.0;
     // The beam, a tile thick; its fence a quarter of its length high on
-    // top; the sums of its pans written under it.
+    // top; the sums of its pans written on it, each within its half.
     Beam beam;
-    const auto sum = [&](double at, const std::string& text) {
-        const double reach = sumWidth(text) / 2;
-        return Box{-half + at * width - reach, -1.85, -half + at * width + reach, -0.3};
-    };
     beam.beam = turned(Box{-half, -0.5, half, 0.5}, degrees).shifted(pivotX, pivotY);
     beam.fence = turned(Box{-half, 0.5, half, 0.5 + width * 0.25}, degrees).shifted(pivotX, pivotY);
-    for (const Box& part : {sum(0.2, left.sum), sum(0.8, right.sum)}) {
+    for (const Box& part : {Box{-half + kSumFromEnd, -0.5, -kSumsOnBeamApart / 2, 0.5},
+                            Box{kSumsOnBeamApart / 2, -0.5, half - kSumFromEnd, 0.5}}) {
         beam.sums.push_back(turned(part, degrees).shifted(pivotX, pivotY));
     }
     // Each chain hangs straight down from its end of the beam's lower edge,

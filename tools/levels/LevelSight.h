@@ -111,17 +111,24 @@ struct Pan {
 // weights).
 struct Beam {
     Box beam, fence;                    // the beam and the fence on it
-    std::vector<Box> sums;              // the sums written under it
+    std::vector<Box> sums;              // the room of the sums written on it
     std::vector<Box> leftPan, rightPan; // a chain and the weights under it
 };
 Beam beamAt(double pivotX, double pivotY, int width, double degrees, const Pan& left, const Pan& right);
-// How wide a pan's sum is written under the beam, in tiles: its letters at
-// three quarters of a weight's side, and their outline.
+// How wide a pan's sum is written at its full size, in tiles: its letters
+// at three quarters of a weight's side, and their outline.
 double sumWidth(const std::string& sum);
-// The sums stand at a fifth and four fifths of the beam: the least width at
-// which those two stand this far apart, or more.
+// A beam is made as wide as its sums need to stand this far apart at
+// their full size, at a fifth and four fifths of it (up to the widest the
+// catalogue makes): the least such width.
 constexpr double kSumsApart = 0.5;
 int beamWidthFor(const std::string& leftSum, const std::string& rightSum);
+// The game writes each sum on its own half of the beam, as large as that
+// room and the beam's height allow, up to the full size: clear of the end
+// by this much (the chain is pinned there) and of the middle by half of
+// this.
+constexpr double kSumFromEnd = 0.75;
+constexpr double kSumsOnBeamApart = 0.5;
 // The beam's pivot stands this far above the ground whose gap it spans,
 // its top half a tile up, for the player to step onto: so high, the player's
 // sensors meet the beam, whichever way it has turned, where the player

@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -432,27 +433,73 @@ void BeamBalanceConnector::speakBalance() {
     if (VoiceOver* voice = voices->createVoiceOver(keys)) voice->play();
 }
 
+namespace {
+
+// Room on the beam, in tiles: between the two sums, and at each end, where
+// the chain's top link, half a tile wide, is pinned (it may swing in under
+// the beam) and a balloon's string is tied.
+constexpr float kSumsApart = 0.5f;
+constexpr float kEndRoom = 0.75f;
+// How high a sum's line may be against the beam's: a little lower, so that
+// all of it lies on the beam whatever the rounding of the glyphs' pixels.
+constexpr float kLineOnBeam = 0.95f;
+
+// The sum of one side, written along the beam on its own half (in the
+// beam's space: x along it from its left end, y up from its lower edge). The
+// chains hang from the beam's ends and swing in under it as it turns and as
+// what hangs on them sways, but never across the beam, so a sum written on
+// it stays clear of them and of the other side's sum. It keeps clear of the
+// end and of the middle, and is written at `fontSize` where that room and
+// the beam's height allow, else smaller (a line of the full size is higher
+// than the beam), at a fifth of the beam from its end where it can.
+void placeSideLabel(engine::Label* label, float fontSize, const engine::Size& beam, float tile, bool right) {
+    fitLabelToWidth(label, fontSize, std::numeric_limits<float>::max());
+    const float fullWidth = label->getContentSize().width * label->getScaleX();
+    const float fullHeight = label->getContentSize().height * label->getScaleY();
+    const float fromEnd = kEndRoom * tile;
+    const float middle = beam.width / 2.0f - kSumsApart * tile / 2.0f;
+    if (fullWidth > 0.0f && fullHeight > 0.0f) {
+        // Width and height shrink together with the size.
+        const float share = std::min((middle - fromEnd) / fullWidth, kLineOnBeam * beam.height / fullHeight);
+        if (share < 1.0f) fitLabelToWidth(label, fontSize, std::max(share, 0.0f) * fullWidth);
+    }
+    const float width = label->getContentSize().width * label->getScaleX();
+    const float x = std::max(fromEnd + width / 2.0f, std::min(beam.width / 5.0f, middle - width / 2.0f));
+    label->setPosition(right ? beam.width - x : x, beam.height / 2.0f);
+}
+
+// Three quarters of a weight unit, which is a tile and a half wide.
+float sideLabelFontSize(BeamBalanceConnector* beam) { return 0.75f * Weight::getUnitSize(beam->getGameBoard()).width; }
+
+void placeSideLabel(BeamBalanceConnector* beam, engine::Label* label, bool right) {
+    placeSideLabel(label, sideLabelFontSize(beam), beam->getContentSize(), beam->getTileSize().width / contentScale(),
+                   right);
+}
+
+} // namespace
+
 void BeamBalanceConnector::addPanLabels() {
-    const engine::Size size = getContentSize();
     engine::__String* font = fontCaveatBrush();
-    // Three quarters of a weight unit, which is a tile and a half wide.
-    const float fontSize = 0.75f * Weight::getUnitSize(getGameBoard()).width;
     const int tags[] = {kLeftLabelTag, kRightLabelTag};
-    const float xs[] = {size.width / 5.0f, 4.0f * size.width / 5.0f};
     for (int i = 0; i < 2; ++i) {
         removeChildByTag(tags[i], true);
-        engine::Label* label = createGameLabel("0", font ? font->getCString() : "", fontSize);
+        engine::Label* label = createGameLabel("0", font ? font->getCString() : "", sideLabelFontSize(this));
         if (!label) continue;
         label->setTextColor(engine::Color4B(255, 255, 255, 255));
         label->enableOutline(engine::Color4B(0, 0, 0, 255), 1);
-        label->setPosition(xs[i], -size.height / 2.0f);
         addChild(label, 2, tags[i]);
+        placeSideLabel(this, label, i == 1);
     }
 }
 
 void BeamBalanceConnector::updatePanLabels(float) {
-    if (auto* left = dynamic_cast<engine::Label*>(getChildByTag(kLeftLabelTag))) left->setString(getSideText(false));
-    if (auto* right = dynamic_cast<engine::Label*>(getChildByTag(kRightLabelTag))) right->setString(getSideText(true));
+    for (const bool right : {false, true}) {
+        auto* label = dynamic_cast<engine::Label*>(getChildByTag(right ? kRightLabelTag : kLeftLabelTag));
+        const std::string text = getSideText(right);
+        if (!label || label->getString() == text) continue;
+        label->setString(text);
+        placeSideLabel(this, label, right);
+    }
 }
 
 std::string BeamBalanceConnector::getSideText(bool right) {

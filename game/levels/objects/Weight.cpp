@@ -3,6 +3,7 @@
 #include "engine/renderer/EngineServices.h"
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
+#include "game/shell/GameLabel.h"
 #include "game/shell/LocalizationSystem.h"
 #include "game/shell/ZorvantaUtil.h"
 #include "game/base/GameLog.h"
@@ -20,6 +21,19 @@ namespace {
 
 constexpr const char* kPictureFolder = "Game-Assets/image/zorvanta/levelObjects/";
 constexpr const char* kBalloonPicture = "Game-Assets/image/zorvanta/levelObjects/balloon.png";
+
+// How wide the number may be written, as a share of the picture's width,
+// with room left for its outline and the brush's overhang: the dark plate
+// in the middle of a box of 1 to 20 (40 of its 64 units), the face inside a
+// metal box's rim (52), the round of a balloon where the number stands (its
+// middle, 48 wide inside the rim, less where the round narrows above and
+// below the digits).
+constexpr float kBoxPlate = 36.0f / 64.0f;
+constexpr float kMetalPlate = 48.0f / 64.0f;
+constexpr float kBalloonPlate = 36.0f / 64.0f;
+// The balloon's round stands above its knot and string: its middle is an
+// eighth of the picture's height above the picture's.
+constexpr float kBalloonRoundRise = 10.0f / 80.0f;
 
 } // namespace
 
@@ -67,7 +81,8 @@ bool Weight::init() {
     const float side = getUnitSize(getGameBoard()).width;
     const float width = getContentSize().width;
     if (width > 0.0f) setScale(side / width);
-    if (_showValueLabel) addValueLabel(_value, side * 0.6f, kValueLabelTag);
+    const float plate = std::abs(_value) > 20 ? kMetalPlate : kBoxPlate;
+    if (_showValueLabel) addValueLabel(_value, side * 0.6f, plate, kValueLabelTag);
     return true;
 }
 
@@ -79,23 +94,30 @@ bool FlyingWeight::init() {
     const float side = getUnitSize(getGameBoard()).width;
     const float height = getContentSize().height;
     if (height > 0.0f) setScale(side * 1.2f / height);
-    if (_showValueLabel) addValueLabel(std::abs(_value), side * 0.5f, -1);
+    if (_showValueLabel) {
+        if (engine::Label* label = addValueLabel(std::abs(_value), side * 0.5f, kBalloonPlate, -1)) {
+            label->setPositionY(getContentSize().height * (0.5f + kBalloonRoundRise));
+        }
+    }
     return true;
 }
 
-void Weight::addValueLabel(int shown, float fontSize, int tag) {
+engine::Label* Weight::addValueLabel(int shown, float fontSize, float plate, int tag) {
     engine::__String* font = fontCaveatBrush();
     engine::Label* label = engine::Label::createWithTTF(std::to_string(shown), font ? font->getCString() : "",
                                                         fontSize);
     if (!label) {
         gameLog("No number on the weight: its font is missing");
-        return;
+        return nullptr;
     }
     if (getScaleX() != 0.0f) label->setScale(1.0f / getScaleX());
+    // A long number is written smaller, so that it stays on its plate.
+    fitLabelToWidth(label, fontSize, plate * getContentSize().width);
     label->setTextColor(engine::Color4B(255, 255, 255, 255));
     label->enableOutline(engine::Color4B(0, 0, 0, 255), 1);
     label->setPosition(getContentSize().width / 2.0f, getContentSize().height / 2.0f);
     addChild(label, 1, tag);
+    return label;
 }
 
 void Weight::onExit() {

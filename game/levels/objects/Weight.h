@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace engine {
+class Label;
 class Sprite;
 }
 
@@ -58,8 +59,9 @@ protected:
     }
     template <class T, class... Args> friend T* createLevelObject(Args&&...);
     bool init() override;
-    // The number on the weight, `shown` as "%d" at `fontSize`.
-    void addValueLabel(int shown, float fontSize, int tag);
+    // The number on the weight, `shown` as "%d" at `fontSize`, or smaller
+    // where it would be wider than `plate` (a share of the picture's width).
+    engine::Label* addValueLabel(int shown, float fontSize, float plate, int tag);
     // One of the halves a split makes.
     virtual Weight* createHalf(int value);
     // The body every weight has: dynamic, upright, one box.

@@ -8,6 +8,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/text/Label.h"
 #include "game/shell/AppLaunch.h"
+#include "game/shell/GameLabel.h"
 #include "game/data/LearnerDatabase.h"
 #include "game/data/StudentFacade.h"
 #include "game/levels/connectors/BeamBalanceConnector.h"
@@ -20,7 +21,11 @@
 #include "game/levels/board/PowerUpManager.h"
 #include "game/levels/objects/UserInputObject.h"
 #include "game/levels/objects/WaterNozzle.h"
+#include "game/levels/objects/Weight.h"
+#include "engine/scene/Layer.h"
+#include "engine/shell/linux/DeviceProfile.h"
 #include "tests/assets/levels/CatalogueSupport.h"
+#include "tests/game/levels/DrawnShapes.h"
 #include "tests/game/levels/LevelTestSupport.h"
 #include "tests/support/Legibility.h"
 #include "tests/support/ReviewSheet.h"
@@ -34,6 +39,7 @@
 #include <cmath>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -292,7 +298,7 @@ TEST_P(LevelStartTest, LooseObjectsLieClearOfThePlayersTouchArea) {
 // shows (tools/levels/LevelSight.h); the built game holds to it: the
 // window's size in tiles, where the player stops before a gap (at the start
 // and after walking), the boxes of the player, a floating block and a gap,
-// how deep a beam's weights hang, how wide its sums are written.
+// how deep a beam's weights hang, where and how wide its sums are written.
 TEST_P(LevelStartTest, TheWindowsAndPiecesAreAsTheCataloguesModelHasThem) {
     const auto indexOf = [](const std::string& code) {
         for (size_t i = 0; i < allRows().size(); ++i) {
@@ -389,14 +395,102 @@ TEST_P(LevelStartTest, TheWindowsAndPiecesAreAsTheCataloguesModelHasThem) {
     EXPECT_LE(pivot - lowest, levelsight::hangingDepth(1) + swing + 0.05);
     EXPECT_GE(pivot - lowest, levelsight::hangingDepth(1) + swing - 0.7);
 
-    // The sums under it are written no wider than the model has them.
+    // The sums on it lie within the room the model gives them.
+    const levelsight::Beam model =
+        levelsight::beamAt(beamLayout.gapFrom[0] + allRows()[static_cast<size_t>(balance)].gaps[0].widthTiles / 2.0, pivot,
+                           allRows()[static_cast<size_t>(balance)].gaps[0].widthTiles, beams[0]->getRotation(), {}, {});
+    for (int side = 0; side < 2; ++side) {
+        auto* label = dynamic_cast<engine::Label*>(
+            beams[0]->getChildByTag(side == 0 ? BeamBalanceConnector::kLeftLabelTag : BeamBalanceConnector::kRightLabelTag));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(within(inTiles(legibility::drawnBox(label), tile).shifted(-level->getPositionX() / tile, 0),
+                           model.sums[static_cast<size_t>(side)]))
+            << label->getString();
+    }
+    // At their full size they are written no wider than the model has them.
     auto* sum = dynamic_cast<engine::Label*>(beams[0]->getChildByTag(BeamBalanceConnector::kRightLabelTag));
     ASSERT_NE(sum, nullptr);
     for (const char* text : {"3", "1 + 2", "6 + 5 - 2", "350 + 275"}) {
+        fitLabelToWidth(sum, 0.75f * Weight::getUnitSize(level->getGameBoard()).width, 1e9f);
         sum->setString(text);
         const double drawn = sum->getContentSize().width * sum->getScaleX() * beams[0]->getScaleX() / tile;
         EXPECT_LE(drawn, levelsight::sumWidth(text)) << text;
         EXPECT_GE(drawn, levelsight::sumWidth(text) - 0.25) << text;
+    }
+}
+
+// Every number a weight or balloon of the catalogue shows, drawn on its
+// picture, lies on its plate: a box's dark plate, a metal box's face, a
+// balloon's round; a long number is written smaller to stay there, and
+// still no smaller than a child reads.
+TEST_P(LevelStartTest, EveryWeightsNumberLiesOnItsPlate) {
+    std::set<int> values;
+    int balancing = -1;
+    for (size_t i = 0; i < allRows().size(); ++i) {
+        const CatalogueRow& row = allRows()[i];
+        if (row.kind == levelcatalog::Kind::Balancing && balancing < 0) balancing = static_cast<int>(i);
+        std::vector<std::string> texts;
+        for (size_t g = 0; g < row.gaps.size(); ++g) {
+            const Gap& gap = row.gaps[g];
+            for (const auto* list : {&gap.left, &gap.right, &gap.test}) texts.insert(texts.end(), list->begin(), list->end());
+            if (g < row.inputs.size()) texts.insert(texts.end(), row.inputs[g].begin(), row.inputs[g].end());
+        }
+        for (const std::string& text : texts) {
+            if (text.empty() || text[0] == 'b') continue;
+            values.insert(valueOf(text));
+        }
+    }
+    ASSERT_EQ(values.count(900), 1u);
+    ASSERT_EQ(values.count(-150), 1u);
+    ASSERT_GE(balancing, 0);
+    BaseLevel* level = pushLevel(balancing + 1);
+    ASSERT_NE(level, nullptr);
+    load();
+    GameBoard* board = level->getGameBoard();
+    const float side = Weight::getUnitSize(board).width;
+    const engine::Size window = director->getVisibleSize();
+    const engine::Vec2 corner = director->getVisibleOrigin();
+    const int columns = std::max(1, static_cast<int>(window.width / (side * 1.3f)));
+    const int perSheet = columns * std::max(1, static_cast<int>(window.height / (side * 1.6f)));
+    std::vector<int> all(values.begin(), values.end());
+    for (size_t start = 0; start < all.size(); start += static_cast<size_t>(perSheet)) {
+        // A sheet of them over the level, a column apart.
+        engine::Layer* sheet = engine::Layer::create();
+        level->getParent()->addChild(sheet, 1000);
+        std::vector<Weight*> weights;
+        for (size_t k = start; k < all.size() && k < start + static_cast<size_t>(perSheet); ++k) {
+            const int value = all[k];
+            Weight* weight = value < 0 ? FlyingWeight::create(board, value, true, false)
+                                       : Weight::create(board, value, true, false);
+            ASSERT_NE(weight, nullptr) << value;
+            const int at = static_cast<int>(k - start);
+            weight->setPosition(corner + engine::Vec2(side * (0.65f + 1.3f * static_cast<float>(at % columns)),
+                                                      side * (0.8f + 1.6f * static_cast<float>(at / columns))));
+            sheet->addChild(weight);
+            weights.push_back(weight);
+        }
+        frames(1);
+        legibility::Settings settings;
+        settings.roots = {sheet};
+        settings.pixelsPerPoint = engine::DeviceProfile::current().contentScale;
+        const legibility::Report report = legibility::inspect(director, settings);
+        for (Weight* weight : weights) {
+            auto* number = dynamic_cast<engine::Label*>(weight->getChildByTag(Weight::kValueLabelTag));
+            if (!number) {
+                for (engine::Node* child : weight->getChildren()) {
+                    if (!number) number = dynamic_cast<engine::Label*>(child);
+                }
+            }
+            ASSERT_NE(number, nullptr) << weight->getValue();
+            const legibility::TextMeasure* measured = nullptr;
+            for (const legibility::TextMeasure& text : report.texts) {
+                if (text.label == number) measured = &text;
+            }
+            ASSERT_NE(measured, nullptr) << weight->getValue() << " shows no number";
+            EXPECT_TRUE(drawnshapes::onPlate(weight, drawnshapes::pixelsToWorld(director, measured->pixels)));
+            EXPECT_FALSE(report.has(legibility::Rule::SmallText, measured->subject)) << report.describe();
+        }
+        sheet->removeFromParent();
     }
 }
 

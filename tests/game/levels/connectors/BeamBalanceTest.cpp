@@ -12,6 +12,7 @@
 #include "game/levels/board/LevelConfiguration.h"
 #include "game/levels/board/VoiceOver.h"
 #include "game/levels/objects/Weight.h"
+#include "tests/game/levels/DrawnShapes.h"
 #include "tests/game/levels/PuzzleTestSupport.h"
 
 #include <box2d/box2d.h>
@@ -34,15 +35,15 @@ std::vector<int> valuesOf(engine::__Array* list) {
 
 class BeamBalanceTest : public puzzletest::PuzzleTest {
 protected:
-    // The map's beam balance over tiles 1 to 4 with these properties, on
-    // the running scene, physics on and its first weights hung.
-    // Held at `degrees` while the first weights hang, when given.
+    // The map's beam balance over tiles 1 to 4 (or as many as `width`)
+    // with these properties, on the running scene, physics on and its first
+    // weights hung. Held at `degrees` while the first weights hang, when given.
     BeamBalanceConnector* beam(const leveltest::Attributes& properties, const leveltest::Attributes& settings = {},
-                               const float* degrees = nullptr) {
+                               const float* degrees = nullptr, int width = 3) {
         leveltest::Attributes all = properties;
         all.push_back({"ctype", "BEAM_BALANCE"});
         leveltest::Map map = leveltest::playMap(20, settings);
-        leveltest::addGapsOverHoles(map, {gapLine(1, 3, all)});
+        leveltest::addGapsOverHoles(map, {gapLine(1, width, all)});
         writeLevelMap("lock.tmx", map);
         if (!student) seed({{1, "BALANCING", "lock.tmx"}});
         if (board) board->release();
@@ -273,19 +274,62 @@ TEST_F(BeamBalanceTest, SideLabelsShowEachSideAsASum) {
     EXPECT_EQ(label->getString(), "");
 }
 
-TEST_F(BeamBalanceTest, SideLabelsAreWrittenAtThreeQuartersOfAWeightUnit) {
-    BeamBalanceConnector* balance = beam({{"left_weight", "3"}, {"right_weight", "1"}});
+// The sums are written on the beam, each on its own half: as large as the
+// beam's height lets them where they are short, below three quarters of a
+// weight unit, the size they are made at; a sum longer than its half holds
+// smaller still, within that half, clear of the other and of the chains,
+// however the beam turns.
+TEST_F(BeamBalanceTest, SideLabelsAreWrittenOnTheBeamAsLargeAsItsHalvesHold) {
+    const float tilted = 30.0f;
+    BeamBalanceConnector* balance = beam({{"left_weight", "3"}, {"right_weight", "1"}}, {}, &tilted, 6);
     ASSERT_NE(balance, nullptr);
     seconds(0.75f);
     // A weight unit is a tile and a half.
     const float unit = Weight::getUnitSize(board).width;
-    EXPECT_FLOAT_EQ(unit, 1.5f * board->getLevelConfiguration()->getTileSize().width / director->getContentScaleFactor());
+    const float tile = board->getLevelConfiguration()->getTileSize().width / director->getContentScaleFactor();
+    EXPECT_FLOAT_EQ(unit, 1.5f * tile);
+    const float beamHeight = balance->getContentSize().height;
     for (int tag : {BeamBalanceConnector::kLeftLabelTag, BeamBalanceConnector::kRightLabelTag}) {
         auto* label = dynamic_cast<engine::Label*>(balance->getChildByTag(tag));
         ASSERT_NE(label, nullptr) << tag;
-        EXPECT_FLOAT_EQ(label->getTTFConfig().fontSize, 0.75f * unit) << tag;
-        // Drawn that size: its line is about as high as the letter size.
-        EXPECT_GE(label->getContentSize().height, 0.75f * unit) << tag;
+        EXPECT_LT(label->getTTFConfig().fontSize, 0.75f * unit) << tag;
+        // Its line nearly as high as the beam.
+        EXPECT_LE(label->getContentSize().height, beamHeight) << tag;
+        EXPECT_GE(label->getContentSize().height, 0.85f * beamHeight) << tag;
+        EXPECT_NEAR(label->getPositionY(), beamHeight / 2.0f, 0.5f) << tag;
+    }
+
+    // The longest sums of the catalogue, on as wide a beam, turned full one
+    // way and the other while its chains settle.
+    scene->removeChild(balance);
+    balance = beam({{"left_weight", "900,-150"}, {"right_weight", "600,150"}}, {}, &tilted, 6);
+    ASSERT_NE(balance, nullptr);
+    seconds(0.75f);
+    const float width = balance->getContentSize().width;
+    auto* left = dynamic_cast<engine::Label*>(balance->getChildByTag(BeamBalanceConnector::kLeftLabelTag));
+    auto* right = dynamic_cast<engine::Label*>(balance->getChildByTag(BeamBalanceConnector::kRightLabelTag));
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ(left->getString(), "900 - 150");
+    EXPECT_EQ(right->getString(), "600 + 150");
+    for (engine::Label* label : {left, right}) {
+        EXPECT_LT(label->getTTFConfig().fontSize, 0.75f * unit);
+        // Within its half of the beam.
+        const engine::Rect box = label->getBoundingBox();
+        EXPECT_LE(label == right ? width - box.getMinX() : box.getMaxX(), width / 2.0f) << label->getString();
+    }
+    for (const float degrees : {tilted, -tilted}) {
+        for (int i = 0; i < 60; ++i) tilt(balance, degrees);
+        EXPECT_FALSE(drawnshapes::quadsMeet(drawnshapes::worldQuad(left), drawnshapes::worldQuad(right))) << degrees;
+        for (int c = 0; c < 2; ++c) {
+            engine::__Array* links = chain(balance, c)->getLinks();
+            for (ssize_t k = 0; k < links->count(); ++k) {
+                auto* link = dynamic_cast<engine::Node*>(links->getObjectAtIndex(k));
+                for (engine::Label* label : {left, right}) {
+                    EXPECT_FALSE(drawnshapes::quadsMeet(drawnshapes::worldQuad(label), drawnshapes::worldQuad(link)))
+                        << "\"" << label->getString() << "\" on link " << k << " of chain " << c << " at " << degrees;
+                }
+            }
+        }
     }
 }
 

@@ -22,6 +22,8 @@
 #include "game/tips/Tip.h"
 #include "game/levels/connectors/SimpleConnector.h"
 #include "game/levels/objects/ObjectBuilders.h"
+#include "game/levels/connectors/Chain.h"
+#include "tests/game/levels/DrawnShapes.h"
 #include "tests/game/levels/scenes/LevelPieces.h"
 #include "tests/game/shell/BundleGameSupport.h"
 #include "tests/game/shell/GameLegibility.h"
@@ -148,6 +150,26 @@ protected:
         }
     }
 
+    // The balancing level of that code, opened and run until its player
+    // stands at its beam; null when it does not.
+    BeamBalanceConnector* openAtBeam(const std::string& code, BaseLevel** level) {
+        *level = openLevel(code);
+        return *level ? dynamic_cast<BeamBalanceConnector*>(untilAtAGapOrWon(*level)) : nullptr;
+    }
+
+    // The level's one loose object of that value (any, for 0) hung on the
+    // beam's lighter pan.
+    void hangOnLighterPan(BaseLevel* level, BeamBalanceConnector* beam, int value) {
+        auto* first = dynamic_cast<Chain*>(beam->getChains()->getObjectAtIndex(0));
+        auto* second = dynamic_cast<Chain*>(beam->getChains()->getObjectAtIndex(1));
+        ASSERT_TRUE(first && second);
+        Chain* lighter = first->getTotalHangingValue() < second->getTotalHangingValue() ? first : second;
+        const std::vector<UserInputObject*> loose = looseObjects(level, value);
+        ASSERT_EQ(loose.size(), 1u);
+        loose[0]->setPosition(lighter->getPosition());
+        loose[0]->snapToConnector(beam);
+    }
+
     // A board of the level of that code, as a lock screen takes it once
     // the level is won; the lock's puzzle is the board's own.
     GameBoard* wonBoard(const std::string& code) {
@@ -220,6 +242,64 @@ TEST_P(LevelLegibilityTest, ABridgeLevelItsPauseMenuAWinAndTheFriendlyNumbersLoc
     GAME_LEGIBILITY_SKIP_KNOWN(ledger);
 }
 
+// The beam's two sums as drawn: apart, on the beam (the labels' boxes,
+// turned with it), clear of every link of its chains that shows (a link
+// that swings in under the beam passes behind it and its sums), their
+// glyphs neither covered nor cut by the window nor too small; and every
+// number hanging on it on its weight's plate (its ink as drawn), not covered.
+void expectSumsApartAndNumbersOnPlates(engine::Director* director, BaseLevel* level, BeamBalanceConnector* beam,
+                                       float pixelsPerPoint) {
+    auto* left = dynamic_cast<engine::Label*>(beam->getChildByTag(BeamBalanceConnector::kLeftLabelTag));
+    auto* right = dynamic_cast<engine::Label*>(beam->getChildByTag(BeamBalanceConnector::kRightLabelTag));
+    ASSERT_TRUE(left && right);
+    ASSERT_FALSE(left->getString().empty());
+    ASSERT_FALSE(right->getString().empty());
+    EXPECT_FALSE(drawnshapes::quadsMeet(drawnshapes::worldQuad(left), drawnshapes::worldQuad(right)))
+        << "\"" << left->getString() << "\" meets \"" << right->getString() << "\"";
+    for (engine::Label* sum : {left, right}) {
+        EXPECT_TRUE(drawnshapes::quadWithin(sum, beam)) << "\"" << sum->getString() << "\" runs off the beam";
+    }
+    for (ssize_t c = 0; c < beam->getChains()->count(); ++c) {
+        auto* chain = dynamic_cast<Chain*>(beam->getChains()->getObjectAtIndex(c));
+        ASSERT_NE(chain, nullptr);
+        for (ssize_t k = 0; k < chain->getLinks()->count(); ++k) {
+            auto* link = dynamic_cast<engine::Node*>(chain->getLinks()->getObjectAtIndex(k));
+            for (engine::Label* sum : {left, right}) {
+                EXPECT_FALSE(drawnshapes::quadsMeet(drawnshapes::worldQuad(sum), drawnshapes::worldQuad(link)) &&
+                             !drawnshapes::drawnBefore(link, beam))
+                    << "\"" << sum->getString() << "\" lies under link " << k << " of chain " << c
+                    << ", the beam at " << beam->getRotation() << " degrees";
+            }
+        }
+    }
+    legibility::Settings settings;
+    settings.roots = {level};
+    settings.pixelsPerPoint = pixelsPerPoint;
+    const legibility::Report report = legibility::inspect(director, settings);
+    std::vector<std::string> subjects;
+    for (const legibility::TextMeasure& text : report.texts) {
+        auto* weight = dynamic_cast<Weight*>(text.label ? text.label->getParent() : nullptr);
+        if (text.label == left || text.label == right) {
+            subjects.push_back(text.subject);
+        } else if (weight && weight->getTag() == kTagHeldUserInputObject) {
+            subjects.push_back(text.subject);
+            EXPECT_TRUE(drawnshapes::onPlate(weight, drawnshapes::pixelsToWorld(director, text.pixels)));
+        }
+    }
+    EXPECT_GE(subjects.size(), 5u) << "the sums and the numbers of what hangs: " << report.describe();
+    for (const std::string& subject : subjects) {
+        for (legibility::Rule rule : {legibility::Rule::Overlap, legibility::Rule::Covered,
+                                      legibility::Rule::OutsideWindow, legibility::Rule::SmallText}) {
+            EXPECT_FALSE(report.has(rule, subject)) << legibility::ruleName(rule) << " " << subject << "\n"
+                                                    << report.describe();
+        }
+    }
+    // The screen of a failure, its texts' problems framed, for a person to look at.
+    if (::testing::Test::HasFailure()) {
+        legibility::keepPicture(director, report, "legibility", "5-SUB-01 sums " + std::to_string(beam->getRotation()));
+    }
+}
+
 // A balancing level with its first tip and its result on a loss, a fire
 // and water level with its first tip, and the beam-balance lock.
 TEST_P(LevelLegibilityTest, ABalancingLevelALossAFireLevelAndTheBeamBalanceLock) {
@@ -270,9 +350,8 @@ TEST_P(LevelLegibilityTest, ABridgeLevelsPiecesShowAtEachGapAndAtTheWin) {
 // side, held at the other end of its swing, level once the weight that
 // balances it hangs on the lighter pan, and the win.
 TEST_P(LevelLegibilityTest, ABeamsPansShowThroughItsWholeSwingAndAtTheWin) {
-    BaseLevel* level = openLevel("KG-BAL-01");
-    ASSERT_NE(level, nullptr);
-    auto* beam = dynamic_cast<BeamBalanceConnector*>(untilAtAGapOrWon(level));
+    BaseLevel* level = nullptr;
+    BeamBalanceConnector* beam = openAtBeam("KG-BAL-01", &level);
     ASSERT_NE(beam, nullptr);
     run(2.0f);
     checkPieces("KG-BAL-01 beam at rest", level);
@@ -281,14 +360,8 @@ TEST_P(LevelLegibilityTest, ABeamsPansShowThroughItsWholeSwingAndAtTheWin) {
     checkPieces("KG-BAL-01 beam held at the other end", level);
     if (HasFatalFailure()) return;
     // The loose weight onto the lighter pan.
-    auto* first = dynamic_cast<Chain*>(beam->getChains()->getObjectAtIndex(0));
-    auto* second = dynamic_cast<Chain*>(beam->getChains()->getObjectAtIndex(1));
-    ASSERT_TRUE(first && second);
-    Chain* lighter = first->getTotalHangingValue() < second->getTotalHangingValue() ? first : second;
-    const std::vector<UserInputObject*> loose = looseObjects(level, 0);
-    ASSERT_EQ(loose.size(), 1u);
-    loose[0]->setPosition(lighter->getPosition());
-    loose[0]->snapToConnector(beam);
+    hangOnLighterPan(level, beam, 0);
+    if (HasFatalFailure()) return;
     for (int i = 0; i < 60 * 6 && !beam->isOccupied(); ++i) run(1.0f / 60);
     ASSERT_TRUE(beam->isOccupied());
     // Solved: no tip dims the level any more.
@@ -300,6 +373,39 @@ TEST_P(LevelLegibilityTest, ABeamsPansShowThroughItsWholeSwingAndAtTheWin) {
     ASSERT_TRUE(won(level));
     checkPieces("KG-BAL-01 win", level, levelpieces::Moment::Win);
     GAME_LEGIBILITY_SKIP_KNOWN(ledger);
+}
+
+// The balancing level with the longest sums: at the start, the beam at rest
+// tipped to the heavier side, and once the weight that balances it hangs on
+// the lighter pan, the beam level: the two sums lie apart and clear of the
+// chains, the numbers on their plates.
+TEST_P(LevelLegibilityTest, TheLongestSumsStandApartFromEachOtherAndTheChains) {
+    BaseLevel* level = nullptr;
+    BeamBalanceConnector* beam = openAtBeam("5-SUB-01", &level);
+    ASSERT_NE(beam, nullptr);
+    run(5.0f);
+    EXPECT_GT(std::fabs(beam->getRotation()), 25.0f);
+    {
+        SCOPED_TRACE("at the start");
+        expectSumsApartAndNumbersOnPlates(director, level, beam, pixelsPerPoint());
+    }
+    if (HasFatalFailure()) return;
+    // Level, its chains settled, then the weight that balances it on the
+    // lighter pan; looked at before the player, setting off over it, takes
+    // the view along.
+    holdBeam(beam, 0.0f);
+    hangOnLighterPan(level, beam, 150);
+    if (HasFatalFailure()) return;
+    b2Body* body = beam->getBody();
+    for (int i = 0; i < 30; ++i) {
+        body->SetTransform(body->GetPosition(), 0.0f);
+        body->SetAngularVelocity(0.0f);
+        run(1.0f / 60);
+    }
+    ASSERT_TRUE(beam->isOccupied());
+    beam->updatePanLabels();
+    SCOPED_TRACE("balanced");
+    expectSumsApartAndNumbersOnPlates(director, level, beam, pixelsPerPoint());
 }
 
 // A fire and water level with two fires, the player walking from the first
