@@ -14,14 +14,16 @@
 // names the rows whose map the bundle lacks instead of failing them;
 // --resources DIR is searched before the bundle, so that a map there stands
 // in for the bundle's own, and a seed there for the bundle's seed. --list
-// prints the levels (one "sequence code type map" line each);
-// --replay CODE plays that level alone in the game's window at 60 frames a
+// prints the levels (one "sequence code type map" line each), and only them,
+// on standard output. --count N plays N levels from --from on, counting only
+// those of the --type when one is given. --replay CODE plays that level alone in the game's window at 60 frames a
 // second, with a marker where the finger is. Exit status 0 when every level
 // played was won (or lost on purpose) and stored as it should be.
 #include "app/AppDelegate.h"
 #include "app/ProgramShell.h"
 #include "app/playthrough/Finger.h"
 #include "app/playthrough/Frames.h"
+#include "app/playthrough/LevelChoice.h"
 #include "app/playthrough/LevelPlayer.h"
 #include "app/playthrough/PlayChecks.h"
 
@@ -65,10 +67,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -79,10 +83,7 @@ using playthrough::Goal;
 const char kProgram[] = "orrinvale-playthrough";
 
 struct Options {
-    int from = 1;          // the first level to play, by its place in the sequence (1-based)
-    int count = INT_MAX;   // how many levels from there
-    std::string type;      // only levels of this type ("FIRE_WATER")
-    std::string replay;    // the code of the level to replay in the window
+    playthrough::LevelChoice choice; // the levels to play, or the one to replay in the window
     std::string out;       // where the touch logs and the screenshots go
     long budget = 60 * 240; // frames a level may take
     std::map<std::string, Goal> lose;
@@ -98,7 +99,7 @@ std::string usage() {
            "  --list           print the levels, one \"SEQUENCE CODE TYPE MAP\" line each\n"
            "  --replay CODE    play that level alone in the window, at 60 frames a second\n"
            "  --from N         start at the Nth level of the sequence\n"
-           "  --count N        play N levels\n"
+           "  --count N        play N levels (of the --type, when given)\n"
            "  --type KIND      only levels of that type (BRIDGE, BALANCING, FIRE_WATER)\n"
            "  --out DIR        write each level's touch log and last screen into DIR\n"
            "  --budget FRAMES  frames a level may take (default " + std::to_string(Options().budget) + ")\n"
@@ -119,29 +120,38 @@ bool parseNumber(const std::string& text, long low, long high, long* value) {
     return true;
 }
 
+// Reads the program's own options from what the launch options left over.
+// An argument that starts with "-" is always an option, never a value (a
+// folder given to --out, say).
 bool parseOptions(const std::vector<std::string>& arguments, Options* options) {
+    static const char* const kValued[] = {"--from",      "--count", "--budget", "--type",       "--replay",
+                                          "--resources", "--out",   "--lose",   "--store-fault"};
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
         if (name == "--list" || name == "--skip-missing") {
             (name == "--list" ? options->list : options->skipMissing) = true;
             continue;
         }
-        if (i + 1 == arguments.size()) {
+        if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued)) {
+            std::fprintf(stderr, "%s: unknown option \"%s\"\n%s", kProgram, name.c_str(), usage().c_str());
+            return false;
+        }
+        if (i + 1 == arguments.size() || arguments[i + 1].rfind('-', 0) == 0) {
             std::fprintf(stderr, "%s: %s needs a value\n", kProgram, name.c_str());
             return false;
         }
         const std::string value = arguments[++i];
         long number = 0;
         if (name == "--from" && parseNumber(value, 1, INT_MAX, &number)) {
-            options->from = static_cast<int>(number);
+            options->choice.from = static_cast<int>(number);
         } else if (name == "--count" && parseNumber(value, 1, INT_MAX, &number)) {
-            options->count = static_cast<int>(number);
+            options->choice.count = static_cast<int>(number);
         } else if (name == "--budget" && parseNumber(value, 60, 60L * 60 * 60, &number)) {
             options->budget = number;
         } else if (name == "--type") {
-            options->type = value;
+            options->choice.type = value;
         } else if (name == "--replay") {
-            options->replay = value;
+            options->choice.replay = value;
         } else if (name == "--resources") {
             options->resources = value;
         } else if (name == "--out") {
@@ -167,7 +177,7 @@ bool parseOptions(const std::vector<std::string>& arguments, Options* options) {
             options->fault = value == "extra-step" ? playthrough::StoreFault::ExtraStep
                                                    : playthrough::StoreFault::WrongStatus;
         } else {
-            std::fprintf(stderr, "%s: unknown option or bad value: %s %s\n", kProgram, name.c_str(), value.c_str());
+            std::fprintf(stderr, "%s: bad value for %s: %s\n", kProgram, name.c_str(), value.c_str());
             return false;
         }
     }
@@ -356,31 +366,26 @@ public:
         _frames.step();
     }
 
-    int list() {
+    int list(std::FILE* out) {
         for (const Level& level : catalogue(_studentId)) {
-            std::printf("%d %s %s %s%s\n", level.sequence, level.code.c_str(), level.type.c_str(), level.map.c_str(),
-                        level.mapShipped ? "" : " (no map)");
+            std::fprintf(out, "%d %s %s %s%s\n", level.sequence, level.code.c_str(), level.type.c_str(),
+                         level.map.c_str(), level.mapShipped ? "" : " (no map)");
+        }
+        if (std::fflush(out) != 0) {
+            std::fprintf(stderr, "%s: the list could not be written\n", kProgram);
+            return 1;
         }
         return 0;
     }
 
     int play() {
         const std::vector<Level> all = catalogue(_studentId);
-        std::vector<size_t> chosen;
-        for (size_t i = 0; i < all.size(); ++i) {
-            const Level& level = all[i];
-            if (!_options.replay.empty()) {
-                if (level.code == _options.replay) chosen.push_back(i);
-                continue;
-            }
-            const int place = static_cast<int>(i) + 1;
-            if (place < _options.from || place - _options.from >= _options.count) continue;
-            if (!_options.type.empty() && level.type != _options.type) continue;
-            chosen.push_back(i);
-        }
+        std::vector<playthrough::ListedLevel> listed;
+        for (const Level& level : all) listed.push_back({level.code, level.type});
+        const std::vector<size_t> chosen = playthrough::chooseLevels(listed, _options.choice);
         if (chosen.empty()) {
-            std::fprintf(stderr, "%s: no level to play%s%s\n", kProgram, _options.replay.empty() ? "" : " named ",
-                         _options.replay.c_str());
+            const std::string& replay = _options.choice.replay;
+            std::fprintf(stderr, "%s: no level to play%s%s\n", kProgram, replay.empty() ? "" : " named ", replay.c_str());
             return 2;
         }
         int failed = 0;
@@ -576,8 +581,20 @@ int main(int argc, char** argv) {
     }
     Options options;
     if (!parseOptions(launch.otherArguments, &options)) return 2;
+    // --list puts the list alone on standard output: the device line and the
+    // game's log while it starts go to standard error instead.
+    std::FILE* listing = stdout;
+    if (options.list) {
+        std::fflush(stdout);
+        const int kept = ::dup(STDOUT_FILENO);
+        listing = kept < 0 ? nullptr : ::fdopen(kept, "w");
+        if (!listing || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+            std::fprintf(stderr, "%s: standard output cannot be kept for the list\n", kProgram);
+            return 1;
+        }
+    }
     // A replay is for watching: in a window unless there is no display.
-    if (options.replay.empty()) launch.headless = true;
+    if (options.choice.replay.empty()) launch.headless = true;
     bool headless = programshell::applyOptions(kProgram, launch);
 
     AppDelegate app;
@@ -630,7 +647,7 @@ int main(int argc, char** argv) {
         if (!run.makeLearner()) {
             status = 1;
         } else if (options.list) {
-            status = run.list();
+            status = run.list(listing);
         } else {
             status = run.play();
             // A replay stays on its result a moment before the window closes.
@@ -639,6 +656,7 @@ int main(int argc, char** argv) {
             }
         }
     }
+    if (listing != stdout) std::fclose(listing);
     ZorvantaRandom::setDrawSource(nullptr);
     setGameLogSink(nullptr);
     SimpleAudioEngine::end();

@@ -3,6 +3,8 @@
 
 #include "engine/editor/SceneXmlSerializer.h"
 
+#include "ToolArguments.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -10,26 +12,28 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <project file> <scene file>\n", argv[0]);
-        return 2;
-    }
-    std::ifstream in(argv[1], std::ios::binary);
+    tools::CommandLine line("esd_to_esb", "usage: esd_to_esb PROJECT.esd SCENE.esb\n"
+                                          "  converts the editor project file PROJECT.esd into the scene file SCENE.esb\n");
+    if (!line.read(argc, argv)) return line.exitStatus();
+    if (line.operands().size() != 2) return line.refuse("takes a project file and a scene file");
+    const char* const input = line.operands()[0].c_str();
+    const char* const output = line.operands()[1].c_str();
+    std::ifstream in(input, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "%s: cannot read %s\n", argv[0], argv[1]);
+        std::fprintf(stderr, "esd_to_esb: cannot read %s\n", input);
         return 1;
     }
     std::ostringstream text;
     text << in.rdbuf();
     const std::vector<uint8_t> bytes = editor::SceneXmlSerializer::convertDocument(text.str());
     if (bytes.empty()) {
-        std::fprintf(stderr, "%s: %s is not a project file\n", argv[0], argv[1]);
+        std::fprintf(stderr, "esd_to_esb: %s is not a project file\n", input);
         return 1;
     }
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+    std::ofstream out(output, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     if (!out) {
-        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[2]);
+        std::fprintf(stderr, "esd_to_esb: cannot write %s\n", output);
         return 1;
     }
     return 0;

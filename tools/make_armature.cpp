@@ -7,6 +7,7 @@
 //                               bones, movements, frames and textures (its
 //                               sprite sheets are not loaded)
 
+#include "tools/ToolArguments.h"
 #include "tools/armature/ArmatureWriter.h"
 #include "tools/art/ArtKit.h"
 #include "tools/editor_files/EditorFileWriter.h"
@@ -130,12 +131,13 @@ int dump(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--dump") {
-        return dump(argv[2]);
-    }
-    if (argc == 2 && argv[1][0] != '-') {
-        return writeAll(argv[1]);
-    }
-    std::fprintf(stderr, "usage: make_armature OUT_DIR | make_armature --dump FILE\n");
-    return 2;
+    tools::CommandLine line("make_armature",
+                            "usage: make_armature OUT_DIR | make_armature --dump FILE\n"
+                            "  OUT_DIR      writes pip.json, pip.xml, pip.esb and parts/NAME.png there\n"
+                            "  --dump FILE  prints the armatures, bones, movements and textures FILE holds\n",
+                            {"--dump"});
+    if (!line.read(argc, argv)) return line.exitStatus();
+    if (line.items().size() != 1) return line.refuse("takes an output folder or --dump FILE");
+    if (line.has("--dump")) return dump(line.value("--dump"));
+    return writeAll(line.operands()[0]);
 }

@@ -4,6 +4,7 @@
 //   demo-chime.aac   a chime (stereo ADTS AAC, 44.1 kHz)
 // Usage: make_audio_clips OUTPUT_FOLDER
 
+#include "tools/ToolArguments.h"
 #include "tools/audio_clips/AudioClips.h"
 
 #include <cstdio>
@@ -11,11 +12,12 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = std::string(argv[1]) + "/";
+    tools::CommandLine line("make_audio_clips",
+                            "usage: make_audio_clips OUTPUT_FOLDER\n"
+                            "  writes demo-music.mp3, demo-pop.wav and demo-chime.aac into OUTPUT_FOLDER\n");
+    if (!line.read(argc, argv)) return line.exitStatus();
+    if (line.operands().size() != 1) return line.refuse("takes one output folder");
+    const std::string folder = line.operands()[0] + "/";
     std::vector<uint8_t> bytes;
 
     if (!clips::encodeMp3(clips::melody(8.0, 44100, 2), 128000, &bytes) ||

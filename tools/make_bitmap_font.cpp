@@ -10,6 +10,7 @@
 // descriptors carry every kerning pair of those characters that the font's
 // legacy kerning table knows.
 
+#include "ToolArguments.h"
 #include "ToolFiles.h"
 
 #include <ft2build.h>
@@ -265,29 +266,33 @@ std::string binaryDescriptor(const Font& font, const std::string& imageName) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: %s FONT.ttf PIXEL_SIZE OUT_DIR NAME [CHARACTERS]\n", kTool);
-        return 2;
+    tools::CommandLine line(kTool, "usage: make_bitmap_font FONT.ttf PIXEL_SIZE OUT_DIR NAME [CHARACTERS]\n"
+                                   "  writes OUT_DIR/NAME.png, NAME.fnt and NAME-binary.fnt: the CHARACTERS (UTF-8;\n"
+                                   "  by default printable ASCII) of FONT.ttf at PIXEL_SIZE (1 to 256)\n");
+    if (!line.read(argc, argv)) return line.exitStatus();
+    const std::vector<std::string>& operands = line.operands();
+    if (operands.size() != 4 && operands.size() != 5) {
+        return line.refuse("takes a font, a pixel size, an output folder, a name and optionally characters");
     }
-    const int pixelSize = std::atoi(argv[2]);
+    const int pixelSize = std::atoi(operands[1].c_str());
     if (pixelSize <= 0 || pixelSize > 256) {
-        std::fprintf(stderr, "%s: pixel size %s is out of range\n", kTool, argv[2]);
+        std::fprintf(stderr, "%s: pixel size %s is out of range\n", kTool, operands[1].c_str());
         return 2;
     }
     std::string characters;
-    if (argc == 6) {
-        characters = argv[5];
+    if (operands.size() == 5) {
+        characters = operands[4];
     } else {
         for (char c = ' '; c <= '~'; ++c) {
             characters += c;
         }
     }
     Font font;
-    if (!render(argv[1], pixelSize, decodeUtf8(characters), font)) {
+    if (!render(operands[0].c_str(), pixelSize, decodeUtf8(characters), font)) {
         return 1;
     }
-    const std::string dir = argv[3];
-    const std::string name = argv[4];
+    const std::string dir = operands[2];
+    const std::string name = operands[3];
     const std::string imageName = name + ".png";
     std::vector<uint8_t> png;
     if (!tools::encodePng(kPageWidth, font.pageHeight, pagePixels(font), png)) {

@@ -10,6 +10,7 @@
 // armature/pip.json.
 // Names resolve through the demo's asset folder as a search path.
 
+#include "tools/ToolArguments.h"
 #include "tools/armature/ArmatureWriter.h"
 #include "tools/editor_files/EditorFileWriter.h"
 
@@ -35,12 +36,13 @@ NodeRecord sprite(const std::string& name, const std::string& path, int type, fl
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <directory>\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = std::string(argv[1]) + "/editor";
-    mkdir(argv[1], 0755);
+    tools::CommandLine line("make_editor_files",
+                            "usage: make_editor_files FOLDER\n"
+                            "  writes the demo's editor files into FOLDER/editor\n");
+    if (!line.read(argc, argv)) return line.exitStatus();
+    if (line.operands().size() != 1) return line.refuse("takes one folder");
+    const std::string folder = line.operands()[0] + "/editor";
+    mkdir(line.operands()[0].c_str(), 0755);
     mkdir(folder.c_str(), 0755);
 
     // The embedded file: a row of two tiles and a check box picture.
@@ -100,7 +102,7 @@ int main(int argc, char** argv) {
             editor_files::writeLocalizationTable({{std::string("greeting"), std::string("Hello!")}})) &&
         editor_files::writeFile(folder + "/armature-demo.esb", editor_files::writeSceneFile({}, &armatureRoot));
     if (!written) {
-        std::fprintf(stderr, "%s: cannot write into %s\n", argv[0], folder.c_str());
+        std::fprintf(stderr, "make_editor_files: cannot write into %s\n", folder.c_str());
         return 1;
     }
     return 0;

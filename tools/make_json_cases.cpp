@@ -6,6 +6,7 @@
 // The JSON tests read the folder; the JSON fuzzer takes it as its seed corpus.
 
 #include "engine/foundation/NestingLimit.h"
+#include "tools/ToolArguments.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -389,11 +390,12 @@ bool writeFile(const std::string& path, std::string_view bytes) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_json_cases OUTPUT_DIR\n");
-        return 2;
-    }
-    const std::string dir = argv[1];
+    tools::CommandLine line("make_json_cases",
+                            "usage: make_json_cases OUTPUT_DIR\n"
+                            "  writes the JSON conformance cases, a file each, into OUTPUT_DIR\n");
+    if (!line.read(argc, argv)) return line.exitStatus();
+    if (line.operands().size() != 1) return line.refuse("takes one output folder");
+    const std::string dir = line.operands()[0];
     if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "make_json_cases: cannot create %s: %s\n", dir.c_str(), std::strerror(errno));
         return 1;

@@ -9,6 +9,7 @@
 
 #include "engine/platform/FileUtils.h"
 #include "engine/three-d/Bundle3D.h"
+#include "tools/ToolArguments.h"
 #include "tools/art/ArtKit.h"
 #include "tools/models/DemoModels.h"
 
@@ -204,12 +205,13 @@ int generate(const std::string& svgDir, const std::string& outDir) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--dump") {
-        return dump(argv[2]);
-    }
-    if (argc == 3) {
-        return generate(argv[1], argv[2]);
-    }
-    std::fprintf(stderr, "usage: %s SVG_DIR OUT_DIR | --dump FILE\n", argv[0]);
-    return 2;
+    tools::CommandLine line("make_models",
+                            "usage: make_models SVG_DIR OUT_DIR | make_models --dump FILE\n"
+                            "  SVG_DIR OUT_DIR  writes every demo model into OUT_DIR, its textures drawn from SVG_DIR\n"
+                            "  --dump FILE      prints the records a model file loads into\n",
+                            {"--dump"});
+    if (!line.read(argc, argv)) return line.exitStatus();
+    if (line.has("--dump") && line.items().size() == 1) return dump(line.value("--dump"));
+    if (!line.has("--dump") && line.operands().size() == 2) return generate(line.operands()[0], line.operands()[1]);
+    return line.refuse("takes a drawings folder and an output folder, or --dump FILE");
 }

@@ -16,6 +16,8 @@
 #include "engine/foundation/Value.h"
 #include "engine/platform/PropertyList.h"
 
+#include "ToolArguments.h"
+
 #include <zlib.h>
 
 #include <cerrno>
@@ -106,29 +108,20 @@ std::string base64(const std::string& bytes) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string description, texture, textureName, embed, output;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i + 1 >= argc) fail("missing value after " + arg);
-        const std::string value = argv[++i];
-        if (arg == "--description") {
-            description = value;
-        } else if (arg == "--texture") {
-            texture = value;
-        } else if (arg == "--texture-name") {
-            textureName = value;
-        } else if (arg == "--embed") {
-            embed = value;
-        } else if (arg == "--output") {
-            output = value;
-        } else {
-            fail("unknown option " + arg);
-        }
-    }
+    tools::CommandLine line("make_particle_list",
+                            "usage: make_particle_list --description FX.particle --texture PICTURE.png\n"
+                            "                          [--texture-name NAME.png | --embed gzip|zlib] --output FX.plist\n"
+                            "  writes the particle property list of the description, its texture named or embedded\n",
+                            {"--description", "--texture", "--texture-name", "--embed", "--output"});
+    if (!line.read(argc, argv)) return line.exitStatus();
+    if (!line.operands().empty()) return line.refuse("unexpected argument " + line.operands().front());
+    const std::string description = line.value("--description"), texture = line.value("--texture"),
+                      textureName = line.value("--texture-name"), embed = line.value("--embed"),
+                      output = line.value("--output");
     if (description.empty() || texture.empty() || output.empty()) {
-        fail("--description, --texture and --output are required");
+        return line.refuse("--description, --texture and --output are required");
     }
-    if (textureName.empty() == embed.empty()) fail("give either --texture-name or --embed");
+    if (textureName.empty() == embed.empty()) return line.refuse("give either --texture-name or --embed");
 
     engine::ValueMap properties = readDescription(description);
     if (!textureName.empty()) {

@@ -13,6 +13,7 @@
 // phrase "[silence S]" is S seconds of quiet. Every clip is spoken in one
 // process, through espeak-ng's library.
 
+#include "tools/ToolArguments.h"
 #include "tools/sound_kit/SoundKit.h"
 
 #include <espeak-ng/speak_lib.h>
@@ -212,15 +213,19 @@ int writeDurations(const std::string& output, const std::vector<std::string>& li
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "effect" && argc == 4) return makeEffect(argv[2], argv[3]);
-    if (command == "music" && argc == 4) return makeMusic(argv[2], argv[3]);
-    if (command == "speak" && argc == 5) return speakPhrases(argv[2], argv[3], argv[4]);
-    if (command == "numbers" && argc == 6) return speakNumbers(argv[2], argv[3], argv[4], argv[5]);
-    if (command == "durations" && argc >= 4) return writeDurations(argv[2], std::vector<std::string>(argv + 3, argv + argc));
-    std::fprintf(stderr,
-                 "usage: make_sound_kit effect RECIPE OUTPUT | music SCORE OUTPUT |\n"
-                 "       speak PHRASES FOLDER LIST | numbers FIRST LAST FOLDER LIST |\n"
-                 "       durations OUTPUT LIST...\n");
-    return 2;
+    tools::CommandLine line("make_sound_kit",
+                            "usage: make_sound_kit effect RECIPE OUTPUT | music SCORE OUTPUT |\n"
+                            "       speak PHRASES FOLDER LIST | numbers FIRST LAST FOLDER LIST |\n"
+                            "       durations OUTPUT LIST...\n");
+    if (!line.read(argc, argv)) return line.exitStatus();
+    const std::vector<std::string>& a = line.operands();
+    const std::string command = a.empty() ? "" : a[0];
+    if (command == "effect" && a.size() == 3) return makeEffect(a[1], a[2]);
+    if (command == "music" && a.size() == 3) return makeMusic(a[1], a[2]);
+    if (command == "speak" && a.size() == 4) return speakPhrases(a[1], a[2], a[3]);
+    if (command == "numbers" && a.size() == 5) return speakNumbers(a[1].c_str(), a[2].c_str(), a[3], a[4]);
+    if (command == "durations" && a.size() >= 3) return writeDurations(a[1], std::vector<std::string>(a.begin() + 2, a.end()));
+    const bool known = command == "effect" || command == "music" || command == "speak" || command == "numbers" ||
+                       command == "durations";
+    return line.refuse(known ? "wrong arguments for " + command : "takes a command: effect, music, speak, numbers or durations");
 }

@@ -9,6 +9,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include "ToolArguments.h"
 #include "ToolFiles.h"
 
 #include <cstdint>
@@ -117,12 +118,14 @@ std::string sourceFor(const std::vector<uint8_t>& png) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: make_stats_glyphs FONT.ttf OUT.png OUT.cpp\n");
-        return 2;
-    }
+    tools::CommandLine line("make_stats_glyphs",
+                            "usage: make_stats_glyphs FONT.ttf OUT.png OUT.cpp\n"
+                            "  draws the statistics labels' glyph image from FONT.ttf as a PNG file and a C++ source\n");
+    if (!line.read(argc, argv)) return line.exitStatus();
+    const std::vector<std::string>& files = line.operands();
+    if (files.size() != 3) return line.refuse("takes a font, an image and a source file");
     Canvas canvas;
-    if (!drawGlyphs(argv[1], canvas)) {
+    if (!drawGlyphs(files[0].c_str(), canvas)) {
         return 1;
     }
     std::vector<uint8_t> png;
@@ -130,8 +133,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_stats_glyphs: PNG encoding failed\n");
         return 1;
     }
-    if (!tools::writeFile(argv[2], std::string(png.begin(), png.end()), "make_stats_glyphs") ||
-        !tools::writeFile(argv[3], sourceFor(png), "make_stats_glyphs")) {
+    if (!tools::writeFile(files[1], std::string(png.begin(), png.end()), "make_stats_glyphs") ||
+        !tools::writeFile(files[2], sourceFor(png), "make_stats_glyphs")) {
         return 1;
     }
     return 0;

@@ -19,6 +19,7 @@
 //       a level-size map (level.tmx, level-tiles.png): 120 x 40 tiles of 32
 //       pixels, three layers, 200 objects
 
+#include "tools/ToolArguments.h"
 #include "tools/tilemap/FireWaterSandbox.h"
 #include "tools/tilemap/SandboxMaps.h"
 #include "tools/tilemap/TileMapWriter.h"
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace tilemapwriter;
 
@@ -79,20 +81,23 @@ bool writeMapAndTiles(const std::string& dir, const std::string& name, const Map
            writePng(dir + "/" + map.tilesets[0].image, drawTileset(map.tilesets[0]));
 }
 
-int usage() {
-    std::fprintf(stderr, "usage: make_tile_map demo DIR | make_tile_map bridge DIR | make_tile_map fire-water DIR | "
-                         "make_tile_map balancing DIR | make_tile_map friendly DIR | make_tile_map level DIR [ENCODING]\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: make_tile_map demo DIR | make_tile_map bridge DIR | make_tile_map fire-water DIR |\n"
+    "       make_tile_map balancing DIR | make_tile_map friendly DIR |\n"
+    "       make_tile_map level DIR [xml|csv|base64|base64-zlib|base64-gzip]\n"
+    "  writes that map and its tileset image into DIR\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        return usage();
+    tools::CommandLine line("make_tile_map", kUsage);
+    if (!line.read(argc, argv)) return line.exitStatus();
+    const std::vector<std::string>& operands = line.operands();
+    if (operands.size() < 2 || (operands.size() > 2 && (operands.size() > 3 || operands[0] != "level"))) {
+        return line.refuse("takes a map's name and a folder (and, for level, an encoding)");
     }
-    const std::string what = argv[1];
-    const std::string dir = argv[2];
+    const std::string& what = operands[0];
+    const std::string& dir = operands[1];
     if (what == "demo") {
         Map map = levelLikeMap(64, 24, 32, 3, 0, Encoding::Base64Zlib, "tiles-demo.png");
         bool ok = writeMapAndTiles(dir, "tiles-demo.tmx", map) && writePng(dir + "/tiles-sky.png", sky(64, 256)) &&
@@ -129,16 +134,16 @@ int main(int argc, char** argv) {
     }
     if (what == "level") {
         Encoding encoding = Encoding::Base64Zlib;
-        if (argc > 3) {
+        if (operands.size() > 2) {
             bool known = false;
             for (Encoding e : allEncodings()) {
-                if (encodingName(e) == std::string(argv[3])) {
+                if (encodingName(e) == operands[2]) {
                     encoding = e;
                     known = true;
                 }
             }
             if (!known) {
-                return usage();
+                return line.refuse("unknown encoding " + operands[2]);
             }
         }
         if (!writeMapAndTiles(dir, "level.tmx", levelLikeMap(120, 40, 32, 3, 200, encoding))) {
@@ -147,5 +152,5 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    return usage();
+    return line.refuse("unknown map " + what);
 }

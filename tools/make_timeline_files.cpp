@@ -6,6 +6,7 @@
 // editor/timeline-nested.esb, the embedded file, a spinning tile.
 // Names resolve through the demo's asset folder as a search path.
 
+#include "tools/ToolArguments.h"
 #include "tools/editor_files/EditorFileWriter.h"
 
 #include <cstdio>
@@ -77,12 +78,13 @@ KeyFrame text(int index, const std::string& value, int type = 0) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <directory>\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = std::string(argv[1]) + "/editor";
-    mkdir(argv[1], 0755);
+    tools::CommandLine line("make_timeline_files",
+                            "usage: make_timeline_files FOLDER\n"
+                            "  writes the timeline page's editor files into FOLDER/editor\n");
+    if (!line.read(argc, argv)) return line.exitStatus();
+    if (line.operands().size() != 1) return line.refuse("takes one folder");
+    const std::string folder = line.operands()[0] + "/editor";
+    mkdir(line.operands()[0].c_str(), 0755);
     mkdir(folder.c_str(), 0755);
 
     // The embedded file: a tile that spins and breathes over 40 frames.
@@ -160,7 +162,7 @@ int main(int argc, char** argv) {
                                 editor_files::writeSceneFile({kSheet}, &nestedRoot, &nested)) &&
         editor_files::writeFile(folder + "/timeline-demo.esb", editor_files::writeSceneFile({kSheet}, &root, &action));
     if (!written) {
-        std::fprintf(stderr, "%s: cannot write into %s\n", argv[0], folder.c_str());
+        std::fprintf(stderr, "make_timeline_files: cannot write into %s\n", folder.c_str());
         return 1;
     }
     return 0;

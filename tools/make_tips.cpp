@@ -2,6 +2,7 @@
 //   make_tips SOURCE.tips OUTPUT.json
 
 #include "game/levels/board/LevelLimits.h"
+#include "tools/ToolArguments.h"
 #include "tools/tips/TipsSource.h"
 
 #include <cstdio>
@@ -9,13 +10,15 @@
 #include <sstream>
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_tips SOURCE.tips OUTPUT.json\n");
-        return 2;
-    }
-    std::ifstream in(argv[1], std::ios::binary);
+    tools::CommandLine line("make_tips", "usage: make_tips SOURCE.tips OUTPUT.json\n"
+                                         "  writes the tips file of a level from its source\n");
+    if (!line.read(argc, argv)) return line.exitStatus();
+    if (line.operands().size() != 2) return line.refuse("takes a source and an output file");
+    const char* const source = line.operands()[0].c_str();
+    const char* const output = line.operands()[1].c_str();
+    std::ifstream in(source, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "make_tips: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "make_tips: cannot read %s\n", source);
         return 1;
     }
     std::ostringstream text;
@@ -23,16 +26,16 @@ int main(int argc, char** argv) {
     std::vector<tips::Tip> list;
     std::string error;
     if (!tips::parseTips(text.str(), &list, &error)) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
+        std::fprintf(stderr, "%s: %s\n", source, error.c_str());
         return 1;
     }
     const std::string json = tips::tipsJson(list);
     if (json.size() > static_cast<size_t>(levellimits::kMaxTipsFileBytes)) {
-        std::fprintf(stderr, "%s: its tips file would be %zu bytes; the game reads none over %ld\n", argv[1],
+        std::fprintf(stderr, "%s: its tips file would be %zu bytes; the game reads none over %ld\n", source,
                      json.size(), levellimits::kMaxTipsFileBytes);
         return 1;
     }
-    const std::string partial = std::string(argv[2]) + ".new";
+    const std::string partial = std::string(output) + ".new";
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         out << json;
@@ -41,8 +44,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (std::rename(partial.c_str(), argv[2]) != 0) {
-        std::fprintf(stderr, "make_tips: cannot write %s\n", argv[2]);
+    if (std::rename(partial.c_str(), output) != 0) {
+        std::fprintf(stderr, "make_tips: cannot write %s\n", output);
         return 1;
     }
     return 0;

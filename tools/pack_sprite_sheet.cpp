@@ -14,6 +14,8 @@
 // octagon mesh around its trimmed picture. The metadata names the texture by
 // the file name of OUT.png.
 
+#include "ToolArguments.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -362,37 +364,35 @@ int main(int argc, char** argv) {
     std::string pngPath, plistPath, prefix;
     std::multimap<std::string, std::string> aliases;
     std::set<std::string> meshes;
-    std::vector<std::string> inputs;
 
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) fail(arg + " needs a value");
-            return argv[++i];
-        };
-        if (arg == "--format") {
-            format = std::atoi(value().c_str());
-        } else if (arg == "--png") {
-            pngPath = value();
-        } else if (arg == "--plist") {
-            plistPath = value();
-        } else if (arg == "--prefix") {
-            prefix = value();
-        } else if (arg == "--max-width") {
-            maxWidth = std::atoi(value().c_str());
-        } else if (arg == "--alias") {
-            const std::string v = value();
+    tools::CommandLine line("pack_sprite_sheet",
+                            "usage: pack_sprite_sheet --format N --png OUT.png --plist OUT.plist\n"
+                            "                         [--prefix P] [--alias IMAGE=NAME]... [--mesh IMAGE]...\n"
+                            "                         [--max-width W] INPUT.png...\n"
+                            "  packs the inputs into one sheet (format 0 to 3) and writes its property list\n",
+                            {"--format", "--png", "--plist", "--prefix", "--max-width", "--alias", "--mesh"});
+    if (!line.read(argc, argv)) return line.exitStatus();
+    for (const tools::CommandLine::Item& item : line.items()) {
+        const std::string& v = item.value;
+        if (item.option == "--format") {
+            format = std::atoi(v.c_str());
+        } else if (item.option == "--png") {
+            pngPath = v;
+        } else if (item.option == "--plist") {
+            plistPath = v;
+        } else if (item.option == "--prefix") {
+            prefix = v;
+        } else if (item.option == "--max-width") {
+            maxWidth = std::atoi(v.c_str());
+        } else if (item.option == "--alias") {
             const size_t eq = v.find('=');
             if (eq == std::string::npos || eq == 0 || eq + 1 == v.size()) fail("--alias wants IMAGE=NAME");
             aliases.emplace(v.substr(0, eq), v.substr(eq + 1));
-        } else if (arg == "--mesh") {
-            meshes.insert(value());
-        } else if (!arg.empty() && arg[0] == '-') {
-            fail("unknown option " + arg);
-        } else {
-            inputs.push_back(arg);
+        } else if (item.option == "--mesh") {
+            meshes.insert(v);
         }
     }
+    const std::vector<std::string>& inputs = line.operands();
     if (format < 0 || format > 3) fail("--format must be 0, 1, 2 or 3");
     if (pngPath.empty() || plistPath.empty()) fail("--png and --plist are required");
     if (inputs.empty()) fail("no input images");

@@ -11,6 +11,7 @@
 #include "tools/tilemap/TileMapWriter.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 
@@ -56,6 +57,24 @@ protected:
 
     apptest::TempFolder temp;
 };
+
+// The id of a catalogue level's Levels row in the bundle's seed, which
+// --level takes: a level added before it moves it on, its code stays.
+int levelIdOf(const std::string& code) {
+    const std::string seed = std::string(ORRINVALE_BUNDLE_DIR) + "/Game-Assets/db/zorvanta-db.sqlite";
+    sqlite3* db = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    int id = 0;
+    if (sqlite3_open_v2(seed.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "select entityId from Levels where code = ?", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_bind_text(statement, 1, code.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        id = sqlite3_column_int(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return id;
+}
 
 // Green pixels of the square of half side `half` around (x, y from the top),
 // and how many of them lie left of x.
@@ -180,9 +199,12 @@ TEST_F(OrrinvaleStartTest, WithoutItsLearnerDatabaseTheGameSaysSoAndFails) {
 TEST_F(OrrinvaleStartTest, TheDeveloperLevelOptionOpensTheFirstLevelAtItsScale) {
     // The first level's map: 12 rows of 64-pixel tiles, shown 1.25 times the
     // window height on a phone; its earth darkens towards each tile's left edge.
+    const int id = levelIdOf("KG-BND-01");
+    ASSERT_GT(id, 0) << "no level KG-BND-01 in the seed";
     std::string output;
     Picture last;
-    ASSERT_EQ(run({"--headless", "--frames", "120", "--device", "phone", "--level", "1"}, &output, &last), 0)
+    ASSERT_EQ(run({"--headless", "--frames", "120", "--device", "phone", "--level", std::to_string(id)}, &output, &last),
+              0)
         << output;
     EXPECT_NE(output.find("About to begin BridgeLevel with file Name: kg-bnd-01.tmx"), std::string::npos) << output;
     const float tilePixels = 1.25f * static_cast<float>(last.height) / 12.0f;
@@ -222,9 +244,12 @@ TEST_F(OrrinvaleStartTest, TheDeveloperLevelOptionOpensTheFirstLevelAtItsScale) 
 }
 
 TEST_F(OrrinvaleStartTest, TheFirstFireLevelShowsItsFireTheDispenserAndTheButtons) {
+    const int id = levelIdOf("KG-FIR-01");
+    ASSERT_GT(id, 0) << "no level KG-FIR-01 in the seed";
     std::string output;
     Picture last;
-    ASSERT_EQ(run({"--headless", "--frames", "120", "--device", "phone", "--level", "7"}, &output, &last), 0)
+    ASSERT_EQ(run({"--headless", "--frames", "120", "--device", "phone", "--level", std::to_string(id)}, &output, &last),
+              0)
         << output;
     EXPECT_NE(output.find("About to begin FireWaterLevel with file Name: kg-fir-01.tmx"), std::string::npos)
         << output;
@@ -253,9 +278,12 @@ TEST_F(OrrinvaleStartTest, TheFirstFireLevelShowsItsFireTheDispenserAndTheButton
 }
 
 TEST_F(OrrinvaleStartTest, TheFirstBalancingLevelShowsItsBeamAndChains) {
+    const int id = levelIdOf("KG-BAL-01");
+    ASSERT_GT(id, 0) << "no level KG-BAL-01 in the seed";
     std::string output;
     Picture last;
-    ASSERT_EQ(run({"--headless", "--frames", "120", "--device", "phone", "--level", "4"}, &output, &last), 0)
+    ASSERT_EQ(run({"--headless", "--frames", "120", "--device", "phone", "--level", std::to_string(id)}, &output, &last),
+              0)
         << output;
     EXPECT_NE(output.find("About to begin BalancingLevel with file Name: kg-bal-01.tmx"), std::string::npos)
         << output;

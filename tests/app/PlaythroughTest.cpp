@@ -175,16 +175,25 @@ std::vector<Listed> listLevels(const std::string& output) {
     return levels;
 }
 
-// Two workers, each a run of consecutive levels; every level played must
-// pass. Their outputs, one after the other.
-std::string playInTwoWorkers(size_t levels, const std::vector<std::string>& extra, const std::string& kept) {
+// Two workers, each a run of consecutive levels (of the --type among the
+// extra options, when there is one: --count counts those); every level
+// played must pass. Their outputs, one after the other.
+std::string playInTwoWorkers(const std::vector<Listed>& listed, const std::vector<std::string>& extra,
+                             const std::string& kept) {
+    const auto typeOption = std::find(extra.begin(), extra.end(), "--type");
+    const std::string type = typeOption != extra.end() && typeOption + 1 != extra.end() ? *(typeOption + 1) : "";
+    std::vector<size_t> places;
+    for (size_t i = 0; i < listed.size(); ++i) {
+        if (type.empty() || listed[i].type == type) places.push_back(i + 1);
+    }
+    const size_t levels = places.size();
     const size_t half = (levels + 1) / 2;
     ProgramResult runs[2];
     std::vector<std::thread> workers;
     for (int w = 0; w < 2; ++w) {
-        const size_t from = w == 0 ? 1 : half + 1;
         const size_t count = w == 0 ? half : levels - half;
         if (count == 0) continue;
+        const size_t from = places[w == 0 ? 0 : half];
         std::vector<std::string> arguments = {"--from", std::to_string(from), "--count", std::to_string(count),
                                               "--out", kept};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
@@ -214,12 +223,12 @@ TEST_F(PlaythroughTest, EveryShippedLevelIsWonThroughTouchesAndStoredAsTheResult
     ASSERT_EQ(listing.status, 0) << listing.output;
     const std::vector<Listed> levels = listLevels(listing.output);
     ASSERT_FALSE(levels.empty()) << listing.output;
-    playInTwoWorkers(levels.size(), {}, keptFolder("default"));
+    playInTwoWorkers(levels, {}, keptFolder("default"));
     // The fire-and-water levels again, as the fire-and-water edition plays them.
     const size_t fires = static_cast<size_t>(
         std::count_if(levels.begin(), levels.end(), [](const Listed& l) { return l.type == "FIRE_WATER"; }));
     if (fires > 0) {
-        playInTwoWorkers(levels.size(), {"--type", "FIRE_WATER", "--bundle-id", kFireWaterEdition},
+        playInTwoWorkers(levels, {"--type", "FIRE_WATER", "--bundle-id", kFireWaterEdition},
                          keptFolder("fire-water-edition"));
     }
 }
@@ -240,7 +249,7 @@ TEST_F(PlaythroughTest, EveryShippedFireLevelIsNotWonWithOnePumpFewerPerFire) {
         arguments.insert(arguments.end(), {"--lose", level.code + "=pump"});
     }
     ASSERT_FALSE(fires.empty()) << listing.output;
-    const std::string output = playInTwoWorkers(levels.size(), arguments, keptFolder("one-pump-fewer"));
+    const std::string output = playInTwoWorkers(levels, arguments, keptFolder("one-pump-fewer"));
     for (const std::string& code : fires) {
         SCOPED_TRACE(code);
         EXPECT_TRUE(std::regex_search(output, std::regex("PASS " + code +

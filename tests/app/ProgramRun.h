@@ -64,10 +64,11 @@ private:
 // under home/data and its settings under home/config (never the user's
 // own: a learner chosen there would leak into the run), on the X display named (none: no display), with the extra
 // environment entries ("NAME=value") given; returns its exit status (-1 when
-// it could not run) and its standard output and standard error, together.
+// it could not run) and its standard output and standard error, together, or
+// standard error apart in errorOutput when that is given.
 inline int runProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& home, std::string* output, const char* display = nullptr,
-                      const std::vector<std::string>& extraEnvironment = {}) {
+                      const std::vector<std::string>& extraEnvironment = {}, std::string* errorOutput = nullptr) {
     std::vector<std::string> env;
     // An entry asked for replaces the inherited one of its name.
     auto asked = [&extraEnvironment](const std::string& entry) {
@@ -106,10 +107,15 @@ inline int runProgram(const std::string& program, const std::vector<std::string>
     envp.push_back(nullptr);
 
     const std::string outputPath = home + "/stdout.txt";
+    const std::string errorPath = home + "/stderr.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (errorOutput) {
+        posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -125,10 +131,14 @@ inline int runProgram(const std::string& program, const std::vector<std::string>
     } while (waited == -1 && errno == EINTR);
     // What it wrote is kept whichever way it ended: a program that died
     // says why there (a sanitizer's report, say).
-    std::ifstream in(outputPath);
-    std::stringstream text;
-    text << in.rdbuf();
-    *output = text.str();
+    auto readBack = [](const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    *output = readBack(outputPath);
+    if (errorOutput) *errorOutput = readBack(errorPath);
     if (waited != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }

@@ -8,6 +8,7 @@
 // LIST.txt names the pictures one a line, then a line "--", then the
 // characters' skeleton JSON files (the atlas beside each, same name).
 
+#include "tools/ToolArguments.h"
 #include "tools/art/ArtKit.h"
 
 #include "engine/skeleton/runtime/AnimationState.h"
@@ -162,9 +163,15 @@ Character loadCharacter(const std::string& json) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) fail("usage: make_contact_sheet LIST.txt OUT.png");
-    std::ifstream list(argv[1]);
-    if (!list) fail(std::string("cannot read ") + argv[1]);
+    tools::CommandLine line("make_contact_sheet",
+                            "usage: make_contact_sheet LIST.txt OUT.png\n"
+                            "  draws the pictures and then the characters LIST.txt names (a line \"--\" between)\n");
+    if (!line.read(argc, argv)) return line.exitStatus();
+    if (line.operands().size() != 2) return line.refuse("takes a list and an output picture");
+    const std::string& listPath = line.operands()[0];
+    const std::string& outputPath = line.operands()[1];
+    std::ifstream list(listPath);
+    if (!list) fail("cannot read " + listPath);
     std::vector<std::string> pictures, skeletons;
     bool afterMark = false;
     for (std::string line; std::getline(list, line);) {
@@ -261,6 +268,6 @@ int main(int argc, char** argv) {
         skAttachmentLoader_dispose(character.loader);
         skAtlas_dispose(character.atlas);
     }
-    if (!artkit::writePng(argv[2], canvas, &error)) fail(error);
+    if (!artkit::writePng(outputPath, canvas, &error)) fail(error);
     return 0;
 }

@@ -6,6 +6,7 @@
 //
 // Parts are drawn at their own size: one drawing unit is one skeleton unit.
 
+#include "tools/ToolArguments.h"
 #include "tools/art/ArtKit.h"
 #include "tools/art/SkeletonDescription.h"
 
@@ -35,20 +36,16 @@ void writeText(const std::string& path, const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string palettePath, output, descriptionPath;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if ((arg == "--palette" || arg == "--output") && i + 1 < argc) {
-            (arg == "--palette" ? palettePath : output) = argv[++i];
-        } else if (!arg.empty() && arg[0] != '-' && descriptionPath.empty()) {
-            descriptionPath = arg;
-        } else {
-            fail("unexpected argument " + arg);
-        }
+    tools::CommandLine line("make_skeleton",
+                            "usage: make_skeleton --palette PALETTE.txt --output FOLDER DESCRIPTION.character\n"
+                            "  draws the character's parts and writes NAME.json, NAME.atlas and NAME.png into FOLDER\n",
+                            {"--palette", "--output"});
+    if (!line.read(argc, argv)) return line.exitStatus();
+    const std::string palettePath = line.value("--palette"), output = line.value("--output");
+    if (palettePath.empty() || output.empty() || line.operands().size() != 1) {
+        return line.refuse("takes a palette, an output folder and one description");
     }
-    if (palettePath.empty() || output.empty() || descriptionPath.empty()) {
-        fail("usage: make_skeleton --palette PALETTE.txt --output FOLDER DESCRIPTION.character");
-    }
+    const std::string& descriptionPath = line.operands()[0];
     std::string error, text;
     artkit::Palette palette;
     if (!artkit::readPalette(palettePath, &palette, &error)) fail(error);

@@ -11,6 +11,7 @@
 // 2x pictures of one drawing in one run; "--next" starts the next picture
 // drawn from the same drawing with parameters of its own.
 
+#include "tools/ToolArguments.h"
 #include "tools/art/ArtKit.h"
 
 #include <algorithm>
@@ -35,25 +36,28 @@ int main(int argc, char** argv) {
         std::map<std::string, std::string> params;
         std::vector<std::pair<std::string, double>> outputs;
     };
+    tools::CommandLine line("render_art",
+                            "usage: render_art --palette PALETTE.txt DRAWING.svg [--set KEY=VALUE]... --output OUT.png@SCALE...\n"
+                            "                  [--next [--set KEY=VALUE]... --output OUT.png@SCALE...]...\n"
+                            "  draws DRAWING.svg with the palette into each output at its scale; --next starts\n"
+                            "  another picture of the same drawing with parameters of its own\n",
+                            {"--palette", "--set", "--output"}, {"--next"});
+    if (!line.read(argc, argv)) return line.exitStatus();
     std::string palettePath, drawing;
     std::vector<Picture> pictures(1);
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) fail(arg + " needs a value");
-            return argv[++i];
-        };
+    for (const tools::CommandLine::Item& item : line.items()) {
+        const std::string& arg = item.option;
         if (arg == "--palette") {
-            palettePath = value();
+            palettePath = item.value;
         } else if (arg == "--set") {
-            const std::string pair = value();
+            const std::string& pair = item.value;
             const size_t equals = pair.find('=');
             if (equals == std::string::npos || equals == 0) fail("--set takes KEY=VALUE, not " + pair);
             pictures.back().params[pair.substr(0, equals)] = pair.substr(equals + 1);
         } else if (arg == "--next") {
             pictures.emplace_back();
         } else if (arg == "--output") {
-            const std::string output = value();
+            const std::string& output = item.value;
             const size_t at = output.rfind('@');
             char* end = nullptr;
             const double scale = at == std::string::npos ? 0.0 : std::strtod(output.c_str() + at + 1, &end);
@@ -61,16 +65,15 @@ int main(int argc, char** argv) {
                 fail("--output takes FILE@SCALE, not " + output);
             }
             pictures.back().outputs.emplace_back(output.substr(0, at), scale);
-        } else if (!arg.empty() && arg[0] != '-' && drawing.empty()) {
-            drawing = arg;
+        } else if (drawing.empty()) {
+            drawing = item.value;
         } else {
-            fail("unexpected argument " + arg);
+            return line.refuse("unexpected argument " + item.value);
         }
     }
     const bool complete = std::all_of(pictures.begin(), pictures.end(), [](const Picture& p) { return !p.outputs.empty(); });
     if (palettePath.empty() || drawing.empty() || !complete) {
-        fail("usage: render_art --palette PALETTE.txt DRAWING.svg [--set KEY=VALUE]... --output OUT.png@SCALE... "
-             "[--next ...]...");
+        return line.refuse("takes a palette, a drawing and an output for each picture");
     }
     artkit::Palette palette;
     std::string error;

@@ -1,0 +1,98 @@
+// The play-through program's own options on the shipped catalogue: --list
+// alone on standard output, --count counting the levels of the --type, and
+// an option never taken for the value of another.
+
+#include "tests/app/ProgramRun.h"
+#include "tests/support/GLContext.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace playthroughoptionstest {
+
+struct Outcome {
+    int status = -1;
+    std::string output;
+    std::string errors;
+};
+
+class PlaythroughOptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::GLContext probe(1, 1);
+        ENGINE_REQUIRE_GL_CONTEXT(probe);
+    }
+
+    static Outcome play(const std::vector<std::string>& arguments) {
+        apptest::TempFolder home;
+        Outcome run;
+        run.status = apptest::runProgram(ORRINVALE_PLAYTHROUGH_PROGRAM, arguments, home.path(), &run.output, nullptr,
+                                         {}, &run.errors);
+        return run;
+    }
+};
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// "SEQUENCE CODE TYPE MAP" with " (no map)" where the bundle lacks the map.
+const std::regex kListed(R"(^(\d+) (\S+) (\S+) \S+\.tmx( \(no map\))?$)");
+
+TEST_F(PlaythroughOptionsTest, TheListAloneGoesToStandardOutputAndTheGamesLogToStandardError) {
+    const Outcome run = play({"--list"});
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+    const std::vector<std::string> lines = linesOf(run.output);
+    ASSERT_FALSE(lines.empty()) << run.errors;
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(std::regex_match(line, kListed)) << "not a level: " << line;
+    }
+    EXPECT_NE(run.errors.find("orrinvale-playthrough: device "), std::string::npos) << run.errors;
+}
+
+TEST_F(PlaythroughOptionsTest, CountTakesTheLevelsOfTheTypeWhereverTheyStand) {
+    const Outcome listing = play({"--list"});
+    ASSERT_EQ(listing.status, 0) << listing.errors;
+    std::vector<std::string> fires;
+    for (const std::string& line : linesOf(listing.output)) {
+        std::smatch match;
+        if (std::regex_match(line, match, kListed) && match[3] == "FIRE_WATER") fires.push_back(match[2]);
+    }
+    ASSERT_GE(fires.size(), 2u) << listing.output;
+    // The shortest budget: which levels were played is all this asks.
+    const Outcome run = play({"--type", "FIRE_WATER", "--count", "2", "--budget", "60"});
+    EXPECT_NE(run.output.find("2 levels played"), std::string::npos) << run.output << run.errors;
+    for (size_t i = 0; i < fires.size(); ++i) {
+        const bool played = std::regex_search(run.output, std::regex("(PASS|FAIL) " + fires[i] + ": "));
+        EXPECT_EQ(played, i < 2) << fires[i] << "\n" << run.output;
+    }
+}
+
+TEST_F(PlaythroughOptionsTest, AnOptionIsNeverTakenForTheValueOfAnother) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"--out", "-x"}, "--out needs a value"},
+        {{"--resources", "--list"}, "--resources needs a value"},
+        {{"--from"}, "--from needs a value"},
+        {{"--bogus"}, "unknown option \"--bogus\""},
+        {{"--list", "extra"}, "unknown option \"extra\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Outcome run = play(c.arguments);
+        EXPECT_EQ(run.status, 2) << run.output << run.errors;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        EXPECT_TRUE(run.output.empty()) << run.output;
+    }
+}
+
+} // namespace playthroughoptionstest
