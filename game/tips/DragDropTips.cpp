@@ -14,7 +14,9 @@
 #include "game/levels/objects/LevelObject.h"
 #include "game/levels/objects/UserInputObject.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace {
 // The start of the searches for the leftmost candidate.
@@ -70,7 +72,26 @@ bool DragDropTip::movable(engine::Node* node) {
     auto* object = dynamic_cast<LevelObject*>(node);
     if (!object || !object->isTouchEnabled()) return false;
     auto* input = dynamic_cast<UserInputObject*>(node);
-    return !input || !input->isFrozen();
+    return !input || (!input->isFrozen() && !onBalancedBeam(input));
+}
+
+bool DragDropTip::onBalancedBeam(UserInputObject* object) {
+    engine::Node* level = object->getParent();
+    if (!level || object->getTag() != kTagHeldUserInputObject) return false;
+    for (engine::Node* child : level->getChildren()) {
+        auto* beam = dynamic_cast<BeamBalanceConnector*>(child);
+        engine::__Array* chains = beam ? beam->getChains() : nullptr;
+        // The beam's own test of sides that weigh the same.
+        const float right = beam ? beam->getRightTorque() : 0.0f;
+        if (!chains || beam->getLeftTorque() + right != 0.0f || right == 0.0f) continue;
+        for (ssize_t i = 0; i < chains->count(); ++i) {
+            auto* chain = dynamic_cast<Chain*>(chains->getObjectAtIndex(i));
+            if (!chain) continue;
+            const std::vector<UserInputObject*> hanging = chain->getHangingObjects();
+            if (std::find(hanging.begin(), hanging.end(), object) != hanging.end()) return true;
+        }
+    }
+    return false;
 }
 
 void DragDropTip::putAway(engine::Node* level) {

@@ -15,13 +15,16 @@ namespace engine {
 class EventListenerCustom;
 class Node;
 }
+class UserInputObject;
 
 // What both drag tips share; the subclasses choose the object and target.
 //
 // A hint shows an object the child can move: when its object cannot move
 // (a weight locked on a balanced beam) there is nothing to show, and the
-// mask that dims the level for the hint comes off with the hand. Once a gap
-// is built the tip looks again at once, so that a level solved under a
+// mask that dims the level for the hint comes off with the hand. A weight
+// on a beam whose sides already weigh the same is left alone too: the beam
+// is turning level, which can take seconds, and locks once it is. Once a
+// gap is built the tip looks again at once, so that a level solved under a
 // hint is not left dimmed while the player walks on.
 class DragDropTip : public Tip {
 public:
@@ -57,9 +60,10 @@ protected:
 
 private:
     void firstStep();
-    // Whether the child can move the node: a level object that takes
-    // touches and is not frozen.
+    // Whether a hint may move the node: a level object that takes touches,
+    // is not frozen and does not hang on a beam whose sides weigh the same.
     static bool movable(engine::Node* node);
+    static bool onBalancedBeam(UserInputObject* object);
     // The hand and the mask put away: nothing to show.
     void putAway(engine::Node* level);
     void onGapBuilt();

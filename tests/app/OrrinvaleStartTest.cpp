@@ -288,8 +288,9 @@ TEST_F(OrrinvaleStartTest, TheFirstBalancingLevelShowsItsBeamAndChains) {
     EXPECT_NE(output.find("About to begin BalancingLevel with file Name: kg-bal-01.tmx"), std::string::npos)
         << output;
     // The beam's brown log and the chains' grey links, in the right half
-    // where the gap lies.
-    const engine::Color4B brown(0xa8, 0x6b, 0x3c, 255);
+    // where the gap lies, seen through the shade of the level's first tip:
+    // by then its hand shows the loose weight the way onto the lighter pan.
+    const engine::Color4B brown(0x8c, 0x5c, 0x3d, 255);
     const engine::Color4B grey(0xa3, 0xa9, 0xb5, 255);
     int beam = 0;
     int links = 0;

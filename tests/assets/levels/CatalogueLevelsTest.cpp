@@ -5,7 +5,6 @@
 // screen goes to the review sheet ("levels").
 
 #include "engine/foundation/__Integer.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/text/Label.h"
 #include "game/shell/AppLaunch.h"
 #include "game/shell/GameLabel.h"
@@ -26,6 +25,7 @@
 #include "engine/shell/linux/DeviceProfile.h"
 #include "tests/assets/levels/CatalogueSupport.h"
 #include "tests/game/levels/DrawnShapes.h"
+#include "tests/assets/levels/CatalogueLevelSupport.h"
 #include "tests/game/levels/LevelTestSupport.h"
 #include "tests/support/Legibility.h"
 #include "tests/support/ReviewSheet.h"
@@ -49,18 +49,8 @@ namespace {
 using levelcatalog::Gap;
 using CatalogueRow = levelcatalog::Row;
 
-// The rows, read without assertions: the parameters are made before any test runs.
-std::vector<CatalogueRow> catalogueRows() {
-    std::vector<CatalogueRow> rows;
-    std::string error;
-    levelcatalog::parseTable(cataloguetest::readFileText(cataloguetest::kTablePath), &rows, &error);
-    return levelcatalog::inPlayOrder(rows);
-}
-
-const std::vector<CatalogueRow>& allRows() {
-    static const std::vector<CatalogueRow> rows = catalogueRows();
-    return rows;
-}
+using cataloguetest::allRows;
+using cataloguetest::CatalogueBundleTest;
 
 std::vector<size_t> rowIndices() {
     std::vector<size_t> indices(allRows().size());
@@ -92,27 +82,6 @@ int valueOf(const std::string& text) {
     }
     return std::stoi(digits);
 }
-
-// The bundle's levels played by a learner of the bundle's seed.
-class CatalogueBundleTest : public leveltest::LevelTest {
-protected:
-    // Frames run hidden; pixels are read after frames(), whose last is drawn.
-    CatalogueBundleTest() { drawEveryFrame = false; }
-
-    void SetUp() override {
-        LevelTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        // The bundle the build makes comes first: its seed, maps and pictures.
-        engine::FileUtils::getInstance()->addSearchPath(std::string(GAME_BUNDLE_DIR) + "/", true);
-        // The sheets the program loads when it starts (the pause button's among them).
-        ASSERT_TRUE(loadLaunchSpriteSheets());
-        bootstrapDatabase(true);
-        student = StudentFacade::getInstance()->fetchOrCreateStudent(engine::__String::create("Tester"), 6);
-        ASSERT_NE(student, nullptr);
-        student->retain();
-        retained.push_back(student);
-    }
-};
 
 class CatalogueLevelTest : public CatalogueBundleTest, public ::testing::WithParamInterface<size_t> {};
 
@@ -242,9 +211,7 @@ TEST_P(CatalogueLevelTest, BuildsAsItsRowSays) {
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueLevelTest, ::testing::ValuesIn(rowIndices()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
-                             std::string name = allRows().at(info.param).code;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return "L" + name;
+                             return cataloguetest::parameterName(allRows().at(info.param));
                          });
 
 // A touch inside the player's touch area goes to the player, which claims it

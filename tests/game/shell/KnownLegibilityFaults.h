@@ -54,6 +54,9 @@ inline const std::vector<KnownFault>& knownFaults() {
          "code: the beam's pan totals are written on the beam's wood, each on its half, as high as the beam "
          "lets them: about 21 points on a phone, under the 24 of large text; white as specified, their outline "
          "too thin to count on a phone, they read 3.2:1 to 3.8:1 there"},
+        {"balancing level", "", Rule::Covered, "\"2\"",
+         "specified: the first tip's hand picks the loose weight up from below, its fingertip on the weight's "
+         "middle, and is drawn over the number as it sets off for the pan"},
         {"fire and water level", "phone", Rule::CoveredTarget, "Button tag 363",
          "specified: the tap tip's hand stands just below the pump's button, its fingertip a sixth of the hand's "
          "height under the button's centre, and covers the button's lower edge; the hand takes no touches, so "

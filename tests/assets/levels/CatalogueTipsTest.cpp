@@ -1,0 +1,373 @@
+// The catalogue levels' tips as the game plays them from the bundle: every
+// drag hint a level shows carries a move of its row's intended solution, in
+// the order the child needs it, and once the solution is played no hint
+// shows any more. A hint that carries another move teaches the child a
+// wrong one.
+
+#include "engine/foundation/__Array.h"
+#include "game/base/Json.h"
+#include "game/levels/board/VoiceOver.h"
+#include "game/levels/connectors/BeamBalanceConnector.h"
+#include "game/levels/connectors/Chain.h"
+#include "game/levels/level/BaseLevel.h"
+#include "game/levels/objects/Connectors.h"
+#include "game/levels/objects/UserInputObject.h"
+#include "game/tips/DragDropTips.h"
+#include "game/tips/TipsBuilder.h"
+#include "tests/assets/levels/CatalogueLevelSupport.h"
+#include "tools/levels/LevelCatalog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <stdexcept>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cataloguetest::allRows;
+using CatalogueRow = levelcatalog::Row;
+
+// One showing of a drag hint: the move the hand makes, in words ("2 onto
+// the right pan", "3 off the beam", "3 into gap 1", "2 onto 3"), and the
+// voice heard with it ("" on the showings that say nothing).
+struct Showing {
+    std::string move;
+    std::string voice;
+};
+
+std::vector<std::string> split(const std::string& text, char by) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, by))
+        parts.push_back(part);
+    return parts;
+}
+
+// A beam step of a solution ("+r2", "-l3") as the hand would show it.
+std::string beamMove(const std::string& step) {
+    const std::string value = step.substr(2);
+    if (step[0] == '-') return value + " off the beam";
+    return value + (step[1] == 'l' ? " onto the left pan" : " onto the right pan");
+}
+
+// The moves of the row's solution that a drag hint may show before the child
+// has done anything: a beam's first step; a loose block that fills the first
+// gap (or a triangle gap's side) alone, or two loose blocks that are glued
+// into it.
+std::set<std::string> firstMoves(const CatalogueRow& row) {
+    std::set<std::string> moves;
+    if (row.solution.empty() || row.gaps.empty()) return moves;
+    const std::string& solution = row.solution[0];
+    if (row.gaps[0].ctype == "BEAM_BALANCE") {
+        moves.insert(beamMove(split(solution, ',').front()));
+        return moves;
+    }
+    for (const std::string& side : split(solution, '/')) {
+        std::vector<std::string> loose;
+        for (const std::string& term : split(side, '+')) {
+            const bool made = !term.empty() && term[0] == 'f';
+            const bool cut = term.find('-', 1) != std::string::npos;
+            if (!made && !cut) loose.push_back(term);
+        }
+        if (split(side, '+').size() == 1 && loose.size() == 1) moves.insert(loose[0] + " into gap 1");
+        for (const std::string& a : loose) {
+            for (const std::string& b : loose) {
+                if (&a != &b) moves.insert(a + " onto " + b);
+            }
+        }
+    }
+    return moves;
+}
+
+// The types of the row's tips, in the order they run; none without tips.
+std::vector<std::string> tipTypes(const CatalogueRow& row) {
+    std::vector<std::string> types;
+    if (row.onboarding.empty()) return types;
+    const std::string text = cataloguetest::readFileText(std::string(GAME_BUNDLE_DIR) + "/" +
+                                                         TipsBuilder::tipsFilePath(row.onboarding));
+    const json::value root = json::parse(text.data(), text.data() + text.size());
+    const json::value& chain = root.members->at("AfterStart");
+    for (const json::value& tip : *chain.items)
+        types.push_back(tip.members->at("type").text);
+    return types;
+}
+
+bool isDragTip(const std::string& type) {
+    return type == "DragDropBlock" || type == "DragDropWeight";
+}
+
+// Whether the first of the row's tips that shows a hint (not one that only
+// sets the level's state or speaks) is a drag hint: it then shows before
+// the child has done anything.
+bool opensWithDragHint(const CatalogueRow& row) {
+    for (const std::string& type : tipTypes(row)) {
+        const bool stateOnly = type.rfind("EnableTouchesOn", 0) == 0 ||
+                               type.rfind("SetVisibilityOf", 0) == 0 ||
+                               type.rfind("ChangeZOrderOf", 0) == 0 || type == "PlayVoice";
+        if (!stateOnly) return isDragTip(type);
+    }
+    return false;
+}
+
+// The rows whose tips have a drag hint, by index. The parameters are made
+// before any test runs: a tips file that does not read (the tips kit's test
+// names it) is played too.
+std::vector<size_t> rowsWithDragTips() {
+    std::vector<size_t> indices;
+    for (size_t i = 0; i < allRows().size(); ++i) {
+        try {
+            const std::vector<std::string> types = tipTypes(allRows()[i]);
+            if (std::any_of(types.begin(), types.end(), isDragTip)) indices.push_back(i);
+        } catch (const std::exception&) {
+            indices.push_back(i);
+        }
+    }
+    return indices;
+}
+
+class CatalogueTipsTest : public cataloguetest::CatalogueBundleTest {
+protected:
+    void SetUp() override {
+        CatalogueBundleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // The levels start their tips as the game's do.
+        BaseLevel::setTipsStarter(&startLevelTips);
+    }
+    void TearDown() override {
+        BaseLevel::setTipsStarter(nullptr);
+        CatalogueBundleTest::TearDown();
+    }
+
+    BaseLevel* open(const CatalogueRow& row) {
+        const auto at = std::find_if(allRows().begin(), allRows().end(),
+                                     [&row](const CatalogueRow& each) { return each.code == row.code; });
+        BaseLevel* level = pushLevel(static_cast<int>(at - allRows().begin()) + 1);
+        if (level) load();
+        return level;
+    }
+
+    // The hand of a drag hint that shows: each drag tip adds its own to the
+    // level, and leaves it hidden when it ends.
+    static engine::Node* shownHand(BaseLevel* level) {
+        for (engine::Node* child : level->getChildren()) {
+            if (child->getLocalZOrder() == DragDropTip::kGestureZ && child->isVisible() &&
+                !dynamic_cast<LevelObject*>(child)) {
+                return child;
+            }
+        }
+        return nullptr;
+    }
+
+    static BeamBalanceConnector* beamOf(BaseLevel* level) {
+        for (engine::Node* child : level->getChildren()) {
+            if (auto* beam = dynamic_cast<BeamBalanceConnector*>(child)) return beam;
+        }
+        return nullptr;
+    }
+
+    // What the hand carried to x: where the level has it.
+    static std::string targetAt(BaseLevel* level, float x, UserInputObject* dragged) {
+        for (engine::Node* child : level->getChildren()) {
+            if (child->getTag() == DragDropWeightTip::kFloorMarkerTag &&
+                std::fabs(child->getPositionX() - x) < 1) {
+                return "off the beam";
+            }
+        }
+        // A join: the hand lets go over the other object, raised under it.
+        for (engine::Node* child : level->getChildren()) {
+            auto* object = dynamic_cast<UserInputObject*>(child);
+            if (object && object != dragged && object->getLocalZOrder() == DragDropTip::kTargetZ &&
+                std::fabs(object->getPositionX() - x) < 1) {
+                return "onto " + std::to_string(object->getValue());
+            }
+        }
+        if (BeamBalanceConnector* beam = beamOf(level)) {
+            return x < beam->getPositionX() ? "onto the left pan" : "onto the right pan";
+        }
+        std::vector<float> gaps;
+        for (engine::Node* child : level->getChildren()) {
+            if (auto* gap = dynamic_cast<Connector*>(child)) gaps.push_back(gap->getLeftPost().x);
+        }
+        std::sort(gaps.begin(), gaps.end());
+        for (engine::Node* child : level->getChildren()) {
+            auto* gap = dynamic_cast<Connector*>(child);
+            if (gap && x >= gap->getLeftPost().x && x <= gap->getRightPost().x) {
+                const auto rank = std::find(gaps.begin(), gaps.end(), gap->getLeftPost().x) - gaps.begin();
+                return "into gap " + std::to_string(rank + 1);
+            }
+        }
+        return "to x " + std::to_string(x);
+    }
+
+    // Runs the level for up to that many seconds until a drag hint shows,
+    // and on until the hand has carried its object: the showing, or false.
+    // A level that has finished (its player reached the finish line) shows
+    // no more hints: its tips end there, and the level soon leaves.
+    bool nextShowing(BaseLevel* level, float seconds, Showing* showing) {
+        bool shown = shownHand(level) != nullptr;
+        VoiceOverFactory* voices = VoiceOverFactory::getInstance();
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            VoiceOver* before = voices->getCurrentVoiceOver();
+            frame();
+            if (level->hasFinished()) return false;
+            engine::Node* hand = shownHand(level);
+            const bool starts = hand && !shown;
+            shown = hand != nullptr;
+            if (!starts) continue;
+            // The hand starts under the object it carries, raised above the others.
+            UserInputObject* dragged = nullptr;
+            for (engine::Node* child : level->getChildren()) {
+                auto* object = dynamic_cast<UserInputObject*>(child);
+                if (object && object->getLocalZOrder() == DragDropTip::kDraggedZ &&
+                    (!dragged || std::fabs(object->getPositionX() - hand->getPositionX()) <
+                                     std::fabs(dragged->getPositionX() - hand->getPositionX()))) {
+                    dragged = object;
+                }
+            }
+            if (!dragged) {
+                ADD_FAILURE() << "a drag hint's hand shows over no object";
+                return false;
+            }
+            // A voice made with the showing, not one still current from before.
+            VoiceOver* voice = voices->getCurrentVoiceOver();
+            showing->voice =
+                voice && voice != before && !voice->getKeys().empty() ? voice->getKeys().front() : "";
+            const int value = dragged->getValue();
+            // Carried in a second after half a second's wait.
+            for (int k = 0; k < 100; ++k)
+                frame();
+            if (level->hasFinished()) {
+                ADD_FAILURE() << "the level finished while a hint showed";
+                return false;
+            }
+            engine::Node* carried = shownHand(level);
+            showing->move =
+                std::to_string(value) + " " +
+                (carried ? targetAt(level, carried->getPositionX(), dragged) : "picked up, then put away");
+            return true;
+        }
+        return false;
+    }
+
+    // A beam step played as a child plays it: the loose object of that value
+    // dragged to that side's pan and let go there.
+    void hang(BaseLevel* level, const std::string& step) {
+        ASSERT_EQ(step[0], '+') << "only hanging is played here, not " << step;
+        BeamBalanceConnector* beam = beamOf(level);
+        ASSERT_NE(beam, nullptr);
+        Chain* chain = nullptr;
+        for (ssize_t i = 0; i < beam->getChains()->count(); ++i) {
+            auto* each = dynamic_cast<Chain*>(beam->getChains()->getObjectAtIndex(i));
+            if (each && (each->getPositionX() < beam->getPositionX()) == (step[1] == 'l')) chain = each;
+        }
+        ASSERT_NE(chain, nullptr);
+        const int value = std::stoi(step.substr(2));
+        UserInputObject* loose = nullptr;
+        for (engine::Node* child : level->getChildren()) {
+            auto* object = dynamic_cast<UserInputObject*>(child);
+            if (object && object->getTag() == kTagUserInputObject && object->getValue() == value)
+                loose = object;
+        }
+        ASSERT_NE(loose, nullptr) << "no loose " << value;
+        engine::__Array* links = chain->getLinks();
+        ASSERT_TRUE(links && links->count() > 0);
+        auto* pan = dynamic_cast<engine::Node*>(links->getObjectAtIndex(links->count() - 1));
+        ASSERT_NE(pan, nullptr);
+        // Picked up, carried over the pan in a third of a second and let go
+        // there once it has followed the finger.
+        const engine::Vec2 from = level->convertToWorldSpace(loose->getPosition());
+        const engine::Vec2 to = level->convertToWorldSpace(pan->getPosition());
+        touch(Phase::Begin, from);
+        for (int i = 1; i <= 20; ++i) {
+            frame();
+            touch(Phase::Move, from + (to - from) * std::min(1.0f, i / 10.0f));
+        }
+        touch(Phase::End, to);
+        frame();
+        ASSERT_EQ(loose->getTag(), kTagHeldUserInputObject) << step << " did not hang";
+    }
+};
+
+const CatalogueRow& rowByCode(const std::string& code) {
+    const auto at = std::find_if(allRows().begin(), allRows().end(),
+                                 [&code](const CatalogueRow& each) { return each.code == code; });
+    if (at == allRows().end()) throw std::runtime_error("no row " + code);
+    return *at;
+}
+
+// The first balance: 3 hangs on the left pan, 1 on the right, a 2 lies
+// loose. The beam hangs its own weights just after the level opens; the
+// hand still first carries the 2 onto the lighter pan, and says so, again
+// and again until a weight is hung; no hint takes a weight off the beam
+// before a wrong one hangs there.
+TEST_F(CatalogueTipsTest, TheFirstBalanceShowsTheTwoOntoTheLightPanThenAWeightOffOnlyAfterAWrongHang) {
+    BaseLevel* level = open(rowByCode("KG-BAL-01"));
+    ASSERT_NE(level, nullptr);
+    for (int showing = 1; showing <= 3; ++showing) {
+        SCOPED_TRACE("showing " + std::to_string(showing));
+        Showing shown;
+        ASSERT_TRUE(nextShowing(level, 6.0f, &shown));
+        EXPECT_EQ(shown.move, "2 onto the right pan");
+        // Spoken on the first and the third.
+        EXPECT_EQ(shown.voice, showing == 2 ? "" : "AddThisWeight");
+    }
+    // The 2 on the heavy pan: now a weight comes off, to the floor.
+    hang(level, "+l2");
+    ASSERT_FALSE(HasFatalFailure());
+    Showing shown;
+    ASSERT_TRUE(nextShowing(level, 6.0f, &shown));
+    EXPECT_EQ(shown.voice, "RemoveThisWeight");
+    EXPECT_NE(shown.move.find(" off the beam"), std::string::npos) << shown.move;
+}
+
+// Played on the game's default device, the pad.
+class CatalogueRowTipsTest : public CatalogueTipsTest, public ::testing::WithParamInterface<size_t> {
+protected:
+    const char* profile() const override { return "pad"; }
+};
+
+// A level's first drag hint shows a move of its solution; on a beam, each
+// step of the solution played as the hints show it, and after the last none
+// shows any more.
+TEST_P(CatalogueRowTipsTest, DragHintsShowTheSolutionsMovesInOrder) {
+    const CatalogueRow& row = allRows().at(GetParam());
+    BaseLevel* level = open(row);
+    ASSERT_NE(level, nullptr);
+    const std::set<std::string> moves = firstMoves(row);
+    Showing showing;
+    if (!nextShowing(level, 6.0f, &showing)) {
+        // Tips that open with a tap, a cut or a power-up, or a solution that
+        // opens with a tap or a cut, show the drag hint only after the
+        // child's first move.
+        EXPECT_FALSE(opensWithDragHint(row) && !moves.empty())
+            << row.onboarding << ": no drag hint in the first 6 s";
+        return;
+    }
+    EXPECT_TRUE(moves.count(showing.move))
+        << row.onboarding << " shows " << showing.move << ", not a move of " << row.solution[0];
+    if (row.gaps[0].ctype != "BEAM_BALANCE") return;
+    const std::vector<std::string> steps = split(row.solution[0], ',');
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (i > 0) {
+            ASSERT_TRUE(nextShowing(level, 8.0f, &showing)) << "no hint before " << steps[i];
+            EXPECT_EQ(showing.move, beamMove(steps[i])) << row.onboarding;
+        }
+        hang(level, steps[i]);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_FALSE(nextShowing(level, 8.0f, &showing))
+        << row.onboarding << " shows " << showing.move << " once the beam is solved";
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueRowTipsTest, ::testing::ValuesIn(rowsWithDragTips()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return cataloguetest::parameterName(allRows().at(info.param));
+                         });
+
+} // namespace
