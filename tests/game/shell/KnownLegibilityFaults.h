@@ -50,10 +50,6 @@ inline const std::vector<KnownFault>& knownFaults() {
          "specified: the power-up counts are white like their icons and both settle at opacity 120 / 255 beside "
          "the pause button, so they show half see-through over the level's light sky; no plate on the icon, "
          "faded with it, carries them to 4.5:1"},
-        {"balancing level", "phone phone-hd", Rule::Contrast, "\"1\"|\"3\"",
-         "code: the beam's pan totals are written on the beam's wood, each on its half, as high as the beam "
-         "lets them: about 21 points on a phone, under the 24 of large text; white as specified, their outline "
-         "too thin to count on a phone, they read 3.2:1 to 3.8:1 there"},
         {"balancing level", "", Rule::Covered, "\"2\"",
          "specified: the first tip's hand picks the loose weight up from below, its fingertip on the weight's "
          "middle, and is drawn over the number as it sets off for the pan"},
