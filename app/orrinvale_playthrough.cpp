@@ -142,6 +142,11 @@ bool parseOptions(const std::vector<std::string>& arguments, Options* options) {
             options->type = value;
         } else if (name == "--replay") {
             options->replay = value;
+        } else if ((name == "--resources" || name == "--out") && value.empty()) {
+            // An empty folder would leave the run without its maps or its
+            // touch logs, and say nothing of it.
+            std::fprintf(stderr, "%s: %s needs a folder\n", kProgram, name.c_str());
+            return false;
         } else if (name == "--resources") {
             options->resources = value;
         } else if (name == "--out") {
@@ -292,9 +297,12 @@ private:
     DrawNode* _node = nullptr;
 };
 
-void writeLines(const std::string& path, const std::vector<std::string>& lines) {
+// False when the file could not be written whole.
+bool writeLines(const std::string& path, const std::vector<std::string>& lines) {
     std::ofstream out(path);
     for (const std::string& line : lines) out << line << '\n';
+    out.close();
+    return !out.fail();
 }
 
 bool saveScreen(Director* director, const std::string& path) {
@@ -474,7 +482,8 @@ private:
             ::mkdir(_options.out.c_str(), 0755);
             _frames.drawNext();
             _frames.step();
-            saveScreen(_director, _options.out + "/" + level.code + ".png");
+            const std::string screen = _options.out + "/" + level.code + ".png";
+            if (!saveScreen(_director, screen)) fail("its last screen could not be written to " + screen);
         }
         check.won = outcome.endReason == kLevelEndWin;
         check.steps = outcome.countedSteps;
@@ -530,21 +539,24 @@ private:
             // A level the game refuses is told in an alert a tick or two later.
             _frames.until([this] { return shownAlert() != nullptr; }, 4);
         }
+        // A run whose touch log is missing does not pass as if it had one.
+        const std::string log = keepLog(level);
+        if (!log.empty()) fail("its touch log could not be written to " + log);
         const std::string verdict = failures.empty() ? "PASS" : "FAIL";
         std::printf("%s %s: %s, %d steps (par %d), %ld frames, %ld ms%s%s\n", verdict.c_str(), level.code.c_str(),
                     check.endReasonText.c_str(), outcome.countedSteps, outcome.par, outcome.frames, milliseconds,
                     outcome.note.empty() ? "" : "; ", outcome.note.c_str());
         std::fflush(stdout);
-        keepLog(level, !failures.empty());
         return failures;
     }
 
-    void keepLog(const Level& level, bool failed) {
-        if (_options.out.empty()) return;
+    // Writes the level's touch log into the output folder, if there is one;
+    // the file's path when it could not be written, else nothing.
+    std::string keepLog(const Level& level) {
+        if (_options.out.empty()) return "";
         ::mkdir(_options.out.c_str(), 0755);
-        const std::string base = _options.out + "/" + level.code;
-        writeLines(base + ".touches", _finger.log());
-        (void)failed;
+        const std::string path = _options.out + "/" + level.code + ".touches";
+        return writeLines(path, _finger.log()) ? "" : path;
     }
 
     Director* _director;
