@@ -100,7 +100,7 @@ std::string usage() {
            "  --from N         start at the Nth level of the sequence\n"
            "  --count N        play N levels\n"
            "  --type KIND      only levels of that type (BRIDGE, BALANCING, FIRE_WATER)\n"
-           "  --out DIR        write each level's touch log and last screen into DIR\n"
+           "  --out DIR        write each level's touch log, and a failed play's last screen, into DIR\n"
            "  --budget FRAMES  frames a level may take (default " + std::to_string(Options().budget) + ")\n"
            "  --lose CODE=material|water|lock|pump  play that level to lose it\n"
            "  --store-fault extra-step|wrong-status  spoil each stored attempt (to test the checks)\n"
@@ -477,14 +477,6 @@ private:
         const playthrough::PlayOutcome outcome = _player.play(game, goal, _options.budget);
         const long milliseconds = static_cast<long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
-        // The screen as the play left it (the result, or where it got stuck).
-        if (!_options.out.empty()) {
-            ::mkdir(_options.out.c_str(), 0755);
-            _frames.drawNext();
-            _frames.step();
-            const std::string screen = _options.out + "/" + level.code + ".png";
-            if (!saveScreen(_director, screen)) fail("its last screen could not be written to " + screen);
-        }
         check.won = outcome.endReason == kLevelEndWin;
         check.steps = outcome.countedSteps;
         check.par = outcome.par;
@@ -496,6 +488,17 @@ private:
         if (outcome.ended && goal != Goal::Win && check.won) fail("won a play meant to be lost");
         if (goal == Goal::FewerPumps && outcome.failure.empty() && outcome.note.empty()) {
             fail("no fire burned on after one pump fewer than it takes");
+        }
+        // The screen as a play that went wrong left it (where it got stuck,
+        // or the wrong result). Only then: drawing a whole screen off-screen
+        // and packing it cost as much as a level's play on a high-resolution
+        // profile.
+        if (!_options.out.empty() && !failures.empty()) {
+            ::mkdir(_options.out.c_str(), 0755);
+            _frames.drawNext();
+            _frames.step();
+            const std::string screen = _options.out + "/" + level.code + ".png";
+            if (!saveScreen(_director, screen)) fail("its last screen could not be written to " + screen);
         }
         if (outcome.ended) {
             // The attempt is stored as the result shows; the seam may spoil it.
