@@ -101,7 +101,7 @@ std::string usage() {
            "  --from N         start at the Nth level of the sequence\n"
            "  --count N        play N levels (of the --type, when given)\n"
            "  --type KIND      only levels of that type (BRIDGE, BALANCING, FIRE_WATER)\n"
-           "  --out DIR        write each level's touch log and last screen into DIR\n"
+           "  --out DIR        write each level's touch log, and a failed play's last screen, into DIR\n"
            "  --budget FRAMES  frames a level may take (default " + std::to_string(Options().budget) + ")\n"
            "  --lose CODE=material|water|lock|pump  play that level to lose it\n"
            "  --store-fault extra-step|wrong-status  spoil each stored attempt (to test the checks)\n"
@@ -152,6 +152,11 @@ bool parseOptions(const std::vector<std::string>& arguments, Options* options) {
             options->choice.type = value;
         } else if (name == "--replay") {
             options->choice.replay = value;
+        } else if ((name == "--resources" || name == "--out") && value.empty()) {
+            // An empty folder would leave the run without its maps or its
+            // touch logs, and say nothing of it.
+            std::fprintf(stderr, "%s: %s needs a folder\n", kProgram, name.c_str());
+            return false;
         } else if (name == "--resources") {
             options->resources = value;
         } else if (name == "--out") {
@@ -302,9 +307,12 @@ private:
     DrawNode* _node = nullptr;
 };
 
-void writeLines(const std::string& path, const std::vector<std::string>& lines) {
+// False when the file could not be written whole.
+bool writeLines(const std::string& path, const std::vector<std::string>& lines) {
     std::ofstream out(path);
     for (const std::string& line : lines) out << line << '\n';
+    out.close();
+    return !out.fail();
 }
 
 bool saveScreen(Director* director, const std::string& path) {
@@ -474,13 +482,6 @@ private:
         const playthrough::PlayOutcome outcome = _player.play(game, goal, _options.budget);
         const long milliseconds = static_cast<long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
-        // The screen as the play left it (the result, or where it got stuck).
-        if (!_options.out.empty()) {
-            ::mkdir(_options.out.c_str(), 0755);
-            _frames.drawNext();
-            _frames.step();
-            saveScreen(_director, _options.out + "/" + level.code + ".png");
-        }
         check.won = outcome.endReason == kLevelEndWin;
         check.steps = outcome.countedSteps;
         check.par = outcome.par;
@@ -492,6 +493,17 @@ private:
         if (outcome.ended && goal != Goal::Win && check.won) fail("won a play meant to be lost");
         if (goal == Goal::FewerPumps && outcome.failure.empty() && outcome.note.empty()) {
             fail("no fire burned on after one pump fewer than it takes");
+        }
+        // The screen as a play that went wrong left it (where it got stuck,
+        // or the wrong result). Only then: drawing a whole screen off-screen
+        // and packing it cost as much as a level's play on a high-resolution
+        // profile.
+        if (!_options.out.empty() && !failures.empty()) {
+            ::mkdir(_options.out.c_str(), 0755);
+            _frames.drawNext();
+            _frames.step();
+            const std::string screen = _options.out + "/" + level.code + ".png";
+            if (!saveScreen(_director, screen)) fail("its last screen could not be written to " + screen);
         }
         if (outcome.ended) {
             // The attempt is stored as the result shows; the seam may spoil it.
@@ -535,21 +547,24 @@ private:
             // A level the game refuses is told in an alert a tick or two later.
             _frames.until([this] { return shownAlert() != nullptr; }, 4);
         }
+        // A run whose touch log is missing does not pass as if it had one.
+        const std::string log = keepLog(level);
+        if (!log.empty()) fail("its touch log could not be written to " + log);
         const std::string verdict = failures.empty() ? "PASS" : "FAIL";
         std::printf("%s %s: %s, %d steps (par %d), %ld frames, %ld ms%s%s\n", verdict.c_str(), level.code.c_str(),
                     check.endReasonText.c_str(), outcome.countedSteps, outcome.par, outcome.frames, milliseconds,
                     outcome.note.empty() ? "" : "; ", outcome.note.c_str());
         std::fflush(stdout);
-        keepLog(level, !failures.empty());
         return failures;
     }
 
-    void keepLog(const Level& level, bool failed) {
-        if (_options.out.empty()) return;
+    // Writes the level's touch log into the output folder, if there is one;
+    // the file's path when it could not be written, else nothing.
+    std::string keepLog(const Level& level) {
+        if (_options.out.empty()) return "";
         ::mkdir(_options.out.c_str(), 0755);
-        const std::string base = _options.out + "/" + level.code;
-        writeLines(base + ".touches", _finger.log());
-        (void)failed;
+        const std::string path = _options.out + "/" + level.code + ".touches";
+        return writeLines(path, _finger.log()) ? "" : path;
     }
 
     Director* _director;

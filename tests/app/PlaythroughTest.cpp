@@ -1,8 +1,8 @@
 // The play-through program: every shipped level won through touches alone
 // and checked in the learner database, two worker processes at a time, and
-// every fire level lost with one pump fewer; the same touches on every run;
-// a broken map, a level the game refuses, a spoilt store and the losing
-// plays caught by name.
+// every fire level lost with one pump fewer, on each device profile; the
+// same touches on every run; a broken map, a level the game refuses, a
+// spoilt store and the losing plays caught by name.
 
 #include "tests/app/ProgramRun.h"
 #include "tests/support/GLContext.h"
@@ -43,15 +43,19 @@ std::vector<std::string> linesStarting(const std::string& output, const std::str
 }
 
 // Where the play-throughs keep their touch logs and last screens: beside the
-// test program in the build tree.
+// test program in the build tree, a folder of each name ("pad/one-pump-fewer"
+// is a folder in "pad").
 std::string keptFolder(const std::string& name) {
     char program[4096] = {};
     const ssize_t length = ::readlink("/proc/self/exe", program, sizeof(program) - 1);
     std::string folder = length > 0 ? std::string(program, static_cast<size_t>(length)) : std::string("./x");
     folder = folder.substr(0, folder.rfind('/')) + "/playthrough";
     ::mkdir(folder.c_str(), 0755);
-    folder += "/" + name;
-    ::mkdir(folder.c_str(), 0755);
+    std::istringstream parts(name);
+    for (std::string part; std::getline(parts, part, '/');) {
+        folder += "/" + part;
+        ::mkdir(folder.c_str(), 0755);
+    }
     return folder;
 }
 
@@ -93,6 +97,8 @@ protected:
     // replaced where asked), under a copy of the bundle's seed whose Levels
     // rows are these, in this order.
     void ownLevels(const std::vector<OwnLevel>& levels) {
+        // Without its folder (already failed) the files would go to the root.
+        ASSERT_FALSE(resources.path().empty());
         std::string made;
         for (const char* part : {"/Game-Assets", "/image", "/zorvanta", "/levels"}) {
             made += part;
@@ -215,33 +221,36 @@ std::string playInTwoWorkers(const std::vector<Listed>& listed, const std::vecto
     return outputs;
 }
 
+// The whole catalogue is played on every device profile: a level's layout,
+// what is in sight and where the touches land follow the screen's size and
+// density, so a level won on the pad can be lost on a phone. Each profile is
+// an entry of its own in CTest (tests/CMakeLists.txt), named after it.
+class PlaythroughCatalogueTest : public PlaythroughTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::string profile() const { return GetParam(); }
+};
+
 // Every level the game ships, played in sequence as a child would, in two
-// processes side by side; the fire-and-water levels again as their edition
-// plays them.
-TEST_F(PlaythroughTest, EveryShippedLevelIsWonThroughTouchesAndStoredAsTheResultShows) {
+// processes side by side.
+TEST_P(PlaythroughCatalogueTest, EveryShippedLevelIsWonThroughTouchesAndStoredAsTheResultShows) {
+    SCOPED_TRACE("on the " + profile() + " profile");
     const ProgramResult listing = play({"--list"});
     ASSERT_EQ(listing.status, 0) << listing.output;
     const std::vector<Listed> levels = listLevels(listing.output);
     ASSERT_FALSE(levels.empty()) << listing.output;
-    playInTwoWorkers(levels, {}, keptFolder("default"));
-    // The fire-and-water levels again, as the fire-and-water edition plays them.
-    const size_t fires = static_cast<size_t>(
-        std::count_if(levels.begin(), levels.end(), [](const Listed& l) { return l.type == "FIRE_WATER"; }));
-    if (fires > 0) {
-        playInTwoWorkers(levels, {"--type", "FIRE_WATER", "--bundle-id", kFireWaterEdition},
-                         keptFolder("fire-water-edition"));
-    }
+    playInTwoWorkers(levels, {"--device", profile()}, keptFolder(profile()));
 }
 
 // Every shipped fire level played with one pump fewer than its first fire
 // takes: that fire burns on past the second in which a small rest goes out
 // by itself, so the player never passes it, and the level ends lost once
 // the rest of the water is pumped away (stored as a loss, like every loss).
-TEST_F(PlaythroughTest, EveryShippedFireLevelIsNotWonWithOnePumpFewerPerFire) {
+TEST_P(PlaythroughCatalogueTest, EveryShippedFireLevelIsNotWonWithOnePumpFewerPerFire) {
+    SCOPED_TRACE("on the " + profile() + " profile");
     const ProgramResult listing = play({"--list"});
     ASSERT_EQ(listing.status, 0) << listing.output;
     const std::vector<Listed> levels = listLevels(listing.output);
-    std::vector<std::string> arguments = {"--type", "FIRE_WATER"};
+    std::vector<std::string> arguments = {"--device", profile(), "--type", "FIRE_WATER"};
     std::vector<std::string> fires;
     for (const Listed& level : levels) {
         if (level.type != "FIRE_WATER") continue;
@@ -249,7 +258,7 @@ TEST_F(PlaythroughTest, EveryShippedFireLevelIsNotWonWithOnePumpFewerPerFire) {
         arguments.insert(arguments.end(), {"--lose", level.code + "=pump"});
     }
     ASSERT_FALSE(fires.empty()) << listing.output;
-    const std::string output = playInTwoWorkers(levels, arguments, keptFolder("one-pump-fewer"));
+    const std::string output = playInTwoWorkers(levels, arguments, keptFolder(profile() + "/one-pump-fewer"));
     for (const std::string& code : fires) {
         SCOPED_TRACE(code);
         EXPECT_TRUE(std::regex_search(output, std::regex("PASS " + code +
@@ -257,6 +266,26 @@ TEST_F(PlaythroughTest, EveryShippedFireLevelIsNotWonWithOnePumpFewerPerFire) {
                                                          "\\d+ burned on at \\d+ after \\d+ pumps? of \\d+\n")))
             << output;
     }
+}
+
+// Test names take no hyphen: "phone-hd" is named phone_hd.
+INSTANTIATE_TEST_SUITE_P(Profiles, PlaythroughCatalogueTest, ::testing::Values("phone", "phone-hd", "pad", "pad-hd"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// The fire-and-water levels again, as the fire-and-water edition plays them
+// (its own backgrounds, player and star limits), on the default profile.
+TEST_F(PlaythroughTest, EveryShippedFireLevelIsWonAsTheFireAndWaterEditionPlaysIt) {
+    const ProgramResult listing = play({"--list"});
+    ASSERT_EQ(listing.status, 0) << listing.output;
+    const std::vector<Listed> levels = listLevels(listing.output);
+    ASSERT_TRUE(std::any_of(levels.begin(), levels.end(), [](const Listed& l) { return l.type == "FIRE_WATER"; }))
+        << listing.output;
+    playInTwoWorkers(levels, {"--type", "FIRE_WATER", "--bundle-id", kFireWaterEdition},
+                     keptFolder("fire-water-edition"));
 }
 
 // A frame limit would cut plays short without a verdict: each level has its
@@ -325,6 +354,38 @@ TEST_F(PlaythroughTest, ALevelIsPlayedWithTheSameTouchesOnEveryRun) {
         EXPECT_GT(std::count(logs[0][level].begin(), logs[0][level].end(), '\n'), 10);
         EXPECT_EQ(logs[0][level], logs[1][level]);
     }
+}
+
+// A run that cannot keep what it is asked to keep says so: an empty folder
+// is refused before anything is played (it once made a run drop its maps
+// and its touch logs and pass), and a touch log or last screen that cannot
+// be written fails its level by name.
+TEST_F(PlaythroughTest, ARunThatCannotKeepItsTouchLogsOrReadItsMapsFailsInsteadOfPassingWithout) {
+    for (const char* option : {"--out", "--resources"}) {
+        SCOPED_TRACE(option);
+        const ProgramResult run = play({"--from", "1", "--count", "1", option, ""});
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(std::string(option) + " needs a folder"), std::string::npos) << run.output;
+        EXPECT_TRUE(linesStarting(run.output, "PASS").empty()) << run.output;
+    }
+    // The sandbox bridge without its finish, which the game refuses (a
+    // failed play keeps its last screen), and the fire level, won.
+    sandboxes({"B001", "BRIDGE", "bridge-001.tmx", "name=\"finishPosition\"", "name=\"nowhere\""});
+    if (HasFatalFailure()) return;
+    // A folder inside a file: nothing can be made or written there.
+    const std::string file = resources.path() + "/a-file";
+    std::ofstream(file) << "not a folder";
+    const std::string out = file + "/out";
+    const ProgramResult run =
+        play({"--from", "1", "--count", "2", "--resources", resources.path(), "--out", out});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("FAIL B001: its last screen could not be written to " + out + "/B001.png\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("FAIL F001: its touch log could not be written to " + out + "/F001.touches\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(linesStarting(run.output, "PASS").empty()) << run.output;
 }
 
 TEST_F(PlaythroughTest, AStoreThatGetsTheStepsOrTheStatusWrongFailsNamingTheLevelAndTheRow) {

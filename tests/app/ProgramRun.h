@@ -6,6 +6,8 @@
 
 #include "engine/platform/Image.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,7 +36,9 @@ inline const bool kNullAudioOutput = [] {
     return true;
 }();
 
-// A new folder, removed with everything in it at the end of the test.
+// A new folder, removed with everything in it at the end of the test. A
+// folder that cannot be made fails the test: its path stays empty, and a
+// path made from it would name a folder at the root instead.
 class TempFolder {
 public:
     TempFolder() {
@@ -43,6 +48,8 @@ public:
         buffer.push_back('\0');
         if (const char* made = mkdtemp(buffer.data())) {
             _path = made;
+        } else {
+            ADD_FAILURE() << "no folder could be made as " << pattern << ": " << std::strerror(errno);
         }
     }
     ~TempFolder() {
@@ -69,6 +76,10 @@ private:
 inline int runProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& home, std::string* output, const char* display = nullptr,
                       const std::vector<std::string>& extraEnvironment = {}, std::string* errorOutput = nullptr) {
+    if (home.empty()) {
+        *output = "no home folder to run " + program + " in";
+        return -1;
+    }
     std::vector<std::string> env;
     // An entry asked for replaces the inherited one of its name.
     auto asked = [&extraEnvironment](const std::string& entry) {

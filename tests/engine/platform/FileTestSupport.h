@@ -23,6 +23,7 @@ public:
         char pattern[] = "/tmp/engine-files-XXXXXX";
         const char* made = ::mkdtemp(pattern);
         EXPECT_NE(made, nullptr);
+        _made = made != nullptr;
         _root = made ? made : "/tmp";
         for (const char* folder : {"home", "data", "config", "cache", "res"})
             makeDir(folder);
@@ -34,6 +35,9 @@ public:
     }
 
     ~ScratchTree() {
+        // A tree that could not be made stands on /tmp itself, which holds
+        // other tests' folders and programs' files: nothing is removed there.
+        if (!_made) return;
         ::nftw(
             _root.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); },
             16, FTW_DEPTH | FTW_PHYS);
@@ -78,6 +82,7 @@ public:
 
 private:
     std::string _root;
+    bool _made = false;
 };
 
 } // namespace testsupport
