@@ -443,7 +443,11 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
 
     const float scale = contentScaleFactor();
     FontDefinition definition = textDefinition;
-    definition._fontSize = static_cast<int32_t>(static_cast<float>(definition._fontSize) * scale);
+    // Held to int's range: a size that large is then refused by the renderer.
+    const double sizeInPixels = static_cast<double>(definition._fontSize) * static_cast<double>(scale);
+    definition._fontSize = !(sizeInPixels > 0.0)             ? 0
+                           : sizeInPixels >= 2147483647.0 ? 2147483647
+                                                          : static_cast<int32_t>(sizeInPixels);
     definition._dimensions.width *= scale;
     definition._dimensions.height *= scale;
     definition._stroke._strokeSize *= scale;

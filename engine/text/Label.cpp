@@ -545,7 +545,11 @@ void Label::setFontDefinition(const FontDefinition& textDefinition) {
 FontDefinition Label::getFontDefinition() const {
     FontDefinition definition;
     definition._fontName = _systemFont;
-    definition._fontSize = static_cast<int32_t>(_systemFontSize);
+    // A size past int's range (or no number) is held to it: the text
+    // renderer then refuses it as too large, as it refuses any size it
+    // cannot draw.
+    const float size = _systemFontSize;
+    definition._fontSize = !(size > 0.0f) ? 0 : size >= 2147483520.0f ? 2147483647 : static_cast<int32_t>(size);
     definition._alignment = _hAlignment;
     definition._vertAlignment = _vAlignment;
     definition._dimensions = Size(_labelWidth, _labelHeight);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <GLES2/gl2.h>
 
 #include <fstream>
@@ -374,6 +376,19 @@ TEST_F(LabelDrawTest, ASystemFontShadowOfTheTextColourSharesItsTexture) {
     label->updateContent();
     EXPECT_NE(label->getShadowSprite()->getTexture(), label->getTextSprite()->getTexture());
     EXPECT_GT(label->getContentSize().width, 20.0f);
+}
+
+TEST_F(LabelDrawTest, ASystemFontSizeNoTextureCanHoldDrawsNothingWhateverItsNumber) {
+    // Sizes past what the text renderer draws, past int's range and no
+    // number at all: the label lays out empty instead of converting them.
+    for (float size : {100000.0f, 3.0e9f, 1.0e30f, std::numeric_limits<float>::infinity(),
+                       std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(size);
+        Label* label = Label::createWithSystemFont("7", "Helvetica", 20.0f);
+        ASSERT_NE(label, nullptr);
+        label->setSystemFontSize(size);
+        EXPECT_EQ(label->getContentSize(), Size::ZERO);
+    }
 }
 
 TEST_F(LabelDrawTest, EveryLetterOfTheShippedLanguagesHasInk) {
