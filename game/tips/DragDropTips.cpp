@@ -81,9 +81,7 @@ bool DragDropTip::onBalancedBeam(UserInputObject* object) {
     for (engine::Node* child : level->getChildren()) {
         auto* beam = dynamic_cast<BeamBalanceConnector*>(child);
         engine::__Array* chains = beam ? beam->getChains() : nullptr;
-        // The beam's own test of sides that weigh the same.
-        const float right = beam ? beam->getRightTorque() : 0.0f;
-        if (!chains || beam->getLeftTorque() + right != 0.0f || right == 0.0f) continue;
+        if (!chains || !beam->sidesWeighTheSame()) continue;
         for (ssize_t i = 0; i < chains->count(); ++i) {
             auto* chain = dynamic_cast<Chain*>(chains->getObjectAtIndex(i));
             if (!chain) continue;

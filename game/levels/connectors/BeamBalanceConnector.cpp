@@ -341,10 +341,13 @@ void BeamBalanceConnector::objectSnapped(LevelObject* object) {
     if (_eventDispatcher) _eventDispatcher->dispatchCustomEvent(kBridgeBuilt, this);
 }
 
-void BeamBalanceConnector::setOccupied(bool occupied) {
-    const float left = getLeftTorque();
+bool BeamBalanceConnector::sidesWeighTheSame() {
     const float right = getRightTorque();
-    Connector::setOccupied(occupied && left + right == 0.0f && right != 0.0f);
+    return getLeftTorque() + right == 0.0f && right != 0.0f;
+}
+
+void BeamBalanceConnector::setOccupied(bool occupied) {
+    Connector::setOccupied(occupied && sidesWeighTheSame());
     if (_occupied) setTouchEnabledCascading(false);
 }
 

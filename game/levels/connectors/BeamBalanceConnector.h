@@ -64,6 +64,9 @@ public:
     Chain* nearestChain(const engine::Vec2& point);
     float getLeftTorque();
     float getRightTorque();
+    // The sides' torques cancel and something hangs on the right: what the
+    // beam needs, besides lying level, to count as balanced.
+    bool sidesWeighTheSame();
     const std::vector<float>& getChainOffsets() const { return _chainOffsets; }
     b2Body* getPivotBody() const { return _pivotBody; }
 
