@@ -86,6 +86,7 @@ struct Options {
     playthrough::LevelChoice choice; // the levels to play, or the one to replay in the window
     std::string out;       // where the touch logs and the screenshots go
     long budget = 60 * 240; // frames a level may take
+    long thinkSeconds = 0;  // the child looks this long before each move
     std::map<std::string, Goal> lose;
     playthrough::StoreFault fault = playthrough::StoreFault::None;
     bool list = false;
@@ -103,6 +104,8 @@ std::string usage() {
            "  --type KIND      only levels of that type (BRIDGE, BALANCING, FIRE_WATER)\n"
            "  --out DIR        write each level's touch log, and a failed play's last screen, into DIR\n"
            "  --budget FRAMES  frames a level may take (default " + std::to_string(Options().budget) + ")\n"
+           "  --think SECONDS  let the level, and each lock screen, run that long before each move, as a\n"
+           "                   child who looks first (default 0; off-screen it costs frames, not time)\n"
            "  --lose CODE=material|water|lock|pump  play that level to lose it\n"
            "  --store-fault extra-step|wrong-status  spoil each stored attempt (to test the checks)\n"
            "  --skip-missing   name the levels whose map the bundle lacks instead of failing them\n"
@@ -125,7 +128,7 @@ bool parseNumber(const std::string& text, long low, long high, long* value) {
 // folder given to --out, say).
 bool parseOptions(const std::vector<std::string>& arguments, Options* options) {
     static const char* const kValued[] = {"--from",      "--count", "--budget", "--type",       "--replay",
-                                          "--resources", "--out",   "--lose",   "--store-fault"};
+                                          "--resources", "--out",   "--lose",   "--store-fault", "--think"};
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
         if (name == "--list" || name == "--skip-missing") {
@@ -148,6 +151,8 @@ bool parseOptions(const std::vector<std::string>& arguments, Options* options) {
             options->choice.count = static_cast<int>(number);
         } else if (name == "--budget" && parseNumber(value, 60, 60L * 60 * 60, &number)) {
             options->budget = number;
+        } else if (name == "--think" && parseNumber(value, 0, 600, &number)) {
+            options->thinkSeconds = number;
         } else if (name == "--type") {
             options->choice.type = value;
         } else if (name == "--replay") {
@@ -325,7 +330,9 @@ class Run {
 public:
     Run(Director* director, Options options, bool paced)
         : _director(director), _options(std::move(options)), _finger(director->getOpenGLView()),
-          _frames(director, _finger, paced), _player(_frames, _finger) {}
+          _frames(director, _finger, paced), _player(_frames, _finger) {
+        _player.setThinkFrames(_options.thinkSeconds * 60);
+    }
 
     void enableMarker() {
         _frames.setAfterFrame([this] { _marker.update(_director, _finger); });

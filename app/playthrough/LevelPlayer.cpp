@@ -83,6 +83,10 @@ struct LevelPlayer::Impl {
     PlayOutcome outcome;
     // The fire a short play left burning: the player never passes it.
     FireConnector* burningOn = nullptr;
+    // Frames of looking before each move, and whether the finger has moved
+    // since the last look (a wait between two looks is no move).
+    long thinkFrames = 0;
+    bool movedSinceLook = true;
 
     Impl(Frames& f, Finger& g) : frames(f), finger(g) {}
 
@@ -116,6 +120,7 @@ struct LevelPlayer::Impl {
     // Finger down at `from`, small moves one frame apart to `to`, a frame's
     // rest there, then up: design points.
     void dragPath(const engine::Vec2& from, const engine::Vec2& to) {
+        movedSinceLook = true;
         finger.down(from);
         frames.step();
         const float distance = from.distance(to);
@@ -129,6 +134,7 @@ struct LevelPlayer::Impl {
         frames.step();
     }
     void tap(const engine::Vec2& at) {
+        movedSinceLook = true;
         finger.down(at);
         frames.step();
         finger.up(at);
@@ -600,6 +606,7 @@ struct LevelPlayer::Impl {
         if (!triangle || units == 0) return false;
         const float unit = gap->getUnitLength();
         const engine::Vec2 start = gap->convertToWorldSpace(triangle->getPosition()) - engine::Vec2(0.0f, 2.0f);
+        movedSinceLook = true;
         finger.down(start);
         frames.step();
         const int direction = units > 0 ? 1 : -1;
@@ -883,11 +890,23 @@ struct LevelPlayer::Impl {
         }
     }
 
+    // The child looks at what is there before the next move, while the game
+    // runs on; once per move. True when the screen changed meanwhile (the
+    // level ended, a lock screen came or went): the move is planned anew.
+    bool lookFirst() {
+        if (thinkFrames <= 0 || !movedSinceLook) return false;
+        movedSinceLook = false;
+        BaseLockScreen* lock = lockScreen();
+        frames.until([&] { return result() != nullptr || lockScreen() != lock; }, thinkFrames);
+        return result() != nullptr || lockScreen() != lock;
+    }
+
     bool oneMove() {
-        if (BaseLockScreen* lock = lockScreen()) return solveLock(lock);
+        if (BaseLockScreen* lock = lockScreen()) return lookFirst() || solveLock(lock);
         untilPlayerRests();
         if (result()) return true;
-        if (BaseLockScreen* lock = lockScreen()) return solveLock(lock);
+        if (BaseLockScreen* lock = lockScreen()) return lookFirst() || solveLock(lock);
+        if (lookFirst()) return true;
         Connector* gap = getNextFreeConnectorAhead(world());
         trace(gap);
         if (!gap) return false;
@@ -952,6 +971,7 @@ struct LevelPlayer::Impl {
 
 PlayOutcome LevelPlayer::play(BaseLevel* level, Goal goal, long frameBudget) {
     Impl impl(_frames, _finger);
+    impl.thinkFrames = _thinkFrames;
     impl.scene = level ? dynamic_cast<engine::Scene*>(level->getParent()) : nullptr;
     impl.goal = goal;
     if (!level || !impl.scene) {

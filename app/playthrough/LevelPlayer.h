@@ -43,10 +43,16 @@ public:
     // most `frameBudget` frames.
     PlayOutcome play(BaseLevel* level, Goal goal, long frameBudget);
 
+    // Frames the child looks at the level, or a lock screen, before each
+    // move (0: moves at once). The game runs on meanwhile: clocks, checks,
+    // tips and physics all see the wait.
+    void setThinkFrames(long frames) { _thinkFrames = frames; }
+
 private:
     struct Impl;
     Frames& _frames;
     Finger& _finger;
+    long _thinkFrames = 0;
 };
 
 } // namespace playthrough

@@ -85,6 +85,10 @@ TEST_F(PlaythroughOptionsTest, AnOptionIsNeverTakenForTheValueOfAnother) {
         {{"--from"}, "--from needs a value"},
         {{"--bogus"}, "unknown option \"--bogus\""},
         {{"--list", "extra"}, "unknown option \"extra\""},
+        // A wait is whole seconds, from none to ten minutes.
+        {{"--think", "2.5"}, "bad value for --think: 2.5"},
+        {{"--think", "601"}, "bad value for --think: 601"},
+        {{"--think", "-1"}, "--think needs a value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
