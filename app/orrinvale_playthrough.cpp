@@ -494,6 +494,7 @@ private:
         check.par = outcome.par;
         check.endReasonText = getLevelEndReasonText(outcome.endReason);
         if (!outcome.failure.empty()) fail(outcome.failure);
+        for (const std::string& hint : outcome.hintsNotShown) fail(hint);
         if (outcome.ended && goal == Goal::Win && !check.won) {
             fail("lost with the end reason \"" + check.endReasonText + "\"");
         }

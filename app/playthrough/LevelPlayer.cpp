@@ -3,6 +3,7 @@
 #include "app/playthrough/BridgePlan.h"
 #include "app/playthrough/Finger.h"
 #include "app/playthrough/Frames.h"
+#include "app/playthrough/HintWatch.h"
 
 #include "engine/director/Director.h"
 #include "engine/foundation/__Array.h"
@@ -87,6 +88,8 @@ struct LevelPlayer::Impl {
     // since the last look (a wait between two looks is no move).
     long thinkFrames = 0;
     bool movedSinceLook = true;
+    // With looks before the moves: the hints each look saw.
+    HintWatch hints;
 
     Impl(Frames& f, Finger& g) : frames(f), finger(g) {}
 
@@ -207,17 +210,16 @@ struct LevelPlayer::Impl {
         });
         return found;
     }
-    // The factories a child can tap now; with `evenWhenHeld`, also those in
-    // sight that a tip has switched off until the child has done what it
-    // shows (they are back once the tip ends).
-    std::vector<BaseFactory*> factories(bool weights, bool evenWhenHeld = false) {
+    // The factories in sight. A child taps whichever it needs: one that
+    // takes no touch (a tip holding it until its own move is made) is a
+    // fault the tap finds (see tapFactory).
+    std::vector<BaseFactory*> factories(bool weights) {
         std::vector<BaseFactory*> found;
         for (engine::Node* parent : {static_cast<engine::Node*>(level), static_cast<engine::Node*>(scene)}) {
             for (BaseFactory* factory : childrenOf<BaseFactory>(parent)) {
                 const bool isWeight = dynamic_cast<WeightFactory*>(factory) != nullptr;
                 const bool isBlock = dynamic_cast<BlockFactory*>(factory) != nullptr;
-                if (factory->isVisible() && (evenWhenHeld || factory->isTouchEnabled()) &&
-                    ((weights && isWeight) || (!weights && isBlock))) {
+                if (factory->isVisible() && ((weights && isWeight) || (!weights && isBlock))) {
                     found.push_back(factory);
                 }
             }
@@ -245,8 +247,15 @@ struct LevelPlayer::Impl {
     // --- moves ---------------------------------------------------------------
     // Each move returns true when it did something with the finger.
 
+    // A move of that kind begins; a lock screen's moves are none of the
+    // level's tips'.
+    void made(Move move) {
+        if (!lockScreen()) hints.moveMade(move);
+    }
+
     // Drops the object on the gap; a snap counts no step of its own.
     bool snap(UserInputObject* object, Connector* gap) {
+        made(Move::Drop);
         dragObject(object, gap->getSnapPosition(object));
         frames.steps(kSettleFrames);
         return true;
@@ -262,6 +271,7 @@ struct LevelPlayer::Impl {
         if (std::fabs(onScreen(a->getPosition()).x - middle) < std::fabs(onScreen(b->getPosition()).x - middle)) {
             std::swap(a, b);
         }
+        made(Move::Join);
         // Joined, the two leave the level for the block they make.
         a->retain();
         b->retain();
@@ -327,6 +337,7 @@ struct LevelPlayer::Impl {
             return false;
         };
         if (!choose(true)) choose(false);
+        made(Move::Cut);
         // Cut, the block leaves the level for its two pieces.
         object->retain();
         dragPath(onScreen(from), onScreen(to));
@@ -360,10 +371,17 @@ struct LevelPlayer::Impl {
     }
 
     bool tapFactory(BaseFactory* factory) {
+        made(Move::FactoryTap);
+        const int produced = factory->getProducedTotal();
         // Pipes stand close: the tap goes where this pipe, and no other, takes it.
         tap(grabPoint(factory));
-        ++outcome.countedSteps;
         frames.steps(kSettleFrames + 20);
+        // A pipe with blocks left makes one on every tap, and counts it.
+        if (factory->getProducedTotal() != produced) {
+            ++outcome.countedSteps;
+        } else if (produced < factory->getCapacity()) {
+            hints.touchLost(Move::FactoryTap);
+        }
         return true;
     }
 
@@ -450,11 +468,11 @@ struct LevelPlayer::Impl {
 
     // What the level offers for bridges, read off the live level; `blocks`
     // gets the free blocks in the order of the stock's values.
-    BridgeStock bridgeStock(std::vector<UserInputObject*>* blocks, bool evenWhenHeld = false) {
+    BridgeStock bridgeStock(std::vector<UserInputObject*>* blocks) {
         BridgeStock stock;
         *blocks = freeObjects(0);
         for (UserInputObject* block : *blocks) stock.loose.push_back(block->getValue());
-        for (BaseFactory* factory : factories(false, evenWhenHeld)) stock.factories.push_back(factory->getUnitValue());
+        for (BaseFactory* factory : factories(false)) stock.factories.push_back(factory->getUnitValue());
         stock.joins = joins();
         stock.slices = slices();
         stock.maxBlock = maxBlock();
@@ -514,20 +532,12 @@ struct LevelPlayer::Impl {
 
     bool playTriangle(MovingTriangleConnector* gap) {
         std::vector<UserInputObject*> blocks;
-        // A triangle's tip holds the factory until the split is friendly:
-        // plan with it all the same.
-        const BridgeStock stock = bridgeStock(&blocks, true);
+        const BridgeStock stock = bridgeStock(&blocks);
         TrianglePlan plan;
         if (planTriangle(stock, gap->getTotalValue(), gap->getLeftValue(), gap->isLeftFilled(), gap->isRightFilled(),
                          &plan)) {
             if (plan.left != gap->getLeftValue() && !gap->isLeftFilled() && !gap->isRightFilled()) {
                 return slide(gap, plan.left - gap->getLeftValue());
-            }
-            // The split is made; a tip that showed it holds the factory a
-            // little longer, and a child waits for it.
-            if (factories(false, true).size() > factories(false).size()) {
-                frames.steps(kSettleFrames);
-                return true;
             }
             return fillTriangle(gap, plan, blocks) || playTriangleAsBefore(gap);
         }
@@ -550,6 +560,7 @@ struct LevelPlayer::Impl {
             if (makeFill(side.fill, blocks, &ready)) return true;
             if (!ready) continue;
             const engine::Vec2 middle = (t + side.post) / 2.0f + engine::Vec2(0.0f, gap->getBarHeight() / 2.0f);
+            made(Move::Drop);
             dragObject(ready, middle);
             frames.steps(kSettleFrames);
             return true;
@@ -589,6 +600,7 @@ struct LevelPlayer::Impl {
             if (side.filled) continue;
             if (UserInputObject* block = blockOf(side.value)) {
                 const engine::Vec2 middle = (t + side.post) / 2.0f + engine::Vec2(0.0f, gap->getBarHeight() / 2.0f);
+                made(Move::Drop);
                 dragObject(block, middle);
                 frames.steps(kSettleFrames);
                 return true;
@@ -606,6 +618,8 @@ struct LevelPlayer::Impl {
         if (!triangle || units == 0) return false;
         const float unit = gap->getUnitLength();
         const engine::Vec2 start = gap->convertToWorldSpace(triangle->getPosition()) - engine::Vec2(0.0f, 2.0f);
+        const int before = gap->getLeftValue();
+        made(Move::Slide);
         movedSinceLook = true;
         finger.down(start);
         frames.step();
@@ -619,6 +633,8 @@ struct LevelPlayer::Impl {
         const engine::Vec2 end = gap->convertToWorldSpace(triangle->getPosition()) - engine::Vec2(0.0f, 2.0f);
         finger.up(end);
         frames.steps(kSettleFrames + 40);
+        // A slide within the gap always moves the triangle.
+        if (gap->getLeftValue() == before && !lockScreen()) hints.touchLost(Move::Slide);
         return true;
     }
 
@@ -688,6 +704,7 @@ struct LevelPlayer::Impl {
         const engine::Vec2 foot = lowest ? centreOf(lowest) : parent->convertToWorldSpace(chain->getPosition());
         const engine::Vec2 from = grabPoint(weight);
         const engine::Vec2 shift = from - parent->convertToWorldSpace(weight->getPosition());
+        made(Move::Hang);
         dragPath(from, foot + shift);
         weight->retain();
         frames.steps(kSettleFrames + 40);
@@ -737,6 +754,12 @@ struct LevelPlayer::Impl {
             if (pumpOnce(indicator, pumpButton)) ++given;
         }
         frames.steps(5);
+        // The throw's hint, when the tips show one, starts with the first
+        // pump: the child looks for it before throwing. A longer look would
+        // lose the level: with the water all pumped and hanging at the
+        // nozzle, the level's check finds none left within seconds.
+        lookFor(Move::Throw);
+        made(Move::Throw);
         tap(centreOf(launch));
         // The ball flies and the fire goes down or out.
         frames.until([&] { return fire->isOccupied() || result(); }, 150);
@@ -764,6 +787,7 @@ struct LevelPlayer::Impl {
     // none), and only then does it count.
     bool pumpOnce(WaterIndicator* indicator, engine::Node* pumpButton) {
         const int produced = indicator->getProducedWater();
+        made(Move::Pump);
         tap(centreOf(pumpButton));
         frames.steps(3);
         if (indicator->getProducedWater() == produced) return false;
@@ -897,8 +921,25 @@ struct LevelPlayer::Impl {
         if (thinkFrames <= 0 || !movedSinceLook) return false;
         movedSinceLook = false;
         BaseLockScreen* lock = lockScreen();
-        frames.until([&] { return result() != nullptr || lockScreen() != lock; }, thinkFrames);
+        frames.until(
+            [&] {
+                hints.look();
+                return result() != nullptr || lockScreen() != lock;
+            },
+            thinkFrames);
         return result() != nullptr || lockScreen() != lock;
+    }
+
+    // A look between two moves of one turn, until the hint the tips show
+    // for the second move has shown (at most a whole look).
+    void lookFor(Move move) {
+        if (thinkFrames <= 0 || !hints.expects(move)) return;
+        frames.until(
+            [&] {
+                hints.look();
+                return hints.shown(move) || result() != nullptr;
+            },
+            thinkFrames);
     }
 
     bool oneMove() {
@@ -928,6 +969,8 @@ struct LevelPlayer::Impl {
             return;
         }
         outcome.par = board()->getLevelConfiguration()->getMinimumSteps();
+        // The hints are checked where the child looks before the moves.
+        if (thinkFrames > 0) hints.begin(level);
         // Weights the map hangs on a beam at the start are taken by the beam
         // like any other, and count as steps of the play.
         frames.steps(10);
@@ -959,6 +1002,7 @@ struct LevelPlayer::Impl {
             if (idle > kIdleLimit) break;
         }
         outcome.frames = frames.count() - start;
+        outcome.hintsNotShown = hints.failures();
         outcome.ended = result() != nullptr;
         outcome.endReason = board()->getEndReason();
         if (!outcome.ended) {

@@ -8,6 +8,7 @@
 // changes the level's state.
 
 #include <string>
+#include <vector>
 
 class BaseLevel;
 
@@ -33,6 +34,9 @@ struct PlayOutcome {
     long frames = 0;          // frames the play took
     std::string failure;      // why the play did not end as planned (empty when it did)
     std::string note;         // what a short play saw on its way (the fire it left burning)
+    // With looks before the moves: each move whose hint the level's tips
+    // should have shown in the look before it, and did not.
+    std::vector<std::string> hintsNotShown;
 };
 
 class LevelPlayer {
@@ -45,7 +49,8 @@ public:
 
     // Frames the child looks at the level, or a lock screen, before each
     // move (0: moves at once). The game runs on meanwhile: clocks, checks,
-    // tips and physics all see the wait.
+    // tips and physics all see the wait; the level's hints must show in
+    // the looks (HintWatch.h).
     void setThinkFrames(long frames) { _thinkFrames = frames; }
 
 private:

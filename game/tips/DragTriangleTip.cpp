@@ -3,11 +3,16 @@
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
+#include "engine/events/EventListenerTouch.h"
 #include "engine/renderer/EngineServices.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/Touch.h"
 #include "game/levels/connectors/Chain.h"
 #include "game/levels/characters/Characters.h"
 #include "game/levels/connectors/MovingTriangleConnector.h"
+
+#include <memory>
 
 namespace {
 constexpr float kTriangleSearchStart = 99999.0f;
@@ -55,7 +60,34 @@ void DragTriangleTip::firstStep() {
     _connector = found;
     found->setLocalZOrder(kConnectorZ);
     if (found->getTriangle()) found->getTriangle()->setLocalZOrder(kConnectorZ);
+    if (engine::Node* outline = level->getChildByTag(kOutlineTag)) passDragsToTriangle(outline, found);
     runRepeatingHint([this] { show(); }, [this] { hideGesture(); }, kPauseAfterHint);
+}
+
+void DragTriangleTip::passDragsToTriangle(engine::Node* outline, MovingTriangleConnector* connector) {
+    engine::EventDispatcher* dispatcher = engine::services().eventDispatcher;
+    if (!dispatcher) return;
+    // The listener lives with the outline, which may outlast the tip: it
+    // holds the connector itself and never reaches the tip.
+    connector->retain();
+    std::shared_ptr<MovingTriangleConnector> held(connector, [](MovingTriangleConnector* c) { c->release(); });
+    auto* listener = engine::EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(true);
+    listener->onTouchBegan = [held, outline](engine::Touch* touch, engine::Event*) {
+        Triangle* triangle = held->getTriangle();
+        if (!touch || !triangle || !outline->isVisible() || !held->isTouchEnabled()) return false;
+        // The triangle's own margins around the outline's picture.
+        if (!triangle->getTouchRect(outline).containsPoint(outline->convertToNodeSpace(touch->getLocation())))
+            return false;
+        triangle->setOpacity(130);
+        return true;
+    };
+    listener->onTouchMoved = [held](engine::Touch* touch, engine::Event* event) {
+        if (held->isTouchEnabled()) held->onTouchMoved(touch, event);
+    };
+    listener->onTouchEnded = [held](engine::Touch* touch, engine::Event* event) { held->onTouchEnded(touch, event); };
+    listener->onTouchCancelled = listener->onTouchEnded;
+    dispatcher->addEventListenerWithSceneGraphPriority(listener, outline);
 }
 
 void DragTriangleTip::show() {

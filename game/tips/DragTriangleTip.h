@@ -6,6 +6,10 @@
 // where the left number would be 10, with two voice lines; the tip ends
 // three seconds after the child last moved a triangle to a split where one
 // side is a multiple of ten, and locks that triangle there.
+//
+// The outline looks like the triangle, and a child drags it as if it were
+// one: a drag that starts on it moves the triangle, as a drag on the
+// triangle does, for as long as the outline shows.
 
 #include "game/tips/Tip.h"
 
@@ -35,6 +39,8 @@ private:
     void show();
     void friendlyCheck(MovingTriangleConnector* connector);
     void stopPendingCheck();
+    // A drag that starts on the outline moves the connector's triangle.
+    static void passDragsToTriangle(engine::Node* outline, MovingTriangleConnector* connector);
 
     MovingTriangleConnector* _connector = nullptr;
     engine::Action* _pendingCheck = nullptr;

@@ -86,9 +86,8 @@ void SliceBlockTip::show() {
     block->setLocalZOrder(kBlockZ);
     // Only a cut into halves counts: a 6 into 3 and 3, a 7 into 3 and 4.
     block->setMinimumPieceValue(block->getValue() / 2);
+    // Dark, but the swipe reaches the level: a shown mask takes no touch.
     showMask(level);
-    // Dark, but the swipe must reach the level.
-    if (auto* mask = dynamic_cast<LevelObject*>(getMask(level))) mask->setTouchEnabled(false);
     gesture->getNode()->setVisible(true);
     gesture->getNode()->setPosition(blockPoint(block));
     gesture->playSingleAnimation("slice", true);
@@ -155,8 +154,6 @@ void SliceBlockTip::showHideSliceTip(float) {
     const bool visible = hasSolidFirstFixture(object->getBody());
     gesture->getNode()->setVisible(visible);
     if (visible) showMask(level);
-    // Showing the mask turned its touches on again.
-    if (auto* mask = dynamic_cast<LevelObject*>(getMask(level))) mask->setTouchEnabled(false);
 }
 
 void SliceBlockTip::unscheduleFrameCheck() {

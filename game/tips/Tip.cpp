@@ -18,6 +18,7 @@
 #include "game/levels/hud/PowerUpPanel.h"
 #include "game/levels/board/VoiceOver.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 // The tip's end of one notification registration. The notification centre
@@ -44,9 +45,19 @@ private:
     bool _attached = true;
 };
 
+namespace {
+// The tips started and not gone yet, in the order they started.
+std::vector<Tip*>& startedTips() {
+    static std::vector<Tip*> tips;
+    return tips;
+}
+} // namespace
+
 Tip::Tip() = default;
 
 Tip::~Tip() {
+    std::vector<Tip*>& started = startedTips();
+    started.erase(std::remove(started.begin(), started.end(), this), started.end());
     stopObservingAll();
     if (_hintAction) _hintAction->release();
     if (_gestureCharacter) _gestureCharacter->release();
@@ -78,6 +89,7 @@ void Tip::initWithJson(const json::value& object, GameBoard* board) {
 }
 
 void Tip::start() {
+    if (!_started) startedTips().push_back(this);
     _started = true;
     observe(kExitLevel, [this](engine::Ref* sender) { onLevelExit(sender); });
     observe(kPlayerReachedExit, [this](engine::Ref* sender) { onLevelExit(sender); });
@@ -122,8 +134,26 @@ void Tip::cleanUp() {
         _gestureCharacter->cleanUp();
     }
     VoiceOverFactory::getInstance()->setCurrentVoiceOver(nullptr);
+    _voice.set(nullptr);
     setGestureCharacter(nullptr);
     setHintAction(nullptr);
+}
+
+const std::vector<Tip*>& Tip::running() {
+    return startedTips();
+}
+
+bool Tip::isHintShowing() const {
+    VoiceOver* voice = _voice.get();
+    if (voice && voice->wasPlayed() && voice->isPlaying()) return true;
+    engine::Node* node = _gestureCharacter ? _gestureCharacter->getNode() : nullptr;
+    if (!node || !node->isRunning()) return false;
+    // Shown only while every node above it is shown too, up to the scene.
+    for (engine::Node* each = node; each; each = each->getParent()) {
+        if (!each->isVisible()) return false;
+        if (each == runningScene()) return true;
+    }
+    return false;
 }
 
 std::string Tip::getTypeName() const {
@@ -221,6 +251,13 @@ void Tip::addGestureCharacter() {
 }
 
 void Tip::addMask(engine::Node* parent, int z) {
+    if (engine::Node* made = getMask(parent)) {
+        // A second mask would leave the one that showMask finds at the
+        // earlier tip's z-order: the slice tip's lies over every block.
+        made->setVisible(false);
+        parent->reorderChild(made, z);
+        return;
+    }
     Mask::create(getLevel(), z, parent);
 }
 
@@ -229,7 +266,12 @@ engine::Node* Tip::getMask(engine::Node* parent) {
 }
 
 void Tip::showMask(engine::Node* parent) {
-    if (engine::Node* mask = getMask(parent)) mask->setVisible(true);
+    engine::Node* mask = getMask(parent);
+    if (!mask) return;
+    mask->setVisible(true);
+    // A shown mask would take every touch that reaches it: the child could
+    // then make no move but the hinted one, not even another right one.
+    if (auto* object = dynamic_cast<LevelObject*>(mask)) object->setTouchEnabled(false);
 }
 
 void Tip::hideMask(engine::Node* parent) {
@@ -349,5 +391,6 @@ void Tip::hideGesture() {
 
 void Tip::playVoice(const std::vector<std::string>& keys) {
     VoiceOver* voice = VoiceOverFactory::getInstance()->createVoiceOver(keys);
+    _voice.set(voice);
     if (voice) voice->play();
 }

@@ -41,6 +41,7 @@ class Scene;
 
 class GameBoard;
 class Gesture;
+class VoiceOver;
 
 // The groups of level objects the state tips act on.
 enum TipTargetGroup {
@@ -81,15 +82,29 @@ public:
 
     bool wasStarted() const { return _started; }
     int getShowCount() const { return _showCount; }
-    // Where the tip was read from, for the log line of a reading error.
+    // Where the tip was read from, for the log line of a reading error: the
+    // file, and the tip's place in its "AfterStart" list (from 0).
     void setSourceName(const std::string& name) { _sourceName = name; }
     const std::string& getSourceName() const { return _sourceName; }
+    void setSourceIndex(int index) { _sourceIndex = index; }
+    int getSourceIndex() const { return _sourceIndex; }
+
+    // Whether the child sees or hears the tip's hint now: its hand shown on
+    // the running scene, or a voice-over it made still speaking.
+    bool isHintShowing() const;
+    // The tips started and not gone yet, in the order they started: what a
+    // player that checks the hints looks at (one a chain at a time).
+    static const std::vector<Tip*>& running();
     // The "type" text the tip was built from.
     std::string getTypeName() const;
 
     // Helpers of the tip families.
     void addGestureCharacter();
+    // A parent holds one mask: a later tip takes the one an earlier tip
+    // made there, at its own z-order, so that showing it shows its own.
     void addMask(engine::Node* parent, int z);
+    // Shown, the mask dims the level but takes no touch: a touch during a
+    // hint goes to the piece under the finger, hinted or not.
     void showMask(engine::Node* parent);
     void hideMask(engine::Node* parent);
     engine::Node* getMask(engine::Node* parent);
@@ -149,8 +164,9 @@ protected:
     void runOneShot(std::function<void()> step);
     // The gesture's node hidden and its pose reset (the shared hide).
     void hideGesture();
-    // A voice-over of these clips, made current and played.
-    static void playVoice(const std::vector<std::string>& keys);
+    // A voice-over of these clips, made current and played; kept as the
+    // tip's voice while it speaks.
+    void playVoice(const std::vector<std::string>& keys);
 
     int _showCount = 0;
     engine::Size _winSize;
@@ -168,6 +184,9 @@ private:
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
     std::vector<Relay*> _relays;
     std::string _sourceName;
+    int _sourceIndex = -1;
+    // The voice-over the tip played last.
+    Retained<VoiceOver> _voice;
     // The key read last, named by the log line of a reading error.
     mutable std::string _lastKey;
     // Set while the tip is being torn down, so a second exit finds it gone.

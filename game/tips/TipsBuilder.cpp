@@ -113,10 +113,13 @@ Tip* TipsBuilder::buildTips(GameBoard* board) {
     Tip* first = nullptr;
     Tip* previous = nullptr;
     try {
+        int index = 0;
         for (const json::value& element : *tips.items) {
             Tip* tip = createTip(board, element, previous);
+            ++index;
             if (!tip) continue;
             tip->setSourceName(path);
+            tip->setSourceIndex(index - 1);
             previous = tip;
             if (!first) first = tip;
         }

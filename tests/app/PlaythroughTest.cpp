@@ -72,8 +72,8 @@ struct OwnLevel {
     const char* map;
     std::string from;
     std::string to;
-    // Without the tips the map names (a tip holds the touches it does not
-    // teach, so a play that goes its own way waits on it).
+    // Without the tips the map names (written for the shipped levels, on
+    // another map they would show moves it does not offer).
     bool withoutTips = false;
 };
 
@@ -445,6 +445,58 @@ TEST_F(PlaythroughTest, PlaysLostOnPurposeStoreFailedWithNoStarsAndTheirEndReaso
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lose);
         EXPECT_NE(run.output.find(c.passed), std::string::npos);
+    }
+}
+
+// With --think the child looks before each move while the level's tips
+// show their hints. Tips files of the test's own stand in for the bundle's:
+// glue's tap and join held back behind a power-up no glue level has, so
+// their hints never show; the friendly numbers' triangle hint holding the
+// factory, so the tap that follows the slide reaches nothing. Each fails
+// its level naming the file and the move; the shipped files pass.
+TEST_F(PlaythroughTest, AHintThatNeverShowsOrKeepsATouchFromItsPieceFailsItsLevelNamingTheTipsFile) {
+    std::string folder = resources.path();
+    for (const char* part : {"/Game-Assets", "/json", "/gameSceneTips"}) {
+        folder += part;
+        ::mkdir(folder.c_str(), 0755);
+    }
+    const std::string tap = R"({"type": "TapBlockFactory", "repeatAfter": 1})";
+    const std::string join =
+        R"({"type": "DragDropBlock", "stopNotification": "block_joined", "dragNodeTag": 1, "dropNodeTag": 1})";
+    std::ofstream(folder + "/glue.json")
+        << R"({"AfterStart": [{"type": "CollectPowerUp", "startNotification": "player_powerup_collision",
+                               "power_up_tag": 17}, )"
+        << tap << ", " << join << "]}";
+    std::ofstream(folder + "/friendly-numbers.json")
+        << R"({"AfterStart": [{"type": "EnableTouchesOnBlockFactory", "isTouchEnabled": false},
+                              {"type": "DragTriangle", "repeatAfter": 1},
+                              {"type": "EnableTouchesOnBlockFactory", "isTouchEnabled": true}]})";
+    struct Case {
+        const char* from; // KG-ADD-05 (glue), 2-FRN-01 (friendly numbers)
+        const char* think;
+        std::vector<std::string> failures;
+    } cases[] = {
+        {"11", "8",
+         {"FAIL KG-ADD-05: the hint of glue.tips for a tap on the factory never showed",
+          "FAIL KG-ADD-05: the hint of glue.tips for a join never showed"}},
+        // A short look: the tip holds the factory for 3 s after the slide.
+        {"27", "1",
+         {"FAIL 2-FRN-01: a tap on the factory reached nothing while friendly-numbers.tips ran its hint for a "
+          "slide of the triangle"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        const ProgramResult run = play({"--from", c.from, "--count", "1", "--think", c.think, "--resources", resources.path()});
+        EXPECT_EQ(run.status, 1) << run.output;
+        std::vector<std::string> failures;
+        for (const std::string& line : linesStarting(run.output, "FAIL")) {
+            if (line.find(" steps (par ") == std::string::npos) failures.push_back(line);
+        }
+        EXPECT_EQ(failures, c.failures) << run.output;
+        // The bundle's own files.
+        const ProgramResult shipped = play({"--from", c.from, "--count", "1", "--think", c.think});
+        EXPECT_EQ(shipped.status, 0) << shipped.output;
+        EXPECT_EQ(linesStarting(shipped.output, "PASS").size(), 1u) << shipped.output;
     }
 }
 

@@ -163,6 +163,12 @@ VoiceOver* VoiceOverFactory::createVoiceOver(const std::vector<std::string>& key
     VoiceOver* voiceOver = VoiceOver::create();
     if (!voiceOver) return nullptr;
     for (const std::string& key : keys) {
+        // An empty key names no clip (a result without a praise line gives
+        // one): it is left out rather than played as the file ".aac".
+        if (key.empty()) {
+            gameLog("Voice-over: a clip key with an empty name is left out");
+            continue;
+        }
         voiceOver->addKey(key);
         voiceOver->addVoiceOverDetail(createVoiceOverDetail(key));
     }

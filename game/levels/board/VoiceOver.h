@@ -97,7 +97,7 @@ public:
 
     VoiceOverDetail* createVoiceOverDetail(const std::string& key);
     // The new current voice-over, not started; the one before it is stopped
-    // with the music kept down.
+    // with the music kept down. Empty keys are left out (one log line each).
     VoiceOver* createVoiceOver(const std::vector<std::string>& keys);
     // As createVoiceOver and started, unless the current one has not stopped:
     // then null and nothing changes.

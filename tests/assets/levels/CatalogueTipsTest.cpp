@@ -2,17 +2,23 @@
 // drag hint a level shows carries a move of its row's intended solution, in
 // the order the child needs it, and once the solution is played no hint
 // shows any more. A hint that carries another move teaches the child a
-// wrong one.
+// wrong one. A level whose first move is a tap on the factory shows that
+// tap; and while a hint shows, a child who touches another piece than the
+// hinted one still moves it.
 
 #include "engine/foundation/__Array.h"
 #include "game/base/Json.h"
 #include "game/levels/board/VoiceOver.h"
 #include "game/levels/connectors/BeamBalanceConnector.h"
 #include "game/levels/connectors/Chain.h"
+#include "game/levels/connectors/MovingTriangleConnector.h"
 #include "game/levels/level/BaseLevel.h"
 #include "game/levels/objects/Connectors.h"
+#include "game/levels/objects/Factories.h"
 #include "game/levels/objects/UserInputObject.h"
 #include "game/tips/DragDropTips.h"
+#include "game/tips/DragTriangleTip.h"
+#include "game/tips/SliceBlockTip.h"
 #include "game/tips/TipsBuilder.h"
 #include "tests/assets/levels/CatalogueLevelSupport.h"
 #include "tools/levels/LevelCatalog.h"
@@ -21,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 #include <set>
 #include <stdexcept>
 #include <sstream>
@@ -292,6 +299,61 @@ protected:
         frame();
         ASSERT_EQ(loose->getTag(), kTagHeldUserInputObject) << step << " did not hang";
     }
+
+    // The level's block factory, beside the level in its scene.
+    static BlockFactory* blockFactory(BaseLevel* level) {
+        return dynamic_cast<BlockFactory*>(level->getParent()->getChildByTag(kFactoryTag));
+    }
+    static engine::Vec2 middleOf(engine::Node* node) {
+        const engine::Size size = node->getContentSize();
+        return node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
+    }
+    // Runs the level for up to that many seconds until a tap hint's hand
+    // shows over the factory: the tip raises it far above the factory.
+    bool untilTapHandOver(BaseLevel* level, engine::Node* factory, float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            frame();
+            for (engine::Node* child : level->getParent()->getChildren()) {
+                if (child->isVisible() && !dynamic_cast<LevelObject*>(child) &&
+                    child->getLocalZOrder() >= factory->getLocalZOrder() + 1000 &&
+                    std::fabs(child->getPositionX() - factory->getPositionX()) < 1) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    // Runs the level until a voice-over says that first clip, or the time
+    // is up.
+    bool untilSaid(const std::string& clip, float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            frame();
+            VoiceOver* voice = VoiceOverFactory::getInstance()->getCurrentVoiceOver();
+            if (voice && voice->wasPlayed() && voice->isPlaying() && !voice->getKeys().empty() &&
+                voice->getKeys().front() == clip) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // A finger on the object, carried by `by` in small moves a frame apart:
+    // how far on the screen the object followed it (0 when it never picked
+    // it up).
+    float carry(BaseLevel* level, engine::Node* object, const engine::Vec2& by) {
+        const engine::Vec2 from = level->convertToWorldSpace(object->getPosition());
+        touch(Phase::Begin, from);
+        for (int i = 1; i <= 10; ++i) {
+            frame();
+            touch(Phase::Move, from + by * (static_cast<float>(i) / 10.0f));
+        }
+        frame();
+        const float moved = level->convertToWorldSpace(object->getPosition()).distance(from);
+        touch(Phase::End, from + by);
+        frame();
+        return moved;
+    }
+
+    static constexpr int kFactoryTag = 6;
 };
 
 const CatalogueRow& rowByCode(const std::string& code) {
@@ -369,5 +431,150 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueRowTipsTest, ::testing::ValuesIn(ro
                          [](const ::testing::TestParamInfo<size_t>& info) {
                              return cataloguetest::parameterName(allRows().at(info.param));
                          });
+
+// The levels that start with glue and a factory (tips "glue"): the hand
+// taps the factory until the child taps it, and once two of its blocks lie
+// there it joins them. 3-ADD-01 opens with the factory too.
+class CatalogueGlueTipsTest : public CatalogueTipsTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CatalogueGlueTipsTest, TheHandTapsTheFactoryThenJoinsTwoBlocks) {
+    const CatalogueRow& row = rowByCode(GetParam());
+    BaseLevel* level = open(row);
+    ASSERT_NE(level, nullptr);
+    BlockFactory* factory = blockFactory(level);
+    ASSERT_NE(factory, nullptr);
+    ASSERT_TRUE(untilTapHandOver(level, factory, 12.0f)) << row.onboarding << ": no hand over the factory in 12 s";
+    for (int i = 0; i < 2; ++i) {
+        tap(middleOf(factory));
+        frames(30);
+    }
+    ASSERT_EQ(factory->getProducedTotal(), 2 * factory->getUnitValue());
+    Showing showing;
+    ASSERT_TRUE(nextShowing(level, 8.0f, &showing)) << row.onboarding << ": no join shown after two taps";
+    EXPECT_TRUE(std::regex_match(showing.move, std::regex("\\d+ onto \\d+"))) << showing.move;
+    EXPECT_EQ(showing.voice, "join them");
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueGlueTipsTest,
+                         ::testing::Values("KG-ADD-05", "4-GRP-01", "5-GRP-01", "3-ADD-01"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return cataloguetest::parameterName(rowByCode(info.param));
+                         });
+
+// The scissors' level: the hand cuts the 6, then carries a 3 into the gap;
+// the other 3 goes in as well when the child takes that one. (The drag's
+// hint showed the shade the cut's hint had made over every block, and
+// the shade took every touch. Frames run undrawn from the cut on, as in
+// the play-through: a drawn frame sorts the level's children by depth,
+// which hid the fault.)
+TEST_F(CatalogueTipsTest, AfterTheCutAHalfGoesIntoTheGapWhileTheHintShowsIt) {
+    BaseLevel* level = open(rowByCode("KG-ADD-03"));
+    ASSERT_NE(level, nullptr);
+    Block* six = nullptr;
+    for (int i = 0; i < 12 * 60 && !six; ++i) {
+        frame();
+        auto* block = dynamic_cast<Block*>(level->getChildByTag(kTagUserInputObject));
+        engine::Node* hand = block ? block->getChildByTag(SliceBlockTip::kGestureTag) : nullptr;
+        if (hand && hand->isVisible()) six = block;
+    }
+    ASSERT_NE(six, nullptr) << "no cut shown in 12 s";
+    ASSERT_EQ(six->getValue(), 6);
+    // A swipe down across its middle, from well above it to well below.
+    const engine::Vec2 top = level->convertToWorldSpace(six->getPosition() + engine::Vec2(0.0f, 120.0f));
+    touch(Phase::Begin, top);
+    for (int i = 1; i <= 12; ++i) {
+        frame();
+        touch(Phase::Move, top - engine::Vec2(0.0f, 20.0f * static_cast<float>(i)));
+    }
+    touch(Phase::End, top - engine::Vec2(0.0f, 240.0f));
+    for (int i = 0; i < 30; ++i) frame();
+    Showing showing;
+    ASSERT_TRUE(nextShowing(level, 6.0f, &showing)) << "no drag shown after the cut";
+    EXPECT_EQ(showing.move, "3 into gap 1");
+    Connector* gap = nullptr;
+    UserInputObject* half = nullptr;
+    for (engine::Node* child : level->getChildren()) {
+        if (auto* each = dynamic_cast<Connector*>(child)) gap = each;
+        auto* object = dynamic_cast<UserInputObject*>(child);
+        if (object && object->getTag() == kTagUserInputObject && object->getValue() == 3 &&
+            object->getLocalZOrder() != DragDropTip::kDraggedZ) {
+            half = object;
+        }
+    }
+    ASSERT_NE(gap, nullptr);
+    ASSERT_NE(half, nullptr) << "the 6 was not cut in halves";
+    carry(level, half, level->convertToWorldSpace(gap->getSnapPosition(half)) -
+                           level->convertToWorldSpace(half->getPosition()));
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_TRUE(gap->isOccupied()) << "the 3 did not go into the gap";
+}
+
+// A friendly-numbers bridge: while its hint says "Move this log...", a tap
+// on the factory makes a block and a drag carries the loose 5: a child who
+// goes another way than the hand gets the piece under the finger.
+TEST_F(CatalogueTipsTest, AFactoryTapAndADragReachTheirPiecesWhileTheTriangleHintSpeaks) {
+    BaseLevel* level = open(rowByCode("2-FRN-01"));
+    ASSERT_NE(level, nullptr);
+    ASSERT_TRUE(untilSaid("Move_this_log_to_make_numbers_friendly_1", 12.0f)) << "the hint never spoke";
+    UserInputObject* five = nullptr;
+    for (engine::Node* child : level->getChildren()) {
+        auto* object = dynamic_cast<UserInputObject*>(child);
+        if (object && object->getTag() == kTagUserInputObject && object->getValue() == 5) five = object;
+    }
+    ASSERT_NE(five, nullptr);
+    // The loose 5 lies under the hint's shade; the factory's block falls
+    // over it, so the drag comes first.
+    EXPECT_GT(carry(level, five, engine::Vec2(0.0f, 80.0f)), 60.0f) << "the 5 stayed where it lay";
+    BlockFactory* factory = blockFactory(level);
+    ASSERT_NE(factory, nullptr);
+    tap(middleOf(factory));
+    frames(2);
+    EXPECT_EQ(factory->getProducedTotal(), factory->getUnitValue()) << "the tap made no block";
+    VoiceOver* voice = VoiceOverFactory::getInstance()->getCurrentVoiceOver();
+    ASSERT_NE(voice, nullptr);
+    EXPECT_TRUE(voice->isPlaying() && voice->getKeys().front() == "Move_this_log_to_make_numbers_friendly_1")
+        << "the hint had stopped speaking";
+}
+
+// On the pad the moving triangle of 5-BND-01 starts right of the window and
+// the yellow outline of the hint glides into it, to the split 10 + 9: a
+// drag on the outline moves the triangle, as a drag on the triangle does.
+class CataloguePadTipsTest : public CatalogueTipsTest {
+protected:
+    const char* profile() const override { return "pad"; }
+};
+
+TEST_F(CataloguePadTipsTest, ADragOnTheHintsTriangleMovesTheTriangle) {
+    BaseLevel* level = open(rowByCode("5-BND-01"));
+    ASSERT_NE(level, nullptr);
+    MovingTriangleConnector* gap = nullptr;
+    for (engine::Node* child : level->getChildren()) {
+        if (auto* each = dynamic_cast<MovingTriangleConnector*>(child)) gap = each;
+    }
+    ASSERT_NE(gap, nullptr);
+    engine::Node* outline = nullptr;
+    for (int i = 0; i < 12 * 60 && !outline; ++i) {
+        frame();
+        engine::Node* shown = level->getChildByTag(DragTriangleTip::kOutlineTag);
+        if (shown && shown->isVisible()) outline = shown;
+    }
+    ASSERT_NE(outline, nullptr) << "no outline shown in 12 s";
+    // Its glide: half a second's wait, a second's move.
+    frames(100);
+    const int left = gap->getLeftValue();
+    ASSERT_EQ(left, 12);
+    const engine::Vec2 at = middleOf(outline);
+    ASSERT_LT(at.x, director->getVisibleSize().width);
+    touch(Phase::Begin, at);
+    for (int i = 1; i <= 4; ++i) {
+        frame();
+        touch(Phase::Move, at + engine::Vec2(static_cast<float>(i), 0.0f));
+    }
+    touch(Phase::End, at + engine::Vec2(4.0f, 0.0f));
+    frames(2);
+    // Whole units towards the finger, as a drag on the triangle takes it.
+    EXPECT_NE(gap->getLeftValue(), left);
+    EXPECT_LE(std::abs(gap->getLeftValue() - 10), 1) << gap->getLeftValue();
+}
 
 } // namespace

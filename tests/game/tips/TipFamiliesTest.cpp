@@ -416,7 +416,8 @@ TEST_F(TipFamiliesTest, AVoiceTipReleasesItsVoiceWhenTheLevelExitsFirst) {
     startTips(level, "voice");
     VoiceOver* voice = VoiceOverFactory::getInstance()->getCurrentVoiceOver();
     ASSERT_NE(voice, nullptr);
-    EXPECT_EQ(voice->getKeys(), (std::vector<std::string>{"Pause", "", "Awesome"}));
+    // The empty piece between the commas names no clip: the voice-over leaves it out.
+    EXPECT_EQ(voice->getKeys(), (std::vector<std::string>{"Pause", "Awesome"}));
     const auto hold = holdReference(voice);
     const unsigned int before = voice->getReferenceCount();
     post("exit_level");

@@ -1,4 +1,7 @@
 #include "engine/foundation/NotificationCenter.h"
+#include "game/levels/objects/UserInputObject.h"
+#include "game/tips/DragDropTips.h"
+#include "game/tips/SliceBlockTip.h"
 #include "game/tips/Tip.h"
 #include "tests/game/tips/TipsTestSupport.h"
 #include "tests/support/ReviewSheet.h"
@@ -98,6 +101,51 @@ TEST_F(TipMaskTest, EachTipsMaskCoversTheWindowWhereverTheLevelHasScrolled) {
     expectCoversTheWindow(shownMask(level));
     readFrame();
     EXPECT_LT(rightEdgeBrightness(), bare * 8 / 10);
+}
+
+// The cut's tip lays its mask over every block; the drag's tip that
+// follows must show the level's one mask under the block it carries, and no
+// shown mask may keep a touch from the piece under the finger: the child
+// may move another block than the one the hand shows.
+TEST_F(TipMaskTest, ALaterTipShowsTheLevelsOneMaskAtItsOwnDepthAndTheMaskTakesNoTouch) {
+    BaseLevel* level = bridgeLevel({blockAt(6, 500, 250), blockAt(2, 900, 250), blockAt(1, 1200, 250)});
+    ASSERT_NE(level, nullptr);
+    writeTips("cut-then-drag", chain({R"({"type": "SliceBlock"})",
+                                      R"({"type": "DragDropBlock", "stopNotification": "mask_test_next",
+                                          "dragNodeTag": 1, "dropNodeTag": 2})"}));
+    startTips(level, "cut-then-drag");
+    frames(3);
+    ASSERT_NE(shownMask(level), nullptr);
+    EXPECT_EQ(shownMask(level)->getLocalZOrder(), SliceBlockTip::kMaskZ);
+    engine::__NotificationCenter::getInstance()->postNotification(SliceBlockTip::kBlockSliced);
+    frames(3);
+    int masks = 0;
+    for (engine::Node* child : level->getChildren()) masks += child->getTag() == Tip::kMaskTag;
+    EXPECT_EQ(masks, 1);
+    auto* mask = dynamic_cast<LevelObject*>(shownMask(level));
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask->getLocalZOrder(), DragDropTip::kMaskZ);
+    EXPECT_FALSE(mask->isTouchEnabled());
+    // A block the hand does not carry lies under the mask; a finger on it
+    // picks it up and carries it.
+    UserInputObject* other = nullptr;
+    for (engine::Node* child : level->getChildren()) {
+        auto* block = dynamic_cast<UserInputObject*>(child);
+        if (block && block->getTag() == kTagUserInputObject && block->getLocalZOrder() < mask->getLocalZOrder())
+            other = block;
+    }
+    ASSERT_NE(other, nullptr);
+    const engine::Vec2 from = level->convertToWorldSpace(other->getPosition());
+    const float startY = other->getPositionY();
+    touch(Phase::Begin, from);
+    for (int i = 1; i <= 10; ++i) {
+        frame();
+        touch(Phase::Move, from + engine::Vec2(0.0f, 8.0f * static_cast<float>(i)));
+    }
+    frame();
+    EXPECT_GT(other->getPositionY(), startY + 40.0f) << "the " << other->getValue() << " stayed under the mask";
+    touch(Phase::End, from + engine::Vec2(0.0f, 80.0f));
+    frame();
 }
 
 } // namespace

@@ -86,6 +86,18 @@ TEST_F(VoiceOverTest, KeysOfDigitsAreNumberClipsAndTheRestPhrases) {
     EXPECT_FLOAT_EQ(voice->getTotalDuration(), 2.05f);
 }
 
+// A result without a praise line asks for the empty key and "Pause": the
+// empty key names no clip, so none plays with an empty name.
+TEST_F(VoiceOverTest, AnEmptyKeyIsLeftOutSoNoClipWithAnEmptyNamePlays) {
+    VoiceOver* voice = factory()->playVoiceOver({"", "Pause"});
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->getKeys(), std::vector<std::string>{"Pause"});
+    until(1.0f);
+    EXPECT_EQ(plays("Assets/audio/sounds/voiceOver/.aac"), 0);
+    EXPECT_EQ(plays("Assets/audio/sounds/voiceOver/Pause.aac"), 1);
+    EXPECT_TRUE(logged("Voice-over: a clip key with an empty name is left out"));
+}
+
 TEST_F(VoiceOverTest, ClipsFollowEachOtherAfterTheLeadInWithTheMusicDown) {
     const float full = music();
     ASSERT_FLOAT_EQ(full, 0.5f);

@@ -206,7 +206,10 @@ TEST_F(ResultLayerTest, TheMessageAndItsVoiceComeFromOneDraw) {
         EXPECT_EQ(message->getString(), c.message);
         VoiceOver* voice = VoiceOverFactory::getInstance()->getCurrentVoiceOver();
         ASSERT_NE(voice, nullptr);
-        EXPECT_EQ(voice->getKeys(), (std::vector<std::string>{c.voice, "Pause"}));
+        // An encouragement line has no clip: only the pause is queued.
+        const std::vector<std::string> keys =
+            std::string(c.voice).empty() ? std::vector<std::string>{"Pause"} : std::vector<std::string>{c.voice, "Pause"};
+        EXPECT_EQ(voice->getKeys(), keys);
     }
 }
 
