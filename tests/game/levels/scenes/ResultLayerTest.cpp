@@ -9,6 +9,7 @@
 #include "game/data/LearnerDatabase.h"
 #include "game/data/Session.h"
 #include "game/data/StudentLevelFacade.h"
+#include "game/shell/AppLaunch.h"
 #include "game/shell/DataNotices.h"
 #include "game/levels/objects/Player.h"
 #include "game/levels/scenes/ResultLayer.h"
@@ -17,11 +18,13 @@
 #include "tests/game/levels/LevelTestSupport.h"
 #include "tests/support/ContrastRatio.h"
 #include "tests/support/ReviewSheet.h"
+#include "tests/support/SQLiteFaults.h"
 
 #include <sqlite3.h>
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -383,12 +386,16 @@ TEST_F(ResultLayerTest, FiveWinsBehindAWriteLockMoveOnLevelByLevelFromTheProgres
                                   "ifnull(maxNumberOfStars, 0) from StudentLevels order by levelId";
     const std::vector<std::string> rowsBefore = datatest::column(working, rowsQuery);
 
+    // The game's connection through the lock seam: the busy time-out's sleeps
+    // are counted, not slept, and a frame's saves wait for the lock once.
+    std::optional<testsupport::SQLiteFaults> seam(testsupport::SQLiteFaults::Fault::None);
+    testsupport::SQLiteFaults::SimulatedSleeps sleeps;
+    bootstrapDatabase(false);
+    waitForLockedSavesOncePerFrame();
     ToldRefusals alerts;
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(working.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "begin exclusive;", nullptr, nullptr, nullptr), SQLITE_OK);
-    // No real wait: the lock is still held when the time-out ends.
-    getSharedDatabase().set_busy_timeout(0);
 
     const auto levelOnScreen = [this]() -> BaseLevel* {
         engine::Scene* scene = director->getRunningScene();
@@ -427,6 +434,13 @@ TEST_F(ResultLayerTest, FiveWinsBehindAWriteLockMoveOnLevelByLevelFromTheProgres
         EXPECT_EQ(row->isCurrentLevel(), i == 5);
     }
     EXPECT_EQ(alerts.shown.size(), 1u);
+    // The lock was met through the seam, and waited for at most once in each
+    // of a win's two frames that save (its result; the next level unlocked
+    // and made current).
+    EXPECT_GT(sleeps.seconds(), 0.0);
+    EXPECT_LE(sleeps.seconds(), 5 * 2 * 3.0 + 0.01);
+    seam.reset();
+    setDatabaseMomentSource(nullptr);
     sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_EQ(datatest::column(working, rowsQuery), rowsBefore) << "the table keeps what it held";
