@@ -66,6 +66,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -604,6 +605,15 @@ int main(int argc, char** argv) {
     }
     Options options;
     if (!parseOptions(launch.otherArguments, &options)) return 2;
+    // The output folder is made, with its missing parents, before any level
+    // plays: a folder that cannot be made is refused now, not after a run.
+    std::error_code outMade;
+    if (!options.out.empty() && !std::filesystem::create_directories(options.out, outMade) &&
+        (outMade || !std::filesystem::is_directory(options.out, outMade))) {
+        std::fprintf(stderr, "%s: --out %s cannot be made: %s\n", kProgram, options.out.c_str(),
+                     outMade ? outMade.message().c_str() : "it is not a folder");
+        return 2;
+    }
     // --list puts the list alone on standard output: the device line and the
     // game's log while it starts go to standard error instead.
     std::FILE* listing = stdout;

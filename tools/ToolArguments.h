@@ -5,7 +5,10 @@
 // writes: --help (or -h) prints the tool's usage on standard output and ends
 // the run with status 0, wherever it stands; an option the tool does not
 // know, or one without its value, ends the run with status 2 and a message
-// naming it. Every other argument is an operand.
+// naming it. Every other argument is an operand. An empty argument, operand
+// or value, ends the run with status 2 before anything is read or written:
+// it names no file or folder, and joined to a file name ("" + "/" + name) it
+// would name one at the root (an unset variable in a build script is enough).
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +17,13 @@
 #include <vector>
 
 namespace tools {
+
+// A name a tool joins to the folder it was given (FOLDER + "/" + name): not
+// empty, no "/" and no leading "." (neither "." nor ".." nor a hidden file),
+// so that what it names stays inside that folder.
+inline bool isPlainFileName(const std::string& name) {
+    return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos;
+}
 
 class CommandLine {
 public:
@@ -39,6 +49,12 @@ public:
             if (argument == "--help" || argument == "-h") {
                 std::fputs(_usage.c_str(), stdout);
                 _status = 0;
+                return false;
+            }
+        }
+        for (int i = 1; i < argc; ++i) {
+            if (argv[i][0] == '\0') {
+                _status = refuse(emptyArgument(i, i > 1 && isValued(argv[i - 1]) ? argv[i - 1] : ""));
                 return false;
             }
         }
@@ -91,6 +107,12 @@ public:
     }
 
 private:
+    // "argument 3 is empty", with the option it is the value of.
+    static std::string emptyArgument(int index, const std::string& option) {
+        return "argument " + std::to_string(index) + (option.empty() ? "" : " (the value of " + option + ")") +
+               " is empty: it names no file, folder or value";
+    }
+    bool isValued(const std::string& argument) const { return contains(_valued, argument); }
     static bool isOption(const std::string& argument) { return !argument.empty() && argument[0] == '-'; }
     static bool contains(const std::vector<std::string>& list, const std::string& name) {
         return std::find(list.begin(), list.end(), name) != list.end();

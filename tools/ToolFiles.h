@@ -1,9 +1,11 @@
 #pragma once
 
 // What the build's host tools share: writing RGBA pictures as PNG files and
-// writing whole files.
+// writing whole files, and removing what a failed write cut off.
 
 #include <png.h>
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -51,6 +53,14 @@ inline bool encodePng(int width, int height, const std::vector<uint8_t>& rgba, s
     return true;
 }
 
+// Removes the file a write failed part way through: a cut-off file would look
+// up to date to the build. Only a regular file goes; a device or a folder
+// named as the output stays.
+inline void removeCutOffFile(const std::string& path) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) std::remove(path.c_str());
+}
+
 inline bool writeFile(const std::string& path, const std::string& bytes, const char* tool) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
@@ -58,7 +68,12 @@ inline bool writeFile(const std::string& path, const std::string& bytes, const c
         return false;
     }
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
+    if (std::fclose(file) != 0 || !ok) {
+        removeCutOffFile(path);
+        std::fprintf(stderr, "%s: cannot write %s\n", tool, path.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace tools

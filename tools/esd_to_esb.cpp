@@ -4,6 +4,7 @@
 #include "engine/editor/SceneXmlSerializer.h"
 
 #include "ToolArguments.h"
+#include "ToolFiles.h"
 
 #include <cstdio>
 #include <fstream>
@@ -30,9 +31,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "esd_to_esb: %s is not a project file\n", input);
         return 1;
     }
-    std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out) {
+    bool opened = false, written = false;
+    {
+        std::ofstream out(output, std::ios::binary | std::ios::trunc);
+        opened = out.is_open();
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        written = static_cast<bool>(out.flush());
+    }
+    if (!written) {
+        if (opened) tools::removeCutOffFile(output);
         std::fprintf(stderr, "esd_to_esb: cannot write %s\n", output);
         return 1;
     }

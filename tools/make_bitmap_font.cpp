@@ -274,6 +274,10 @@ int main(int argc, char** argv) {
     if (operands.size() != 4 && operands.size() != 5) {
         return line.refuse("takes a font, a pixel size, an output folder, a name and optionally characters");
     }
+    // NAME names the files written into OUT_DIR, and nothing outside it.
+    if (!tools::isPlainFileName(operands[3])) {
+        return line.refuse("NAME " + operands[3] + " is not a plain file name (no \"/\", no leading \".\")");
+    }
     const int pixelSize = std::atoi(operands[1].c_str());
     if (pixelSize <= 0 || pixelSize > 256) {
         std::fprintf(stderr, "%s: pixel size %s is out of range\n", kTool, operands[1].c_str());

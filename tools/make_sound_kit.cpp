@@ -167,7 +167,7 @@ int speakPhrases(const std::string& phrasesPath, const std::string& folder, cons
         const std::string words = bar == std::string::npos ? "" : trim(line.substr(bar + 1));
         const std::string where = phrasesPath + ":" + std::to_string(number);
         // Keys become file names: nothing that leaves the folder.
-        if (key.empty() || words.empty() || key.find('/') != std::string::npos || key[0] == '.')
+        if (words.empty() || !tools::isPlainFileName(key))
             return fail(where + ": expected \"KEY | words\" with a key that is a plain file name");
         if (!seen.emplace(key, number).second) return fail(where + ": \"" + key + "\" is given twice");
         phrases.push_back({key + ".aac", "./voiceOver/" + key + ".aac", words});

@@ -35,16 +35,18 @@ int main(int argc, char** argv) {
                      json.size(), levellimits::kMaxTipsFileBytes);
         return 1;
     }
+    // Written beside the output and renamed over it: a failed write leaves
+    // neither a cut-off output nor the partial file.
     const std::string partial = std::string(output) + ".new";
+    bool opened = false, written = false;
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        opened = out.is_open();
         out << json;
-        if (!out.flush()) {
-            std::fprintf(stderr, "make_tips: cannot write %s\n", partial.c_str());
-            return 1;
-        }
+        written = static_cast<bool>(out.flush());
     }
-    if (std::rename(partial.c_str(), output) != 0) {
+    if (!written || std::rename(partial.c_str(), output) != 0) {
+        if (opened) std::remove(partial.c_str());
         std::fprintf(stderr, "make_tips: cannot write %s\n", output);
         return 1;
     }

@@ -43,6 +43,10 @@ LearnerDatabaseState& state() {
 // start behind a lock held for good goes on (and says so) soon.
 int s_busyTimeoutMs = 3000;
 
+// The first learner id of a game played on the seed in memory: far above the
+// ids a family's file reaches, within the ints the facades bind.
+constexpr int kFirstLearnerIdInMemory = 1000000001;
+
 // The files SQLite keeps beside a database; a journal left beside a file that
 // gets replaced would be played back into the new file.
 const std::vector<std::string> kCompanionSuffixes = {"-journal", "-wal", "-shm"};
@@ -96,6 +100,28 @@ bool isSound(const sqlite::database& db) {
     return verdict == "ok";
 }
 
+std::function<std::uint64_t()>& momentSource() {
+    static std::function<std::uint64_t()> source;
+    return source;
+}
+
+std::uint64_t currentMoment() {
+    return momentSource() ? momentSource()() : 0;
+}
+
+// The moment in which a write was last refused because another program held
+// the lock; 0: none.
+std::uint64_t s_lockedMoment = 0;
+
+void noteRefusal(StorageProblem problem) {
+    if (problem == StorageProblem::locked) s_lockedMoment = currentMoment();
+}
+
+// True when a write of this moment has already met the lock.
+bool lockedThisMoment() {
+    return s_lockedMoment != 0 && currentMoment() == s_lockedMoment;
+}
+
 void copySeed(const std::string& path) {
     gameLog("Boot strapping the dtabase here %s", path.c_str());
     engine::Data seed = engine::FileUtils::getInstance()->getDataFromFile(kSeedDatabaseResource);
@@ -112,6 +138,39 @@ void copySeed(const std::string& path) {
                                      sqlite::kind_of_system_error(error), folderOf(path));
     }
     gameLog("Writing done for the DB!@#!#!@#!#!");
+}
+
+// Another program holds the working copy so that it cannot be read or its
+// tables made: the game plays on the seed in memory, and the file, which
+// holds the children's progress, is left exactly as it is (never moved aside
+// or replaced) for the next launch.
+sqlite::database seedInMemory() {
+    engine::Data seed = engine::FileUtils::getInstance()->getDataFromFile(kSeedDatabaseResource);
+    if (seed.isNull()) {
+        gameLog("The seed database %s is missing or empty", kSeedDatabaseResource);
+        throw DatabaseBootstrapError(std::string("the seed database ") + kSeedDatabaseResource +
+                                     " is missing or empty");
+    }
+    try {
+        sqlite::database db = sqlite::database::in_memory(seed.getBytes(), static_cast<size_t>(seed.getSize()));
+        if (isSound(db)) return db;
+    } catch (const sqlite::sqlite_exception& error) {
+        gameLog("The seed database %s cannot be read in memory: %s", kSeedDatabaseResource, error.what());
+    }
+    gameLog("The seed database %s is damaged", kSeedDatabaseResource);
+    throw DatabaseBootstrapError(std::string("the seed database ") + kSeedDatabaseResource + " is damaged");
+}
+
+void createTables() {
+    DomainFacade::getInstance()->createTableIfNotExists();
+    SkillFacade::getInstance()->createTableIfNotExists();
+    GradeFacade::getInstance()->createTableIfNotExists();
+    TopicFacade::getInstance()->createTableIfNotExists();
+    UserFacade::getInstance()->createTableIfNotExists();
+    LevelFacade::getInstance()->createTableIfNotExists();
+    StudentFacade::getInstance()->createTableIfNotExists();
+    StudentLevelFacade::getInstance()->createTableIfNotExists();
+    StudentLevelAttemptFacade::getInstance()->createTableIfNotExists();
 }
 
 // Opens the working copy, replacing it by a fresh seed copy when it is
@@ -138,9 +197,13 @@ sqlite::database openWorkingCopy(const std::string& path, bool force, std::strin
     std::optional<sqlite::database> db;
     try {
         db.emplace(path);
-        // Set before the first read, which another program's lock may hold up.
-        db->set_busy_timeout(s_busyTimeoutMs);
-        if (isSound(*db)) return *db;
+        // Set before the first read, which another program's lock may hold up;
+        // a start that prepares the database twice waits for it only once.
+        db->set_busy_timeout(lockedThisMoment() ? 0 : s_busyTimeoutMs);
+        if (isSound(*db)) {
+            db->set_busy_timeout(s_busyTimeoutMs);
+            return *db;
+        }
     } catch (const sqlite::sqlite_exception& error) {
         // A file that cannot even be read: its folder read-only (no journal
         // or shared-memory file can be made beside it), the disk full,
@@ -183,28 +246,6 @@ StorageProblem tryWrite(const sqlite::database& db) {
         return problem == StorageProblem::none ? StorageProblem::other : problem;
     }
     return StorageProblem::none;
-}
-
-std::function<std::uint64_t()>& momentSource() {
-    static std::function<std::uint64_t()> source;
-    return source;
-}
-
-std::uint64_t currentMoment() {
-    return momentSource() ? momentSource()() : 0;
-}
-
-// The moment in which a write was last refused because another program held
-// the lock; 0: none.
-std::uint64_t s_lockedMoment = 0;
-
-void noteRefusal(StorageProblem problem) {
-    if (problem == StorageProblem::locked) s_lockedMoment = currentMoment();
-}
-
-// True when a write of this moment has already met the lock.
-bool lockedThisMoment() {
-    return s_lockedMoment != 0 && currentMoment() == s_lockedMoment;
 }
 
 const char* describe(StorageProblem problem) {
@@ -266,7 +307,8 @@ bool storeLearnerData(const std::string& what, const std::function<void(const sq
         refuse(what, StorageProblem::other, "its file was deleted or moved while the game ran");
         return false;
     }
-    if (lockedThisMoment()) {
+    // The seed in memory takes every write: only the file is locked.
+    if (!state().inMemory && lockedThisMoment()) {
         refuse(what, StorageProblem::locked, "database is locked: a write of this moment already met the lock");
         return false;
     }
@@ -325,50 +367,85 @@ void bootstrapDatabase(bool force) {
     // The previous connection goes first, so that no file it still uses is
     // replaced under it.
     sharedDatabase().reset();
-    sharedDatabase().emplace(openWorkingCopy(path, force, &state().damagedCopy));
+    forgetUnsavedProgress();
+    // Another file is not held by the lock this one met.
+    if (previous.workingCopy != path) s_lockedMoment = 0;
+    bool held = false;
+    try {
+        sharedDatabase().emplace(openWorkingCopy(path, force, &state().damagedCopy));
+    } catch (const DatabaseBootstrapError& error) {
+        if (error.problem() != StorageProblem::locked) throw;
+        held = true;
+    }
     // A start may prepare the database twice (an update's migration first):
     // damage the first time found stays to be told.
     if (state().damagedCopy.empty() && previous.workingCopy == path) {
         state().damagedCopy = previous.damagedCopy;
         state().salvaged = previous.salvaged;
     }
-    // A refusal already told in this process is not told again; another
-    // file is not held by the lock this one met.
-    if (previous.workingCopy == path) {
-        state().laterProblem = previous.laterProblem;
-    } else {
-        s_lockedMoment = 0;
+    // A refusal already told in this process is not told again.
+    if (previous.workingCopy == path) state().laterProblem = previous.laterProblem;
+
+    if (!held) {
+        sqlite::database db = *sharedDatabase();
+        // A result is one small commit: appended to the write-ahead log, which is
+        // synced at checkpoints, so a commit costs no disk flush and a killed
+        // process still loses nothing it committed. A database that takes no
+        // writes keeps the mode it has; the write below finds out why.
+        try {
+            (db << "PRAGMA journal_mode=WAL;") >> [](const std::string&) {};
+            (db << "PRAGMA synchronous=NORMAL;").execute();
+        } catch (const sqlite::sqlite_exception& error) {
+            gameLog("The working database %s keeps its journal mode: %s", path.c_str(), error.what());
+            // Behind another program's write lock: the try to write below
+            // does not wait for it a second time.
+            noteRefusal(error.kind());
+        }
+        try {
+            createTables();
+        } catch (const sqlite::sqlite_exception& error) {
+            const StorageProblem problem = error.kind();
+            gameLog("The tables of the working database %s cannot be made: %s", path.c_str(), error.what());
+            if (problem != StorageProblem::locked) {
+                throw DatabaseBootstrapError(std::string("the working database is ") + describe(problem), problem,
+                                             folderOf(path));
+            }
+            held = true;
+        }
+    }
+
+    if (held) {
+        // Nothing of the file is used, moved or written from here on.
+        gameLog("The working database %s is held by another program: playing on the seed in memory",
+                path.c_str());
+        sharedDatabase().reset();
+        sharedDatabase().emplace(seedInMemory());
+        state().inMemory = true;
+        state().damagedCopy.clear();
+        state().salvaged = SalvageReport();
+        try {
+            createTables();
+            // Learners made in memory get ids no learner of the file has had:
+            // the active learner the settings keep must not name another
+            // child's row when the file is used again.
+            sqlite::database memory = *sharedDatabase();
+            (memory << "delete from sqlite_sequence where name = 'Students';").execute();
+            (memory << "insert into sqlite_sequence (name, seq) values ('Students', ?);" << kFirstLearnerIdInMemory - 1)
+                .execute();
+        } catch (const sqlite::sqlite_exception& error) {
+            gameLog("The tables of the seed in memory cannot be made: %s", error.what());
+            throw DatabaseBootstrapError(std::string("the seed database ") + kSeedDatabaseResource +
+                                         " is damaged");
+        }
+        state().writeProblem = StorageProblem::locked;
+        // A second preparation in this moment does not wait for the lock again.
+        noteRefusal(StorageProblem::locked);
+        gameLog("The working database %s is %s: progress will not be saved", path.c_str(),
+                describe(state().writeProblem));
+        return;
     }
 
     sqlite::database db = *sharedDatabase();
-    // A result is one small commit: appended to the write-ahead log, which is
-    // synced at checkpoints, so a commit costs no disk flush and a killed
-    // process still loses nothing it committed. A database that takes no
-    // writes keeps the mode it has; the write below finds out why.
-    try {
-        (db << "PRAGMA journal_mode=WAL;") >> [](const std::string&) {};
-        (db << "PRAGMA synchronous=NORMAL;").execute();
-    } catch (const sqlite::sqlite_exception& error) {
-        gameLog("The working database %s keeps its journal mode: %s", path.c_str(), error.what());
-    }
-
-    try {
-        DomainFacade::getInstance()->createTableIfNotExists();
-        SkillFacade::getInstance()->createTableIfNotExists();
-        GradeFacade::getInstance()->createTableIfNotExists();
-        TopicFacade::getInstance()->createTableIfNotExists();
-        UserFacade::getInstance()->createTableIfNotExists();
-        LevelFacade::getInstance()->createTableIfNotExists();
-        StudentFacade::getInstance()->createTableIfNotExists();
-        StudentLevelFacade::getInstance()->createTableIfNotExists();
-        StudentLevelAttemptFacade::getInstance()->createTableIfNotExists();
-    } catch (const sqlite::sqlite_exception& error) {
-        const StorageProblem problem = error.kind();
-        gameLog("The tables of the working database %s cannot be made: %s", path.c_str(), error.what());
-        throw DatabaseBootstrapError(std::string("the working database is ") + describe(problem), problem,
-                                     folderOf(path));
-    }
-
     if (!state().damagedCopy.empty()) {
         state().salvaged = salvageLearnerRows(state().damagedCopy, path, s_busyTimeoutMs);
         const SalvageReport& saved = state().salvaged;

@@ -43,6 +43,10 @@ struct LearnerDatabaseState {
     SalvageReport salvaged;
     // Why changes cannot be saved (none when they can).
     StorageProblem writeProblem = StorageProblem::none;
+    // Another program held the working copy so that it could not be read or
+    // prepared: the game plays on the seed in memory (writeProblem is locked),
+    // saves nothing, and leaves the file as it was for the next launch.
+    bool inMemory = false;
     // Why the first change after a launch that found nothing wrong was
     // refused; none while every change has been saved. It is the refusal the
     // parent is told of.
@@ -59,9 +63,12 @@ void setDatabaseBusyTimeout(int milliseconds);
 // copy (or when force is true), a damaged working copy is kept aside under a
 // dated name and replaced by a fresh copy that gets every learner row still
 // readable in it, and the missing tables are created. Whether changes can be
-// saved is tried once; learnerDatabaseState() tells what was found. Failures
-// raise DatabaseBootstrapError (the binder's errors of the open and of the
-// first read come as such too, named for what they say of the folder).
+// saved is tried once; learnerDatabaseState() tells what was found. When
+// another program holds the working copy so that it cannot be read or its
+// tables made, the game plays on the seed in memory instead (inMemory), the
+// file untouched. Other failures raise DatabaseBootstrapError (the binder's
+// errors of the open and of the first read come as such too, named for what
+// they say of the folder).
 void bootstrapDatabase(bool force);
 
 // Every change to the learner database goes through storeLearnerData and

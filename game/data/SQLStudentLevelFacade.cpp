@@ -3,7 +3,91 @@
 #include "game/base/SharedConstants.h"
 #include "game/data/StudentLevelAttemptFacade.h"
 
+#include "game/data/StudentModel.h"
+
 #include <algorithm>
+#include <map>
+
+namespace {
+
+// Progress the learner database refused to save (another program's lock, a
+// read-only file, a full disk), held for the rest of the run: play moves on
+// from it, the level picker shows it, and the next saved result of a row
+// takes that row's part along.
+struct UnsavedRow {
+    std::string status;
+    int minSteps = 0;
+    int maxStars = 0;
+};
+
+// By StudentLevels entity id.
+std::map<int, UnsavedRow>& unsavedRows() {
+    static std::map<int, UnsavedRow> rows;
+    return rows;
+}
+
+// By learner id: the row made current (0: none) while the table says otherwise.
+std::map<int, int>& unsavedCurrent() {
+    static std::map<int, int> current;
+    return current;
+}
+
+int valueOf(engine::__Integer* id) {
+    return id ? id->getValue() : 0;
+}
+
+// The row as the game holds it: the stored columns with what was not saved.
+// The learner is looked up only when some current level is held.
+StudentLevelModel* withUnsaved(StudentLevelModel* row, int studentId) {
+    if (!row || !row->getEntityId()) return row;
+    const int id = row->getEntityId()->getValue();
+    const auto held = unsavedRows().find(id);
+    if (held != unsavedRows().end()) {
+        row->setStatus(engine::__String::create(held->second.status));
+        row->setMinStepsToSolveLevel(engine::__Integer::create(held->second.minSteps));
+        row->setMaxNumberOfStars(engine::__Integer::create(held->second.maxStars));
+    }
+    if (unsavedCurrent().empty()) return row;
+    if (studentId == 0) {
+        StudentModel* student = row->getStudent();
+        studentId = student ? valueOf(student->getEntityId()) : 0;
+    }
+    const auto current = unsavedCurrent().find(studentId);
+    if (current != unsavedCurrent().end()) row->setIsCurrent(engine::__Integer::create(current->second == id ? 1 : 0));
+    return row;
+}
+
+// A recorded result on the row: a won level stays won; stars only grow; steps
+// only shrink once recorded. `update` is false when nothing of the row changes.
+struct MergedResult {
+    std::string status;
+    int steps = 0;
+    int stars = 0;
+    bool update = true;
+};
+
+MergedResult mergeResult(StudentLevelModel* row, const std::string& status, int steps, int stars) {
+    const std::string storedStatus = row->getStatus() ? row->getStatus()->getCString() : "";
+    const int storedSteps = valueOf(row->getMinStepsToSolveLevel());
+    const int storedStars = valueOf(row->getMaxNumberOfStars());
+    MergedResult merged;
+    const bool statusChanged = storedStatus != kLevelStateCompleted;
+    merged.status = statusChanged ? status : storedStatus;
+    merged.stars = std::max(stars, storedStars);
+    merged.steps = steps;
+    if (storedSteps >= 1 && steps >= storedSteps) {
+        merged.steps = storedSteps;
+        merged.update = statusChanged || stars > storedStars;
+    }
+    return merged;
+}
+
+} // namespace
+
+void forgetUnsavedProgress() {
+    unsavedRows().clear();
+    unsavedCurrent().clear();
+}
 
 SQL_FACADE_SHARED_INSTANCE(SQLStudentLevelFacade)
 
@@ -23,7 +107,7 @@ std::vector<std::string> SQLStudentLevelFacade::getUpdatableColumns() const {
 }
 
 StudentLevelModel* SQLStudentLevelFacade::findByEntityId(engine::__Integer* id) {
-    return findById(id, &StudentLevelModel::setFromRow);
+    return withUnsaved(findById(id, &StudentLevelModel::setFromRow), 0);
 }
 
 void SQLStudentLevelFacade::createStudentLevels(engine::__Integer* studentId) {
@@ -41,43 +125,57 @@ void SQLStudentLevelFacade::createStudentLevels(engine::__Integer* studentId) {
 
 void SQLStudentLevelFacade::createStudentLevelEntry(engine::__Integer* studentId, engine::__Integer* levelId,
                                                     const std::string& status, int steps, int stars) {
-    store("createStudentLevelEntry", [&](const sqlite::database& db) {
-        StudentLevelModel* row =
-            findOne(db << getFindWhereQuery("levelId = ? and studentId = ? limit 1") << levelId->getValue()
-                       << studentId->getValue(),
-                    &StudentLevelModel::setFromRow);
+    const std::string findRow = getFindWhereQuery("levelId = ? and studentId = ? limit 1");
+    int rowId = 0;
+    const bool saved = store("createStudentLevelEntry", [&](const sqlite::database& db) {
+        StudentLevelModel* row = withUnsaved(
+            findOne(db << findRow << levelId->getValue() << studentId->getValue(), &StudentLevelModel::setFromRow),
+            studentId->getValue());
         if (!row) return;
-
-        const std::string storedStatus = row->getStatus()->getCString();
-        const int storedSteps = row->getMinStepsToSolveLevel()->getValue();
-        const int storedStars = row->getMaxNumberOfStars()->getValue();
-
-        // A won level stays won; stars only grow; steps only shrink once recorded.
-        const bool statusChanged = storedStatus != kLevelStateCompleted;
-        const std::string newStatus = statusChanged ? status : storedStatus;
-        const int newStars = std::max(stars, storedStars);
-        int newSteps = steps;
-        bool update = true;
-        if (storedSteps >= 1 && steps >= storedSteps) {
-            newSteps = storedSteps;
-            update = statusChanged || stars > storedStars;
-        }
-
-        if (update) {
+        rowId = row->getEntityId()->getValue();
+        const MergedResult merged = mergeResult(row, status, steps, stars);
+        // What the run held of the row and the table lacks goes in with it.
+        if (merged.update || unsavedRows().count(rowId) > 0) {
             engine::__Array* columns = engine::__Array::create();
             for (const char* column : {"status", "minStepsToSolveLevel", "maxNumberOfStars"}) {
                 columns->addObject(engine::__String::create(column));
             }
-            (db << getUpdateQuery(columns) << newStatus << newSteps << newStars << row->getEntityId()->getValue())
-                .execute();
+            (db << getUpdateQuery(columns) << merged.status << merged.steps << merged.stars << rowId).execute();
         }
         StudentLevelAttemptFacade::getInstance()->createAttempt(row->getEntityId(), status, steps, stars);
     });
+    if (saved) {
+        unsavedRows().erase(rowId);
+        return;
+    }
+    // Refused: the result is held for the rest of the run (the attempt itself
+    // is only history and goes), so that play moves on from it.
+    StudentLevelModel* row = withUnsaved(
+        lookUp("createStudentLevelEntry", static_cast<StudentLevelModel*>(nullptr),
+               [&](const sqlite::database& db) {
+                   return findOne(db << findRow << levelId->getValue() << studentId->getValue(),
+                                  &StudentLevelModel::setFromRow);
+               }),
+        studentId->getValue());
+    if (!row) return;
+    const MergedResult merged = mergeResult(row, status, steps, stars);
+    unsavedRows()[row->getEntityId()->getValue()] = {merged.status, merged.steps, merged.stars};
 }
 
 StudentLevelModel* SQLStudentLevelFacade::findNextLevelFor(engine::__Integer* studentId, int highestSequence) {
+    // A current level the table lacks is the one play moves on from.
+    const auto held = unsavedCurrent().find(studentId->getValue());
+    if (held != unsavedCurrent().end() && held->second == 0) return nullptr;
     StudentLevelModel* next =
         lookUp("findNextLevelFor", static_cast<StudentLevelModel*>(nullptr), [&](const sqlite::database& db) {
+            if (held != unsavedCurrent().end()) {
+                return findOne(db << "select s.* from StudentLevels s join Levels l on s.levelId = l.entityId "
+                                     "where s.studentId = ? and l.sequence <= ? and l.sequence > (select "
+                                     "ifnull(li.sequence, 0) from StudentLevels si join Levels li on si.levelId = "
+                                     "li.entityId where si.entityId = ?) order by l.sequence limit 1"
+                                  << studentId->getValue() << highestSequence << held->second,
+                               &StudentLevelModel::setFromRow);
+            }
             return findOne(db << "select s.* from StudentLevels s join Levels l on s.levelId = l.entityId where "
                                  "s.studentId = ? and l.sequence <= ? and l.sequence > (select "
                                  "ifnull(li.sequence, 0) from StudentLevels si join Levels li on si.levelId = "
@@ -86,7 +184,8 @@ StudentLevelModel* SQLStudentLevelFacade::findNextLevelFor(engine::__Integer* st
                               << studentId->getValue() << highestSequence << studentId->getValue(),
                            &StudentLevelModel::setFromRow);
         });
-    // Unlocking that cannot be saved still lets the child play on to the level.
+    next = withUnsaved(next, studentId->getValue());
+    // Unlocking that cannot be saved is held too: the child plays on to the level.
     if (next) unlockLevel(next);
     return next;
 }
@@ -98,21 +197,30 @@ void SQLStudentLevelFacade::unlockLevel(StudentLevelModel* model) {
             << model->getEntityId()->getValue())
             .execute();
     });
-    // The model says what the table holds.
-    if (saved) model->setStatus(engine::__String::create(kLevelStateInProgress));
+    if (!saved) {
+        unsavedRows()[model->getEntityId()->getValue()] = {kLevelStateInProgress,
+                                                            valueOf(model->getMinStepsToSolveLevel()),
+                                                            valueOf(model->getMaxNumberOfStars())};
+    }
+    // The model says what the game holds.
+    model->setStatus(engine::__String::create(kLevelStateInProgress));
 }
 
 engine::__Array* SQLStudentLevelFacade::fetchAllForStudent(engine::__Integer* studentId) {
-    return lookUp("fetchAllForStudent", engine::__Array::create(), [&](const sqlite::database& db) {
+    engine::__Array* rows = lookUp("fetchAllForStudent", engine::__Array::create(), [&](const sqlite::database& db) {
         return findMany(db << "select s.* from StudentLevels s join Levels l on s.levelId = l.entityId where "
                               "s.studentId = ? order by l.sequence "
                            << studentId->getValue(),
                         &StudentLevelModel::setFromRow);
     });
+    for (ssize_t i = 0; i < rows->count(); ++i) {
+        withUnsaved(static_cast<StudentLevelModel*>(rows->getObjectAtIndex(i)), studentId->getValue());
+    }
+    return rows;
 }
 
 void SQLStudentLevelFacade::setCurrentLevel(engine::__Integer* studentId, engine::__Integer* studentLevelId) {
-    store("setCurrentLevel", [&](const sqlite::database& db) {
+    const bool saved = store("setCurrentLevel", [&](const sqlite::database& db) {
         (db << "update StudentLevels set isCurrent = ? where studentId = ? ;" << 0 << studentId->getValue())
             .execute();
         if (studentLevelId) {
@@ -121,13 +229,27 @@ void SQLStudentLevelFacade::setCurrentLevel(engine::__Integer* studentId, engine
                 .execute();
         }
     });
+    if (saved) {
+        unsavedCurrent().erase(studentId->getValue());
+    } else {
+        unsavedCurrent()[studentId->getValue()] = valueOf(studentLevelId);
+    }
 }
 
 StudentLevelModel* SQLStudentLevelFacade::getCurrentLevel(engine::__Integer* studentId) {
-    return lookUp("getCurrentLevel", static_cast<StudentLevelModel*>(nullptr), [&](const sqlite::database& db) {
+    const auto held = unsavedCurrent().find(studentId->getValue());
+    if (held != unsavedCurrent().end()) {
+        return held->second == 0 ? nullptr
+                                 : withUnsaved(findById(engine::__Integer::create(held->second),
+                                                        &StudentLevelModel::setFromRow),
+                                               studentId->getValue());
+    }
+    StudentLevelModel* current =
+        lookUp("getCurrentLevel", static_cast<StudentLevelModel*>(nullptr), [&](const sqlite::database& db) {
         return findOne(db << "select s.* from StudentLevels s where s.studentId = ? and s.isCurrent = 1 order "
                              "by s.entityId LIMIT 1 "
                           << studentId->getValue(),
                        &StudentLevelModel::setFromRow);
     });
+    return withUnsaved(current, studentId->getValue());
 }

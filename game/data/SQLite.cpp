@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include <sys/stat.h>
@@ -139,6 +140,29 @@ database::database(const std::string& path) {
         _db.reset();
         raise_with(rc, extended, system_errno, refined(kind_of(extended, system_errno), false, folder_of(path)));
     }
+}
+
+database database::in_memory(const void* bytes, std::size_t size) {
+    database made;
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open(":memory:", &handle);
+    made._db = std::shared_ptr<sqlite3>(handle, [](sqlite3* db) { sqlite3_close_v2(db); });
+    if (rc != SQLITE_OK) {
+        made._db.reset();
+        raise_error(rc);
+    }
+    // SQLite owns the copy from here on, and frees it even when it refuses it.
+    auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(size));
+    if (!copy && size > 0) raise_error(SQLITE_NOMEM);
+    if (size > 0) std::memcpy(copy, bytes, size);
+    // A file left in write-ahead mode is read in memory as a plain one: memory
+    // has no log beside it.
+    if (size > 19 && copy[18] == 2 && copy[19] == 2) copy[18] = copy[19] = 1;
+    const int loaded =
+        sqlite3_deserialize(handle, "main", copy, static_cast<sqlite3_int64>(size), static_cast<sqlite3_int64>(size),
+                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+    if (loaded != SQLITE_OK) raise_from(handle, loaded);
+    return made;
 }
 
 database_binder database::operator<<(const std::string& sql) const {

@@ -5,6 +5,7 @@
 // class per failing result code, each telling what kind of storage fault
 // lies behind it. SQLite's own header stays in SQLite.cpp.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -109,6 +110,10 @@ public:
     // Opens (creating when missing) the file; a failure raises the code's class
     // and leaves no connection open.
     explicit database(const std::string& path);
+    // A database of its own in memory, filled from a copy of a database
+    // file's bytes; nothing of it reaches a file. A failure raises the
+    // code's class (not a database: notadb) and leaves no connection open.
+    static database in_memory(const void* bytes, std::size_t size);
 
     // Prepares a statement at once (a failure raises).
     database_binder operator<<(const std::string& sql) const;
@@ -128,6 +133,8 @@ public:
     void set_busy_timeout(int milliseconds) const;
 
 private:
+    database() = default;
+
     std::shared_ptr<sqlite3> _db;
 };
 

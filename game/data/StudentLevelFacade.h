@@ -7,6 +7,12 @@
 
 // A learner's progress per level: made with the learner, listed for the level
 // picker, marked current, unlocked in order, and updated with each result.
+//
+// A result, an unlocking or a current level that the learner database refuses
+// to save (another program's lock, a read-only file, a full disk) is held in
+// memory for the rest of the run: every look-up below gives the rows as the
+// game holds them, so play moves on level by level and the picker shows the
+// stars won, and the next saved result of a row takes its held part along.
 class StudentLevelFacade : public virtual BaseFacade {
 public:
     static StudentLevelFacade* getInstance();
@@ -23,8 +29,8 @@ public:
                                          const std::string& status, int steps, int stars) = 0;
     // The learner's row of the level after the current one (by sequence, up to
     // highestSequence), unlocked; null without a current level or after the
-    // last. An unlocking that cannot be saved leaves the row's status as it
-    // was and still gives the row, so the child plays on.
+    // last. An unlocking that cannot be saved is held for the run (below) and
+    // still gives the row unlocked, so the child plays on.
     virtual StudentLevelModel* findNextLevelFor(engine::__Integer* studentId, int highestSequence) = 0;
     // The learner's rows in level sequence order.
     virtual engine::__Array* fetchAllForStudent(engine::__Integer* studentId) = 0;
@@ -33,3 +39,7 @@ public:
     virtual void setCurrentLevel(engine::__Integer* studentId, engine::__Integer* studentLevelId) = 0;
     virtual StudentLevelModel* getCurrentLevel(engine::__Integer* studentId) = 0;
 };
+
+// Drops the progress held for refused saves: a new working copy is being
+// prepared, whose rows those were not.
+void forgetUnsavedProgress();

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -36,7 +38,6 @@ struct DataFolderCase {
     // copy from an earlier start.
     const char* dataHome;
     std::optional<SQLiteFaults::Fault> fault;
-    bool lockedByAnotherProgram;
     // What the window says is wrong, and what to do.
     const char* cause;
     const char* remedy;
@@ -49,23 +50,26 @@ void PrintTo(const DataFolderCase& c, std::ostream* out) {
 }
 
 const DataFolderCase kDataFolderCases[] = {
-    {"MissingFolder", "/proc/orrinvale-data", std::nullopt, false,
+    {"MissingFolder", "/proc/orrinvale-data", std::nullopt,
      "The data folder is missing and cannot be made:\n/proc/orrinvale-data/orrinvale",
      "Check that the folders above it exist and are writable, then start the game again.", ""},
-    {"ReadOnlyFolder", nullptr, SQLiteFaults::Fault::ReadOnlyFolder, false,
+    {"ReadOnlyFolder", nullptr, SQLiteFaults::Fault::ReadOnlyFolder,
      "The progress file or its folder is read-only.", "Make this folder and the files in it writable",
      "attempt to write a readonly database"},
-    {"ReadOnlyFileSystem", nullptr, SQLiteFaults::Fault::ReadOnlyFileSystem, false,
+    {"ReadOnlyFileSystem", nullptr, SQLiteFaults::Fault::ReadOnlyFileSystem,
      "The progress file or its folder is read-only.", "Make this folder and the files in it writable",
      "unable to open database file"},
-    {"FullDisk", nullptr, SQLiteFaults::Fault::NoSpace, false, "The disk is full.",
+    {"FullDisk", nullptr, SQLiteFaults::Fault::NoSpace, "The disk is full.",
      "Free some space on the disk, then start the game again.", "disk I/O error"},
-    {"LockedByAnotherProgram", nullptr, std::nullopt, true, "Another program is using the progress file.",
-     "Close that program (or the other copy of the game), then start the game again.", "database is locked"},
 };
 
 class OrrinvaleDataFolderTest : public demotest::HeadlessDemoTest,
                                 public ::testing::WithParamInterface<DataFolderCase> {
+public:
+    const std::string& homePath() const { return home.path(); }
+    engine::Scene* runningScene() const { return director->getRunningScene(); }
+    using HeadlessDemoTest::runFrames;
+
 protected:
     void SetUp() override {
         HeadlessDemoTest::SetUp();
@@ -88,6 +92,7 @@ protected:
         engine::FileUtils::setResourceRootPath("");
     }
 
+public:
     // A working copy left by an earlier start: the bundle's seed, in
     // write-ahead mode as the game leaves it.
     std::string makeWorkingCopy() {
@@ -102,6 +107,7 @@ protected:
         return path;
     }
 
+protected:
     std::string bundle;
     apptest::TempFolder home;
     testsupport::ScopedEnv config{"XDG_CONFIG_HOME", (home.path() + "/config").c_str()};
@@ -114,23 +120,13 @@ TEST_P(OrrinvaleDataFolderTest, TheWindowSaysWhatIsWrongAndWhatToDoAndTheLogGets
     const DataFolderCase& c = GetParam();
     const std::string dataHome = c.dataHome ? c.dataHome : home.path() + "/data";
     testsupport::ScopedEnv data("XDG_DATA_HOME", dataHome.c_str());
-    sqlite3* other = nullptr;
-    if (!c.dataHome) {
-        const std::string workingCopy = makeWorkingCopy();
-        if (c.lockedByAnotherProgram) {
-            ASSERT_EQ(sqlite3_open(workingCopy.c_str(), &other), SQLITE_OK);
-            ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; begin exclusive; commit;", nullptr,
-                                   nullptr, nullptr),
-                      SQLITE_OK);
-        }
-    }
+    if (!c.dataHome) makeWorkingCopy();
     std::optional<SQLiteFaults> fault;
     if (c.fault) fault.emplace(*c.fault);
 
     AppDelegate app;
     EXPECT_FALSE(app.applicationDidFinishLaunching());
     fault.reset();
-    sqlite3_close(other);
 
     EXPECT_EQ(app.launchErrorTitle(), "The game cannot start");
     const std::string& message = app.launchErrorMessage();
@@ -177,6 +173,75 @@ TEST_F(OrrinvaleDataFolderTest, AReadOnlyProgressFileWithoutAParentUserOpensTheH
         if (auto* alert = dynamic_cast<NativeAlertLayer*>(child)) alerts.push_back(alert->getAlert()->getTitle());
     }
     EXPECT_EQ(alerts, std::vector<std::string>{"Progress will not be saved"});
+}
+
+// Another program holds the progress file so that it cannot even be read (an
+// exclusive lock, in the journal mode named): the game starts all the same,
+// on the seed in memory, reaches the home screen and says once, in the
+// window, that progress will not be saved and why; the launch waits for the
+// lock once, and the file is left exactly as it was for the next launch.
+void launchBehindAnExclusiveLock(OrrinvaleDataFolderTest& test, const char* lock) {
+    testsupport::ScopedEnv data("XDG_DATA_HOME", (test.homePath() + "/data").c_str());
+    const std::string workingCopy = test.makeWorkingCopy();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(workingCopy.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, lock, nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string folder = workingCopy.substr(0, workingCopy.rfind('/'));
+    const auto listing = [&folder] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto bytes = [&workingCopy] {
+        std::ifstream in(workingCopy, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::vector<std::string> before = listing();
+    const std::string content = bytes();
+    std::vector<std::string> log;
+    setGameLogSink([&log](const std::string& line) { log.push_back(line); });
+    // The lock is waited for as the game waits for it, its sleeps counted, not slept.
+    setDatabaseBusyTimeout(3000);
+    std::optional<SQLiteFaults> seam(SQLiteFaults::Fault::None);
+    SQLiteFaults::SimulatedSleeps sleeps;
+
+    AppDelegate app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching()) << app.launchError();
+    test.runFrames(8);
+    seam.reset();
+    setGameLogSink(nullptr);
+
+    EXPECT_LE(sleeps.seconds(), 3.0) << "one busy time-out";
+    EXPECT_TRUE(learnerDatabaseState().inMemory);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("Home screen built", 0) == 0; }),
+              1);
+    engine::Scene* scene = test.runningScene();
+    ASSERT_NE(scene, nullptr);
+    std::vector<std::string> alerts;
+    std::string message;
+    for (engine::Node* child : scene->getChildren()) {
+        if (auto* alert = dynamic_cast<NativeAlertLayer*>(child)) {
+            alerts.push_back(alert->getAlert()->getTitle());
+            message = alert->getAlert()->getMessage();
+        }
+    }
+    EXPECT_EQ(alerts, std::vector<std::string>{"Progress will not be saved"});
+    EXPECT_EQ(message.rfind("Progress made now will not be saved. Another program is using the progress file.", 0), 0u)
+        << message;
+    EXPECT_EQ(bytes(), content);
+    EXPECT_EQ(listing(), before) << "nothing moved aside or made beside it";
+    sqlite3_close(other);
+}
+
+TEST_F(OrrinvaleDataFolderTest, BehindAnExclusiveRollbackJournalLockTheGameReachesTheHomeWithOneNotice) {
+    launchBehindAnExclusiveLock(*this, "PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE; begin exclusive;");
+}
+
+TEST_F(OrrinvaleDataFolderTest, BehindAnExclusiveWriteAheadLockTheGameReachesTheHomeWithOneNotice) {
+    launchBehindAnExclusiveLock(*this, "PRAGMA locking_mode=EXCLUSIVE; begin exclusive; commit;");
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, OrrinvaleDataFolderTest, ::testing::ValuesIn(kDataFolderCases),

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -97,6 +99,32 @@ TEST_F(PlaythroughOptionsTest, AnOptionIsNeverTakenForTheValueOfAnother) {
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
         EXPECT_TRUE(run.output.empty()) << run.output;
     }
+}
+
+// --out is made with its missing parents when the run starts, or refused at
+// once with the system's reason, before any level plays: a mistyped folder
+// does not cost a whole run.
+TEST_F(PlaythroughOptionsTest, TheOutputFolderIsMadeWithItsParentsOrRefusedBeforeAnyLevelPlays) {
+    apptest::TempFolder folder;
+    const std::string out = folder.path() + "/missing/logs";
+    // The shortest budget: where the touch log goes is all this asks.
+    const Outcome run = play({"--count", "1", "--budget", "60", "--out", out});
+    const std::regex played("(PASS|FAIL) (\\S+): ");
+    std::smatch level;
+    ASSERT_TRUE(std::regex_search(run.output, level, played)) << run.output << run.errors;
+    EXPECT_EQ(run.output.find("its touch log could not be written"), std::string::npos) << run.output;
+    EXPECT_TRUE(std::filesystem::is_regular_file(out + "/" + level[2].str() + ".touches")) << run.output;
+
+    // A file stands where a parent folder would be made.
+    { std::ofstream(folder.path() + "/file") << "not a folder\n"; }
+    const std::string blocked = folder.path() + "/file/logs";
+    const Outcome refused = play({"--count", "1", "--budget", "60", "--out", blocked});
+    EXPECT_EQ(refused.status, 2) << refused.output << refused.errors;
+    EXPECT_NE(refused.errors.find("orrinvale-playthrough: --out " + blocked + " cannot be made: Not a directory"),
+              std::string::npos)
+        << refused.errors;
+    EXPECT_FALSE(std::regex_search(refused.output, played)) << refused.output;
+    EXPECT_EQ(refused.output.find("device "), std::string::npos) << "the game started: " << refused.output;
 }
 
 } // namespace playthroughoptionstest

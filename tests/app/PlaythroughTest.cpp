@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -358,24 +359,35 @@ TEST_F(PlaythroughTest, ALevelIsPlayedWithTheSameTouchesOnEveryRun) {
 
 // A run that cannot keep what it is asked to keep says so: an empty folder
 // is refused before anything is played (it once made a run drop its maps
-// and its touch logs and pass), and a touch log or last screen that cannot
-// be written fails its level by name.
+// and its touch logs and pass), so is an output folder that cannot be made,
+// and a touch log or last screen that cannot be written fails its level by
+// name.
 TEST_F(PlaythroughTest, ARunThatCannotKeepItsTouchLogsOrReadItsMapsFailsInsteadOfPassingWithout) {
     for (const char* option : {"--out", "--resources"}) {
         SCOPED_TRACE(option);
         const ProgramResult run = play({"--from", "1", "--count", "1", option, ""});
         EXPECT_EQ(run.status, 2) << run.output;
-        EXPECT_NE(run.output.find(std::string(option) + " needs a folder"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("argument 6 (after " + std::string(option) + ") is empty"), std::string::npos)
+            << run.output;
         EXPECT_TRUE(linesStarting(run.output, "PASS").empty()) << run.output;
     }
     // The sandbox bridge without its finish, which the game refuses (a
     // failed play keeps its last screen), and the fire level, won.
     sandboxes({"B001", "BRIDGE", "bridge-001.tmx", "name=\"finishPosition\"", "name=\"nowhere\""});
     if (HasFatalFailure()) return;
-    // A folder inside a file: nothing can be made or written there.
+    // A folder inside a file: it cannot be made, and nothing is played.
     const std::string file = resources.path() + "/a-file";
     std::ofstream(file) << "not a folder";
-    const std::string out = file + "/out";
+    const ProgramResult refused =
+        play({"--from", "1", "--count", "2", "--resources", resources.path(), "--out", file + "/out"});
+    EXPECT_EQ(refused.status, 2) << refused.output;
+    EXPECT_NE(refused.output.find("--out " + file + "/out cannot be made: Not a directory"), std::string::npos)
+        << refused.output;
+    EXPECT_TRUE(linesStarting(refused.output, "FAIL").empty()) << refused.output;
+    // Folders stand where the level's screen and touch log would be written.
+    const std::string out = resources.path() + "/out";
+    std::filesystem::create_directories(out + "/B001.png");
+    std::filesystem::create_directories(out + "/F001.touches");
     const ProgramResult run =
         play({"--from", "1", "--count", "2", "--resources", resources.path(), "--out", out});
     EXPECT_EQ(run.status, 1) << run.output;

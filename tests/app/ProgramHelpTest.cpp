@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,15 +34,6 @@ const std::map<std::string, std::vector<std::string>> kOptionsNamed = {
     {"pack_sprite_sheet", {"--format N", "--png", "--plist", "--prefix", "--alias", "--mesh", "--max-width"}},
     {"render_art", {"--palette", "--set KEY=VALUE", "--output", "--next"}},
 };
-
-std::vector<std::string> programs() {
-    std::vector<std::string> paths;
-    std::istringstream list(HELP_PROGRAMS);
-    for (std::string path; std::getline(list, path, ':');) {
-        if (!path.empty()) paths.push_back(path);
-    }
-    return paths;
-}
 
 // The test process works in a scratch folder of its own while a program
 // runs, so that a program that took an option for a path leaves it there.
@@ -74,7 +64,7 @@ private:
 };
 
 TEST(ProgramHelpTest, EveryProgramAnswersHelpWithItsUsageAndRefusesAnUnknownOptionStartingNothing) {
-    const std::vector<std::string> paths = programs();
+    const std::vector<std::string> paths = apptest::builtPrograms();
     for (const auto& named : kOptionsNamed) {
         const std::string& name = named.first;
         EXPECT_TRUE(std::any_of(paths.begin(), paths.end(),

@@ -154,6 +154,19 @@ inline int runProgram(const std::string& program, const std::vector<std::string>
     return WEXITSTATUS(status);
 }
 
+#ifdef HELP_PROGRAMS
+// Every program built from app/, tools/ and assets/, as the build lists them
+// (":" between).
+inline std::vector<std::string> builtPrograms() {
+    std::vector<std::string> paths;
+    std::istringstream list(HELP_PROGRAMS);
+    for (std::string path; std::getline(list, path, ':');) {
+        if (!path.empty()) paths.push_back(path);
+    }
+    return paths;
+}
+#endif
+
 struct Picture {
     int width = 0;
     int height = 0;

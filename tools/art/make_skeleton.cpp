@@ -23,14 +23,21 @@ namespace {
     std::exit(1);
 }
 
+// Written beside the path and renamed over it; a failed write leaves no
+// partial file.
 void writeText(const std::string& path, const std::string& text) {
     const std::string temporary = path + ".part";
+    bool opened = false, written = false;
     {
         std::ofstream out(temporary, std::ios::binary);
+        opened = out.is_open();
         out << text;
-        if (!out) fail("cannot write " + path);
+        written = static_cast<bool>(out.flush());
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) fail("cannot write " + path);
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        if (opened) std::remove(temporary.c_str());
+        fail("cannot write " + path);
+    }
 }
 
 } // namespace
@@ -52,6 +59,10 @@ int main(int argc, char** argv) {
     if (!artkit::readTextFile(descriptionPath, &text)) fail("cannot read " + descriptionPath);
     artkit::SkeletonDescription description;
     if (!artkit::parseSkeletonDescription(text, &description, &error)) fail(descriptionPath + ": " + error);
+    // The name becomes the files' names in the output folder.
+    if (!tools::isPlainFileName(description.name)) {
+        fail(descriptionPath + ": the skeleton's name " + description.name + " is not a plain file name");
+    }
 
     const size_t slash = descriptionPath.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "" : descriptionPath.substr(0, slash + 1);

@@ -1,4 +1,5 @@
 #include "tools/audio_clips/AudioClips.h"
+#include "tools/ToolFiles.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -305,7 +306,9 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    if (std::fclose(file) == 0 && written) return true;
+    tools::removeCutOffFile(path);
+    return false;
 }
 
 } // namespace clips

@@ -1,4 +1,5 @@
 #include "tools/editor_files/EditorFileWriter.h"
+#include "tools/ToolFiles.h"
 
 #include "editor-schemas/EditorScene_generated.h"
 #include "editor-schemas/LocalizationTable_generated.h"
@@ -514,9 +515,15 @@ std::vector<uint8_t> binaryJsonFromText(const std::string& json, bool compress) 
 }
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(file);
+    bool written = false;
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        if (!file) return false;
+        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        written = static_cast<bool>(file.flush());
+    }
+    if (!written) tools::removeCutOffFile(path);
+    return written;
 }
 
 } // namespace editor_files

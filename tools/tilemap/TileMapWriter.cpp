@@ -1,4 +1,5 @@
 #include "tools/tilemap/TileMapWriter.h"
+#include "tools/ToolFiles.h"
 
 #include "engine/foundation/Base64.h"
 
@@ -335,9 +336,15 @@ bool writePng(const std::string& path, const Picture& picture) {
 }
 
 bool writeTextFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return static_cast<bool>(out.flush());
+    bool written = false;
+    {
+        std::ofstream out(path, std::ios::binary);
+        if (!out) return false;
+        out << text;
+        written = static_cast<bool>(out.flush());
+    }
+    if (!written) tools::removeCutOffFile(path);
+    return written;
 }
 
 // ---------------------------------------------------------------------------

@@ -83,6 +83,17 @@ bool LaunchOptions::parse(int argc, const char* const* argv, std::string* error)
         if (error) *error = message;
         return false;
     };
+    // An empty argument names nothing, whichever option it would be the
+    // value of: refused before any is read (a folder left empty by an unset
+    // variable would otherwise become the root or the working folder).
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] && argv[i][0] == '\0') {
+            const bool afterOption = i > 1 && argv[i - 1] && argv[i - 1][0] == '-';
+            return fail("argument " + std::to_string(i) +
+                        (afterOption ? std::string(" (after ") + argv[i - 1] + ")" : std::string()) +
+                        " is empty: it names no file, folder or value");
+        }
+    }
     for (int i = 1; i < argc; ++i) {
         if (!argv[i]) {
             continue;

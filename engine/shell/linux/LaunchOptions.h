@@ -22,7 +22,8 @@ struct LaunchOptions {
     std::vector<std::string> otherArguments;
 
     // Reads argv[1..argc-1]. False, with a message naming the problem, for an
-    // unknown device, a missing or malformed value.
+    // unknown device, a missing or malformed value, or an empty argument
+    // anywhere (the programs' own options' values among them).
     bool parse(int argc, const char* const* argv, std::string* error);
 
     // Makes the chosen device profile and bundle identifier current.

@@ -6,7 +6,9 @@
 #include "tests/game/data/DataTestSupport.h"
 #include "tests/support/SQLiteFaults.h"
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fcntl.h>
 #include <fstream>
 #include <optional>
@@ -478,23 +480,70 @@ TEST_F(LearnerDatabaseTest, EachDataFolderFaultAtTheStartIsNamedForWhatItIs) {
     }
 }
 
-TEST_F(LearnerDatabaseTest, AFileAnotherProgramHoldsLockedForReadingStopsTheStartAsLocked) {
-    // A working copy from an earlier start; the game is not running when the
-    // other program takes its lock.
+TEST_F(LearnerDatabaseTest, AFileAnotherProgramHoldsLockedForReadingIsLeftAsItIsWhileTheGamePlaysOnTheSeedInMemory) {
+    // Its exclusive lock keeps readers out while it lasts, in either journal mode.
+    const struct {
+        const char* journal;
+        const char* lock;
+    } locks[] = {
+        {"rollback journal", "PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE; begin exclusive;"},
+        {"write-ahead log", "PRAGMA journal_mode=WAL; PRAGMA locking_mode=EXCLUSIVE; begin exclusive; commit;"},
+    };
     makeSeed();
-    tree->writeFile("data/orrinvale/zorvanta-db.sqlite", ScratchTree::readFile(seedPath()));
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(workingPath().c_str(), &other), SQLITE_OK);
-    // Its exclusive lock keeps readers out while it lasts, in write-ahead mode too.
-    ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode=WAL; PRAGMA locking_mode=EXCLUSIVE; begin exclusive; commit;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    setDatabaseBusyTimeout(0);
-    EXPECT_EQ(bootstrapOutcome(), "error: locked");
-    EXPECT_TRUE(logged("The working database " + workingPath() + " cannot be opened: database is locked"));
-    setDatabaseBusyTimeout(3000);
-    sqlite3_close(other);
-    EXPECT_EQ(bootstrapOutcome(), "start: none, 0");
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    const auto folderList = [](const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const auto& held : locks) {
+        SCOPED_TRACE(held.journal);
+        const std::string folder = tree->path(std::string("held-") + std::to_string(&held - locks)) + "/";
+        tree->makeDir(folder.substr(tree->path().size() + 1));
+        // An earlier start left a working copy with a learner in it; the game
+        // is not running when the other program takes its lock.
+        files->setWritablePath(folder);
+        ASSERT_EQ(bootstrapOutcome(), "start: none, 0");
+        StudentFacade::getInstance()->createStudent(name("Ada"), 1);
+        files->setWritablePath(tree->path("elsewhere") + "/");
+        tree->makeDir("elsewhere");
+        bootstrapDatabase(false);
+        files->setWritablePath(folder);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(workingPath().c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, held.lock, nullptr, nullptr, nullptr), SQLITE_OK);
+        const std::string bytes = ScratchTree::readFile(workingPath());
+        const std::vector<std::string> beside = folderList(folder);
+        setDatabaseBusyTimeout(0);
+        log.clear();
+
+        EXPECT_EQ(bootstrapOutcome(), "start: locked, 0") << "the seed's learners: none";
+        EXPECT_TRUE(learnerDatabaseState().inMemory);
+        EXPECT_TRUE(learnerDatabaseState().damagedCopy.empty());
+        EXPECT_TRUE(logged("The working database " + workingPath() +
+                           " is held by another program: playing on the seed in memory"));
+        // Play goes on in memory: a new learner is there for the run, under
+        // an id no learner of the file has (the settings keep the active
+        // one's), and nothing more is told.
+        StudentModel* bo = StudentFacade::getInstance()->createStudent(name("Bo"), 1);
+        ASSERT_NE(bo, nullptr);
+        EXPECT_EQ(bo->getEntityId()->getValue(), 1000000001);
+        EXPECT_EQ(StudentFacade::getInstance()->countAllStudents(), 1);
+        EXPECT_EQ(learnerDatabaseState().laterProblem, StorageProblem::none);
+        // The file is left exactly as it was: nothing moved aside or made beside it.
+        EXPECT_EQ(ScratchTree::readFile(workingPath()), bytes);
+        EXPECT_EQ(folderList(folder), beside);
+
+        // The next launch, the lock gone, uses the file again.
+        setDatabaseBusyTimeout(3000);
+        sqlite3_close(other);
+        EXPECT_EQ(bootstrapOutcome(), "start: none, 1");
+        EXPECT_FALSE(learnerDatabaseState().inMemory);
+        EXPECT_EQ(column(workingPath(), "select login from Students"), std::vector<std::string>{"Ada"});
+    }
 }
 
 TEST_F(LearnerDatabaseTest, ANamedPipeInPlaceOfTheWorkingCopyIsKeptAsideWithoutWaiting) {

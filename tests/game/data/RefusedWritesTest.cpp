@@ -183,8 +183,9 @@ public:
             {"a new learner", "null"},
             {"a learner fetched or made", "null"},
             {"a learner's grade", "null"},
-            // The child may still play on to the next level; it stays locked in the table.
-            {"the next level unlocked", kLevelStateNotStarted},
+            // The child plays on to the next level: unlocked as the game holds
+            // it, still locked in the table.
+            {"the next level unlocked", kLevelStateInProgress},
         };
         return results;
     }
@@ -273,6 +274,61 @@ TEST_F(RefusedWritesTest, EveryWritePathRefusesAFailingDatabaseTellsOnceAndKeeps
     }
 }
 
+// A learner's progress that the database refuses is held for the run: the
+// look-ups give the rows as the game holds them (the result, the unlocked
+// level, the current level), the table keeps what it held, and once writes
+// are saved again the row's next result takes its held part along.
+TEST_F(RefusedWritesTest, RefusedProgressIsHeldForTheRunAndTheRowsNextSavedResultTakesItAlong) {
+    makeSeed({1, 2, 3});
+    prepare("held");
+    const std::vector<std::string> before = stored();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(workingPath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive;", nullptr, nullptr, nullptr), SQLITE_OK);
+    setDatabaseBusyTimeout(0);
+    getSharedDatabase().set_busy_timeout(0);
+
+    // Ada wins level 2 and moves on to level 3, none of it saved.
+    StudentLevelFacade* levels = StudentLevelFacade::getInstance();
+    levels->setCurrentLevel(number(ada), number(adaLevel2));
+    levels->createStudentLevelEntry(number(ada), number(2), kLevelStateCompleted, 7, 3);
+    StudentLevelModel* next = levels->findNextLevelFor(number(ada), INT_MAX);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->getEntityId()->getValue(), levelRow(ada, 3));
+    levels->setCurrentLevel(number(ada), next->getEntityId());
+    EXPECT_EQ(refusals("SQLStudentLevelFacade::createStudentLevelEntry", "locked by another program"), 1);
+    EXPECT_EQ(stored(), before);
+
+    // "levelId status current steps stars" as the game holds them.
+    const auto held = [&] {
+        std::vector<std::string> rows;
+        engine::__Array* all = levels->fetchAllForStudent(number(ada));
+        for (ssize_t i = 0; i < all->count(); ++i) {
+            auto* row = static_cast<StudentLevelModel*>(all->getObjectAtIndex(i));
+            rows.push_back(std::to_string(i + 1) + " " + row->getStatus()->getCString() + " " +
+                           std::to_string(row->getIsCurrent()->getValue()) + " " +
+                           std::to_string(row->getMinStepsToSolveLevel()->getValue()) + " " +
+                           std::to_string(row->getMaxNumberOfStars()->getValue()));
+        }
+        return rows;
+    };
+    EXPECT_EQ(held(), (std::vector<std::string>{"1 COMPLETED 0 5 2", "2 COMPLETED 0 7 3", "3 IN_PROGRESS 1 0 0"}));
+    StudentLevelModel* current = levels->getCurrentLevel(number(ada));
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->getEntityId()->getValue(), levelRow(ada, 3));
+    EXPECT_EQ(std::string(levels->findByEntityId(number(adaLevel2))->getStatus()->getCString()), kLevelStateCompleted);
+    EXPECT_EQ(levels->findNextLevelFor(number(ada), INT_MAX), nullptr) << "level 3 is the last";
+
+    // The lock gone: a later loss on level 2 saves the held win with it.
+    sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    levels->createStudentLevelEntry(number(ada), number(2), kLevelStateFailed, 9, 0);
+    EXPECT_EQ(column(workingPath(), "select status || ' ' || minStepsToSolveLevel || ' ' || maxNumberOfStars from "
+                                    "StudentLevels where entityId = " + std::to_string(adaLevel2)),
+              std::vector<std::string>{"COMPLETED 7 3"});
+    EXPECT_EQ(held()[1], "2 COMPLETED 0 7 3");
+}
+
 TEST_F(RefusedWritesTest, BehindAnotherProgramsLockAMomentWaitsForItOnceAndTheNextMomentTriesAgain) {
     std::uint64_t moment = 1;
     setDatabaseMomentSource([&moment] { return moment; });
@@ -293,7 +349,7 @@ TEST_F(RefusedWritesTest, BehindAnotherProgramsLockAMomentWaitsForItOnceAndTheNe
     StudentLevelFacade* levels = StudentLevelFacade::getInstance();
     StudentLevelModel* next = levels->findNextLevelFor(number(ada), INT_MAX);
     ASSERT_NE(next, nullptr);
-    EXPECT_EQ(std::string(next->getStatus()->getCString()), kLevelStateNotStarted);
+    EXPECT_EQ(std::string(next->getStatus()->getCString()), kLevelStateInProgress) << "as the game holds it";
     levels->setCurrentLevel(number(ada), next->getEntityId());
     for (const WritePath& path : writePaths()) {
         SCOPED_TRACE(path.name);

@@ -9,6 +9,7 @@
 #include "game/data/LearnerDatabase.h"
 #include "game/data/Session.h"
 #include "game/data/StudentLevelFacade.h"
+#include "game/shell/AppLaunch.h"
 #include "game/shell/DataNotices.h"
 #include "game/levels/objects/Player.h"
 #include "game/levels/scenes/ResultLayer.h"
@@ -17,11 +18,13 @@
 #include "tests/game/levels/LevelTestSupport.h"
 #include "tests/support/ContrastRatio.h"
 #include "tests/support/ReviewSheet.h"
+#include "tests/support/SQLiteFaults.h"
 
 #include <sqlite3.h>
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -367,6 +370,83 @@ TEST_F(ResultLayerTest, AResultStoredWhileAnotherProgramHoldsTheLockIsToldOnceAn
     sqlite3_close(other);
     EXPECT_EQ(attempts(), attemptsBefore);
     EXPECT_EQ(learnerRow(1), rowBefore);
+}
+
+// Behind another program's write lock every save of a result and of the move
+// on is refused, and the game holds them: after each of five wins the next
+// level opens (not the one after the last stored), the wins' stars and the
+// unlocked levels are there for the level picker, the table keeps what it
+// held, and the refusal is told once.
+TEST_F(ResultLayerTest, FiveWinsBehindAWriteLockMoveOnLevelByLevelFromTheProgressHeldInMemory) {
+    writeLevelMap("play.tmx", leveltest::playMap(20, {{"minimumSteps", "10"}}));
+    seed({{1, "BRIDGE", "play.tmx"}, {2, "BRIDGE", "play.tmx"}, {3, "BRIDGE", "play.tmx"},
+          {4, "BRIDGE", "play.tmx"}, {5, "BRIDGE", "play.tmx"}, {6, "BRIDGE", "play.tmx"}});
+    Session::getInstance()->setActiveStudent(student);
+    ASSERT_NE(pushLevel(1), nullptr);
+    load();
+    const std::string working = engine::FileUtils::getInstance()->getWritablePath() + kWorkingDatabaseFileName;
+    const std::string rowsQuery = "select levelId || ' ' || status || ' ' || isCurrent || ' ' || "
+                                  "ifnull(maxNumberOfStars, 0) from StudentLevels order by levelId";
+    const std::vector<std::string> rowsBefore = datatest::column(working, rowsQuery);
+
+    // The game's connection through the lock seam: the busy time-out's sleeps
+    // are counted, not slept, and a frame's saves wait for the lock once.
+    std::optional<testsupport::SQLiteFaults> seam(testsupport::SQLiteFaults::Fault::None);
+    testsupport::SQLiteFaults::SimulatedSleeps sleeps;
+    bootstrapDatabase(false);
+    waitForLockedSavesOncePerFrame();
+    ToldRefusals alerts;
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(working.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    const auto levelOnScreen = [this]() -> BaseLevel* {
+        engine::Scene* scene = director->getRunningScene();
+        return scene ? dynamic_cast<BaseLevel*>(scene->getChildByTag(ZorvantaLayerBase::kLevelTag)) : nullptr;
+    };
+    const auto levelIdOf = [](BaseLevel* level) {
+        StudentLevelModel* record = level ? level->getGameBoard()->getStudentLevel() : nullptr;
+        return record && record->getLevel() ? record->getLevel()->getEntityId()->getValue() : 0;
+    };
+    for (int won = 1; won <= 5; ++won) {
+        SCOPED_TRACE("win " + std::to_string(won));
+        BaseLevel* playing = levelOnScreen();
+        ASSERT_EQ(levelIdOf(playing), won);
+        GameBoard* board = playing->getGameBoard();
+        board->setEndReason(kLevelEndWin);
+        takeSteps(board, 12);
+        engine::Scene* levelScene = director->getRunningScene();
+        ASSERT_NE(DefaultResultLayer::show(levelScene, board), nullptr);
+        // Three stars: the next screen 0.1 + 1.1 + 0.5 + 2.2 + 3 s later.
+        elapsed = 0.0f;
+        until(7.5f);
+        ASSERT_NE(director->getRunningScene(), levelScene) << "the result did not move on";
+        EXPECT_EQ(levelIdOf(levelOnScreen()), won + 1);
+        load();
+    }
+
+    // The picker's rows as the game holds them: five levels won with three
+    // stars, the sixth open and current.
+    engine::__Array* rows = StudentLevelFacade::getInstance()->fetchAllForStudent(student->getEntityId());
+    ASSERT_EQ(rows->count(), 6);
+    for (ssize_t i = 0; i < rows->count(); ++i) {
+        auto* row = static_cast<StudentLevelModel*>(rows->getObjectAtIndex(i));
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(std::string(row->getStatus()->getCString()), i < 5 ? "COMPLETED" : "IN_PROGRESS");
+        EXPECT_EQ(row->getMaxNumberOfStars()->getValue(), i < 5 ? 3 : 0);
+        EXPECT_EQ(row->isCurrentLevel(), i == 5);
+    }
+    EXPECT_EQ(alerts.shown.size(), 1u);
+    // The lock was met through the seam, and waited for at most once in each
+    // of a win's two frames that save (its result; the next level unlocked
+    // and made current).
+    EXPECT_GT(sleeps.seconds(), 0.0);
+    EXPECT_LE(sleeps.seconds(), 5 * 2 * 3.0 + 0.01);
+    seam.reset();
+    setDatabaseMomentSource(nullptr);
+    sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(datatest::column(working, rowsQuery), rowsBefore) << "the table keeps what it held";
 }
 
 TEST_F(ResultLayerTest, LeavingEarlyRemovesTheBurstsAndStopsTheTimers) {
