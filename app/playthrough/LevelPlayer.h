@@ -8,6 +8,7 @@
 // changes the level's state.
 
 #include <string>
+#include <vector>
 
 class BaseLevel;
 
@@ -33,6 +34,10 @@ struct PlayOutcome {
     long frames = 0;          // frames the play took
     std::string failure;      // why the play did not end as planned (empty when it did)
     std::string note;         // what a short play saw on its way (the fire it left burning)
+    // --mistake: the kinds of wrong move the level allowed at the start
+    // (Mistakes.h), and the one this play made, in words (empty: none).
+    std::vector<std::string> mistakesAllowed;
+    std::string mistake;
 };
 
 class LevelPlayer {
@@ -48,11 +53,21 @@ public:
     // tips and physics all see the wait.
     void setThinkFrames(long frames) { _thinkFrames = frames; }
 
+    // Makes the `index`th wrong move the level allows before playing on
+    // (-1: none); a play after which the level neither is won nor ends by
+    // itself within `lossFrames` fails.
+    void setMistake(int index, long lossFrames) {
+        _mistake = index;
+        _mistakeLossFrames = lossFrames;
+    }
+
 private:
     struct Impl;
     Frames& _frames;
     Finger& _finger;
     long _thinkFrames = 0;
+    int _mistake = -1;
+    long _mistakeLossFrames = 0;
 };
 
 } // namespace playthrough
