@@ -6,7 +6,8 @@
 //
 //   orrinvale-playthrough [--headless] [--device NAME] [--bundle-id ID]
 //       [--from N] [--count N] [--type KIND] [--replay CODE] [--out DIR]
-//       [--budget FRAMES] [--lose CODE=material|water|lock|pump]
+//       [--budget FRAMES] [--think SECONDS] [--mistake]
+//       [--lose CODE=material|water|lock|pump]
 //       [--store-fault extra-step|wrong-status] [--list] [--skip-missing]
 //       [--resources DIR] [--help]
 //
@@ -88,6 +89,8 @@ struct Options {
     std::string out;       // where the touch logs and the screenshots go
     long budget = 60 * 240; // frames a level may take
     long thinkSeconds = 0;  // the child looks this long before each move
+    bool mistake = false;   // each level played once per wrong move it allows, that move first
+    std::string profile;    // the device profile, named in what a mistake's play reports
     std::map<std::string, Goal> lose;
     playthrough::StoreFault fault = playthrough::StoreFault::None;
     bool list = false;
@@ -107,6 +110,10 @@ std::string usage() {
            "  --budget FRAMES  frames a level may take (default " + std::to_string(Options().budget) + ")\n"
            "  --think SECONDS  let the level, and each lock screen, run that long before each move, as a\n"
            "                   child who looks first (default 0; off-screen it costs frames, not time)\n"
+           "  --mistake        play each level once per kind of wrong move it allows, that move first\n"
+           "                   (a wrong block dropped or joined, a cut in the wrong place, a wrong\n"
+           "                   weight or balloon hung, a pump too many or too few), then on to win;\n"
+           "                   the level must be won, or end as lost by itself within 30 s\n"
            "  --lose CODE=material|water|lock|pump  play that level to lose it\n"
            "  --store-fault extra-step|wrong-status  spoil each stored attempt (to test the checks)\n"
            "  --skip-missing   name the levels whose map the bundle lacks instead of failing them\n"
@@ -132,8 +139,8 @@ bool parseOptions(const std::vector<std::string>& arguments, Options* options) {
                                           "--resources", "--out",   "--lose",   "--store-fault", "--think"};
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
-        if (name == "--list" || name == "--skip-missing") {
-            (name == "--list" ? options->list : options->skipMissing) = true;
+        if (name == "--list" || name == "--skip-missing" || name == "--mistake") {
+            (name == "--list" ? options->list : name == "--mistake" ? options->mistake : options->skipMissing) = true;
             continue;
         }
         if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued)) {
@@ -407,10 +414,18 @@ public:
         int failed = 0;
         for (size_t index : chosen) {
             const Level& level = all[index];
-            // The earlier levels are on record as won, as a learner who got here has them.
-            recordEarlierWins(all, index);
             const Level* next = index + 1 < all.size() ? &all[index + 1] : nullptr;
-            const std::vector<std::string> failures = playLevel(level, next);
+            std::vector<std::string> failures;
+            // With --mistake, one play per wrong move the level allows, each
+            // from a fresh start.
+            for (int mistake = 0;; ++mistake) {
+                // The earlier levels are on record as won, as a learner who got here has them.
+                recordEarlierWins(all, index);
+                size_t allowed = 0;
+                const std::vector<std::string> found = playLevel(level, next, _options.mistake ? mistake : -1, &allowed);
+                failures.insert(failures.end(), found.begin(), found.end());
+                if (!_options.mistake || static_cast<size_t>(mistake) + 1 >= allowed || _frames.stopped()) break;
+            }
             if (failures.empty()) continue;
             ++failed;
             for (const std::string& line : failures) std::printf("FAIL %s\n", line.c_str());
@@ -438,9 +453,13 @@ private:
         }
     }
 
-    std::vector<std::string> playLevel(const Level& level, const Level* next) {
+    // Plays the level once; with `mistake` 0 or more, that wrong move of
+    // those it allows first (`allowed` gets how many it allows).
+    std::vector<std::string> playLevel(const Level& level, const Level* next, int mistake, size_t* allowed) {
         std::vector<std::string> failures;
-        auto fail = [&](const std::string& text) { failures.push_back(level.code + ": " + text); };
+        // A mistake's play names the profile: a level may be left stuck on one alone.
+        const std::string where = mistake >= 0 ? " (on the " + _options.profile + " profile)" : "";
+        auto fail = [&](const std::string& text) { failures.push_back(level.code + ": " + text + where); };
         if (!level.mapShipped) {
             if (_options.skipMissing) {
                 std::printf("SKIP %s: its map \"%s\" is not in the bundle\n", level.code.c_str(), level.map.c_str());
@@ -487,7 +506,13 @@ private:
         _frames.step();
         auto* game = dynamic_cast<BaseLevel*>(scene->getChildByTag(ZorvantaLayerBase::kLevelTag));
         const auto started = std::chrono::steady_clock::now();
+        // A level that can no longer be won after the mistake ends within 30 s.
+        _player.setMistake(mistake, 30 * 60);
         const playthrough::PlayOutcome outcome = _player.play(game, goal, _options.budget);
+        *allowed = outcome.mistakesAllowed.size();
+        // A loss after a mistake that was made is the level saying so; the
+        // player judges it (LevelPlayer::judgeTheMistake).
+        const bool mistaken = !outcome.mistake.empty() && outcome.mistake.find("could not be made") == std::string::npos;
         const long milliseconds = static_cast<long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
         check.won = outcome.endReason == kLevelEndWin;
@@ -496,7 +521,7 @@ private:
         check.endReasonText = getLevelEndReasonText(outcome.endReason);
         if (!outcome.failure.empty()) fail(outcome.failure);
         for (const std::string& hint : outcome.hintsNotShown) fail(hint);
-        if (outcome.ended && goal == Goal::Win && !check.won) {
+        if (outcome.ended && goal == Goal::Win && !check.won && !mistaken) {
             fail("lost with the end reason \"" + check.endReasonText + "\"");
         }
         if (outcome.ended && goal != Goal::Win && check.won) fail("won a play meant to be lost");
@@ -560,9 +585,14 @@ private:
         const std::string log = keepLog(level);
         if (!log.empty()) fail("its touch log could not be written to " + log);
         const std::string verdict = failures.empty() ? "PASS" : "FAIL";
+        std::string note = outcome.note;
+        if (mistake >= 0) {
+            note += (note.empty() ? "" : "; ") +
+                    (outcome.mistake.empty() ? std::string("no wrong move it allows") : "after " + outcome.mistake);
+        }
         std::printf("%s %s: %s, %d steps (par %d), %ld frames, %ld ms%s%s\n", verdict.c_str(), level.code.c_str(),
                     check.endReasonText.c_str(), outcome.countedSteps, outcome.par, outcome.frames, milliseconds,
-                    outcome.note.empty() ? "" : "; ", outcome.note.c_str());
+                    note.empty() ? "" : "; ", note.c_str());
         std::fflush(stdout);
         return failures;
     }
@@ -614,6 +644,7 @@ int main(int argc, char** argv) {
                      outMade ? outMade.message().c_str() : "it is not a folder");
         return 2;
     }
+    options.profile = launch.device.empty() ? "pad" : launch.device;
     // --list puts the list alone on standard output: the device line and the
     // game's log while it starts go to standard error instead.
     std::FILE* listing = stdout;

@@ -1,9 +1,9 @@
 #include "app/playthrough/LevelPlayer.h"
 
-#include "app/playthrough/BridgePlan.h"
 #include "app/playthrough/Finger.h"
 #include "app/playthrough/Frames.h"
 #include "app/playthrough/HintWatch.h"
+#include "app/playthrough/Mistakes.h"
 
 #include "engine/director/Director.h"
 #include "engine/foundation/__Array.h"
@@ -29,6 +29,7 @@
 #include "game/levels/objects/WaterIndicator.h"
 #include "game/levels/objects/WaterNozzle.h"
 #include "game/levels/objects/Weight.h"
+#include "game/levels/objects/BridgePlan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,11 @@
 #include <vector>
 
 namespace playthrough {
+
+using bridgeplan::BridgeStock;
+using bridgeplan::Fill;
+using bridgeplan::FillTerm;
+using bridgeplan::TrianglePlan;
 
 namespace {
 
@@ -84,12 +90,21 @@ struct LevelPlayer::Impl {
     PlayOutcome outcome;
     // The fire a short play left burning: the player never passes it.
     FireConnector* burningOn = nullptr;
+    // The short play is over: it left the level waiting for a throw that
+    // would still win it.
+    bool waitsForThrow = false;
     // Frames of looking before each move, and whether the finger has moved
     // since the last look (a wait between two looks is no move).
     long thinkFrames = 0;
     bool movedSinceLook = true;
     // With looks before the moves: the hints each look saw.
     HintWatch hints;
+    // --mistake: which wrong move to make first, the frame it was made on,
+    // and how soon after it a level that cannot be won must end.
+    int mistakeIndex = -1;
+    long mistakeFrame = -1;
+    long mistakeLossFrames = 0;
+    std::string wayBeforeEnd;
 
     Impl(Frames& f, Finger& g) : frames(f), finger(g) {}
 
@@ -736,7 +751,24 @@ struct LevelPlayer::Impl {
         if (!pump || !launch || !indicator) return false;
         engine::Node* pumpButton = pump->getChildByTag(WaterFactory::kPumpButtonTag);
         if (!pumpButton) return false;
-        if (fire == burningOn) return pumpAway(indicator, pumpButton);
+        if (fire == burningOn) {
+            if (pumpAway(indicator, pumpButton)) return true;
+            // The rest pumped into the ball at the nozzle, big enough to put
+            // the fire out: the level rightly waits for the throw, which this
+            // play never makes.
+            auto* nozzle = dynamic_cast<FactoryNozzle*>(level->getChildByTag(kTagWaterNozzle));
+            UserInputObject* ball = nozzle ? nozzle->getAttachedObject() : nullptr;
+            if (ball && !result() && ball->getValue() >= std::max(1, fire->getIntensity() - 4)) {
+                // Unless the water is short for a fire after it: the level ends lost then.
+                const int value = ball->getValue();
+                frames.until([&] { return result() != nullptr; }, 60 * 10);
+                waitsForThrow = !result();
+                if (waitsForThrow) {
+                    outcome.note += "; the ball of " + std::to_string(value) + " at the nozzle could still put it out";
+                }
+            }
+            return false;
+        }
         // In long long: a map's capacity or intensity may be any int, and a
         // sum of two of them is past int's range.
         const long long unit = std::max(1, pump->getUnitValue());
@@ -991,24 +1023,92 @@ struct LevelPlayer::Impl {
                 return level->isPlayerMoving() || standsAtAGap || result() || lockScreen();
             },
             60 * 6);
+        if (mistakeIndex >= 0) makeTheMistake();
         long idle = 0;
         while (!result() && frames.count() - start < budget && !frames.stopped()) {
-            if (oneMove()) {
+            const bool moved = oneMove();
+            // The way the player sees after a mistake, while the level runs:
+            // the level's end may change what it shows (a lock screen made
+            // on the level's board reads the map's power-ups again).
+            if (mistakeFrame >= 0 && !result()) {
+                Hands lent = hands();
+                wayBeforeEnd = wayStillOpen(lent);
+            }
+            if (moved) {
                 idle = 0;
                 continue;
             }
             frames.steps(30);
             idle += 30;
-            if (idle > kIdleLimit) break;
+            // Nothing to do long after a mistake: the level was left stuck.
+            if (idle > kIdleLimit || waitsForThrow ||
+                (mistakeFrame >= 0 && frames.count() - mistakeFrame > mistakeLossFrames)) {
+                break;
+            }
         }
         outcome.frames = frames.count() - start;
         outcome.hintsNotShown = hints.failures();
         outcome.ended = result() != nullptr;
         outcome.endReason = board()->getEndReason();
-        if (!outcome.ended) {
+        if (!outcome.ended && !waitsForThrow) {
             Connector* gap = getNextFreeConnectorAhead(world());
             outcome.failure = std::string("not finished within ") + std::to_string(budget) + " frames" +
                               (gap ? ", stuck at a gap of kind " + gap->getClassName() : "");
+        }
+        if (mistakeIndex >= 0) judgeTheMistake();
+    }
+
+    // --- mistakes (Mistakes.cpp) ---------------------------------------------
+
+    Hands hands() {
+        return Hands{frames, level, scene, outcome.countedSteps,
+                     [this](int type) { return freeObjects(type); },
+                     [this] { return factories(false); },
+                     [this](std::vector<UserInputObject*>* blocks) { return bridgeStock(blocks); },
+                     [this](BaseFactory* factory) { return tapFactory(factory); },
+                     [this](LevelObject* object, const engine::Vec2& to) { dragObject(object, to); },
+                     [this](UserInputObject* a, UserInputObject* b) { return join(a, b); },
+                     [this](UserInputObject* object, int keep) { return cut(object, keep); },
+                     [this](UserInputObject* weight, Chain* chain, engine::Node* parent) {
+                         return hang(weight, chain, parent);
+                     },
+                     [this](const engine::Vec2& at) { tap(at); }};
+    }
+
+    // Once the player stands at the first gap, and has looked, the wrong
+    // move; then the play goes on as a child corrects it.
+    void makeTheMistake() {
+        untilPlayerRests();
+        if (result() || lockScreen() || lookFirst()) return;
+        Hands lent = hands();
+        const std::vector<Mistake> allowed = mistakesAllowed(lent);
+        for (Mistake each : allowed) outcome.mistakesAllowed.push_back(mistakeName(each));
+        if (static_cast<size_t>(mistakeIndex) >= allowed.size()) return;
+        const Mistake mistake = allowed[static_cast<size_t>(mistakeIndex)];
+        const std::string done = makeMistake(mistake, lent);
+        outcome.mistake = std::string(mistakeName(mistake)) + " (" + (done.empty() ? "could not be made" : done) + ")";
+        // One that could not be made leaves the play as it was: a loss then fails.
+        if (!done.empty()) mistakeFrame = frames.count();
+    }
+
+    // After a mistake the level is won, or ends lost by itself soon; lost
+    // while the player still saw a way is a level ended that could be won.
+    void judgeTheMistake() {
+        if (mistakeFrame < 0) return;
+        if (!outcome.ended) {
+            outcome.failure += "; left stuck with no way out after the mistake " + outcome.mistake;
+            return;
+        }
+        if (outcome.endReason == kLevelEndWin) return;
+        const long after = frames.count() - mistakeFrame;
+        if (after > mistakeLossFrames) {
+            outcome.failure += (outcome.failure.empty() ? "" : "; ") + std::string("lost only ") +
+                               std::to_string(after / 60) + " s after the mistake " + outcome.mistake;
+        }
+        const std::string& way = wayBeforeEnd;
+        if (!way.empty()) {
+            outcome.failure += (outcome.failure.empty() ? "" : "; ") + std::string("lost after the mistake ") +
+                               outcome.mistake + " although " + way;
         }
     }
 };
@@ -1016,6 +1116,8 @@ struct LevelPlayer::Impl {
 PlayOutcome LevelPlayer::play(BaseLevel* level, Goal goal, long frameBudget) {
     Impl impl(_frames, _finger);
     impl.thinkFrames = _thinkFrames;
+    impl.mistakeIndex = _mistake;
+    impl.mistakeLossFrames = _mistakeLossFrames;
     impl.scene = level ? dynamic_cast<engine::Scene*>(level->getParent()) : nullptr;
     impl.goal = goal;
     if (!level || !impl.scene) {

@@ -37,6 +37,10 @@ struct PlayOutcome {
     // With looks before the moves: each move whose hint the level's tips
     // should have shown in the look before it, and did not.
     std::vector<std::string> hintsNotShown;
+    // --mistake: the kinds of wrong move the level allowed at the start
+    // (Mistakes.h), and the one this play made, in words (empty: none).
+    std::vector<std::string> mistakesAllowed;
+    std::string mistake;
 };
 
 class LevelPlayer {
@@ -53,11 +57,21 @@ public:
     // the looks (HintWatch.h).
     void setThinkFrames(long frames) { _thinkFrames = frames; }
 
+    // Makes the `index`th wrong move the level allows before playing on
+    // (-1: none); a play after which the level neither is won nor ends by
+    // itself within `lossFrames` fails.
+    void setMistake(int index, long lossFrames) {
+        _mistake = index;
+        _mistakeLossFrames = lossFrames;
+    }
+
 private:
     struct Impl;
     Frames& _frames;
     Finger& _finger;
     long _thinkFrames = 0;
+    int _mistake = -1;
+    long _mistakeLossFrames = 0;
 };
 
 } // namespace playthrough

@@ -91,6 +91,8 @@ TEST_F(PlaythroughOptionsTest, AnOptionIsNeverTakenForTheValueOfAnother) {
         {{"--think", "2.5"}, "bad value for --think: 2.5"},
         {{"--think", "601"}, "bad value for --think: 601"},
         {{"--think", "-1"}, "--think needs a value"},
+        // A switch takes no value: what follows it is an option of its own.
+        {{"--mistake", "3"}, "unknown option \"3\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -244,8 +244,10 @@ TEST_P(PlaythroughCatalogueTest, EveryShippedLevelIsWonThroughTouchesAndStoredAs
 
 // Every shipped fire level played with one pump fewer than its first fire
 // takes: that fire burns on past the second in which a small rest goes out
-// by itself, so the player never passes it, and the level ends lost once
-// the rest of the water is pumped away (stored as a loss, like every loss).
+// by itself, so the player never passes it. The rest of the water is then
+// pumped into the ball at the nozzle and never thrown: the level ends lost
+// when that ball cannot put the fire out (stored as a loss, like every
+// loss), and waits for the throw, unended, when it can.
 TEST_P(PlaythroughCatalogueTest, EveryShippedFireLevelIsNotWonWithOnePumpFewerPerFire) {
     SCOPED_TRACE("on the " + profile() + " profile");
     const ProgramResult listing = play({"--list"});
@@ -262,11 +264,32 @@ TEST_P(PlaythroughCatalogueTest, EveryShippedFireLevelIsNotWonWithOnePumpFewerPe
     const std::string output = playInTwoWorkers(levels, arguments, keptFolder(profile() + "/one-pump-fewer"));
     for (const std::string& code : fires) {
         SCOPED_TRACE(code);
-        EXPECT_TRUE(std::regex_search(output, std::regex("PASS " + code +
-                                                         ": (WaterExhausted|PowerExhausted), [^\n]*; the fire of "
-                                                         "\\d+ burned on at \\d+ after \\d+ pumps? of \\d+\n")))
+        const std::string burnedOn = "; the fire of \\d+ burned on at \\d+ after \\d+ pumps? of \\d+";
+        EXPECT_TRUE(std::regex_search(
+            output, std::regex("PASS " + code + ": ((WaterExhausted|PowerExhausted), [^\n]*" + burnedOn +
+                               "|Aborted, [^\n]*" + burnedOn + "; the ball of \\d+ at the nozzle could still put it out)\n")))
             << output;
     }
+}
+
+// Every shipped level played once per wrong move it allows, that move first
+// (a wrong block dropped on the gap or joined, a cut in the wrong place, a
+// wrong weight or balloon hung and lifted off again, a pump too many or too
+// few), the child looking 3 s before each move: each play is won, or ends lost by itself within 30 s of the mistake with the
+// result a loss gets. A play left stuck fails naming the level, the mistake
+// and the profile; one lost while the player still saw a way to fill the
+// gap fails too.
+TEST_P(PlaythroughCatalogueTest, EveryShippedLevelIsWonOrEndsLostByItselfAfterAMistake) {
+    SCOPED_TRACE("on the " + profile() + " profile");
+    const ProgramResult listing = play({"--list"});
+    ASSERT_EQ(listing.status, 0) << listing.output;
+    const std::vector<Listed> levels = listLevels(listing.output);
+    ASSERT_FALSE(levels.empty()) << listing.output;
+    const std::string output =
+        playInTwoWorkers(levels, {"--device", profile(), "--think", "3", "--mistake"}, keptFolder(profile() + "/mistakes"));
+    // Both ends are seen: a mistake the level forgives, and one it ends.
+    EXPECT_TRUE(std::regex_search(output, std::regex("PASS \\S+: Win, [^\n]*; after wrong-")));
+    EXPECT_TRUE(std::regex_search(output, std::regex("PASS \\S+: (PowerExhausted|WaterExhausted), [^\n]*; after ")));
 }
 
 // Test names take no hyphen: "phone-hd" is named phone_hd.

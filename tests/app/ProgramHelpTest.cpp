@@ -25,7 +25,7 @@ const std::map<std::string, std::vector<std::string>> kOptionsNamed = {
     // Its levels play until they end or their budget runs out: no --frames.
     {"orrinvale-playthrough",
      {"--device NAME", "--headless", "--bundle-id ID", "--replay CODE", "--list", "--from N", "--count N",
-      "--type KIND", "--out DIR", "--budget FRAMES", "--lose CODE=material|water|lock",
+      "--type KIND", "--out DIR", "--budget FRAMES", "--mistake", "--lose CODE=material|water|lock",
       "--store-fault extra-step|wrong-status", "--skip-missing", "--resources DIR"}},
     {"make_armature", {"--dump FILE"}},
     {"make_models", {"--dump FILE"}},

@@ -415,6 +415,17 @@ bool MovingTriangleConnector::requiresSlicing() {
     return true;
 }
 
+bool MovingTriangleConnector::canBeCompletedWith(const bridgeplan::BridgeStock& stock) {
+    if (_occupied) return true;
+    // A gap drawn longer than its total lets the triangle reach a split
+    // with a side of 0 or less, which takes any block: not ended on a guess.
+    if (_unitLength > 0.0f && std::lround(_gapLength / _unitLength) - 1 >= _totalValue) return true;
+    const int left = getLeftValue();
+    // A filled side locks the split; the side left open of 0 takes any block.
+    if ((_leftFilled && _totalValue - left <= 0) || (_rightFilled && left <= 0)) return true;
+    return bridgeplan::canFillTriangle(stock, _totalValue, left, _leftFilled, _rightFilled);
+}
+
 void MovingTriangleConnector::lock() {
     if (_triangle) _triangle->setVisible(false);
     disableTouch();

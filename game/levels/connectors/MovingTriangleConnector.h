@@ -39,6 +39,7 @@ public:
     void lock() override;
     bool requiresJoining() override;
     bool requiresSlicing() override;
+    bool canBeCompletedWith(const bridgeplan::BridgeStock& stock) override;
     void showLightning(LevelObject* rejected) override;
     std::string getClassName() override { return "MovingTriangleConnector"; }
 

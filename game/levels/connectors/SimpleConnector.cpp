@@ -78,6 +78,15 @@ bool SimpleConnector::requiresSlicing() {
     return size == 0 ? _requiredValue != 0 : _requiredValue % size != 0;
 }
 
+bool SimpleConnector::canBeCompletedWith(const bridgeplan::BridgeStock& stock) {
+    if (_occupied) return true;
+    // A gap of 0 takes any object at all; one below 0 only a balloon, which
+    // the stock of bridges does not tell: it is not ended on a guess.
+    if (_requiredValue == 0) return !stock.loose.empty() || !stock.factories.empty();
+    if (_requiredValue < 0) return true;
+    return bridgeplan::canMakeAll(stock, {_requiredValue});
+}
+
 engine::Vec2 SimpleConnector::getSnapPosition(LevelObject*) {
     return getPosition() + engine::Vec2(0.0f, _barHeight / 2.0f);
 }

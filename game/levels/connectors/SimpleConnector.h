@@ -31,6 +31,7 @@ public:
     bool acceptsObject(UserInputObject* object) override;
     bool hasAcceptableObject(const std::vector<UserInputObject*>& objects) override;
     bool requiresJoining() override;
+    bool canBeCompletedWith(const bridgeplan::BridgeStock& stock) override;
     bool requiresSlicing() override;
     engine::Vec2 getSnapPosition(LevelObject* object) override;
     void setOccupied(bool occupied) override;

@@ -11,6 +11,7 @@
 // complete).
 
 #include "engine/math/Vec2.h"
+#include "game/levels/objects/BridgePlan.h"
 #include "game/levels/objects/LevelObject.h"
 
 #include <functional>
@@ -62,6 +63,11 @@ public:
     virtual void lock() {}
     virtual bool requiresJoining() { return false; }
     virtual bool requiresSlicing() { return false; }
+    // Whether what the child still has for bridges (the free objects within
+    // reach, the factories that can still deliver, the glue and scissors)
+    // can complete the gap. The level's check ends a level on its no, so a
+    // kind that cannot tell answers yes.
+    virtual bool canBeCompletedWith(const bridgeplan::BridgeStock&) { return true; }
     // Whether objects hang on it instead of filling it (the beam balance): a
     // drop onto anything hanging from it snaps to it.
     virtual bool holdsHangingObjects() const { return false; }

@@ -20,11 +20,13 @@ protected:
     template <class T> friend T* createAutoreleased();
 };
 
-// "BALANCING": balance a beam. It never runs out of material.
+// "BALANCING": balance a beam. It runs out of material only when no way of
+// hanging what is left balances the beam (a hung object can be lifted off).
 class BalancingLevel : public BaseLevel {
 public:
     static BalancingLevel* create();
     bool loadLevel(GameBoard* board) override;
+    bool hasRunOutOfPower() override;
     void playerReachedFinishLine(engine::Ref* sender) override;
     // Starts the tips and posts "level_loaded" on entry too, before the
     // deferred load does both again.

@@ -4,6 +4,7 @@
 #include "game/levels/objects/PhysicsQueries.h"
 #include "game/levels/board/PowerUpManager.h"
 #include "game/levels/board/VoiceOver.h"
+#include "game/levels/objects/Weight.h"
 #include "tests/game/levels/BridgeTestSupport.h"
 
 #include <box2d/box2d.h>

@@ -1,9 +1,9 @@
-#include "app/playthrough/BridgePlan.h"
+#include "game/levels/objects/BridgePlan.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-namespace playthrough {
+namespace bridgeplan {
 
 namespace {
 
@@ -72,7 +72,7 @@ struct FillSearch {
             for (size_t i = 0; i < stock.loose.size(); ++i) {
                 const int v = stock.loose[i];
                 if (taken[i] || v <= remaining || v > kLargestCutBlock) continue;
-                terms.push_back({FillTerm::Kind::Cut, static_cast<int>(i), remaining});
+                terms.push_back({FillTerm::Kind::Cut, static_cast<int>(i), remaining, v});
                 consider();
                 terms.pop_back();
             }
@@ -86,9 +86,9 @@ BridgeStock after(const BridgeStock& stock, const Fill& fill, std::vector<bool>*
     BridgeStock rest = stock;
     for (const FillTerm& term : fill.terms) {
         if (term.kind == FillTerm::Kind::Factory) continue;
-        (*taken)[static_cast<size_t>(term.loose)] = true;
+        if (term.loose >= 0) (*taken)[static_cast<size_t>(term.loose)] = true;
         if (term.kind == FillTerm::Kind::Cut) {
-            rest.loose.push_back(stock.loose[static_cast<size_t>(term.loose)] - term.value);
+            rest.loose.push_back(term.from - term.value);
             taken->push_back(false);
             --rest.slices;
         }
@@ -108,7 +108,116 @@ bool planSides(const BridgeStock& stock, int first, int second, Fill* firstFill,
     return true;
 }
 
+// Past this many fills tried, the search gives up and answers that the
+// gap can be filled: it is asked every two seconds of play, and a level is
+// never ended on a guess.
+constexpr long kMostFillsTried = 200000;
+
+// Every way of making one value, each way once: free blocks by index, then
+// factory blocks (a factory as often as wanted), then at most one cut, last
+// (one cut always does: a block longer than what is left is cut to it, and
+// one no longer is laid whole beside the rest).
+struct EveryFill {
+    const BridgeStock& stock;
+    const std::vector<bool>& taken;
+    size_t maxTerms;
+    long& tried;
+    // Answers whether the search may stop (the rest was made too).
+    bool (*visit)(void* context, const Fill& fill);
+    void* context;
+    Fill fill;
+
+    bool offer() {
+        ++tried;
+        return visit(context, fill);
+    }
+
+    bool search(size_t nextLoose, size_t nextFactory, int remaining) {
+        if (tried > kMostFillsTried) return true;
+        if (remaining == 0) return offer();
+        if (fill.terms.size() == maxTerms) return false;
+        for (size_t i = nextLoose; i < stock.loose.size(); ++i) {
+            const int v = stock.loose[i];
+            if (taken[i] || v <= 0 || v > remaining) continue;
+            fill.terms.push_back({FillTerm::Kind::Loose, static_cast<int>(i), v, v});
+            const bool done = search(i + 1, 0, remaining - v);
+            fill.terms.pop_back();
+            if (done) return true;
+        }
+        for (size_t f = nextFactory; f < stock.factories.size(); ++f) {
+            const int v = stock.factories[f];
+            if (v <= 0 || v > remaining) continue;
+            fill.terms.push_back({FillTerm::Kind::Factory, -1, v, v});
+            const bool done = search(stock.loose.size(), f, remaining - v);
+            fill.terms.pop_back();
+            if (done) return true;
+        }
+        if (stock.slices <= 0) return false;
+        auto cutFrom = [&](int loose, int v) {
+            fill.terms.push_back({FillTerm::Kind::Cut, loose, remaining, v});
+            const bool done = offer();
+            fill.terms.pop_back();
+            return done;
+        };
+        for (size_t i = 0; i < stock.loose.size(); ++i) {
+            if (!taken[i] && stock.loose[i] > remaining && cutFrom(static_cast<int>(i), stock.loose[i])) return true;
+        }
+        for (int v : stock.factories) {
+            if (v > remaining && cutFrom(-1, v)) return true;
+        }
+        return false;
+    }
+};
+
+bool makeFrom(const BridgeStock& stock, const std::vector<bool>& taken, const std::vector<int>& values, size_t at,
+              long& tried);
+
+struct NextValue {
+    const BridgeStock& stock;
+    const std::vector<bool>& taken;
+    const std::vector<int>& values;
+    size_t at;
+    long& tried;
+};
+
+bool makeTheRest(void* context, const Fill& fill) {
+    auto* next = static_cast<NextValue*>(context);
+    std::vector<bool> taken = next->taken;
+    const BridgeStock rest = after(next->stock, fill, &taken);
+    return makeFrom(rest, taken, next->values, next->at + 1, next->tried);
+}
+
+bool makeFrom(const BridgeStock& stock, const std::vector<bool>& taken, const std::vector<int>& values, size_t at,
+              long& tried) {
+    if (at == values.size()) return true;
+    const int value = values[at];
+    if (value <= 0) return false;
+    size_t maxTerms = static_cast<size_t>(std::max(0, stock.joins)) + 1;
+    // Joins are made two blocks at a time, and none may pass the largest block.
+    if (value > stock.maxBlock) maxTerms = 1;
+    NextValue next{stock, taken, values, at, tried};
+    EveryFill every{stock, taken, maxTerms, tried, &makeTheRest, &next, Fill()};
+    return every.search(0, 0, value);
+}
+
 } // namespace
+
+bool canMakeAll(const BridgeStock& stock, const std::vector<int>& values) {
+    long tried = 0;
+    const bool made = makeFrom(stock, std::vector<bool>(stock.loose.size(), false), values, 0, tried);
+    return made || tried > kMostFillsTried;
+}
+
+bool canFillTriangle(const BridgeStock& stock, int total, int left, bool leftFilled, bool rightFilled) {
+    if (leftFilled && rightFilled) return true;
+    if (leftFilled) return canMakeAll(stock, {total - left});
+    if (rightFilled) return canMakeAll(stock, {left});
+    if (total < 2) return canMakeAll(stock, {left, total - left});
+    for (int split = 1; split < total; ++split) {
+        if (canMakeAll(stock, {split, total - split})) return true;
+    }
+    return false;
+}
 
 bool planFill(const BridgeStock& stock, int value, const std::vector<bool>& taken, Fill* fill) {
     if (value <= 0) return false;
@@ -164,4 +273,4 @@ bool planTriangle(const BridgeStock& stock, int total, int currentLeft, bool lef
     return found;
 }
 
-} // namespace playthrough
+} // namespace bridgeplan
