@@ -121,13 +121,6 @@ void HintWatch::look() {
     }
 }
 
-const HintWatch::Taught* HintWatch::nextFor(Move move) const {
-    for (const Taught& taught : _taught) {
-        if (!taught.settled && taught.move == move) return &taught;
-    }
-    return nullptr;
-}
-
 void HintWatch::touchLost(Move move) {
     for (Tip* tip : Tip::running()) {
         if (tip->getSourceName() != _path) continue;
@@ -138,15 +131,6 @@ void HintWatch::touchLost(Move move) {
         _failures.push_back(describe(move) + " reached nothing while " + _name + " ran " + what);
         return;
     }
-}
-
-bool HintWatch::expects(Move move) const {
-    return nextFor(move) != nullptr;
-}
-
-bool HintWatch::shown(Move move) const {
-    const Taught* next = nextFor(move);
-    return next && next->shown;
 }
 
 void HintWatch::moveMade(Move move) {

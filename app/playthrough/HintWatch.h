@@ -48,10 +48,6 @@ public:
     // block, a drag that moved no triangle). While a tip of the file runs,
     // that is the tip blocking a move: a failure naming the two.
     void touchLost(Move move);
-    // Whether the file's next tip for such a move waits for it still, and
-    // whether its hint showed in the look so far.
-    bool expects(Move move) const;
-    bool shown(Move move) const;
 
     // "the hint of NAME.tips for MOVE never showed", one a move, and the
     // moves a running tip kept from their pieces, in the order made.
@@ -69,8 +65,6 @@ private:
     static bool taughtMove(const json::value& tip, Move* move);
     // The move in words, as a failure names it.
     static std::string describe(Move move);
-    // The file's first tip for such a move that no move answered yet.
-    const Taught* nextFor(Move move) const;
 
     std::string _path; // the tips file in the bundle, as the tips name it
     std::string _name; // "NAME.tips", as the failures name it

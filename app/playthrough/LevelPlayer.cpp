@@ -787,10 +787,9 @@ struct LevelPlayer::Impl {
         }
         frames.steps(5);
         // The throw's hint, when the tips show one, starts with the first
-        // pump: the child looks for it before throwing. A longer look would
-        // lose the level: with the water all pumped and hanging at the
-        // nozzle, the level's check finds none left within seconds.
-        lookFor(Move::Throw);
+        // pump: the child looks as long before throwing as before any move,
+        // the water hanging at the nozzle meanwhile.
+        lookBefore();
         made(Move::Throw);
         tap(centreOf(launch));
         // The ball flies and the fire goes down or out.
@@ -962,14 +961,14 @@ struct LevelPlayer::Impl {
         return result() != nullptr || lockScreen() != lock;
     }
 
-    // A look between two moves of one turn, until the hint the tips show
-    // for the second move has shown (at most a whole look).
-    void lookFor(Move move) {
-        if (thinkFrames <= 0 || !hints.expects(move)) return;
+    // A whole look between two moves of one turn (the pumps, then the
+    // throw), the hints watched.
+    void lookBefore() {
+        if (thinkFrames <= 0) return;
         frames.until(
             [&] {
                 hints.look();
-                return hints.shown(move) || result() != nullptr;
+                return result() != nullptr;
             },
             thinkFrames);
     }
