@@ -1001,7 +1001,9 @@ struct LevelPlayer::Impl {
         }
         outcome.par = board()->getLevelConfiguration()->getMinimumSteps();
         // The hints are checked where the child looks before the moves.
-        if (thinkFrames > 0) hints.begin(level);
+        // Not after a mistake: the tips teach the solution's moves in order,
+        // and a wrong move made first (a cut, a pump) is none of theirs.
+        if (thinkFrames > 0 && mistakeIndex < 0) hints.begin(level);
         // Weights the map hangs on a beam at the start are taken by the beam
         // like any other, and count as steps of the play.
         frames.steps(10);

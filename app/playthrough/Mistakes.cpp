@@ -132,9 +132,9 @@ bool wrongDrop(Hands& hands, Connector* gap, bool make, std::string* done) {
         for (const DropSpot& spot : dropSpots(hands, gap, block)) {
             if (block->getValue() == spot.takes) continue;
             if (!make) return true;
+            *done = "dropped the " + valueText(block->getValue()) + " where the gap takes " + valueText(spot.takes);
             hands.dragObject(block, spot.at);
             hands.frames.steps(kSettleFrames);
-            *done = "dropped the " + valueText(block->getValue()) + " where the gap takes " + valueText(spot.takes);
             return true;
         }
     }
@@ -170,9 +170,10 @@ bool wrongJoin(Hands& hands, Connector* gap, bool make, std::string* done) {
             if (!make) return true;
             UserInputObject* made = tapForBlock(hands, factory);
             if (!made) return false;
-            hands.join(made, block);
+            // In words before the join: the two blocks leave the level with it.
             *done = "joined a " + valueText(factory->getUnitValue()) + " from the factory with the " +
                     valueText(block->getValue());
+            hands.join(made, block);
             return true;
         }
     }
@@ -180,8 +181,8 @@ bool wrongJoin(Hands& hands, Connector* gap, bool make, std::string* done) {
         for (size_t j = i + 1; j < blocks.size(); ++j) {
             if (!wrong(static_cast<long long>(blocks[i]->getValue()) + blocks[j]->getValue())) continue;
             if (!make) return true;
-            hands.join(blocks[i], blocks[j]);
             *done = "joined the " + valueText(blocks[i]->getValue()) + " with the " + valueText(blocks[j]->getValue());
+            hands.join(blocks[i], blocks[j]);
             return true;
         }
     }
@@ -192,9 +193,9 @@ bool wrongJoin(Hands& hands, Connector* gap, bool make, std::string* done) {
             UserInputObject* first = tapForBlock(hands, factories[i]);
             UserInputObject* second = first ? tapForBlock(hands, factories[j]) : nullptr;
             if (!second) return false;
-            hands.join(first, second);
             *done = "joined a " + valueText(factories[i]->getUnitValue()) + " and a " +
                     valueText(factories[j]->getUnitValue()) + " from the factories";
+            hands.join(first, second);
             return true;
         }
     }
