@@ -958,7 +958,11 @@ struct LevelPlayer::Impl {
                 return result() != nullptr || lockScreen() != lock;
             },
             thinkFrames);
-        return result() != nullptr || lockScreen() != lock;
+        const bool changed = result() != nullptr || lockScreen() != lock;
+        // A lock screen that has just come is looked at in turn before its
+        // first move, as the level was.
+        if (changed && !result() && lockScreen()) movedSinceLook = true;
+        return changed;
     }
 
     // A whole look between two moves of one turn (the pumps, then the

@@ -276,6 +276,13 @@ void ZorvantaLayerBase::goToCurrentLevel(engine::Ref*) {
     }
     engine::Scene* fresh = s_levelSceneBuilder ? s_levelSceneBuilder(level) : nullptr;
     if (!fresh) {
+        // A level opened without the learner's choosing it (the developer's
+        // --level, with no learner chosen) is nobody's current level: the
+        // running level builds a scene of itself again.
+        auto* running = dynamic_cast<ZorvantaLayerBase*>(engine::services().runningScene->getChildByTag(kLevelTag));
+        if (running) fresh = running->createLevelScene();
+    }
+    if (!fresh) {
         gameLog("No scene of the current level could be built");
         return;
     }

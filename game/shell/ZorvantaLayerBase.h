@@ -56,8 +56,9 @@ public:
     virtual void onBeforePause();
     virtual void addBackIconButton();
     // Restart: pops down to the scene of the level (tag 43923) and replaces
-    // it with a fresh scene of the learner's current level; never pops the
-    // last scene.
+    // it with a fresh scene of the learner's current level, or, when the
+    // learner has none, of the running level (createLevelScene); never pops
+    // the last scene.
     virtual void goToCurrentLevel(engine::Ref* sender);
     virtual void resumeFromPause(engine::Ref* sender);
     // Tracks the source; opens the review page directly, or behind the

@@ -292,6 +292,21 @@ TEST_P(PlaythroughCatalogueTest, EveryShippedLevelIsWonOrEndsLostByItselfAfterAM
     EXPECT_TRUE(std::regex_search(output, std::regex("PASS \\S+: (PowerExhausted|WaterExhausted), [^\n]*; after ")));
 }
 
+// Every shipped balancing level played by a child who looks eight seconds
+// before each move, the first on a lock screen too, while the game runs on:
+// the beams come to rest tilted, their balloons at the top, before anything
+// is hung, and must still take the weight that balances them.
+TEST_P(PlaythroughCatalogueTest, EveryShippedBalancingLevelIsWonByAChildWhoLooksBeforeEachMove) {
+    SCOPED_TRACE("on the " + profile() + " profile");
+    const ProgramResult listing = play({"--list"});
+    ASSERT_EQ(listing.status, 0) << listing.output;
+    const std::vector<Listed> levels = listLevels(listing.output);
+    ASSERT_TRUE(std::any_of(levels.begin(), levels.end(), [](const Listed& l) { return l.type == "BALANCING"; }))
+        << listing.output;
+    playInTwoWorkers(levels, {"--device", profile(), "--type", "BALANCING", "--think", "8"},
+                     keptFolder(profile() + "/looking-first"));
+}
+
 // Test names take no hyphen: "phone-hd" is named phone_hd.
 INSTANTIATE_TEST_SUITE_P(Profiles, PlaythroughCatalogueTest, ::testing::Values("phone", "phone-hd", "pad", "pad-hd"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
@@ -311,6 +326,7 @@ TEST_F(PlaythroughTest, EveryShippedFireLevelIsWonAsTheFireAndWaterEditionPlaysI
     playInTwoWorkers(levels, {"--type", "FIRE_WATER", "--bundle-id", kFireWaterEdition},
                      keptFolder("fire-water-edition"));
 }
+
 
 // A frame limit would cut plays short without a verdict: each level has its
 // own budget instead.

@@ -319,10 +319,18 @@ Layout layoutOf(const Row& row) {
             // Weights and balloons on the resting floor (balloons rise
             // from there): right of the beam as far as the narrowest window
             // reaches, then left of it, under the player, clear of the pans.
-            // Balloons take the places right of the beam first: one left of
-            // it would rise to the window's ceiling behind the player, who
-            // takes every touch that falls on him.
+            // Balloons take the places right of the beam first, and never go
+            // left of it: one there would rise to the window's ceiling by
+            // the player's head (on a phone the ceiling is at its height),
+            // and the player takes every touch that falls on him. A balloon
+            // that finds no place right starts over the first balloon there,
+            // a place higher (two tiles, more than a balloon is high) and half
+            // a tile further left, and floats under it below the ceiling: so
+            // it stays the leftmost loose balloon, as it was when it lay left
+            // of the beam, the one a drag hint takes.
             double right = from + width + 2.0, left = from - 1.55;
+            double firstBalloon = -1.0;
+            int stacked = 0;
             const double reach = levelsight::narrowestWidth() - kEdgeRoom - levelsight::kWeightSide / 2;
             const std::vector<std::string>& inputs = row.inputs[i];
             std::vector<size_t> order(inputs.size());
@@ -336,15 +344,22 @@ Layout layoutOf(const Row& row) {
             at.assign(inputs.size(), 0);
             height.assign(inputs.size(), 0);
             for (size_t k : order) {
+                int value = 0;
+                objectValue(inputs[k], &value);
                 double middle = right;
+                double lift = 0.0;
                 if (right <= reach) {
+                    if (value < 0 && firstBalloon < 0.0) firstBalloon = right;
                     right += kWeightSpacing;
+                } else if (value < 0 && firstBalloon >= 0.0) {
+                    middle = firstBalloon - 0.5;
+                    lift = ++stacked * kWeightSpacing;
                 } else {
                     middle = left;
                     left -= kWeightSpacing;
                 }
                 at[k] = static_cast<int>(std::lround(middle * kTile));
-                height[k] = static_cast<int>(std::lround((kFloorTop + levelsight::kWeightSide / 2) * kTile));
+                height[k] = static_cast<int>(std::lround((kFloorTop + levelsight::kWeightSide / 2 + lift) * kTile));
             }
         }
         layout.inputAt.push_back(at);

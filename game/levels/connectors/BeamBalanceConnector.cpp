@@ -356,6 +356,11 @@ void BeamBalanceConnector::applyBalanceImpulse() {
     const float right = getRightTorque();
     gameLog("Checking for torque: %f, %f, %f, %f", left, right, left + right, getContentSize().width);
     if (left + right != 0.0f || !_body) return;
+    turnTowardLevel(true);
+}
+
+void BeamBalanceConnector::turnTowardLevel(bool logged) {
+    const float right = getRightTorque();
     const int k = getRotation() > 0.0f ? 1 : -1;
     const float omega = _body->GetAngularVelocity();
     // Held to an int's range before the truncation.
@@ -363,7 +368,7 @@ void BeamBalanceConnector::applyBalanceImpulse() {
     const float m = (omega * static_cast<float>(k) < -0.000001f || right >= 25.0f)
                         ? static_cast<float>(k * (whole / 25 + 3))
                         : static_cast<float>(k);
-    gameLog("Apply Impulse: %d, %f, %f", k, omega, m);
+    if (logged) gameLog("Apply Impulse: %d, %f, %f", k, omega, m);
     if (_body->GetType() == b2_staticBody) return;
     _body->SetAngularVelocity(0.0f);
     if (_body->GetType() == b2_dynamicBody) {
@@ -383,7 +388,26 @@ void BeamBalanceConnector::update(float dt) {
             _body->ResetMassData();
         }
     }
+    keepTurningTowardLevel();
     objectSnapped(nullptr);
+}
+
+// Sides that weigh the same leave the beam where it stands: only the balance
+// impulse turns it back toward level. Weights still swinging on the chains
+// when it was given (a weight hung while the beam was still turning) carry
+// the beam on, away from level, where it would then rest, balanced and
+// tilted, for good; or, balanced already within two degrees, away again
+// before it lay within the one degree that freezes it. So until it is frozen,
+// while the sides weigh the same and the beam is off level, it is given the
+// impulse again whenever it is not turning toward level. Unlogged: it may
+// run every frame.
+void BeamBalanceConnector::keepTurningTowardLevel() {
+    if (!_ready || !_body || _body->GetType() != b2_dynamicBody || _body->IsFixedRotation()) return;
+    const float r = getRotation();
+    if ((r > -1.0f && r < 1.0f) || !sidesWeighTheSame()) return;
+    const float k = r > 0.0f ? 1.0f : -1.0f;
+    if (_body->GetAngularVelocity() * k >= kLeastReturnSpeed) return;
+    turnTowardLevel(false);
 }
 
 void BeamBalanceConnector::releaseObject(UserInputObject* object) {

@@ -74,6 +74,12 @@ public:
     LevelObject* hangWeight(const engine::Vec2& position, engine::__String* text);
     // Turns the beam back toward level when the torques cancel.
     void applyBalanceImpulse();
+    // Per frame: a beam whose sides weigh the same, off level and not
+    // turning toward it, is given the balance impulse again (see the .cpp).
+    void keepTurningTowardLevel();
+    // Below this speed toward level (radians a second) a balanced beam off
+    // level counts as stopped.
+    static constexpr float kLeastReturnSpeed = 0.05f;
     void speakBalance();
     void addPanLabels();
     void updatePanLabels(float dt = 0.0f);
@@ -100,6 +106,9 @@ private:
     void build();
     Chain* chainAt(ssize_t index);
     float tileWidth();
+    // The impulse of applyBalanceImpulse, once the torques are known to
+    // cancel; `logged` writes its figures to the log.
+    void turnTowardLevel(bool logged);
 
     bool _ready = false;
     std::string _question;

@@ -267,12 +267,21 @@ void BaseLockScreen::playPraiseVoiceOver() {
 
 void BaseLockScreen::onEnter() {
     LevelObject::onEnter();
+    b2World* world = getWorld();
+    if (world && !ContactListener::isInstalledOn(world)) {
+        _contactListener = std::make_unique<ContactListener>();
+        _contactListener->install(world);
+    }
     scheduleUpdate();
 }
 
 void BaseLockScreen::onExit() {
     LevelObject::onExit();
     unscheduleAllCallbacks();
+    if (_contactListener) {
+        _contactListener->uninstall(getWorld());
+        _contactListener.reset();
+    }
 }
 
 void BaseLockScreen::update(float dt) {

@@ -12,6 +12,7 @@
 
 #include "game/levels/objects/LevelObject.h"
 
+#include <memory>
 #include <string>
 
 class BeamBalanceConnector;
@@ -81,6 +82,10 @@ private:
     void onNumberEntered(int number);
 
     bool _handedOver = false;
+    // The level's rules of contact, in a world of the screen's own (a
+    // balance's lock screen gets a board, and a world, apart from the
+    // level's): its held balloons must pass the ceiling there as well.
+    std::unique_ptr<ContactListener> _contactListener;
     // The count-down's own count: it runs on even when its label could not
     // be made.
     int _secondsLeft = kCountDownStart;

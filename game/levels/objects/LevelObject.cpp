@@ -254,6 +254,14 @@ void ContactListener::install(b2World* world) {
     if (world) world->SetContactListener(_adapter);
 }
 
+void ContactListener::uninstall(b2World* world) {
+    if (world && world->GetContactManager().m_contactListener == _adapter) world->SetContactListener(nullptr);
+}
+
+bool ContactListener::isInstalledOn(b2World* world) {
+    return world && dynamic_cast<Adapter*>(world->GetContactManager().m_contactListener) != nullptr;
+}
+
 void ContactListener::BeginContact(b2Contact* contact) {
     b2Body* bodyA = contact->GetFixtureA() ? contact->GetFixtureA()->GetBody() : nullptr;
     b2Body* bodyB = contact->GetFixtureB() ? contact->GetFixtureB()->GetBody() : nullptr;

@@ -158,7 +158,9 @@ protected:
 
 // Turns the world's begin-contact callbacks into LevelObject::beginContact,
 // offered to fixture A's object first and to B's only when A's did not
-// handle it. Installed into the world by the level, which owns it.
+// handle it, and holds the level's exceptions to what collides (see the
+// pre-solve). Installed into the world by the level, which owns it; a lock
+// screen that plays in a world of its own installs one there.
 class ContactListener {
 public:
     ContactListener();
@@ -167,6 +169,10 @@ public:
     ContactListener& operator=(const ContactListener&) = delete;
 
     void install(b2World* world);
+    // Takes this listener out of the world, when it is the world's.
+    void uninstall(b2World* world);
+    // Whether some ContactListener is the world's.
+    static bool isInstalledOn(b2World* world);
     void BeginContact(b2Contact* contact);
 
 private:

@@ -39,6 +39,13 @@ void setBodySensor(b2Body* body, bool sensor) {
     }
 }
 
+void updateContacts(b2World* world) {
+    if (!world || !isWorldFree(world)) return;
+    // With no time the step only finds the pairs of moved bodies and tests
+    // which of them touch; it solves nothing and moves nothing.
+    world->Step(0.0f, 0, 0);
+}
+
 namespace {
 
 // Walks the touching contacts of the object's body in list order and
@@ -142,6 +149,13 @@ Connector* findBeamBalanceConnector(LevelObject* object, engine::__Array* visite
         if (Connector* found = findBeamBalanceConnector(partner, visited)) return found;
     }
     return nullptr;
+}
+
+Connector* getTouchingBeamBalanceConnector(LevelObject* object) {
+    return firstTouching<Connector>(object ? object->getBody() : nullptr, [](b2ContactEdge* edge) {
+        if (!bothHaveObjects(edge->contact)) return static_cast<Connector*>(nullptr);
+        return findBeamBalanceConnector(levelObjectOf(edge->other), engine::__Array::create());
+    });
 }
 
 std::list<UserInputObject*> getUserInputObjectsWithTag(engine::Node* level, int tag) {

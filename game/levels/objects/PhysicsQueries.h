@@ -66,6 +66,12 @@ inline void setCollisionFilter(b2Fixture* fixture, const CollisionFilter& filter
 void setBodySensor(b2Body* body, bool sensor);
 // Whether the body has a first fixture and it is no sensor.
 bool hasSolidFirstFixture(b2Body* body);
+// Brings the world's contacts up to where its bodies are now, moving
+// nothing: a step of no time. A body moved by hand (a dragged object
+// follows the finger) meets what it now overlaps only at the world's next
+// step but one, so a question about what it touches, asked at once, would
+// be answered for where it was. Nothing happens while the world is not free.
+void updateContacts(b2World* world);
 
 UserInputObject* getTouchingUserInputObject(LevelObject* object);
 LevelObject* getTouchingLevelObject(LevelObject* object);
@@ -77,6 +83,10 @@ bool arePlayerTouchedConnectorsOccupied(Player* player);
 // The first connector that holds hanging objects (the beam balance),
 // depth-first over the joint graph; `visited` collects the objects seen.
 Connector* findBeamBalanceConnector(LevelObject* object, engine::__Array* visited);
+// The beam balance reached over the joints from any level object the object
+// touches, in contact order: a weight dropped on a pan touches its chain or
+// what hangs there, and often a loose weight lying by it as well.
+Connector* getTouchingBeamBalanceConnector(LevelObject* object);
 std::list<UserInputObject*> getUserInputObjectsWithTag(engine::Node* level, int tag);
 std::list<Connector*> getAllConnectors(b2World* world);
 std::list<UserInputObject*> getAllUserInputObjects(b2World* world);

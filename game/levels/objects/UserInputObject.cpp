@@ -213,17 +213,20 @@ void UserInputObject::onTouchEnded(engine::Touch* touch, engine::Event*) {
     removeChildByTag(kDragParticlesTag, true);
     if (!_body) return;
     setBodySensor(_body, false);
+    // What it lies on decides the drop: where the finger let it go, not
+    // where the world's last step found it (a quick drag left it behind).
+    updateContacts(getWorld());
     if (Connector* connector = getAcceptingConnector(this)) {
         snapToConnector(connector);
         return;
     }
-    LevelObject* other = getTouchingLevelObject(this);
-    if (other) {
-        if (auto* balance = findBeamBalanceConnector(other, engine::__Array::create())) {
-            snapToConnector(balance);
-            return;
-        }
+    // On a beam's chain or what hangs there, whatever else it touches too
+    // (a loose weight lying by the pan).
+    if (Connector* balance = getTouchingBeamBalanceConnector(this)) {
+        snapToConnector(balance);
+        return;
     }
+    LevelObject* other = getTouchingLevelObject(this);
     auto* level = dynamic_cast<LevelPlayState*>(getParent());
     const bool playerMoving = level && level->isPlayerMoving();
     UserInputObject* touching = playerMoving ? nullptr : getTouchingUserInputObject(this);

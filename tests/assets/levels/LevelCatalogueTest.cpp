@@ -447,25 +447,41 @@ TEST(LevelCatalogueMaps, EachGapsMaterialFloatsInSightOfThePlayerStoppedThere) {
 
 // A loose balloon rises from its place to the window's ceiling: left of the
 // beam it would rise behind the player, who takes every touch that falls on
-// him, so balloons are laid right of the beam before any weight is.
+// him, so balloons are laid right of the beam, before any weight is; those
+// the places there do not hold start by the first balloon there, each a
+// place over the one before, clear of it.
 TEST(LevelCatalogueMaps, LooseBalloonsLieRightOfTheBeamBeforeAnyWeight) {
     using levelcatalog::kTile;
-    for (const Row& row : catalogue()) {
+    std::vector<Row> rows = catalogue();
+    // More balloons than the narrowest window has places for right of a beam.
+    rows.push_back(rowOf("KG-A KG S BALANCING gaps=B left=4 right=9 inputs=-2,-3,3,-4 solve=+r-3,+r-2 par=4"));
+    for (const Row& row : rows) {
         if (row.kind != Kind::Balancing) continue;
         SCOPED_TRACE(row.code);
         const levelcatalog::Layout layout = levelcatalog::layoutOf(row);
         for (size_t i = 0; i < row.inputs.size(); ++i) {
             const double beamRight = layout.gapFrom[i] + row.gaps[i].widthTiles;
             bool weightRight = false;
-            bool balloonLeft = false;
+            bool stacked = false;
+            std::vector<std::pair<double, double>> balloons;
             for (size_t k = 0; k < row.inputs[i].size(); ++k) {
                 int value = 0;
                 ASSERT_TRUE(levelcatalog::objectValue(row.inputs[i][k], &value)) << row.inputs[i][k];
-                const bool right = layout.inputAt[i][k] / static_cast<double>(kTile) > beamRight;
-                weightRight = weightRight || (value > 0 && right);
-                balloonLeft = balloonLeft || (value < 0 && !right);
+                const double x = layout.inputAt[i][k] / static_cast<double>(kTile);
+                const double y = layout.inputHeight[i][k] / static_cast<double>(kTile);
+                weightRight = weightRight || (value > 0 && x > beamRight);
+                if (value >= 0) continue;
+                EXPECT_GT(x, beamRight) << row.inputs[i][k];
+                stacked = stacked || y - levelsight::kWeightSide / 2 > 1.2 + 0.02;
+                for (const auto& other : balloons) {
+                    // A balloon is a weight's side wide and a fifth more high.
+                    EXPECT_TRUE(std::fabs(other.first - x) >= levelsight::kWeightSide ||
+                                std::fabs(other.second - y) > 1.2 * levelsight::kWeightSide)
+                        << row.inputs[i][k];
+                }
+                balloons.emplace_back(x, y);
             }
-            EXPECT_FALSE(weightRight && balloonLeft);
+            EXPECT_FALSE(weightRight && stacked) << "a weight took a place right of the beam a balloon could have had";
         }
     }
 }

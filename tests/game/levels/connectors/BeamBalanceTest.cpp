@@ -242,6 +242,29 @@ TEST_F(BeamBalanceTest, TheImpulseTurnsTheBeamBackTowardLevel) {
     }
 }
 
+TEST_F(BeamBalanceTest, ABalancedBeamCarriedAwayFromLevelIsTurnedBackAndFrozen) {
+    // Sides that weigh the same hold the beam wherever it stands: weights
+    // still swinging when the impulse was given can carry it off level.
+    for (const float degrees : {20.0f, -20.0f}) {
+        SCOPED_TRACE(degrees);
+        BeamBalanceConnector* balance = beam({{"left_weight", "3,2"}, {"right_weight", "5"}}, {}, &degrees);
+        ASSERT_NE(balance, nullptr);
+        ASSERT_FALSE(balance->isOccupied());
+        // Turning fast away from level (a positive rotation is clockwise on
+        // screen, a negative body angle).
+        balance->getBody()->SetAngularVelocity(degrees > 0.0f ? -2.0f : 2.0f);
+        // Nothing steps this world but the test, as a level would.
+        for (int i = 0; i < 60 * 5 && !balance->getBody()->IsFixedRotation(); ++i) {
+            world()->Step(0.02f, 8, 3);
+            frame();
+        }
+        EXPECT_TRUE(balance->isOccupied()) << "the beam at " << balance->getRotation() << " degrees";
+        EXPECT_TRUE(balance->getBody()->IsFixedRotation());
+        EXPECT_NEAR(balance->getRotation(), 0.0f, 1.0f);
+        balance->removeFromParent();
+    }
+}
+
 TEST_F(BeamBalanceTest, SideLabelsShowEachSideAsASum) {
     // The balloon on the top link comes after the stack.
     BeamBalanceConnector* balance = beam({{"left_weight", "3,-2,4"}, {"right_weight", "1,1,1,1,1"}});
