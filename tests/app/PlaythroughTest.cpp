@@ -232,14 +232,20 @@ protected:
 };
 
 // Every level the game ships, played in sequence as a child would, in two
-// processes side by side.
-TEST_P(PlaythroughCatalogueTest, EveryShippedLevelIsWonThroughTouchesAndStoredAsTheResultShows) {
+// processes side by side: a child who looks eight seconds before each move,
+// the first on a lock screen too, while the game runs on. Its clocks, its
+// check for a level that can no longer be won, its tips and its physics all
+// see the wait: nothing may end the level meanwhile, every hint its tips
+// file teaches must show before its move (and keep no touch from its piece),
+// and a beam that came to rest tilted, its balloons at the top, must still
+// take the weight that balances it.
+TEST_P(PlaythroughCatalogueTest, EveryShippedLevelIsWonByAChildWhoLooksBeforeEachMoveAndStoredAsTheResultShows) {
     SCOPED_TRACE("on the " + profile() + " profile");
     const ProgramResult listing = play({"--list"});
     ASSERT_EQ(listing.status, 0) << listing.output;
     const std::vector<Listed> levels = listLevels(listing.output);
     ASSERT_FALSE(levels.empty()) << listing.output;
-    playInTwoWorkers(levels, {"--device", profile()}, keptFolder(profile()));
+    playInTwoWorkers(levels, {"--device", profile(), "--think", "8"}, keptFolder(profile()));
 }
 
 // Every shipped fire level played with one pump fewer than its first fire
@@ -290,21 +296,6 @@ TEST_P(PlaythroughCatalogueTest, EveryShippedLevelIsWonOrEndsLostByItselfAfterAM
     // Both ends are seen: a mistake the level forgives, and one it ends.
     EXPECT_TRUE(std::regex_search(output, std::regex("PASS \\S+: Win, [^\n]*; after wrong-")));
     EXPECT_TRUE(std::regex_search(output, std::regex("PASS \\S+: (PowerExhausted|WaterExhausted), [^\n]*; after ")));
-}
-
-// Every shipped balancing level played by a child who looks eight seconds
-// before each move, the first on a lock screen too, while the game runs on:
-// the beams come to rest tilted, their balloons at the top, before anything
-// is hung, and must still take the weight that balances them.
-TEST_P(PlaythroughCatalogueTest, EveryShippedBalancingLevelIsWonByAChildWhoLooksBeforeEachMove) {
-    SCOPED_TRACE("on the " + profile() + " profile");
-    const ProgramResult listing = play({"--list"});
-    ASSERT_EQ(listing.status, 0) << listing.output;
-    const std::vector<Listed> levels = listLevels(listing.output);
-    ASSERT_TRUE(std::any_of(levels.begin(), levels.end(), [](const Listed& l) { return l.type == "BALANCING"; }))
-        << listing.output;
-    playInTwoWorkers(levels, {"--device", profile(), "--type", "BALANCING", "--think", "8"},
-                     keptFolder(profile() + "/looking-first"));
 }
 
 // Test names take no hyphen: "phone-hd" is named phone_hd.
