@@ -14,6 +14,7 @@
 #include "game/levels/objects/Connectors.h"
 #include "game/levels/connectors/SimpleConnector.h"
 #include "game/levels/connectors/FireConnectors.h"
+#include "game/levels/hud/ControlsLayer.h"
 #include "game/levels/hud/LevelBackground.h"
 #include "game/levels/connectors/MovingTriangleConnector.h"
 #include "game/levels/objects/Factories.h"
@@ -582,6 +583,106 @@ TEST_P(LevelStartTest, EachGapsNumbersAndTriangleLieInTheWindowWhereThePlayerWai
         frame();
     }
     EXPECT_GE(played, 12);
+}
+
+// What stands along the window's top, drawn: the pause button, the
+// power-up icons and their counts, the factories' pipes.
+std::vector<std::pair<std::string, engine::Rect>> controlsOf(engine::Node* scene) {
+    std::vector<std::pair<std::string, engine::Rect>> boxes;
+    for (engine::Node* child : scene->getChildren()) {
+        if (!child->isVisible()) continue;
+        if (child->getTag() == kTagFactory) boxes.push_back({"the factory", legibility::drawnBox(child)});
+        if (child->getTag() == ControlsLayer::kControlsTag) {
+            // (Not the layer's own window-wide shade.)
+            const engine::Size window = child->getContentSize();
+            for (const engine::Rect& part : legibility::drawnParts(child)) {
+                if (part.size.width * part.size.height < window.width * window.height / 4) {
+                    boxes.push_back({"a control", part});
+                }
+            }
+        }
+    }
+    return boxes;
+}
+
+// The sum of two joined blocks shows its number in the window, clear of the
+// controls along its top, on every profile: made where the block dropped
+// on lay, a long sum lay with its bat above the window (the level scrolls
+// only sideways) or past its side; it is brought down and in. The blocks
+// joined are a factory's, as in play.
+TEST_P(LevelStartTest, AJoinedSumsNumberLiesInTheWindowClearOfTheControls) {
+    const engine::Size window = director->getVisibleSize();
+    int played = 0;
+    for (size_t r = 0; r < allRows().size(); ++r) {
+        const CatalogueRow& row = allRows()[r];
+        if (row.kind != levelcatalog::Kind::Bridge || row.blockSizes.empty()) continue;
+        SCOPED_TRACE(row.code);
+        ++played;
+        BaseLevel* level = pushLevel(static_cast<int>(r) + 1);
+        ASSERT_NE(level, nullptr);
+        load();
+        frames(90);
+        engine::Node* scene = level->getParent();
+        BlockFactory* factory = nullptr;
+        for (engine::Node* child : scene->getChildren()) {
+            if (!factory) factory = dynamic_cast<BlockFactory*>(child);
+        }
+        ASSERT_NE(factory, nullptr);
+        const auto clearOfControls = [&](Block* block, const std::string& what) {
+            engine::Node* bat = block->getChildByTag(Block::kBatTag);
+            ASSERT_NE(bat, nullptr) << what;
+            const engine::Rect drawn = legibility::drawnBox(bat);
+            EXPECT_TRUE(inWindow(drawn, window, what + "'s bat"));
+            for (const auto& [name, box] : controlsOf(scene)) {
+                EXPECT_FALSE(drawn.intersectsRect(box))
+                    << what << "'s bat at " << drawn.getMinX() << ".." << drawn.getMaxX() << " x " << drawn.getMinY()
+                    << ".." << drawn.getMaxY() << " meets " << name << " at " << box.getMinX() << ".." << box.getMaxX()
+                    << " x " << box.getMinY() << ".." << box.getMaxY();
+            }
+        };
+        std::vector<Block*> made;
+        for (int tap = 0; tap < 3; ++tap) {
+            const std::vector<Block*> before = [&] {
+                std::vector<Block*> found;
+                collect(level, &found);
+                return found;
+            }();
+            factory->onTapped();
+            frames(120);
+            std::vector<Block*> now;
+            collect(level, &now);
+            for (Block* block : now) {
+                if (std::find(before.begin(), before.end(), block) == before.end()) made.push_back(block);
+            }
+            ASSERT_EQ(made.size(), static_cast<size_t>(tap + 1));
+        }
+        // Two joined, then the third onto their sum.
+        const auto joined = [&](Block* dropped, Block* onto) {
+            const int sum = dropped->getValue() + onto->getValue();
+            const auto held = holdReference(dropped);
+            const auto heldOnto = holdReference(onto);
+            // Dragged, a block lies (its turn cleared) under the finger.
+            dropped->setPositionAndRotation(onto->getPosition(), 0.0f);
+            dropped->onConsume(onto);
+            frame();
+            std::vector<Block*> now;
+            collect(level, &now);
+            for (Block* block : now) {
+                if (block->getValue() == sum && block->getTag() == kTagUserInputObject) return block;
+            }
+            return static_cast<Block*>(nullptr);
+        };
+        Block* sum = joined(made[0], made[1]);
+        ASSERT_NE(sum, nullptr);
+        clearOfControls(sum, "the sum of two");
+        sum = joined(made[2], sum);
+        ASSERT_NE(sum, nullptr);
+        frames(30);
+        clearOfControls(sum, "the sum of three");
+        director->popScene();
+        frame();
+    }
+    EXPECT_GE(played, 15);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, LevelStartTest, ::testing::Values("phone", "phone-hd", "pad", "pad-hd"));
