@@ -247,13 +247,14 @@ struct LevelPlayer::Impl {
 
     // --- waiting ----------------------------------------------------------
 
-    // The player has stopped (or was never walking) for a few frames.
+    // The player has stopped (or was never walking), and the view has come
+    // to the gap he stands at, for a few frames.
     void untilPlayerRests() {
         int still = 0;
         frames.until(
             [&] {
                 if (result() || lockScreen()) return true;
-                still = level->isPlayerMoving() ? 0 : still + 1;
+                still = level->isPlayerMoving() || !level->isViewSettled() ? 0 : still + 1;
                 return still >= 10;
             },
             60 * 60);

@@ -103,6 +103,11 @@ bool checkTable(const std::vector<Row>& rows, std::string* error);
 // The grades in play order (the Levels sequence runs grade by grade).
 const std::vector<std::string>& gradeOrder();
 
+// Where a triangle gap's solution ("f10/5", "5+3/2") puts the split: the
+// sum of its left side's terms (a factory's "fN", a loose "N", a cut "N-M"
+// leaving N - M); 0 without a "/".
+int solutionSplit(const std::string& solution);
+
 // The map file of a row ("KG-ADD-03" gives "kg-add-03.tmx").
 std::string mapFileName(const Row& row);
 
@@ -143,6 +148,11 @@ struct Stop {
     bool walked = false;
 };
 std::vector<Stop> stopsOf(const Row& row, const Layout& layout);
+// The left edge of a screen's window (tiles from the map's left) where the
+// player stands at gap `gap`: the walk's view from stop to stop, never
+// scrolled back, moved on at each stop to show its gap (LevelSight.h). The
+// map's width given (before the layout has one, a width no view reaches).
+double viewLeftAt(const Row& row, const Layout& layout, size_t gap, double screenWidth, double mapWidth);
 
 // Whether every loose object of the layout lies clear of the player's touch
 // area at the start; false with the first that does not.

@@ -36,6 +36,20 @@ std::string mapFileName(const Row& row) {
     return name + ".tmx";
 }
 
+int solutionSplit(const std::string& solution) {
+    const size_t slash = solution.find('/');
+    if (slash == std::string::npos) return 0;
+    int sum = 0;
+    std::stringstream terms(solution.substr(0, slash));
+    for (std::string term; std::getline(terms, term, '+');) {
+        if (!term.empty() && term[0] == 'f') term = term.substr(1);
+        const size_t cut = term.find('-', 1);
+        const int whole = std::atoi(term.substr(0, cut).c_str());
+        sum += cut == std::string::npos ? whole : whole - std::atoi(term.substr(cut + 1).c_str());
+    }
+    return sum;
+}
+
 namespace {
 
 using levelsight::Box;
@@ -116,21 +130,13 @@ double groupReach(const Row& row, size_t i) {
     return -left;
 }
 
-// The widest window's right edge while the player stands at a stop.
-double widestEdge(const Stop& stop) {
-    double edge = 0;
-    for (const levelsight::Screen& screen : levelsight::screens()) {
-        edge = std::max(edge, stop.walked ? stop.player + 0.8 * screen.width : screen.width);
-    }
-    return edge;
-}
-
 // The blocks of a gap in a row over it, the first of the row's texts (the
 // block a drag tip carries into the gap) at the row's right end: three
 // tiles and more past the gap's middle where the window reaches that far,
 // so that the hand carrying it down into the gap passes beside the gap's
-// number, not over it. `reach` is how far right the narrowest window
-// reaches where the player stops. What that row cannot hold goes into a row
+// number, not over it. `left` and `reach` are how far left and right every
+// window reaches where the player stops (and the row's left end stays this
+// side of the player's feet). What that row cannot hold goes into a row
 // above it, as far up as a pad's window has room under its controls.
 struct PlacedBlock {
     double middle = 0;
@@ -138,8 +144,7 @@ struct PlacedBlock {
 };
 
 std::vector<PlacedBlock> blockRows(const std::vector<std::string>& texts, double leftPost, int gapWidth,
-                                   double reach) {
-    const double left = leftPost - kBlocksBeforeGap;
+                                   double left, double reach) {
     std::vector<Box> boxes;
     std::vector<PlacedBlock> placed;
     std::vector<double> used;
@@ -253,6 +258,48 @@ std::vector<Stop> stopsOf(const Row& row, const Layout& layout) {
     return stops;
 }
 
+double viewLeftAt(const Row& row, const Layout& layout, size_t gap, double screenWidth, double mapWidth) {
+    levelsight::Screen screen;
+    screen.width = screenWidth;
+    const std::vector<Stop> stops = stopsOf(row, layout);
+    double left = 0.0;
+    for (size_t k = 0; k <= gap && k < stops.size(); ++k) {
+        // Never back: the walk moves the view on only past where it was.
+        if (stops[k].walked) left = std::max(left, levelsight::walkViewLeft(screen, stops[k].player, mapWidth));
+        left = levelsight::viewLeftAtGap(screen, left, layout.gapFrom[k], layout.gapFrom[k] + row.gaps[k].widthTiles,
+                                         mapWidth);
+    }
+    return left;
+}
+
+namespace {
+
+// Before the map has a width: one no view reaches.
+constexpr double kNoMapEnd = 1e9;
+
+// The windows of every screen where the player stands at gap `i`: the
+// furthest any reaches right, and what all of them show.
+double widestRight(const Row& row, const Layout& layout, size_t i) {
+    double edge = 0;
+    for (const levelsight::Screen& screen : levelsight::screens()) {
+        edge = std::max(edge, viewLeftAt(row, layout, i, screen.width, kNoMapEnd) + screen.width);
+    }
+    return edge;
+}
+
+Box sharedView(const Row& row, const Layout& layout, size_t i) {
+    Box shared{-1e9, 0, 1e9, 1e9};
+    for (const levelsight::Screen& screen : levelsight::screens()) {
+        const double left = viewLeftAt(row, layout, i, screen.width, kNoMapEnd);
+        shared.left = std::max(shared.left, left);
+        shared.right = std::min(shared.right, left + screen.width);
+        shared.top = std::min(shared.top, screen.height);
+    }
+    return shared;
+}
+
+} // namespace
+
 Layout layoutOf(const Row& row) {
     Layout layout;
     std::vector<Stop> stops;
@@ -282,14 +329,14 @@ Layout layoutOf(const Row& row) {
     // stands between them.
     if (row.kind == Kind::Balancing && !layout.powerUpPanelHidden) from += kBeamPastIcons;
     if (row.kind == Kind::Balancing) layout.start = static_cast<int>(std::lround((from - kBeamStartBefore - 1.0) * kTile));
-    Stop stop;
     for (size_t i = 0; i < row.gaps.size(); ++i) {
         const Gap& gap = row.gaps[i];
         if (i > 0) {
             // Beyond every window while the player stands at the gap before.
             const int after = layout.gapFrom.back() + row.gaps[i - 1].widthTiles + 4 +
                               (i - 1 < row.pickups.size() ? 2 : 0);
-            from = std::max(after, static_cast<int>(std::ceil(widestEdge(stop) + groupReach(row, i) + kEdgeRoom)));
+            from = std::max(after, static_cast<int>(std::ceil(widestRight(row, layout, i - 1) + groupReach(row, i) +
+                                                              kEdgeRoom)));
         }
         layout.gapFrom.push_back(from);
         const int width = gap.widthTiles;
@@ -306,11 +353,11 @@ Layout layoutOf(const Row& row) {
 
         std::vector<int> at, height;
         if (row.kind == Kind::Bridge) {
-            // The narrowest window's reach: from its left edge at the
-            // first gap, from a fifth of it behind the player at a later one.
-            const double narrowest = levelsight::narrowestWidth();
-            const double reach = (i == 0 ? narrowest : from - levelsight::kStopDistance + 0.8 * narrowest) - kEdgeRoom;
-            for (const PlacedBlock& block : blockRows(row.inputs[i], from, gap.widthTiles, reach)) {
+            // What every window shows where the player stops at the gap.
+            const Box shown = sharedView(row, layout, i);
+            const double left = std::max(from - kBlocksBeforeGap, shown.left + kEdgeRoom);
+            const double reach = shown.right - kEdgeRoom;
+            for (const PlacedBlock& block : blockRows(row.inputs[i], from, gap.widthTiles, left, reach)) {
                 at.push_back(static_cast<int>(std::lround(block.middle * kTile)));
                 height.push_back(static_cast<int>(
                     std::lround((ground + kBlocksAboveGround + block.tier * kBlockTierLift + 0.5) * kTile)));
@@ -364,7 +411,6 @@ Layout layoutOf(const Row& row) {
         }
         layout.inputAt.push_back(at);
         layout.inputHeight.push_back(height);
-        stop = stopsOf(row, layout).back();
     }
     for (size_t i = row.gaps.size(); i < row.pickups.size(); ++i) {
         layout.pickupAt.push_back((layout.pickupAt.empty() ? layout.gapFrom.back() : layout.pickupAt.back()) + 2);
@@ -375,7 +421,8 @@ Layout layoutOf(const Row& row) {
         layout.finish = lastRight + 3;
     } else {
         // Beyond every window while the player stands at the last gap.
-        layout.finish = std::max(lastRight + 4, static_cast<int>(std::ceil(widestEdge(stop) + 1.5 + kEdgeRoom)));
+        const double reached = widestRight(row, layout, row.gaps.size() - 1);
+        layout.finish = std::max(lastRight + 4, static_cast<int>(std::ceil(reached + 1.5 + kEdgeRoom)));
         if (!layout.pickupAt.empty()) layout.finish = std::max(layout.finish, layout.pickupAt.back() + 3);
     }
     // The map ends just past the finish sign: at the win the view stops
@@ -406,6 +453,9 @@ struct SightPiece {
     bool needed = false;
     bool tooLarge = false;
     bool upperRow = false;
+    // Not needed where its gap is played, only kept from lying across the
+    // window's edge at the other stops.
+    bool decoration = false;
     // Laid out to fit the window (a beam, whose width is chosen so): no
     // room it lacks excuses it.
     bool sizedToFit = false;
@@ -439,8 +489,29 @@ std::vector<std::vector<SightPiece>> gapPieces(const Row& row, const Layout& lay
         std::vector<SightPiece> group;
         if (gap.ctype == "SIMPLE") {
             group.push_back({"the gap", levelsight::simpleGapAt(left, ground, gap.widthTiles)});
+            group.push_back({"the gap's number", levelsight::gapNumberAt(left + gap.widthTiles / 2.0, ground)});
         } else if (gap.ctype == "MOVING_TRIANGLE") {
-            group.push_back({"the gap", levelsight::triangleGapAt(left, ground, gap.widthTiles, gap.leftDistance)});
+            // The child needs the gap from post to post (a part's number
+            // stands over its middle, half a tile or more from the posts);
+            // the bats' wings over a short part may reach further, and are
+            // only kept from lying across the window's edge.
+            group.push_back({"the gap", {left - levelsight::kGapViewRoom, ground - 1.5,
+                                         left + gap.widthTiles + levelsight::kGapViewRoom, ground + 2.35}});
+            SightPiece wings{"the gap's bats",
+                             levelsight::triangleGapAt(left, ground, gap.widthTiles, gap.leftDistance)};
+            wings.decoration = true;
+            group.push_back(wings);
+            // The triangle and the two parts' numbers, where the split starts
+            // and where the solution puts it: the child takes the triangle
+            // there and fills each part.
+            for (int split : {gap.leftDistance, solutionSplit(row.solution.size() > i ? row.solution[i] : "")}) {
+                if (split <= 0 || split >= gap.widthTiles) continue;
+                const std::string at = " at " + std::to_string(split);
+                group.push_back({"the triangle" + at, levelsight::triangleAt(left + split, ground)});
+                group.push_back({"the left part's number" + at, levelsight::gapNumberAt(left + split / 2.0, ground)});
+                group.push_back({"the right part's number" + at,
+                                 levelsight::gapNumberAt(left + (split + gap.widthTiles) / 2.0, ground)});
+            }
         } else if (isFireType(gap.ctype)) {
             const int parts = fireParts(gap);
             SightPiece fire{"the fire", levelsight::fireAt(left, line, gap.widthTiles, parts, sways(gap))};
@@ -506,11 +577,7 @@ bool piecesInSight(const Row& row, const Layout& layout, std::string* error) {
     controls.fireAndWater = row.kind == Kind::FireWater;
 
     for (const levelsight::Screen& screen : levelsight::screens()) {
-        const auto viewAt = [&](double player, bool walked) {
-            const double left =
-                walked ? std::clamp(player - screen.width / 5, 0.0, layout.width - screen.width) : 0.0;
-            return Box{left, 0, left + screen.width, screen.height};
-        };
+        const auto viewAt = [&](double left) { return Box{left, 0, left + screen.width, screen.height}; };
         const auto refuse = [&](const std::string& piece, const std::string& what, const std::string& moment) {
             *error = fail(row, piece + " " + what + " on a " + screen.name + " " + moment);
             return false;
@@ -520,10 +587,12 @@ bool piecesInSight(const Row& row, const Layout& layout, std::string* error) {
         const auto inSight = [&](const SightPiece& piece, const Box& view, const Box* player, const std::string& moment) {
             if (piece.tooLarge) return true;
             if (!piece.box.within(view)) {
-                // A gap stands where the player stops before it: longer than
-                // the window reaches past that, it runs out of the window.
+                // A gap wider than the window runs out of it (the view
+                // centres it, its numbers are pieces of their own); a block
+                // longer than the window reaches past the player, too.
                 const bool gap = piece.name == "the gap" || piece.name == "the fire";
-                const double room = view.right - (gap ? piece.box.left : player ? player->right : view.left);
+                const double room =
+                    gap ? view.width() : view.right - std::max(view.left, player ? player->right : view.left);
                 if (!piece.sizedToFit && (piece.box.width() > room || piece.box.height() > view.height())) return true;
                 return refuse(piece.name, "lies outside the window " + where(piece.box.shifted(-view.left, 0)), moment);
             }
@@ -550,7 +619,7 @@ bool piecesInSight(const Row& row, const Layout& layout, std::string* error) {
 
         for (size_t i = 0; i < stops.size(); ++i) {
             const std::string moment = "where the player stops at gap " + std::to_string(i + 1);
-            const Box view = viewAt(stops[i].player, stops[i].walked);
+            const Box view = viewAt(viewLeftAt(row, layout, i, screen.width, layout.width));
             const Box player = levelsight::playerAt(stops[i].player, ground);
             // The material of a gap lies in a row, as much as the narrowest
             // window holds past the player, the rest in a row over it: a block
@@ -558,9 +627,11 @@ bool piecesInSight(const Row& row, const Layout& layout, std::string* error) {
             // in a phone's window (it rises above what it shows under the
             // controls), the window lets pass.
             for (SightPiece piece : groups[i]) {
+                if (piece.decoration) continue;
                 piece.needed = true;
                 if (piece.name.compare(0, 9, "the block") == 0 &&
-                    (piece.box.width() > view.right - player.right - 0.2 || (piece.upperRow && screen.phone))) {
+                    (piece.box.width() > view.right - std::max(view.left, player.right) - 0.2 ||
+                     (piece.upperRow && screen.phone))) {
                     piece.tooLarge = true;
                 }
                 if (!inSight(piece, view, &player, moment)) return false;
@@ -600,8 +671,12 @@ bool piecesInSight(const Row& row, const Layout& layout, std::string* error) {
             }
             if (!notCut(sign, view, moment)) return false;
         }
-        // At the win the player stands where it touched the finish line.
-        const Box view = viewAt(layout.finish - 3.0, true);
+        // At the win the player stands where it touched the finish line;
+        // the view never scrolled back on the way.
+        const double lastStop =
+            stops.empty() ? 0.0 : viewLeftAt(row, layout, stops.size() - 1, screen.width, layout.width);
+        const double walked = levelsight::walkViewLeft(screen, layout.finish - 3.0, layout.width);
+        const Box view = viewAt(std::max(lastStop, walked));
         SightPiece needed = sign;
         needed.needed = true;
         if (!inSight(needed, view, nullptr, "at the win")) return false;

@@ -106,6 +106,24 @@ std::vector<std::pair<std::string, Box>> controlBoxes(const Screen& screen, cons
     return boxes;
 }
 
+double viewLeftAtGap(const Screen& screen, double shownLeft, double leftPost, double rightPost, double mapWidth) {
+    const double left = std::min(leftPost, rightPost) - kGapViewRoom;
+    const double right = std::max(leftPost, rightPost) + kGapViewRoom;
+    double edge = shownLeft;
+    if (right - left > screen.width) {
+        edge = (left + right - screen.width) / 2;
+    } else if (right > edge + screen.width) {
+        edge = right - screen.width;
+    } else if (left < edge) {
+        edge = left;
+    }
+    return std::max(0.0, std::min(edge, mapWidth - screen.width));
+}
+
+double walkViewLeft(const Screen& screen, double player, double mapWidth) {
+    return std::min(std::max(player - screen.width / 5, 0.0), mapWidth - screen.width);
+}
+
 Box playerAt(double middle, double ground) {
     return {middle - kPlayerLeft, ground, middle + kPlayerRight, ground + kPlayerHeight};
 }
@@ -120,6 +138,10 @@ Box simpleGapAt(double leftPost, double ground, int width) {
     return {std::min(leftPost, middle - 1.5), ground - 1.0, std::max(leftPost + width, middle + kBatRight),
             ground + 2.35};
 }
+
+Box gapNumberAt(double middle, double ground) { return {middle - 0.5, ground + 0.4, middle + 0.5, ground + 1.6}; }
+
+Box triangleAt(double split, double ground) { return {split - 0.5, ground - 1.0, split + 0.5, ground}; }
 
 Box triangleGapAt(double leftPost, double ground, int width, int) {
     // The child slides the split along the gap: a part's bat may stand over

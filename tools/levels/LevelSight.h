@@ -8,7 +8,8 @@
 // From the level play's rules: the map fills the window's height, 1.25
 // times over on phones (whose window so shows its lower 9.6 rows); the view
 // stays put until the player walks, keeps the walking player a fifth of
-// the window from its left edge and stops where he stops; the controls
+// the window from its left edge, never scrolling back, and where he stops
+// before a gap moves on to show the gap (viewLeftAtGap); the controls
 // stand where the screens put them (the pause button in the top left
 // corner, the power-up icons three tiles apart in the middle of the top,
 // the pipe of a block factory at five sixths of the width near the top; in
@@ -66,6 +67,18 @@ struct Controls {
 // water tank, which stands across the window's left edge, is not among them.
 std::vector<std::pair<std::string, Box>> controlBoxes(const Screen& screen, const Controls& controls);
 
+// The view where the player stands before a gap, as its left edge in tiles
+// from the map's left. Walking, the view keeps the player a fifth of the
+// window from its left edge and never scrolls back; standing before a gap,
+// it moves on from `shownLeft` (where the walk left it) just far enough to
+// show the gap and half a tile beyond each post when that fits the window
+// (a number over a part of it stands half a tile or more from the posts),
+// and centres the gap in it when it does not; never past the map's ends.
+constexpr double kGapViewRoom = 0.5;
+double viewLeftAtGap(const Screen& screen, double shownLeft, double leftPost, double rightPost, double mapWidth);
+// Where the walk leaves the view with the player's middle at `player`.
+double walkViewLeft(const Screen& screen, double player, double mapWidth);
+
 // The player: its middle where it stands, the ground under it.
 constexpr double kPlayerLeft = 1.25;   // its arms and feather reach this far left of its middle
 constexpr double kPlayerRight = 2.0;   // and this far right
@@ -87,6 +100,11 @@ constexpr double kBatRight = 2.6;
 // A plain gap of that width: its bar a tile deep below the ground and the
 // bat that shows its number above it.
 Box simpleGapAt(double leftPost, double ground, int width);
+// The number a bat over a gap (or over a part of a triangle's gap) shows,
+// the bat over that part's middle: what the child must read of it.
+Box gapNumberAt(double middle, double ground);
+// The moving triangle's tip at a split, where the child takes it.
+Box triangleAt(double split, double ground);
 // A gap split by a moving triangle: a bar and a bat over each part.
 Box triangleGapAt(double leftPost, double ground, int width, int leftPart);
 // A fire over a gap of that width whose logs lie with their top at `logsTop`:

@@ -40,6 +40,7 @@
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -398,7 +399,10 @@ void BaseLevel::update(float dt) {
     auto* centre = engine::__NotificationCenter::getInstance();
     centre->postNotification(afterPhysicsUpdate);
     centre->postNotification(onUpdate);
-    if (!followPlayer()) updateLeftBoundary();
+    if (!followPlayer()) {
+        lookAtTheGapAhead();
+        updateLeftBoundary();
+    }
 }
 
 bool BaseLevel::isPlayerMoving() {
@@ -409,26 +413,89 @@ bool BaseLevel::isPlayerMoving() {
 bool BaseLevel::followPlayer() {
     auto* player = dynamic_cast<Player*>(getChildByTag(kTagPlayer));
     if (!player || player->getState() != Player::kMoving) return false;
-    moveViewTo(player->getPosition());
+    _walkViewX = viewXFor(player->getPosition());
+    _restingViewKnown = false;
+    // Never back: a view moved on to show a wide gap waits for the player
+    // to walk into it, then follows him as before.
+    placeView(std::min(getPositionX(), _walkViewX));
     return true;
 }
 
-void BaseLevel::moveViewTo(const engine::Vec2& point) {
+void BaseLevel::moveViewTo(const engine::Vec2& point) { placeView(viewXFor(point)); }
+
+float BaseLevel::viewXFor(const engine::Vec2& point) {
     const float m = getVisibleSize().width / 5.0f;
     const float w = getGameBoard() ? getGameBoard()->getLevelConfiguration()->getMapSize().width : 0.0f;
     float x = std::max(point.x, m);
     if (x > w - m) x = w - m;
     if (!(w > 4.0f * m + x)) x = w - 4.0f * m;
-    setPosition(m - x, 0.0f);
+    return m - x;
+}
+
+void BaseLevel::placeView(float levelX) {
+    setPosition(levelX, 0.0f);
     if (auto* background = dynamic_cast<LevelBackgroundLayer*>(getChildByTag(kTagBackground))) {
         background->setLevelPosition(getPosition());
     }
     updateRightBoundary();
 }
 
+float BaseLevel::restingViewX() {
+    const float here = getPositionX();
+    Connector* gap = getNextFreeConnectorAhead(worldOf(getGameBoard()));
+    LevelConfiguration* configuration = getGameBoard() ? getGameBoard()->getLevelConfiguration() : nullptr;
+    if (!gap || !configuration) return here;
+    const float room = kGapViewRoom * configuration->getTileSize().width / contentScale();
+    const float left = std::min(gap->getLeftPost().x, gap->getRightPost().x) - room;
+    const float right = std::max(gap->getLeftPost().x, gap->getRightPost().x) + room;
+    return shownViewX(here, left, right, getVisibleSize().width, configuration->getMapSize().width);
+}
+
+float BaseLevel::shownViewX(float levelX, float left, float right, float windowWidth, float mapWidth) {
+    // The view's left edge in the level is -levelX.
+    float edge = -levelX;
+    if (right - left > windowWidth) {
+        edge = (left + right - windowWidth) / 2.0f;
+    } else if (right > edge + windowWidth) {
+        edge = right - windowWidth;
+    } else if (left < edge) {
+        edge = left;
+    }
+    // Never past the map's ends.
+    edge = std::max(0.0f, std::min(edge, mapWidth - windowWidth));
+    return -edge;
+}
+
+void BaseLevel::lookAtTheGapAhead() {
+    auto* player = dynamic_cast<Player*>(getChildByTag(kTagPlayer));
+    if (!player || player->getState() != Player::kStopped) {
+        _restingViewKnown = false;
+        return;
+    }
+    if (!_restingViewKnown) {
+        _restingViewX = restingViewX();
+        _restingViewKnown = true;
+    }
+    const float remaining = _restingViewX - getPositionX();
+    if (remaining == 0.0f) return;
+    // An easing glide: a share of the way each frame, never less than a
+    // couple of points; the last step lands on the mark.
+    if (std::fabs(remaining) <= kViewGlideLeast) {
+        placeView(_restingViewX);
+        return;
+    }
+    const float step = remaining * kViewGlideShare;
+    placeView(getPositionX() + (std::fabs(step) < kViewGlideLeast ? std::copysign(kViewGlideLeast, remaining) : step));
+}
+
+bool BaseLevel::isViewSettled() const { return !_restingViewKnown || getPositionX() == _restingViewX; }
+
 void BaseLevel::updateLeftBoundary() {
     if (auto* boundaries = dynamic_cast<Boundaries*>(getChildByTag(kTagBoundaries))) {
-        boundaries->moveLeftWall(getPosition());
+        // Where the walk left the view, or the view's edge if that is further
+        // left: a view moved on to a wide gap would otherwise bring the wall
+        // into the player standing before it.
+        boundaries->moveLeftWall(engine::Vec2(std::max(getPositionX(), _walkViewX), getPositionY()));
     }
 }
 

@@ -42,8 +42,9 @@ std::string getLevelEndReasonText(int endReason);
 
 // The layer that is a level. Its frame loop steps the level's world a fixed
 // 0.02 s per frame (whatever the frame time), tells the objects the step is
-// over, scrolls the view with a walking player and every 2 s checks whether
-// the child can still finish. Loading waits 0.1 s after entry.
+// over, scrolls the view with a walking player (and, while he stands before
+// a gap, on to show the gap) and every 2 s checks whether the child can
+// still finish. Loading waits 0.1 s after entry.
 //
 // The level's own touch handling (the slicing swipe):
 //   began  - a new white trail; the swipe points start again
@@ -75,6 +76,9 @@ public:
     virtual void addTouchListener();
     virtual void activatePhysics();
     virtual void addObservers();
+    // A walking player is followed as before, except that the view never
+    // scrolls back: moved on to show a wide gap, it waits for him to walk
+    // into it.
     virtual bool followPlayer();
     virtual void moveViewTo(const engine::Vec2& point);
     // The ray's answer for one fixture (-1 ignores it and goes on).
@@ -115,6 +119,16 @@ public:
     void addControlsLayer();
     void updateLeftBoundary();
     void updateRightBoundary();
+    // While the player stands stopped before an open gap, the view glides
+    // on (right) as far as it takes to show the whole gap and half a tile
+    // beyond each post; a gap wider than the window is centred in it. The
+    // walk's view (a fifth of the window behind the player) cannot hold a
+    // gap longer than four fifths of the window less the player's stop, and
+    // the child must see and reach both its ends (a moving triangle's far
+    // part, a wide gap's number over its middle). Settled once the glide is
+    // over.
+    void lookAtTheGapAhead();
+    bool isViewSettled() const;
 
     int getRanOutCount() const { return _ranOutCount; }
     int getBridgesBuilt() const { return _bridgesBuilt; }
@@ -135,6 +149,13 @@ public:
     static constexpr float kLoadDelay = 0.1f;
     static constexpr float kCheckInterval = 2.0f;
     static constexpr int kStreakTag = 90210;
+    // The glide to a gap: this share of the way each frame, at least this
+    // many points.
+    static constexpr float kViewGlideShare = 0.12f;
+    static constexpr float kViewGlideLeast = 2.0f;
+    // The room shown beyond each post of that gap, in tiles: a number over a
+    // part of it stands half a tile or more from the posts.
+    static constexpr float kGapViewRoom = 0.5f;
     static constexpr const char* kRanOutKey = "RanOutOfPower";
     // Kept word for word: other parts of the game post and observe these.
     static constexpr const char* kPlayerReachedExit = "player_reached_exit";
@@ -159,9 +180,25 @@ protected:
 private:
     void deferredLoad();
     void checkRanOutOfPower(float dt);
+    // The level's x that puts the point a fifth of the window from the left
+    // edge, within the map; the view placed there (background, right wall).
+    float viewXFor(const engine::Vec2& point);
+    void placeView(float levelX);
+    // Where the view rests while the player stands before the gap ahead.
+    float restingViewX();
+    // The level's x that shows the span [left, right] (level points) of a
+    // level whose view is at levelX: unmoved when the span is in view, moved
+    // just enough when it fits the window, centred on it when wider; always
+    // within the map.
+    static float shownViewX(float levelX, float left, float right, float windowWidth, float mapWidth);
     void failLoad();
 
     int _ranOutCount = 0;
+    // The level's x the walk left the view at, and where it rests while the
+    // player stands (worked out once a stop).
+    float _walkViewX = 0.0f;
+    float _restingViewX = 0.0f;
+    bool _restingViewKnown = false;
     int _bridgesBuilt = 0;
     engine::Vec2 _rayStart;
     engine::Vec2 _rayEnd;

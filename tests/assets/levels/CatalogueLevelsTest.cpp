@@ -14,8 +14,11 @@
 #include "game/levels/objects/Connectors.h"
 #include "game/levels/connectors/SimpleConnector.h"
 #include "game/levels/connectors/FireConnectors.h"
+#include "game/levels/hud/ControlsLayer.h"
 #include "game/levels/hud/LevelBackground.h"
 #include "game/levels/connectors/MovingTriangleConnector.h"
+#include "game/levels/objects/Factories.h"
+#include "game/levels/objects/PhysicsQueries.h"
 #include "game/levels/objects/Player.h"
 #include "game/levels/board/PowerUpManager.h"
 #include "game/levels/objects/UserInputObject.h"
@@ -305,10 +308,13 @@ TEST_P(LevelStartTest, TheWindowsAndPiecesAreAsTheCataloguesModelHasThem) {
         SCOPED_TRACE("gap " + std::to_string(gap + 1));
         for (int i = 0; i < 60 * 10 && !(gap == 0 ? i > 90 : player->getState() == Player::kStopped); ++i) frame();
         ASSERT_EQ(player->getState(), Player::kStopped);
+        for (int i = 0; i < 60 * 2 && !level->isViewSettled(); ++i) frame();
         const float middle = player->getBody()->GetPosition().x * kPixelsPerMetre / tile;
         EXPECT_NEAR(middle, stops[gap].player, 0.1);
-        // The view: still at the map's start, or a fifth of the window behind the player.
-        EXPECT_NEAR(-level->getPositionX() / tile, stops[gap].walked ? middle - screen->width / 5 : 0.0, 0.15);
+        // The view: at the map's start or a fifth of the window behind the
+        // player, moved on as far as the gap needs.
+        const double shown = levelcatalog::viewLeftAt(row, layout, gap, screen->width, layout.width);
+        EXPECT_NEAR(-level->getPositionX() / tile, shown, 0.15);
         const double ground = layout.ground();
         EXPECT_TRUE(within(inTiles(legibility::drawnBox(player), tile).shifted(-level->getPositionX() / tile, 0),
                            levelsight::playerAt(middle, ground)));
@@ -459,6 +465,224 @@ TEST_P(LevelStartTest, EveryWeightsNumberLiesOnItsPlate) {
         }
         sheet->removeFromParent();
     }
+}
+
+// A box (design points) inside the window, a sliver of rounding allowed.
+::testing::AssertionResult inWindow(const engine::Rect& box, const engine::Size& window, const std::string& what) {
+    const float sliver = 0.5f;
+    if (box.getMinX() >= -sliver && box.getMinY() >= -sliver && box.getMaxX() <= window.width + sliver &&
+        box.getMaxY() <= window.height + sliver) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << what << " lies at " << box.getMinX() << ".." << box.getMaxX() << " x "
+                                         << box.getMinY() << ".." << box.getMaxY() << ", outside the window of "
+                                         << window.width << " x " << window.height;
+}
+
+// The number a bat shows: the label it carries.
+engine::Node* numberOf(engine::Node* bat) {
+    if (!bat) return nullptr;
+    for (engine::Node* child : bat->getChildren()) {
+        if (dynamic_cast<engine::Label*>(child)) return child;
+    }
+    return nullptr;
+}
+
+// Where the player waits before each gap of a friendly-numbers bridge or a
+// wide one, on every profile, the view has moved to show it: a gap's number
+// lies whole in the window; a moving triangle lies in it, the child slides
+// it to the solution's split with touches that stay in the window, and
+// both parts' numbers then lie whole in it, the far part's too.
+TEST_P(LevelStartTest, EachGapsNumbersAndTriangleLieInTheWindowWhereThePlayerWaits) {
+    const engine::Size window = director->getVisibleSize();
+    int played = 0;
+    for (size_t r = 0; r < allRows().size(); ++r) {
+        const CatalogueRow& row = allRows()[r];
+        const bool concerned = std::any_of(row.gaps.begin(), row.gaps.end(), [](const Gap& gap) {
+            return gap.ctype == "MOVING_TRIANGLE" || (gap.ctype == "SIMPLE" && gap.distance >= 12);
+        });
+        if (row.kind != levelcatalog::Kind::Bridge || !concerned) continue;
+        SCOPED_TRACE(row.code);
+        ++played;
+        BaseLevel* level = pushLevel(static_cast<int>(r) + 1);
+        ASSERT_NE(level, nullptr);
+        load();
+        GameBoard* board = level->getGameBoard();
+        auto* player = dynamic_cast<Player*>(level->getChildByTag(kTagPlayer));
+        ASSERT_NE(player, nullptr);
+        for (size_t g = 0; g < row.gaps.size(); ++g) {
+            SCOPED_TRACE("gap " + std::to_string(g + 1));
+            // Standing before it, the view come to rest.
+            for (int i = 0; i < 60 * 20 && !(player->getState() == Player::kStopped && level->isViewSettled()); ++i) {
+                frame();
+            }
+            frames(10);
+            ASSERT_EQ(player->getState(), Player::kStopped);
+            Connector* gap = getNextFreeConnectorAhead(board->getLevelConfiguration()->getWorld());
+            ASSERT_NE(gap, nullptr);
+            if (auto* simple = dynamic_cast<SimpleConnector*>(gap)) {
+                engine::Node* number = numberOf(simple->getChildByTag(kTagGapBat));
+                ASSERT_NE(number, nullptr);
+                EXPECT_TRUE(inWindow(legibility::drawnBox(number), window, "the gap's number"));
+                Block* fill = BlockFactory::createBlock(board, simple->getRequiredValue(), false);
+                ASSERT_NE(fill, nullptr);
+                fill->setPosition(simple->getPosition());
+                level->addChild(fill, 40, kTagUserInputObject);
+                fill->activatePhysics();
+                fill->snapToConnector(simple);
+            } else if (auto* triangle = dynamic_cast<MovingTriangleConnector*>(gap)) {
+                const engine::Rect marker = legibility::drawnBox(triangle->getTriangle());
+                EXPECT_TRUE(marker.getMinX() >= 0.0f && marker.getMaxX() <= window.width && marker.getMaxY() > 0.0f &&
+                            marker.getMaxY() <= window.height)
+                    << "the triangle lies at " << marker.getMinX() << ".." << marker.getMaxX() << ", its tip at "
+                    << marker.getMaxY();
+                // The child slides it, a unit a move, from its tip.
+                const int split = levelcatalog::solutionSplit(row.solution[g]);
+                const float unit = triangle->getUnitLength();
+                const engine::Vec2 start(marker.getMidX(), std::min(marker.getMaxY(), window.height) - unit * 0.3f);
+                EXPECT_TRUE(inWindow(engine::Rect(start, engine::Size()), window, "the touch on the triangle"));
+                touch(Phase::Begin, start);
+                const int moves = split - triangle->getLeftValue();
+                engine::Vec2 finger = start;
+                for (int i = 1; i <= std::abs(moves); ++i) {
+                    // A quarter of a unit past each whole one.
+                    finger.x = start.x + (moves > 0 ? 1.0f : -1.0f) * (static_cast<float>(i) + 0.25f) * unit;
+                    EXPECT_TRUE(
+                        inWindow(engine::Rect(finger, engine::Size()), window, "the finger sliding the triangle"));
+                    touch(Phase::Move, finger);
+                    frame();
+                }
+                touch(Phase::End, finger);
+                frames(60);
+                EXPECT_EQ(triangle->getLeftValue(), split);
+                for (int tag : {MovingTriangleConnector::kLeftBatTag, MovingTriangleConnector::kRightBatTag}) {
+                    engine::Node* number = numberOf(triangle->getChildByTag(tag));
+                    ASSERT_NE(number, nullptr) << tag;
+                    EXPECT_TRUE(inWindow(legibility::drawnBox(number), window,
+                                         tag == MovingTriangleConnector::kLeftBatTag ? "the left part's number"
+                                                                                     : "the right part's number"));
+                }
+                // Both parts filled, the player walks on.
+                const engine::Vec2 t = triangle->getTriangleLevelPosition();
+                const std::pair<engine::Vec2, int> parts[] = {{triangle->getLeftPost(), triangle->getLeftValue()},
+                                                              {triangle->getRightPost(), triangle->getRightValue()}};
+                for (const auto& [post, value] : parts) {
+                    Block* fill = BlockFactory::createBlock(board, value, false);
+                    ASSERT_NE(fill, nullptr);
+                    fill->setPosition((t + post) / 2.0f);
+                    level->addChild(fill, 40, kTagUserInputObject);
+                    fill->activatePhysics();
+                    fill->snapToConnector(triangle);
+                }
+            } else {
+                FAIL() << "a gap of kind " << gap->getClassName();
+            }
+            frames(30);
+        }
+        director->popScene();
+        frame();
+    }
+    EXPECT_GE(played, 12);
+}
+
+// What stands along the window's top, drawn: the pause button, the
+// power-up icons and their counts, the factories' pipes.
+std::vector<std::pair<std::string, engine::Rect>> controlsOf(engine::Node* scene) {
+    std::vector<std::pair<std::string, engine::Rect>> boxes;
+    for (engine::Node* child : scene->getChildren()) {
+        if (!child->isVisible()) continue;
+        if (child->getTag() == kTagFactory) boxes.push_back({"the factory", legibility::drawnBox(child)});
+        if (child->getTag() == ControlsLayer::kControlsTag) {
+            // (Not the layer's own window-wide shade.)
+            const engine::Size window = child->getContentSize();
+            for (const engine::Rect& part : legibility::drawnParts(child)) {
+                if (part.size.width * part.size.height < window.width * window.height / 4) {
+                    boxes.push_back({"a control", part});
+                }
+            }
+        }
+    }
+    return boxes;
+}
+
+// The sum of two joined blocks shows its number in the window, clear of the
+// controls along its top, on every profile: made where the block dropped
+// on lay, a long sum lay with its bat above the window (the level scrolls
+// only sideways) or past its side; it is brought down and in. The blocks
+// joined are a factory's, as in play.
+TEST_P(LevelStartTest, AJoinedSumsNumberLiesInTheWindowClearOfTheControls) {
+    const engine::Size window = director->getVisibleSize();
+    int played = 0;
+    for (size_t r = 0; r < allRows().size(); ++r) {
+        const CatalogueRow& row = allRows()[r];
+        if (row.kind != levelcatalog::Kind::Bridge || row.blockSizes.empty()) continue;
+        SCOPED_TRACE(row.code);
+        ++played;
+        BaseLevel* level = pushLevel(static_cast<int>(r) + 1);
+        ASSERT_NE(level, nullptr);
+        load();
+        frames(90);
+        engine::Node* scene = level->getParent();
+        BlockFactory* factory = nullptr;
+        for (engine::Node* child : scene->getChildren()) {
+            if (!factory) factory = dynamic_cast<BlockFactory*>(child);
+        }
+        ASSERT_NE(factory, nullptr);
+        const auto clearOfControls = [&](Block* block, const std::string& what) {
+            engine::Node* bat = block->getChildByTag(Block::kBatTag);
+            ASSERT_NE(bat, nullptr) << what;
+            const engine::Rect drawn = legibility::drawnBox(bat);
+            EXPECT_TRUE(inWindow(drawn, window, what + "'s bat"));
+            for (const auto& [name, box] : controlsOf(scene)) {
+                EXPECT_FALSE(drawn.intersectsRect(box))
+                    << what << "'s bat at " << drawn.getMinX() << ".." << drawn.getMaxX() << " x " << drawn.getMinY()
+                    << ".." << drawn.getMaxY() << " meets " << name << " at " << box.getMinX() << ".." << box.getMaxX()
+                    << " x " << box.getMinY() << ".." << box.getMaxY();
+            }
+        };
+        std::vector<Block*> made;
+        for (int tap = 0; tap < 3; ++tap) {
+            const std::vector<Block*> before = [&] {
+                std::vector<Block*> found;
+                collect(level, &found);
+                return found;
+            }();
+            factory->onTapped();
+            frames(120);
+            std::vector<Block*> now;
+            collect(level, &now);
+            for (Block* block : now) {
+                if (std::find(before.begin(), before.end(), block) == before.end()) made.push_back(block);
+            }
+            ASSERT_EQ(made.size(), static_cast<size_t>(tap + 1));
+        }
+        // Two joined, then the third onto their sum.
+        const auto joined = [&](Block* dropped, Block* onto) {
+            const int sum = dropped->getValue() + onto->getValue();
+            const auto held = holdReference(dropped);
+            const auto heldOnto = holdReference(onto);
+            // Dragged, a block lies (its turn cleared) under the finger.
+            dropped->setPositionAndRotation(onto->getPosition(), 0.0f);
+            dropped->onConsume(onto);
+            frame();
+            std::vector<Block*> now;
+            collect(level, &now);
+            for (Block* block : now) {
+                if (block->getValue() == sum && block->getTag() == kTagUserInputObject) return block;
+            }
+            return static_cast<Block*>(nullptr);
+        };
+        Block* sum = joined(made[0], made[1]);
+        ASSERT_NE(sum, nullptr);
+        clearOfControls(sum, "the sum of two");
+        sum = joined(made[2], sum);
+        ASSERT_NE(sum, nullptr);
+        frames(30);
+        clearOfControls(sum, "the sum of three");
+        director->popScene();
+        frame();
+    }
+    EXPECT_GE(played, 15);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, LevelStartTest, ::testing::Values("phone", "phone-hd", "pad", "pad-hd"));

@@ -434,14 +434,71 @@ TEST(LevelCatalogueMaps, EachGapsMaterialFloatsInSightOfThePlayerStoppedThere) {
                     if (std::fabs(other.bottom - box.bottom) < 0.1) EXPECT_FALSE(box.meets(other)) << object;
                 }
                 boxes.push_back(box);
-                // Or as far right as the narrowest window reaches there.
-                const double narrowest = levelsight::narrowestWidth();
-                const double reach = (i == 0 ? narrowest : stops[i].player + 0.8 * narrowest) - 0.25;
+                // Or as far right as every window reaches there.
+                double reach = 1e9;
+                for (const levelsight::Screen& screen : levelsight::screens()) {
+                    const double left = levelcatalog::viewLeftAt(parsedRows[0], layout, i, screen.width, layout.width);
+                    reach = std::min(reach, left + screen.width - 0.25);
+                }
                 if (k == 0) EXPECT_TRUE(x >= middle + 3.38 || box.right >= reach - 0.02) << object;
             }
         }
         EXPECT_TRUE(levelcatalog::piecesInSight(row, layout, &error)) << error;
         EXPECT_TRUE(levelcatalog::checkTable(parsedRows, &error)) << error;
+    }
+}
+
+// The model of the view where the player stands before a gap: unmoved while
+// the gap and half a tile beyond its posts show; moved on just far enough
+// when they fit the window; centred on them when they do not; never past
+// the map's ends. It is the game's rule (BaseLevel::shownViewX, tested on
+// the built levels by the catalogue's bundle tests).
+TEST(LevelCatalogueMaps, TheViewMovesOnToShowTheGapThePlayerStandsBefore) {
+    levelsight::Screen phone;
+    phone.width = 14.4;
+    const struct {
+        double shown, leftPost, rightPost, map;
+        double left;
+    } cases[] = {
+        {0.0, 5, 10, 60, 0.0},            // in view
+        {0.0, 5, 15, 60, 15.5 - 14.4},    // fits: its right end at the window's edge
+        {0.0, 5, 20, 60, 12.5 - 7.2},     // wider than the window: centred
+        {20.0, 5, 10, 60, 4.5},           // behind the view: back to its left end
+        {0.0, 50, 59.8, 60, 60 - 14.4},   // not past the map's end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rightPost);
+        EXPECT_NEAR(levelsight::viewLeftAtGap(phone, c.shown, c.leftPost, c.rightPost, c.map), c.left, 1e-9);
+    }
+    // Walked, it follows the player; it never scrolls back from a gap it
+    // moved on to.
+    const Row row = rowOf("KG-A KG S BRIDGE gaps=T15/8;S3 blocks=10 inputs=b5|b3 solve=f10/5|3 par=2");
+    const levelcatalog::Layout layout = levelcatalog::layoutOf(row);
+    const std::vector<levelcatalog::Stop> stops = levelcatalog::stopsOf(row, layout);
+    ASSERT_EQ(stops.size(), 2u);
+    const double first = levelcatalog::viewLeftAt(row, layout, 0, phone.width, layout.width);
+    EXPECT_NEAR(first, layout.gapFrom[0] + 7.5 - 7.2, 1e-9);
+    EXPECT_NEAR(levelcatalog::viewLeftAt(row, layout, 1, phone.width, layout.width),
+                std::max(first, stops[1].player - phone.width / 5), 1e-9);
+}
+
+// Where a moving triangle's gap is wider than a window, a number at the
+// split it starts at, or at its solution's, must still lie in the window
+// centred on the gap: a split too near a post puts it out, and the row is
+// refused by name.
+TEST(LevelCatalogueMaps, ATriangleWhoseNumbersTheWindowCannotShowIsRefused) {
+    std::string error;
+    const Row near = rowOf("KG-A KG S BRIDGE gaps=T20/14 blocks=10 inputs=b7,b3 join=1 solve=f10/7+3 par=3");
+    EXPECT_FALSE(levelcatalog::piecesInSight(near, levelcatalog::layoutOf(near), &error));
+    EXPECT_NE(error.find("the right part's number at 14 lies outside the window"), std::string::npos) << error;
+    EXPECT_NE(error.find("on a phone where the player stops at gap 1"), std::string::npos) << error;
+    for (const char* text : {"KG-A KG S BRIDGE gaps=T20/12 blocks=10 inputs=b7,b3 join=1 solve=f10/7+3 par=3",
+                             "KG-A KG S BRIDGE gaps=T15/8 blocks=10 inputs=b5 solve=f10/5 par=2",
+                             "KG-A KG S BRIDGE gaps=S30 blocks=10 join=2 solve=f10+f10+f10 par=5"}) {
+        SCOPED_TRACE(text);
+        const Row row = rowOf(text);
+        error.clear();
+        EXPECT_TRUE(levelcatalog::piecesInSight(row, levelcatalog::layoutOf(row), &error)) << error;
     }
 }
 

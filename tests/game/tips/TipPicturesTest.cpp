@@ -43,8 +43,12 @@ protected:
 };
 
 TEST_P(TipPicturesTest, TheSliceTipDarkensAllButTheBlockAndLaysTheHandAndLineOnIt) {
-    BaseLevel* level = bridgeLevel({blockAt(5, 500, 250)}, {{"slicePower", "2"}});
+    // Clear of the left third once the view has moved on to show the gap,
+    // which runs past this window's right edge; the level's banner gone.
+    BaseLevel* level = bridgeLevel({blockAt(5, 700, 250)}, {{"slicePower", "2"}});
     ASSERT_NE(level, nullptr);
+    frames(90);
+    ASSERT_TRUE(level->isViewSettled());
     Block* block = blockOf(level, 5);
     ASSERT_NE(block, nullptr);
     const auto holdBlock = holdReference(block);

@@ -72,6 +72,15 @@ protected:
         touch(Phase::End, b);
     }
 
+    // The map as level 1, pushed and loaded; the seed is made once.
+    BaseLevel* open(const leveltest::Map& map) {
+        writeLevelMap("play.tmx", map);
+        if (!student) seed({{1, "BRIDGE", "play.tmx"}});
+        BaseLevel* level = pushLevel(1);
+        if (level) load();
+        return level;
+    }
+
     bool loggedStart(const std::string& prefix) const {
         for (const std::string& line : log) {
             if (line.rfind(prefix, 0) == 0) return true;
@@ -160,6 +169,83 @@ TEST_F(LevelPlayTest, TheViewFollowsAWalkingPlayerAndTheWallsFollowTheView) {
     const float width = engine::services().winSize.width;
     EXPECT_FLOAT_EQ(boundaries->getLeftWall()->GetPosition().x, 300.0f / 32);
     EXPECT_FLOAT_EQ(boundaries->getRightWall()->GetPosition().x, (width + 300.0f) / 32);
+}
+
+// The walk's view (a fifth of the window behind the player) cannot show a
+// gap longer than the window reaches past the player's stop: standing
+// before it, the player sees the view glide on until the whole gap shows,
+// or, wider than the window, until the gap is centred in it. The left wall
+// stays behind him, and walking on the view never scrolls back.
+TEST_F(LevelPlayTest, ThePlayerStandingBeforeAGapSeesTheViewGlideOnToShowIt) {
+    const float room = BaseLevel::kGapViewRoom * 100.0f;
+    struct Case {
+        float leftPost, rightPost;
+        float levelX;
+    };
+    for (const Case& c : {Case{300, 400, 0.0f},
+                          // Fits the window, its right post past the edge: just far enough.
+                          Case{350, 650, -(650 + room - 480)},
+                          // Wider than the window: centred.
+                          Case{350, 1150, -((350 - room + 1150 + room - 480) / 2)}}) {
+        SCOPED_TRACE(c.rightPost);
+        BaseLevel* level = open(leveltest::playMap(40, {}));
+        ASSERT_NE(level, nullptr);
+        ASSERT_FLOAT_EQ(level->getVisibleSize().width, 480.0f);
+        Connector* gap = SimpleConnector::create(level->getGameBoard(), engine::Vec2(c.leftPost, 100),
+                                                 engine::Vec2(c.rightPost, 100), 0);
+        gap->addToLevel(level);
+        gap->activatePhysics();
+        Player* waiting = player(level);
+        ASSERT_NE(waiting, nullptr);
+        frame();
+        ASSERT_EQ(waiting->getState(), Player::kStopped);
+        const float standsAt = waiting->getPositionX();
+        frame();
+        if (c.levelX != 0.0f) {
+            // A glide, not a jump.
+            EXPECT_LT(level->getPositionX(), 0.0f);
+            EXPECT_GT(level->getPositionX(), c.levelX + 10.0f);
+            EXPECT_FALSE(level->isViewSettled());
+        }
+        frames(90);
+        EXPECT_FLOAT_EQ(level->getPositionX(), c.levelX);
+        EXPECT_TRUE(level->isViewSettled());
+        // The left wall where the walk left the view, the player unpushed.
+        auto* boundaries = dynamic_cast<Boundaries*>(level->getChildByTag(kTagBoundaries));
+        ASSERT_NE(boundaries, nullptr);
+        EXPECT_FLOAT_EQ(boundaries->getLeftWall()->GetPosition().x, 0.0f);
+        EXPECT_FLOAT_EQ(boundaries->getRightWall()->GetPosition().x, (480.0f - c.levelX) / 32);
+        EXPECT_NEAR(waiting->getPositionX(), standsAt, 0.5f);
+        director->popScene();
+        frame();
+    }
+
+    // Bridged, the wide gap lets the player walk into the view before it follows him.
+    BaseLevel* level = open(leveltest::playMap(40, {}));
+    ASSERT_NE(level, nullptr);
+    auto* gap = SimpleConnector::create(level->getGameBoard(), engine::Vec2(350, 100), engine::Vec2(1150, 100), 0);
+    gap->addToLevel(level);
+    gap->activatePhysics();
+    frames(92);
+    const float shown = level->getPositionX();
+    ASSERT_LT(shown, -400.0f);
+    Block* log = Block::create(level->getGameBoard(), 8, false);
+    ASSERT_NE(log, nullptr);
+    log->setPosition(750, 150);
+    level->addChild(log, 1, kTagUserInputObject);
+    log->activatePhysics();
+    log->snapToConnector(gap);
+    Player* walker = player(level);
+    float before = shown;
+    for (int i = 0; i < 600 && walker->getPositionX() < 1500.0f; ++i) {
+        frame();
+        // Never back; still until the player is a fifth of the window in.
+        EXPECT_LE(level->getPositionX(), before);
+        before = level->getPositionX();
+        if (walker->getPositionX() < -shown + 96.0f) EXPECT_FLOAT_EQ(level->getPositionX(), shown);
+    }
+    ASSERT_GE(walker->getPositionX(), 1500.0f);
+    EXPECT_NEAR(level->getPositionX(), 96.0f - walker->getPositionX(), 8.0f);
 }
 
 TEST_F(LevelPlayTest, TheLevelNameBannerFadesAndAnnouncesTheFirstBridge) {

@@ -194,7 +194,10 @@ TEST_F(BlocksTest, JoiningMakesTheSumWithinTheMaximum) {
             EXPECT_EQ(a->getParent(), nullptr);
             EXPECT_EQ(b->getParent(), nullptr);
             EXPECT_EQ(joined.count, 1);
-            EXPECT_EQ(sum->getPosition(), at);
+            // From where the block dropped on lay, brought into the window
+            // (this one lay past its side).
+            EXPECT_LE(sum->getPositionY(), at.y);
+            EXPECT_LT(sum->getPositionX(), at.x);
             EXPECT_FLOAT_EQ(sum->getBody()->GetGravityScale(), 0.0f);
             EXPECT_EQ(sum->getLocalZOrder(), 40);
         }
@@ -204,7 +207,7 @@ TEST_F(BlocksTest, JoiningMakesTheSumWithinTheMaximum) {
 
 TEST_F(BlocksTest, AJoinedBlockIsMadeInTheWindowAndStaysThereUntilSomethingIsDraggedOntoIt) {
     // The window's top is the level's: the level scrolls only sideways.
-    const float top = director->getWinSize().height;
+    const engine::Size window = director->getWinSize();
     // A gap stops the player, who would otherwise walk and let no join be made.
     BaseLevel* made = play(bridgetest::bridgeMap(20, {Gap{3, 2, "9"}},
                                                  {blockAt(2, 300, 150), blockAt(3, 700, 150), blockAt(4, 1100, 150)},
@@ -215,19 +218,26 @@ TEST_F(BlocksTest, AJoinedBlockIsMadeInTheWindowAndStaysThereUntilSomethingIsDra
     Block* three = blockOf(made, 3);
     Block* four = blockOf(made, 4);
     ASSERT_TRUE(two && three && four);
-    // The three just under the window's top edge; the four lies across the
-    // place where their sum will be made.
-    three->setPositionAndRotation(engine::Vec2(700, top - 30), 0.0f);
-    four->setPositionAndRotation(engine::Vec2(700, top - 130), 0.0f);
+    // The three just under the window's top edge, near its right side: its
+    // sum's number would come under the pause button's row and past the
+    // side. The four under it.
+    three->setPositionAndRotation(engine::Vec2(400, window.height - 30), 0.0f);
+    four->setPositionAndRotation(engine::Vec2(400, window.height - 130), 0.0f);
     frame();
     const auto holdTwo = holdReference(two);
     const auto holdThree = holdReference(three);
     two->onConsume(three);
     Block* five = blockOf(made, 5);
     ASSERT_NE(five, nullptr);
-    // Where the three was, brought down into the window.
-    EXPECT_FLOAT_EQ(five->getPositionX(), 700.0f);
-    EXPECT_NEAR(five->getBoundingBox().getMaxY(), top, 0.01f);
+    // From where the three was, brought in until its bat's wing reaches the
+    // window's side, and down until its number is clear of the controls as
+    // far as the window's foot allows: this window, three tiles high, is
+    // too low for both.
+    // (The view has moved on to show the whole gap.)
+    const float viewLeft = -made->getPositionX();
+    EXPECT_LT(five->getPositionX(), 400.0f);
+    EXPECT_NEAR(five->batBoxInParent().getMaxX(), viewLeft + window.width, 0.01f);
+    EXPECT_NEAR(five->getBoundingBox().getMinY(), 0.0f, 0.01f);
     // Nothing pushes it out of the window, nor it the four.
     const engine::Vec2 fiveAt = five->getPosition();
     const engine::Vec2 fourAt = four->getPosition();
@@ -237,7 +247,20 @@ TEST_F(BlocksTest, AJoinedBlockIsMadeInTheWindowAndStaysThereUntilSomethingIsDra
     // What the child drags onto it joins it.
     drag(made, four, five->getPosition() + engine::Vec2(200, 0));
     frame();
-    EXPECT_NE(blockOf(made, 9), nullptr);
+    Block* nine = blockOf(made, 9);
+    ASSERT_NE(nine, nullptr);
+    // Made where its number lay beyond the window's side, a sum is brought
+    // in: its bat's wing at the window's edge.
+    Block* two2 = Block::create(made->getGameBoard(), 2, false);
+    ASSERT_NE(two2, nullptr);
+    made->addChild(two2, 40, kTagUserInputObject);
+    two2->activatePhysics();
+    nine->setPositionAndRotation(engine::Vec2(viewLeft + 900, 100), 0.0f);
+    const auto holdNine = holdReference(nine);
+    two2->onConsume(nine);
+    Block* eleven = blockOf(made, 11);
+    ASSERT_NE(eleven, nullptr);
+    EXPECT_NEAR(eleven->batBoxInParent().getMaxX(), viewLeft + window.width, 0.01f);
 }
 
 TEST_F(BlocksTest, ASnapRescalesTheBlockAndLeavesNoOldBodyBehind) {

@@ -38,12 +38,22 @@ protected:
                             (director->getWinSize().height - at.y) * view->getScaleY() + port.origin.y);
     }
 
-    // Picks the object up, moves it to `to` (level points; the level has not
-    // scrolled) and drops it there after a step.
+    // The map, its view come to rest where the player stands: the gap at
+    // tiles 3 and 4 runs past this narrow window, and the view moves on to
+    // show it.
+    BaseLevel* settled(const leveltest::Map& map) {
+        BaseLevel* made = play(map);
+        for (int i = 0; made && i < 120 && !made->isViewSettled(); ++i) frame();
+        return made;
+    }
+
+    // Picks the object up, moves it to `to` (level points) and drops it
+    // there after a step.
     void dropAt(UserInputObject* object, const engine::Vec2& to, bool step = true) {
-        engine::Touch* touch = touchAt(object->getPosition());
+        const engine::Vec2 level = object->getParentPosition();
+        engine::Touch* touch = touchAt(object->getPosition() + level);
         object->onTouchBeganInside(touch, object->getPosition(), nullptr);
-        moveTouch(touch, to);
+        moveTouch(touch, to + level);
         object->onTouchMoved(touch, nullptr);
         if (step) frame();
         object->onTouchEnded(touch, nullptr);
@@ -88,7 +98,7 @@ TEST_F(UserInputObjectsTest, ADropEndsInTheFirstCaseThatApplies) {
         SCOPED_TRACE(d.name);
         std::vector<leveltest::Object> inputs = {blockAt(d.dragged, 600, 250)};
         if (d.other) inputs.push_back(blockAt(d.other, 600 + 50 + 50 * d.other, 250));
-        BaseLevel* made = play(bridgetest::bridgeMap(20, {Gap{3, 2, d.required}}, inputs, d.settings));
+        BaseLevel* made = settled(bridgetest::bridgeMap(20, {Gap{3, 2, d.required}}, inputs, d.settings));
         ASSERT_NE(made, nullptr);
         Block* dragged = blockOf(made, d.dragged);
         ASSERT_NE(dragged, nullptr);
@@ -129,17 +139,17 @@ TEST_F(UserInputObjectsTest, ADropEndsInTheFirstCaseThatApplies) {
 }
 
 TEST_F(UserInputObjectsTest, PickingUpMakesASensorThatMovesWithTheFingerUnturned) {
-    BaseLevel* made = play(bridgetest::bridgeMap(20, {Gap{3, 2, "5"}}, {blockAt(2, 600, 250)}, {}));
+    BaseLevel* made = settled(bridgetest::bridgeMap(20, {Gap{3, 2, "5"}}, {blockAt(2, 600, 250)}, {}));
     ASSERT_NE(made, nullptr);
     Block* block = blockOf(made, 2);
     block->setPositionAndRotation(block->getPosition(), 30.0f);
-    engine::Touch* touch = touchAt(block->getPosition());
+    engine::Touch* touch = touchAt(block->getPosition() + made->getPosition());
     block->onTouchBeganInside(touch, block->getPosition(), nullptr);
     b2Fixture* fixture = block->getBody()->GetFixtureList();
     EXPECT_TRUE(fixture->IsSensor());
     EXPECT_EQ(fixture->GetFilterData().categoryBits, 0x0002);
     EXPECT_EQ(fixture->GetFilterData().maskBits, 0xFFFF);
-    moveTouch(touch, {640, 200});
+    moveTouch(touch, engine::Vec2(640, 200) + made->getPosition());
     block->onTouchMoved(touch, nullptr);
     EXPECT_FLOAT_EQ(block->getRotation(), 0.0f);
     EXPECT_NEAR(block->getPositionX(), 640.0f, 1e-3f);
