@@ -34,6 +34,7 @@
 #include "game/screens/ParentScene.h"
 
 #include <cassert>
+#include <cmath>
 
 namespace {
 
@@ -331,7 +332,9 @@ engine::Vec2 Home::addParentSectionButton(const engine::Vec2& corner) {
 
 // The tilted tab in the bottom-left corner: the other apps in India, the
 // printables (behind the parents' gate) elsewhere. It bounces in from below
-// the edge a second after the build.
+// the edge a second after the build, into the corner: the whole of its
+// tilted picture inside the window, a hundredth of the height from both
+// edges, so that none of it lies out of sight and touch.
 void Home::addOtherAppsButton() {
     const engine::Size size = getVisibleSize();
     const bool india = isIndiaTimeZone();
@@ -355,15 +358,23 @@ void Home::addOtherAppsButton() {
     button->setTarget(this);
     button->setPressSelector(india ? ENG_CALLFUNCO_SELECTOR(Home::onOurAppsButtonClicked)
                                    : ENG_CALLFUNCO_SELECTOR(Home::showReportsIsTouchStarted));
+    // The tilted picture's box: its half extents along the window's axes.
+    const float turn = button->getRotation() * 3.14159265f / 180.0f;
+    const float halfX = (w * std::fabs(std::cos(turn)) + h * std::fabs(std::sin(turn))) / 2;
+    const float halfY = (w * std::fabs(std::sin(turn)) + h * std::fabs(std::cos(turn))) / 2;
+    const float margin = size.height / 100;
+    // That corner place in the button's own (turned) space.
+    const engine::Vec2 iconAt = button->convertToNodeSpace(convertToWorldSpace(engine::Vec2(halfX + margin, halfY + margin)));
     if (icon) {
         icon->runAction(engine::Sequence::create(
-            engine::DelayTime::create(1.0f),
-            engine::EaseBounceOut::create(engine::MoveTo::create(1.0f, engine::Vec2(w / 4, 2 * h / 7))), nullptr));
+            engine::DelayTime::create(1.0f), engine::EaseBounceOut::create(engine::MoveTo::create(1.0f, iconAt)),
+            nullptr));
     }
     if (engine::Label* label = button->getLabel()) {
+        // The label keeps its place above the picture.
         label->runAction(engine::Sequence::create(
             engine::DelayTime::create(1.0f),
-            engine::EaseBounceOut::create(engine::MoveTo::create(1.0f, engine::Vec2(w / 4, 4 * h / 7))), nullptr));
+            engine::EaseBounceOut::create(engine::MoveTo::create(1.0f, iconAt + engine::Vec2(0, 2 * h / 7))), nullptr));
     }
 }
 

@@ -676,6 +676,7 @@ TextPixels measureText(const ShownText& shown, std::vector<PixelBox> raw, const 
                    ratio(edge);
     }
     out.measure.contrast = best;
+    out.measure.fillContrast = fillContrast;
     if (visible > 0 && best < needed) {
         char size[32];
         std::snprintf(size, sizeof size, "%.1f pt%s", static_cast<double>(out.measure.points), bold ? " bold" : "");
@@ -734,6 +735,7 @@ const char* ruleName(Rule rule) {
     case Rule::Overlap: return "overlaps another text";
     case Rule::Contrast: return "low contrast";
     case Rule::SmallTarget: return "touch target too small";
+    case Rule::TargetOutsideWindow: return "touch target outside the window";
     case Rule::CoveredTarget: return "touch target covered";
     case Rule::TargetUnderTarget: return "touch target under another";
     case Rule::SmallText: return "text too small";
@@ -1070,6 +1072,17 @@ Report inspect(engine::Director* director, const Settings& settings) {
         m.pixels = Rect(static_cast<float>(box.x0), static_cast<float>(box.y0), static_cast<float>(box.width()),
                         static_cast<float>(box.height()));
         m.points = box.empty() ? 0.0f : static_cast<float>(std::min(box.width(), box.height())) / settings.pixelsPerPoint;
+        // Where the whole touch area lies, the window's edges aside.
+        const PixelBox area = map.cover(worldCorners(engine::Mat4::IDENTITY, target.box));
+        const int reach = 2;
+        if (!area.empty() && (area.x0 < -reach || area.y0 < -reach || area.x1 > window.x1 + reach ||
+                              area.y1 > window.y1 + reach)) {
+            report.problems.push_back({Rule::TargetOutsideWindow, target.name,
+                                       "its touch area reaches pixels (" + std::to_string(area.x0) + "," +
+                                           std::to_string(area.y0) + ")-(" + std::to_string(area.x1) + "," +
+                                           std::to_string(area.y1) + ") of a " + std::to_string(window.x1) + "x" +
+                                           std::to_string(window.y1) + " window"});
+        }
         if (m.points + 0.5f < kMinimumTargetPoints) {
             char detail[64];
             std::snprintf(detail, sizeof detail, "%.0f x %.0f points", box.width() / settings.pixelsPerPoint,

@@ -76,6 +76,8 @@
 //   drawn after it, outside its own node, may lie over more than a quarter
 //   of its touch area (that one takes the touches there). An area of half
 //   the window or more is a backdrop that takes stray touches, not a target.
+//   A target whose touch area reaches more than 2 pixels beyond the window
+//   lies outside it: part of the button cannot be seen or touched.
 // - Pieces (of a game's level: a loose object, a gap with what hangs on it,
 //   a pump, the finish sign), named by the caller: no pixels are read for
 //   them. A piece takes up the world bounding boxes of its nodes and of
@@ -133,6 +135,7 @@ enum class Rule {
     Overlap,
     Contrast,
     SmallTarget,
+    TargetOutsideWindow,
     CoveredTarget,
     TargetUnderTarget,
     SmallText,
@@ -159,6 +162,7 @@ struct TextMeasure {
     float points = 0;        // font size in points
     bool large = false;
     double contrast = 0;     // the best of the readings the rules allow
+    double fillContrast = 0; // the fill's own reading over what lies behind, outline aside
     double visibleShare = 0; // of the core glyph pixels
     engine::Rect pixels;     // the glyphs' ink, window pixels from the bottom left
 };

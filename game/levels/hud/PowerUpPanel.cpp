@@ -23,6 +23,8 @@ struct Kind {
     const char* icon;
 };
 
+constexpr const char* kCountPlatePicture = "Assets/image/zorvanta/powerUpPanel/count_plate.png";
+
 constexpr Kind kKinds[] = {{PowerUpPanel::kSliceTag, "scissors"},
                            {PowerUpPanel::kJoinTag, "glue"},
                            {PowerUpPanel::kBalloonTag, "balloon"}};
@@ -111,8 +113,31 @@ IconWithText* PowerUpPanel::addIcon(int tag, const char* name, int count, const 
     icon->setScales(height > 0 ? window.height / 10 / height : 1.0f, 1.0f);
     const float labelWidth = label ? label->getContentSize().width : 0.0f;
     icon->setPositions(position, engine::Vec2(position.x + labelWidth, position.y));
+    // Above the icon's picture (same z, added after it), under the count.
+    if (engine::Sprite* plate = engine::Sprite::create(kCountPlatePicture)) {
+        plate->setName(kCountPlateName);
+        icon->addChild(plate, 0);
+        fitCountPlate(icon);
+    }
     addChild(icon, kIconZ, tag);
     return icon;
+}
+
+void PowerUpPanel::fitCountPlate(IconWithText* icon) {
+    engine::Label* label = icon ? icon->getLabel() : nullptr;
+    engine::Node* plate = icon ? icon->getChildByName(kCountPlateName) : nullptr;
+    if (!label || !plate) return;
+    const engine::Size own = plate->getContentSize();
+    const engine::Size text = label->getContentSize();
+    if (own.width <= 0.0f || own.height <= 0.0f || text.height <= 0.0f) return;
+    // The label's line holds its digits with room above and below; a
+    // little more at the sides, and never narrower than high. (The panel
+    // writes its counts at scale 1; a pulse only swells them for a moment.)
+    const float height = text.height;
+    const float width = std::max(height, text.width + height / 3);
+    plate->setScaleX(width / own.width);
+    plate->setScaleY(height / own.height);
+    plate->setPosition(label->getPosition());
 }
 
 void PowerUpPanel::alignIconsToY(const engine::Vec2& point) {
@@ -122,6 +147,7 @@ void PowerUpPanel::alignIconsToY(const engine::Vec2& point) {
         const float iconX = icon->getIconSprite() ? icon->getIconSprite()->getPositionX() : icon->getIconPosition().x;
         const float labelX = icon->getLabel() ? icon->getLabel()->getPositionX() : iconX;
         icon->setPositions(engine::Vec2(iconX, point.y), engine::Vec2(labelX, point.y));
+        fitCountPlate(icon);
     }
 }
 
@@ -137,14 +163,20 @@ void PowerUpPanel::updateIconCount(int tag, int count) {
     if (!icon) return;
     engine::Label* label = icon->getLabel();
     if (label) label->setString(countText(count));
-    icon->setOpacities(120 / 255.0f, 120 / 255.0f);
-    auto pulse = [](engine::Node* part) {
+    fitCountPlate(icon);
+    // The icon settles half see-through; its count stays whole on its dark
+    // plate: white at 120 / 255 reads under 3:1 once its edges blend, even
+    // on the plate.
+    icon->setOpacities(120 / 255.0f, 1.0f);
+    auto swell = [](engine::Node* part) {
         const float scale = part->getScale();
-        part->runAction(engine::Spawn::createWithTwoActions(
-            engine::Sequence::createWithTwoActions(engine::ScaleTo::create(0.3f, scale * 1.08f),
-                                                   engine::ScaleTo::create(0.3f, scale)),
-            engine::Sequence::createWithTwoActions(engine::FadeTo::create(0.3f, 240), engine::FadeTo::create(1.0f, 120))));
+        return engine::Sequence::createWithTwoActions(engine::ScaleTo::create(0.3f, scale * 1.08f),
+                                                      engine::ScaleTo::create(0.3f, scale));
     };
-    if (engine::Sprite* picture = icon->getIconSprite()) pulse(picture);
-    if (label) pulse(label);
+    if (engine::Sprite* picture = icon->getIconSprite()) {
+        picture->runAction(engine::Spawn::createWithTwoActions(
+            swell(picture),
+            engine::Sequence::createWithTwoActions(engine::FadeTo::create(0.3f, 240), engine::FadeTo::create(1.0f, 120))));
+    }
+    if (label) label->runAction(swell(label));
 }

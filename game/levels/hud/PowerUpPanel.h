@@ -17,7 +17,10 @@ class IconWithText;
 // 16, "scissors"), joining (17, "glue") and balloons (25, "balloon"), in a
 // row centred on the window, 3 tile heights apart. A kind whose count is
 // below 0 is not used by the level and gets no icon. Every count change
-// rewrites all the counts and pulses every icon.
+// rewrites all the counts and pulses every icon. Each count stands on a
+// dark plate of its own (named "count_plate", in the icon widget, drawn
+// between the icon and the count): the count is white, and the level's
+// sky under it would leave it unreadable.
 class PowerUpPanel : public engine::Node {
 public:
     // A panel over the window (anchor in its middle), tag 18, autoreleased;
@@ -31,8 +34,9 @@ public:
     virtual void alignIconsToY(const engine::Vec2& point);
     // Shown unless the level hides the panel; the counts rewritten.
     virtual void onPowerUpCountUpdated(engine::Ref* sender);
-    // The icon's count becomes count; the icon and its count pulse and settle
-    // at opacity 120. Nothing without that icon.
+    // The icon's count becomes count; the icon and its count pulse, the
+    // icon settling at opacity 120, the count whole. Nothing without that
+    // icon.
     virtual void updateIconCount(int tag, int count);
     // (W / 2 + 1.5 th (2i - n - 1), H / 2) for the i-th of n icons.
     engine::Vec2 getIconPosition(int i, int n);
@@ -47,6 +51,7 @@ public:
     static constexpr int kIconZ = 800;
     // Kept word for word: level play posts it.
     static constexpr const char* kCountUpdatedNotification = "power_up_count_updated";
+    static constexpr const char* kCountPlateName = "count_plate";
 
 protected:
     PowerUpPanel() = default;
@@ -55,6 +60,8 @@ protected:
 private:
     void addIcons();
     IconWithText* addIcon(int tag, const char* name, int count, const engine::Vec2& position);
+    // The icon's count plate sized to its count and put under it.
+    static void fitCountPlate(IconWithText* icon);
 
     Retained<GameBoard> _board;
 };

@@ -74,13 +74,39 @@ protected:
     engine::Node* addLabel(const std::string& text, int tag, const engine::Vec2& position, int z,
                            const engine::Color4B& colour, bool outline);
 
+    // Layout. What the child reads and touches is laid out so that it lies
+    // whole in the window and clear of everything else, keeping the places
+    // and sizes the screen is designed with wherever they allow that: the
+    // title's band at the top stays the title's, and the answer stage's
+    // texts and field stand in a column left of the pad.
+    //
+    // Room left between parts and at the window's edges.
+    float gap();
+    // The lowest point of the title's line; the window's top without a title.
+    float titleBottom();
+    // What the node and its shown descendants draw, in this screen's space
+    // (`skip` and its subtree left out).
+    engine::Rect drawnBox(engine::Node* node, engine::Node* skip = nullptr);
+    // The answer stage, below `top`: the sum line (when there is one), the
+    // question, the answer field and the count-down stacked in that order
+    // in the column left of the pad, at their designed sizes where the
+    // column holds them, else all made smaller alike; the gaps between them
+    // share what room is left. Done again whenever one of them is written
+    // anew.
+    void layoutAnswerStage(float top);
+    bool isAnswerStageLaidOut() const { return _answerTop >= 0.0f; }
+    void layoutAnswerStageAgain() {
+        if (isAnswerStageLaidOut()) layoutAnswerStage(_answerTop);
+    }
+
 private:
-    // Moves the count-down where it can be seen when its place below the
-    // answer field lies outside the visible area.
-    void keepCountDownInSight(engine::Node* label);
     void onTimerTick(float dt);
     void onNumberEntered(int number);
 
+    // Where the answer stage was laid out from (below the puzzle); negative
+    // before; and the width of its column.
+    float _answerTop = -1.0f;
+    float _columnWidth = 0.0f;
     bool _handedOver = false;
     // The level's rules of contact, in a world of the screen's own (a
     // balance's lock screen gets a board, and a world, apart from the
@@ -108,6 +134,9 @@ public:
     virtual void addQuestionLabel(int a, int b);
 
     void addPlayableLayer() override;
+    // The base's label, then laid out: above the puzzle's bats while the
+    // child moves the triangle, in the answer stage's column after.
+    void addEquationLabel(int a, int b, int c, int d) override;
     std::string getTitle() override { return "Make numbers friendly!"; }
     int getExpectedAnswer() override;
     void onEnter() override;
@@ -123,10 +152,22 @@ protected:
 
 private:
     void startAnswerStage();
+    // The puzzle in the middle of the window, as designed, and its sum line
+    // between its bats and the title; the puzzle lowered as far as the sum
+    // line needs (to a quarter of the height at most).
+    void layoutPuzzle();
+    // Where the solved puzzle rises to: three quarters of the height, or
+    // as high as its bats stay clear of the title (never down).
+    float answerStageY();
 
     int _initialRight = 0;
     int _initialLeft = 0;
     MovingTriangleConnector* _connector = nullptr;
+    // How far the puzzle's bats reach above it; the size and height of
+    // its sum line while the child moves the triangle.
+    float _batsReach = 0.0f;
+    float _equationFont = 0.0f;
+    float _equationY = 0.0f;
 };
 
 // The balance puzzle of a balancing level: the map's beam balance with loose
@@ -160,6 +201,22 @@ protected:
 
 private:
     void startAnswerStage();
+    // Where the beam hangs while the child balances it: in the middle, two
+    // thirds of the height up, as designed, or higher where what hangs from
+    // its lower end, the beam at its full tilt, would reach below the
+    // window, but never so high that the raised end's sum meets the title;
+    // lower, or aside, where a balloon hanging from an end would float
+    // over the title.
+    engine::Vec2 puzzlePosition();
+    // The loose weights beside the beam, outside the reach of its chains,
+    // nearest first, the right side before the left: boxes on the floor,
+    // balloons under the title, a second row when the columns run out.
+    void placeTestWeights();
+    // The ceiling loose balloons rise to, lowered to the title's lowest point.
+    void lowerCeilingToTitle();
+    // Where the balanced beam glides to: (W / 3, 3H / 4), or lower where
+    // its sums would meet the title.
+    engine::Vec2 answerStagePosition();
 
     BeamBalanceConnector* _connector = nullptr;
 };

@@ -24,12 +24,10 @@ constexpr const char* kBalloonPicture = "Game-Assets/image/zorvanta/levelObjects
 
 // How wide the number may be written, as a share of the picture's width,
 // with room left for its outline and the brush's overhang: the dark plate
-// in the middle of a box of 1 to 20 (40 of its 64 units), the face inside a
-// metal box's rim (52), the round of a balloon where the number stands (its
-// middle, 48 wide inside the rim, less where the round narrows above and
-// below the digits).
+// in the middle of a box of 1 to 20 (40 of its 64 units), the wider dark
+// plate of a metal box (48), the dark plate in the round of a balloon (40).
 constexpr float kBoxPlate = 36.0f / 64.0f;
-constexpr float kMetalPlate = 48.0f / 64.0f;
+constexpr float kMetalPlate = 44.0f / 64.0f;
 constexpr float kBalloonPlate = 36.0f / 64.0f;
 // The balloon's round stands above its knot and string: its middle is an
 // eighth of the picture's height above the picture's.

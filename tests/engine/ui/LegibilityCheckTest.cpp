@@ -119,6 +119,8 @@ TEST_F(LegibilityCheckTest, EachFaultIsNamedWithItsText) {
     // Two thirds of one button under another, which takes the touches there.
     button("lower button", 60, Color4B(40, 160, 60, 255), Vec2(150, 50));
     button("upper button", 60, Color4B(40, 60, 160, 255), Vec2(170, 50));
+    // Half beyond the right edge: large enough inside, but not whole.
+    button("edge button", 60, red, Vec2(460, 190));
 
     const legibility::Report report = inspect();
     EXPECT_EQ(problemsOf(report, "\"Readable\""), "");
@@ -135,8 +137,11 @@ TEST_F(LegibilityCheckTest, EachFaultIsNamedWithItsText) {
     // A target over a target counts as taking its touches, not as hiding it.
     EXPECT_EQ(problemsOf(report, "lower button"), "touch target under another (67 % of it under upper button)\n");
     EXPECT_EQ(problemsOf(report, "upper button"), "");
+    EXPECT_EQ(problemsOf(report, "edge button"),
+              "touch target outside the window (its touch area reaches pixels (430,160)-(490,220) of a 480x320 "
+              "window)\n");
     // Nothing else: the faint and pale texts are not also covered, and so on.
-    EXPECT_EQ(report.problems.size(), 9u) << report.describe();
+    EXPECT_EQ(report.problems.size(), 10u) << report.describe();
 }
 
 TEST_F(LegibilityCheckTest, TextsUnderElevenPointsAsDrawnAreTooSmall) {

@@ -4,9 +4,9 @@
 // node's rectangle as it lies on the screen (turned with its ancestors), and
 // the plate of a weight's picture on which its number is written. The
 // plates are read off the drawings (assets/art/level/box.svg, boxmetal.svg,
-// balloon.svg), in the units of those drawings, 64 wide: the dark plate in
-// the middle of a box, the face of a metal box inside its rim, the round of
-// a balloon inside its rim.
+// balloon_weight.svg), in the units of those drawings, 64 wide: the dark
+// plate in the middle of a box or a metal box, the round of a balloon inside
+// its rim (where its dark plate lies).
 
 #include "engine/director/Director.h"
 #include "engine/math/Geometry.h"
@@ -110,12 +110,15 @@ inline ::testing::AssertionResult onPlate(Weight* weight, const engine::Rect& in
         }
         return ::testing::AssertionSuccess();
     }
-    // A box's dark plate: 12 to 52; a metal box's face: 6 to 58.
+    // A box's dark plate: 12 to 52 both ways; a metal box's: 8 to 56 across,
+    // 10 to 54 up.
     const bool metal = std::abs(weight->getValue()) > 20;
-    const float low = metal ? 6.0f : 12.0f, high = metal ? 58.0f : 52.0f;
-    if (inPicture.getMinX() < low || inPicture.getMaxX() > high || inPicture.getMinY() < low ||
+    const float plateLeft = metal ? 8.0f : 12.0f, plateRight = metal ? 56.0f : 52.0f;
+    const float low = metal ? 10.0f : 12.0f, high = metal ? 54.0f : 52.0f;
+    if (inPicture.getMinX() < plateLeft || inPicture.getMaxX() > plateRight || inPicture.getMinY() < low ||
         inPicture.getMaxY() > high) {
-        return ::testing::AssertionFailure() << where.str() << ", off its plate (" << low << ".." << high << ")";
+        return ::testing::AssertionFailure() << where.str() << ", off its plate (" << plateLeft << ".." << plateRight
+                                             << " x " << low << ".." << high << ")";
     }
     return ::testing::AssertionSuccess();
 }

@@ -46,26 +46,16 @@ inline const std::vector<KnownFault>& knownFaults() {
          "specified: the tabs' titles are white at opacity 127, so they show half see-through; on the tab "
          "pictures' dark middle, the darkest colour of the art, they read about 3:1 to 3.7:1, and the outline "
          "they are given is too thin to count on a phone"},
-        {"balancing level|fire and water level", "phone phone-hd pad", Rule::Contrast, "\"0\"|\"2\"",
-         "specified: the power-up counts are white like their icons and both settle at opacity 120 / 255 beside "
-         "the pause button, so they show half see-through over the level's light sky; no plate on the icon, "
-         "faded with it, carries them to 4.5:1"},
         {"balancing level", "", Rule::Covered, "\"2\"",
          "specified: the first tip's hand picks the loose weight up from below, its fingertip on the weight's "
          "middle, and is drawn over the number as it sets off for the pan"},
+        {"balancing level", "phone phone-hd", Rule::Contrast, "\"2\"",
+         "specified: the first tip's hand, drawn over the loose weight's number as it picks it up, leaves the "
+         "number's fill to be read against the white hand"},
         {"fire and water level", "phone", Rule::CoveredTarget, "Button tag 363",
          "specified: the tap tip's hand stands just below the pump's button, its fingertip a sixth of the hand's "
          "height under the button's centre, and covers the button's lower edge; the hand takes no touches, so "
          "the whole button still answers"},
-        {"friendly numbers lock question", "", Rule::OutsideWindow, "What is",
-         "specified: the question is written 1.5 tiles high centred at a third of the window's width, so its "
-         "start reaches past the left edge"},
-        {"friendly numbers lock question", "", Rule::Covered, "What is",
-         "specified: the equation, 1.5 tiles high at two thirds of the height and drawn after the question "
-         "(half the height and a tile up), covers part of it"},
-        {"friendly numbers lock question", "", Rule::Overlap, "",
-         "specified: the question and the equation stand a tile or less apart at the same x, and the solved "
-         "puzzle rises to three quarters of the height, where its bats' numbers meet the title"},
         {"onboarding|add learner", "phone phone-hd", Rule::SmallText, "\"KG\"|\"Grade ",
          "specified: the grade buttons' titles are written at the visible width x 20 / 1024, which on a phone's "
          "885 units is 9.4 points, and a button keeps its title's size whole, so on a phone-hd the 20.45 units "

@@ -9,6 +9,7 @@
 #include "game/levels/connectors/MovingTriangleConnector.h"
 #include "game/levels/objects/LevelObject.h"
 #include "game/levels/objects/UserInputObject.h"
+#include "game/levels/objects/Weight.h"
 #include "game/levels/lockscreens/LockScreens.h"
 #include "game/levels/lockscreens/NumberPad.h"
 #include "game/levels/board/VoiceOver.h"
@@ -156,7 +157,12 @@ TEST_F(LockScreensTest, TheBridgingSceneChecksOnceAfterTheLastMoveAndAsksTheSum)
     MovingTriangleConnector* gap = lock->getConnector();
     ASSERT_NE(gap, nullptr);
     const engine::Size window = director->getWinSize();
-    EXPECT_EQ(gap->getPosition(), engine::Vec2(window.width / 2, window.height / 2));
+    // In the middle, lowered (to a quarter of the height at most) where its
+    // sum line needs room above its bats.
+    EXPECT_EQ(gap->getPositionX(), window.width / 2);
+    EXPECT_LE(gap->getPositionY(), window.height / 2);
+    EXPECT_GE(gap->getPositionY(), window.height / 4);
+    const float puzzleY = gap->getPositionY();
     EXPECT_EQ(lock->getInitialLeftValue(), 8);
     EXPECT_EQ(lock->getInitialRightValue(), 7);
     EXPECT_FLOAT_EQ(gap->getUnitLength(), 20.0f);
@@ -182,7 +188,10 @@ TEST_F(LockScreensTest, TheBridgingSceneChecksOnceAfterTheLastMoveAndAsksTheSum)
     slide(gap, 1.5f);
     EXPECT_EQ(moved.count, 2);
     seconds(1.25f);
-    EXPECT_EQ(gap->getPosition(), engine::Vec2(window.width / 2, 3 * window.height / 4));
+    // Risen, to three quarters of the height at most.
+    EXPECT_EQ(gap->getPositionX(), window.width / 2);
+    EXPECT_GE(gap->getPositionY(), puzzleY);
+    EXPECT_LE(gap->getPositionY(), 3 * window.height / 4);
     EXPECT_EQ(labelText(lock, BaseLockScreen::kQuestionTag), "What is 8 + 7 = ?");
     EXPECT_EQ(lock->getExpectedAnswer(), 15);
     press(lock, 1);
@@ -246,12 +255,19 @@ TEST_F(LockScreensTest, TheBalanceLockTakesTheLastBeamAndAsksItsQuestionOnceBala
     EXPECT_EQ(lock->getTitle(), "Balance the bridge!");
     EXPECT_EQ(lock->getExpectedAnswer(), 5);
     const engine::Size window = director->getWinSize();
-    EXPECT_EQ(balance->getPosition(), engine::Vec2(window.width / 2, 2 * window.height / 3));
+    // In the middle, two thirds of the height up or higher, as far as what
+    // hangs from it needs.
+    EXPECT_EQ(balance->getPositionX(), window.width / 2);
+    EXPECT_GE(balance->getPositionY(), 2 * window.height / 3);
     std::vector<UserInputObject*> loose;
     for (engine::Node* child : lock->getChildren()) {
         if (child->getTag() == kTagUserInputObject) loose.push_back(dynamic_cast<UserInputObject*>(child));
     }
     ASSERT_EQ(loose.size(), 2u);
+    // A beam nearly as wide as this window leaves no room beside the reach
+    // of what hangs from its ends: the loose weights keep their places
+    // under it, a tenth of the width apart.
+    ASSERT_GT(balance->getContentSize().width / 2 + Weight::getUnitSize(board).width, window.width / 2);
     EXPECT_EQ(loose[0]->getPosition(), balance->getPosition() + engine::Vec2(-window.width / 10, 0));
     seconds(3.0f);
     EXPECT_FALSE(balance->isOccupied());

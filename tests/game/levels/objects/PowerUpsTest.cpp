@@ -152,6 +152,8 @@ TEST_F(PowerUpsTest, ThePanelShowsTheKindsTheLevelUsesAndPulsesThemAll) {
     }
     frames(120);
     EXPECT_EQ(scissors->getIconSprite()->getOpacity(), 120);
+    // The count stays whole.
+    EXPECT_EQ(scissors->getLabel()->getOpacity(), 255);
 }
 
 TEST_F(PowerUpsTest, AHiddenPanelHidesAtTheFirstUpdateAndKeepsItsIcons) {

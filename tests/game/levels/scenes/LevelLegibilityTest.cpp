@@ -7,6 +7,7 @@
 // a beam swings from one end of its range to the other, and at the win. A
 // screen with a fault goes to the review sheet "legibility".
 
+#include "engine/foundation/NotificationCenter.h"
 #include "engine/scene/Scene.h"
 #include "game/shell/ButtonsPanelScene.h"
 #include "game/data/LevelModel.h"
@@ -16,6 +17,7 @@
 #include "game/levels/level/BaseLevel.h"
 #include "game/levels/objects/Boundaries.h"
 #include "game/levels/board/GameBoard.h"
+#include "game/levels/board/LevelConfiguration.h"
 #include "game/levels/lockscreens/LockScreens.h"
 #include "game/levels/connectors/MovingTriangleConnector.h"
 #include "game/levels/scenes/ResultLayer.h"
@@ -315,8 +317,15 @@ TEST_P(LevelLegibilityTest, ABalancingLevelALossAFireLevelAndTheBeamBalanceLock)
     level = openLevel("KG-FIR-01");
     ASSERT_NE(level, nullptr);
     checkLevel("fire and water level", level);
-    // The lock of a later balancing level, over this one: its popup covers the level.
-    BeamBalanceLockScreen* beam = show(BeamBalanceLockScreen::create(wonBoard("1-BAL-03")), level);
+    // The lock of a later balancing level, over this one: its popup covers
+    // the level. A won level's tips are gone when its lock opens, and its
+    // puzzle plays in its landscape.
+    engine::__NotificationCenter::getInstance()->postNotification(Tip::kExitLevel);
+    GameBoard* puzzle = wonBoard("1-BAL-03");
+    ASSERT_NE(puzzle, nullptr);
+    puzzle->getLevelConfiguration()->setBackgroundTheme(
+        level->getGameBoard()->getLevelConfiguration()->getBackgroundTheme());
+    BeamBalanceLockScreen* beam = show(BeamBalanceLockScreen::create(puzzle), level);
     ASSERT_NE(beam, nullptr);
     check("beam balance lock", {beam});
     GAME_LEGIBILITY_SKIP_KNOWN(ledger);
