@@ -7,6 +7,9 @@
 #include "engine/foundation/__Array.h"
 #include "engine/renderer/EngineServices.h"
 #include "engine/scene/EventDispatcher.h"
+#include "engine/skeleton/SkeletonAnimation.h"
+#include "engine/math/AffineTransform.h"
+#include "engine/text/Label.h"
 #include "game/levels/connectors/BeamBalanceConnector.h"
 #include "game/levels/connectors/Chain.h"
 #include "game/levels/characters/Characters.h"
@@ -136,10 +139,14 @@ void DragDropTip::showGesture(engine::Node* level, engine::Node* dragged, engine
     dragged->setLocalZOrder(kDraggedZ);
     target->setLocalZOrder(kTargetZ);
     showMask(level);
-    const engine::Vec2 from = dragged->getPosition();
-    const engine::Vec2 to = getDropPosition(target);
-    node->setPosition(from.x, from.y - h / 1.2f);
     gesture->resetToSetupPose();
+    // Beside the numbers, not on the object's and the target's middles: the
+    // hand hangs below its fingertip, and pointing there, as the game's
+    // design has it, it lay over a weight's number, the plates under a pan
+    // or the gap's bat under a row of blocks, one showing after another.
+    const engine::Vec2 from = besideTheNumbers(level, dragged->getPosition());
+    const engine::Vec2 to = besideTheNumbers(level, getDropPosition(target));
+    node->setPosition(from.x, from.y - h / 1.2f);
     node->setVisible(true);
     gesture->playSingleAnimation("drag_start_3", false);
     gesture->runAction(engine::Sequence::create(
@@ -148,6 +155,67 @@ void DragDropTip::showGesture(engine::Node* level, engine::Node* dragged, engine
             if (Gesture* hand = getGestureCharacter()) hand->playSingleAnimation("drag_end_3", false);
         })),
         nullptr));
+}
+
+namespace {
+
+// A rectangle of the node's own space, in `space` (an ancestor of it).
+engine::Rect boxIn(engine::Node* node, engine::Node* space, const engine::Rect& rect) {
+    return engine::RectApplyTransform(rect, space->getWorldToNodeTransform() * node->getNodeToWorldTransform());
+}
+
+// The boxes (in the level's space) of the numbers that show under the node.
+void numbersUnder(engine::Node* node, engine::Node* level, engine::Node* skip, std::vector<engine::Rect>* boxes) {
+    if (node == skip || !node->isVisible()) return;
+    if (auto* label = dynamic_cast<engine::Label*>(node)) {
+        if (!label->getString().empty() && label->getOpacity() > 0) {
+            boxes->push_back(boxIn(label, level, engine::Rect(0, 0, label->getContentSize().width,
+                                                               label->getContentSize().height)));
+        }
+    }
+    for (engine::Node* child : node->getChildren()) numbersUnder(child, level, skip, boxes);
+}
+
+} // namespace
+
+engine::Vec2 DragDropTip::besideTheNumbers(engine::Node* level, const engine::Vec2& at) {
+    Gesture* gesture = getGestureCharacter();
+    engine::Node* node = gesture ? gesture->getNode() : nullptr;
+    engine::Node* skeleton = gesture ? gesture->getSkeletonAnimation() : nullptr;
+    if (!node || !skeleton) return at;
+    // The hand at `at`, as its pose shows it (it rises a little as it
+    // presses and lets go).
+    const float h = gesture->getScaledHeight();
+    const engine::Vec2 kept = node->getPosition();
+    node->setPosition(at.x, at.y - h / 1.2f);
+    engine::Rect pose = skeleton->getBoundingBox();
+    pose.size.height *= 1.3f;
+    const engine::Rect hand = boxIn(node, level, pose);
+    node->setPosition(kept);
+    if (!(hand.size.width > 0.0f)) return at;
+    std::vector<engine::Rect> numbers;
+    numbersUnder(level, level, node, &numbers);
+    // Steps of a quarter of the hand's width, nearest first, up to three
+    // widths aside and two heights up or down.
+    const float step = hand.size.width / 4.0f;
+    std::vector<engine::Vec2> offsets;
+    for (int i = -12; i <= 12; ++i) {
+        for (int j = -16; j <= 16; ++j) offsets.emplace_back(static_cast<float>(i) * step, static_cast<float>(j) * step);
+    }
+    std::stable_sort(offsets.begin(), offsets.end(),
+                     [](const engine::Vec2& a, const engine::Vec2& b) { return a.lengthSquared() < b.lengthSquared(); });
+    // Room kept around each number: a weight swings on its chain while the
+    // hand moves.
+    const engine::Rect roomy(hand.origin - engine::Vec2(step, step),
+                             engine::Size(hand.size.width + 2.0f * step, hand.size.height + 2.0f * step));
+    for (const engine::Vec2& offset : offsets) {
+        const engine::Rect there(roomy.origin + offset, roomy.size);
+        if (std::none_of(numbers.begin(), numbers.end(),
+                         [&there](const engine::Rect& number) { return there.intersectsRect(number); })) {
+            return at + offset;
+        }
+    }
+    return at;
 }
 
 void DragDropTip::show() {

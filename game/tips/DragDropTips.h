@@ -57,6 +57,10 @@ protected:
     virtual std::string moveVoice(engine::Node* target) const = 0;
     // The hand carries dragged onto target (both children of level).
     void showGesture(engine::Node* level, engine::Node* dragged, engine::Node* target);
+    // The point nearest to `at` (the level's space) at which the hand,
+    // hanging below its fingertip, lies over none of the numbers the level
+    // shows; `at` when there is none such near it.
+    engine::Vec2 besideTheNumbers(engine::Node* level, const engine::Vec2& at);
 
 private:
     void firstStep();

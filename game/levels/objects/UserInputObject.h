@@ -137,6 +137,8 @@ public:
     void onReleasedFromConnector(Connector* connector) override;
 
     void addBat();
+    // The bat over the block's top, upright in the level.
+    void placeBat();
     float getAge() const { return _age; }
     // Where the swipe crosses the block's middle line, in metres. False when
     // the swipe has no point beyond one of the block's two edges.

@@ -50,9 +50,6 @@ inline const std::vector<KnownFault>& knownFaults() {
          "specified: the power-up counts are white like their icons and both settle at opacity 120 / 255 beside "
          "the pause button, so they show half see-through over the level's light sky; no plate on the icon, "
          "faded with it, carries them to 4.5:1"},
-        {"balancing level", "", Rule::Covered, "\"2\"",
-         "specified: the first tip's hand picks the loose weight up from below, its fingertip on the weight's "
-         "middle, and is drawn over the number as it sets off for the pan"},
         {"fire and water level", "phone", Rule::CoveredTarget, "Button tag 363",
          "specified: the tap tip's hand stands just below the pump's button, its fingertip a sixth of the hand's "
          "height under the button's centre, and covers the button's lower edge; the hand takes no touches, so "

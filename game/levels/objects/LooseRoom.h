@@ -1,0 +1,40 @@
+#pragma once
+
+// Depends on: the level object base (the window size it keeps), the movable
+// objects (a block's bat) and the characters row (a bat is a character's
+// layer); the physics world is only named here and used in the .cpp.
+//
+// Where the level lays a block that it makes itself (a factory's block, the
+// two pieces of a cut, the sum of a join) so that every number stays
+// readable: the nearest place to where the block would go at which it and
+// its bat lie in the window, below the controls along its top, and meet
+// neither the other loose objects and their bats, nor the player, nor a
+// gap's bat, nor the ground. Made where the game's design puts them (all at
+// the pipe's mouth, the pieces of a cut one over the other, the sum where
+// the block it was dropped on lay), they stood over each other's numbers
+// and under the controls.
+
+#include "engine/math/Geometry.h"
+
+namespace engine {
+class Node;
+}
+
+class Block;
+
+namespace looseroom {
+
+// The box, in the parent's space, of what a loose object draws: its picture
+// and, for a block, its bat with the room its wings and bobbing take.
+engine::Rect drawnBox(engine::Node* object);
+
+// The window in the level's space (the level's parent holds the window at
+// its origin), less the strip the controls take along its top.
+engine::Rect openWindow(engine::Node* level, const engine::Size& window, float tile);
+
+// Moves the block (already in its level, weightless) to the nearest place
+// where it and its bat lie clear; it stays where it is when nowhere in the
+// window is clear.
+void layClear(Block* block);
+
+} // namespace looseroom
