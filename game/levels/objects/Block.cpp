@@ -169,6 +169,7 @@ void Block::placeBat() {
 
 void Block::update(float dt) {
     UserInputObject::update(dt);
+    if (_age == 0.0f && getTag() == kTagUserInputObject) looseroom::layClearInWindow(this);
     _age += dt;
     placeBat();
 }

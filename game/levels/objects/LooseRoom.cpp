@@ -96,8 +96,9 @@ std::vector<Drawn> takenBoxes(engine::Node* level, engine::Node* except) {
         if (child == except || !child->isVisible()) continue;
         if (dynamic_cast<UserInputObject*>(child)) {
             taken.push_back(drawnOf(child, level));
-        } else if (child->getTag() == kTagPlayer) {
-            taken.push_back({child->getBoundingBox(), {}, {}});
+        } else if (auto* player = dynamic_cast<LevelObject*>(child); player && child->getTag() == kTagPlayer) {
+            // Where a touch goes to the player, not to what lies there.
+            taken.push_back({boxIn(player, level, player->getTouchRect(player)), {}, {}});
         } else if (auto* gap = dynamic_cast<Connector*>(child)) {
             if (gap->isOccupied()) continue;
             for (engine::Node* part : gap->getChildren()) {
@@ -162,7 +163,9 @@ engine::Rect openWindow(engine::Node* level, const engine::Size& window, float t
                         window.height - controls - 2.0f * room);
 }
 
-void layClear(Block* block) {
+namespace {
+
+void lay(Block* block, bool onlyWhenNotClear) {
     engine::Node* level = block ? block->getParent() : nullptr;
     GameBoard* board = block ? block->getGameBoard() : nullptr;
     LevelConfiguration* configuration = board ? board->getLevelConfiguration() : nullptr;
@@ -196,6 +199,10 @@ void layClear(Block* block) {
     const auto moved = [](const engine::Rect& box, const engine::Vec2& offset) {
         return box.size.width > 0.0f ? engine::Rect(box.origin + offset, box.size) : box;
     };
+    if (onlyWhenNotClear) {
+        if (!whole.intersectsRect(engine::Rect(-level->getPosition(), block->getWindowSize()))) return;
+        offsets.resize(1);
+    }
     // Apart from every other piece if the window has room for that, else
     // with its picture over another's but its number and theirs clear.
     for (bool picturesApart : {true, false}) {
@@ -211,6 +218,7 @@ void layClear(Block* block) {
                 })) {
                 continue;
             }
+            if (onlyWhenNotClear) return;
             const float room = kPictureRoom * tile;
             if (onGround(block->getWorld(), engine::Rect(there.picture.origin - engine::Vec2(room, room),
                                                          engine::Size(there.picture.size.width + 2.0f * room,
@@ -227,7 +235,18 @@ void layClear(Block* block) {
             }
             return;
         }
+        if (onlyWhenNotClear) {
+            // Where it was laid is not clear: laid anew.
+            lay(block, false);
+            return;
+        }
     }
 }
+
+} // namespace
+
+void layClear(Block* block) { lay(block, false); }
+
+void layClearInWindow(Block* block) { lay(block, true); }
 
 } // namespace looseroom

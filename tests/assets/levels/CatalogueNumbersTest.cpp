@@ -6,6 +6,7 @@
 // (another number, a block, the player, a control, the hand), as drawn.
 
 #include "engine/scene/Scene.h"
+#include "engine/math/AffineTransform.h"
 #include "engine/shell/linux/DeviceProfile.h"
 #include "engine/text/Label.h"
 #include "game/levels/characters/CharacterLayer.h"
@@ -114,18 +115,24 @@ protected:
             return node->getTag() == Tip::kMaskTag && dynamic_cast<Mask*>(node) != nullptr;
         };
         const legibility::Report report = legibility::inspect(director, settings);
-        // A gap wider than a phone's window reaches past it with its
-        // number: a matter of how the view follows the player, not of what
-        // covers the number.
-        std::vector<std::string> gapNumbers;
+        // A later gap's blocks lie wholly beyond the window until the player
+        // walks there; a gap's number the window cannot hold is a matter of
+        // how the view follows the player.
+        const engine::Rect window(engine::Vec2::ZERO, director->getVisibleSize());
+        std::vector<std::string> notNow;
         for (const legibility::TextMeasure& text : report.texts) {
             engine::Node* bat = text.label ? text.label->getParent() : nullptr;
-            if (bat && dynamic_cast<Connector*>(bat->getParent())) gapNumbers.push_back(text.subject);
+            const engine::Size size = text.label ? text.label->getContentSize() : engine::Size::ZERO;
+            const bool beyond = text.label && !engine::RectApplyTransform(engine::Rect(engine::Vec2::ZERO, size),
+                                                                          text.label->getNodeToWorldTransform())
+                                                   .intersectsRect(window);
+            if (beyond || (bat && dynamic_cast<Connector*>(bat->getParent()))) notNow.push_back(text.subject);
         }
         bool failed = false;
         for (const legibility::Problem& problem : report.problems) {
-            const bool gapOutside = problem.rule == legibility::Rule::OutsideWindow &&
-                                    std::find(gapNumbers.begin(), gapNumbers.end(), problem.subject) != gapNumbers.end();
+            const bool gapOutside = (problem.rule == legibility::Rule::OutsideWindow ||
+                                     problem.rule == legibility::Rule::Overlap) &&
+                                    std::find(notNow.begin(), notNow.end(), problem.subject) != notNow.end();
             const bool readable = gapOutside || (problem.rule != legibility::Rule::OutsideWindow &&
                                                  problem.rule != legibility::Rule::Covered &&
                                                  problem.rule != legibility::Rule::Overlap);
@@ -155,6 +162,22 @@ protected:
 
     static float pixelsPerPoint() { return engine::DeviceProfile::current().contentScale; }
 };
+
+// As a bridge level opens, the blocks its map lays over the first gap show
+// their numbers in every window: a phone's, shorter than a pad's, has its
+// controls where a pad shows the upper row of blocks below them.
+TEST_P(CatalogueNumbersTest, TheMapsBlocksShowTheirNumbersAsTheLevelOpens) {
+    for (const levelcatalog::Row& row : allRows()) {
+        if (row.kind != levelcatalog::Kind::Bridge || row.inputs.empty() || row.inputs[0].empty()) continue;
+        BaseLevel* level = open(row.code);
+        ASSERT_NE(level, nullptr) << row.code;
+        // Once the dark the level opens under has faded.
+        run(1.5f);
+        expectNumbersReadable(row.code + " at the start");
+        director->popScene();
+        frame();
+    }
+}
 
 // Logs tapped out of the pipe one after another, then glued as the row's
 // solution glues them: each log and its bat, and each sum, lie clear of the
