@@ -237,7 +237,7 @@ void Block::onConsume(LevelObject* object) {
         old->removeFromParent();
     }
     // Longer than the two it joins, its bat stood over a neighbour's.
-    looseroom::layClear(joined);
+    looseroom::layMadeClear(joined);
     engine::__NotificationCenter::getInstance()->postNotification(kBlockJoined);
     ZorvantaUtil::getInstance()->playEffect(kJoinSound);
 }

@@ -186,7 +186,7 @@ void BlockFactory::produceUserInputObject() {
             // of taps in a row stood side by side, one's bat under the next.
             deliver(block, 0.0f);
             if (block->getBody()) block->getBody()->SetGravityScale(0.0f);
-            looseroom::layClear(block);
+            looseroom::layMadeClear(block);
         }
         _producedTotal += _unitValue;
     } else {

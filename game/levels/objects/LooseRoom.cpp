@@ -54,6 +54,8 @@ engine::Rect boxIn(engine::Node* node, engine::Node* space, const engine::Rect& 
 // it. Empty boxes where it has none.
 struct Drawn {
     engine::Rect picture, bat, number;
+    // The player's touch area: a touch there goes to the player.
+    bool playersReach = false;
 };
 
 void addBat(engine::Node* layer, engine::Node* space, Drawn* drawn) {
@@ -79,11 +81,19 @@ Drawn drawnOf(engine::Node* object, engine::Node* space) {
     return drawn;
 }
 
-// No number of the one lies under what the other draws, nor (unless the
-// window has no room for that) does a picture lie over another.
-bool clear(const Drawn& a, const Drawn& b, bool picturesApart, float room) {
-    const engine::Rect roomy(a.picture.origin - engine::Vec2(room, room),
-                             engine::Size(a.picture.size.width + 2.0f * room, a.picture.size.height + 2.0f * room));
+// How strictly a place must be clear, from the first choice to the last.
+enum class Room {
+    Apart,                   // nothing meets
+    PicturesMeet,            // a picture may lie over another
+    PicturesInPlayersReach,  // a picture may also reach into the player's touch area
+};
+
+// No number of the one lies under what the other draws, nor (as far as
+// the room asks) does a picture lie over another or in the player's reach.
+bool clear(const Drawn& a, const Drawn& b, Room room, float margin) {
+    const engine::Rect roomy(a.picture.origin - engine::Vec2(margin, margin),
+                             engine::Size(a.picture.size.width + 2.0f * margin, a.picture.size.height + 2.0f * margin));
+    const bool picturesApart = room == Room::Apart || (b.playersReach && room == Room::PicturesMeet);
     return !(picturesApart && meet(roomy, b.picture)) && !meet(a.number, b.picture) && !meet(a.number, b.bat) &&
            !meet(b.number, a.picture) && !meet(b.number, a.bat);
 }
@@ -98,7 +108,7 @@ std::vector<Drawn> takenBoxes(engine::Node* level, engine::Node* except) {
             taken.push_back(drawnOf(child, level));
         } else if (auto* player = dynamic_cast<LevelObject*>(child); player && child->getTag() == kTagPlayer) {
             // Where a touch goes to the player, not to what lies there.
-            taken.push_back({boxIn(player, level, player->getTouchRect(player)), {}, {}});
+            taken.push_back({boxIn(player, level, player->getTouchRect(player)), {}, {}, true});
         } else if (auto* gap = dynamic_cast<Connector*>(child)) {
             if (gap->isOccupied()) continue;
             for (engine::Node* part : gap->getChildren()) {
@@ -118,7 +128,7 @@ std::vector<Drawn> takenBoxes(engine::Node* level, engine::Node* except) {
         for (engine::Node* part : child->getChildren()) {
             if (part->isVisible()) box = unite(box, boxIn(part, level, engine::Rect(0, 0, part->getContentSize().width, part->getContentSize().height)));
         }
-        taken.push_back({box, {}, box});
+        taken.push_back({box, {}, box, false});
     }
     return taken;
 }
@@ -165,7 +175,7 @@ engine::Rect openWindow(engine::Node* level, const engine::Size& window, float t
 
 namespace {
 
-void lay(Block* block, bool onlyWhenNotClear) {
+void lay(Block* block, bool onlyWhenNotClear, bool intoPlayersReach) {
     engine::Node* level = block ? block->getParent() : nullptr;
     GameBoard* board = block ? block->getGameBoard() : nullptr;
     LevelConfiguration* configuration = board ? board->getLevelConfiguration() : nullptr;
@@ -204,17 +214,20 @@ void lay(Block* block, bool onlyWhenNotClear) {
         offsets.resize(1);
     }
     // Apart from every other piece if the window has room for that, else
-    // with its picture over another's but its number and theirs clear.
-    for (bool picturesApart : {true, false}) {
+    // with its picture over another's, else (when asked) reaching into the
+    // player's touch area too (the rest of it is the child's to take), its
+    // number and theirs clear.
+    for (Room room : {Room::Apart, Room::PicturesMeet, Room::PicturesInPlayersReach}) {
+        if (room == Room::PicturesInPlayersReach && !intoPlayersReach) break;
         for (const engine::Vec2& offset : offsets) {
             const engine::Rect box = moved(held, offset);
             if (box.getMinX() < window.getMinX() || box.getMinY() < window.getMinY() ||
                 box.getMaxX() > window.getMaxX() || box.getMaxY() > window.getMaxY()) {
                 continue;
             }
-            const Drawn there{moved(drawn.picture, offset), moved(drawn.bat, offset), moved(drawn.number, offset)};
+            const Drawn there{moved(drawn.picture, offset), moved(drawn.bat, offset), moved(drawn.number, offset), false};
             if (!std::all_of(taken.begin(), taken.end(), [&](const Drawn& other) {
-                    return clear(there, other, picturesApart, kPictureRoom * tile);
+                    return clear(there, other, room, kPictureRoom * tile);
                 })) {
                 continue;
             }
@@ -237,7 +250,7 @@ void lay(Block* block, bool onlyWhenNotClear) {
         }
         if (onlyWhenNotClear) {
             // Where it was laid is not clear: laid anew.
-            lay(block, false);
+            lay(block, false, false);
             return;
         }
     }
@@ -245,8 +258,10 @@ void lay(Block* block, bool onlyWhenNotClear) {
 
 } // namespace
 
-void layClear(Block* block) { lay(block, false); }
+void layClear(Block* block) { lay(block, false, false); }
 
-void layClearInWindow(Block* block) { lay(block, true); }
+void layMadeClear(Block* block) { lay(block, false, true); }
+
+void layClearInWindow(Block* block) { lay(block, true, false); }
 
 } // namespace looseroom

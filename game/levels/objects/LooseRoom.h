@@ -36,6 +36,10 @@ engine::Rect openWindow(engine::Node* level, const engine::Size& window, float t
 // where it and its bat lie clear; it stays where it is when nowhere in the
 // window is clear.
 void layClear(Block* block);
+// The same for a block made out of others or out of a pipe, whose log may
+// be longer than a phone's window has room for: where nowhere else is
+// clear, its log may reach into the player's touch area (its number not).
+void layMadeClear(Block* block);
 // The same for a block the map placed, as the level opens: one map serves
 // every window, and a phone's, shorter, has its controls over the upper
 // row of blocks a pad shows below them. A block that lies clear, or out of

@@ -10,6 +10,7 @@
 #include "engine/shell/linux/DeviceProfile.h"
 #include "engine/text/Label.h"
 #include "game/levels/characters/CharacterLayer.h"
+#include "game/levels/connectors/FireConnectors.h"
 #include "game/levels/connectors/SimpleConnector.h"
 #include "game/levels/hud/PowerUpPanel.h"
 #include "game/levels/level/BaseLevel.h"
@@ -306,6 +307,52 @@ TEST_P(CatalogueNumbersTest, ADragTipsHandPointsBesideTheNumbers) {
         frame();
     }
     BaseLevel::setTipsStarter(nullptr);
+}
+
+// Each fire's numbers, while the player stands before it, fire after fire:
+// clear of each other (a row of fires under one shield has a bat for
+// each), of the launch button and of the pump.
+TEST_P(CatalogueNumbersTest, EachFiresNumberShowsWhileThePlayerStandsBeforeIt) {
+    for (const char* code : {"1-FIR-01", "2-FIR-01"}) {
+        BaseLevel* level = open(code);
+        ASSERT_NE(level, nullptr) << code;
+        // Held: the level ends, and leaves, once its last fire is out.
+        level->retain();
+        retained.push_back(level);
+        int fires = 0;
+        for (engine::Node* child : level->getChildren()) fires += dynamic_cast<FireConnector*>(child) != nullptr;
+        for (int at = 1; at <= fires; ++at) {
+            FireConnector* fire = nullptr;
+            for (int i = 0; i < 60 * 30 && !fire; ++i) {
+                frame();
+                auto* player = dynamic_cast<Player*>(level->getChildByTag(kTagPlayer));
+                if (!player || player->getState() == Player::kMoving) continue;
+                for (engine::Node* child : level->getChildren()) {
+                    auto* each = dynamic_cast<FireConnector*>(child);
+                    if (each && !each->isOccupied() && each->getRightPost().x > player->getPositionX() &&
+                        (!fire || each->getLeftPost().x < fire->getLeftPost().x)) {
+                        fire = each;
+                    }
+                }
+            }
+            if (!fire) break;
+            // Held: once out, the level may end and leave with it.
+            fire->retain();
+            retained.push_back(fire);
+            // Through the bats' wing beats and bobbing.
+            for (int look = 1; look <= 4; ++look) {
+                run(0.35f);
+                expectNumbersReadable(std::string(code) + " fire " + std::to_string(at) + " look " + std::to_string(look));
+            }
+            // Put out at once: how water reaches it is not looked at here.
+            fire->reduceIntensity(fire->getIntensity());
+            run(0.5f);
+            ASSERT_TRUE(fire->isOccupied()) << code << ": fire " << at << " still burns";
+            if (at == fires || level->hasFinished()) break;
+        }
+        if (director->getRunningScene() == level->getParent()) director->popScene();
+        frame();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, CatalogueNumbersTest, ::testing::Values("phone", "phone-hd", "pad", "pad-hd"));
