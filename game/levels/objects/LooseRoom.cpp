@@ -56,6 +56,8 @@ struct Drawn {
     engine::Rect picture, bat, number;
     // The player's touch area: a touch there goes to the player.
     bool playersReach = false;
+    // Where the child takes it: its middle.
+    engine::Rect grip;
 };
 
 void addBat(engine::Node* layer, engine::Node* space, Drawn* drawn) {
@@ -76,6 +78,8 @@ void addBat(engine::Node* layer, engine::Node* space, Drawn* drawn) {
 Drawn drawnOf(engine::Node* object, engine::Node* space) {
     Drawn drawn;
     drawn.picture = object->getBoundingBox();
+    const float side = std::min(drawn.picture.size.width, drawn.picture.size.height);
+    drawn.grip = engine::Rect(drawn.picture.getMidX() - side / 2.0f, drawn.picture.getMidY() - side / 2.0f, side, side);
     engine::Node* bat = object->getChildByTag(Block::kBatTag);
     if (bat && bat->isVisible() && dynamic_cast<CharacterLayer*>(bat)) addBat(bat, space, &drawn);
     return drawn;
@@ -95,7 +99,8 @@ bool clear(const Drawn& a, const Drawn& b, Room room, float margin) {
                              engine::Size(a.picture.size.width + 2.0f * margin, a.picture.size.height + 2.0f * margin));
     const bool picturesApart = room == Room::Apart || (b.playersReach && room == Room::PicturesMeet);
     return !(picturesApart && meet(roomy, b.picture)) && !meet(a.number, b.picture) && !meet(a.number, b.bat) &&
-           !meet(b.number, a.picture) && !meet(b.number, a.bat);
+           !meet(b.number, a.picture) && !meet(b.number, a.bat) && !meet(a.grip, b.picture) &&
+           !meet(b.grip, a.picture);
 }
 
 // What the other pieces of the level draw: the loose and held objects,
@@ -216,7 +221,8 @@ void lay(Block* block, bool onlyWhenNotClear, bool intoPlayersReach) {
     // Apart from every other piece if the window has room for that, else
     // with its picture over another's, else (when asked) reaching into the
     // player's touch area too (the rest of it is the child's to take), its
-    // number and theirs clear.
+    // number and theirs clear, and its middle and theirs, where the child
+    // takes a piece, uncovered.
     for (Room room : {Room::Apart, Room::PicturesMeet, Room::PicturesInPlayersReach}) {
         if (room == Room::PicturesInPlayersReach && !intoPlayersReach) break;
         for (const engine::Vec2& offset : offsets) {
@@ -225,7 +231,8 @@ void lay(Block* block, bool onlyWhenNotClear, bool intoPlayersReach) {
                 box.getMaxX() > window.getMaxX() || box.getMaxY() > window.getMaxY()) {
                 continue;
             }
-            const Drawn there{moved(drawn.picture, offset), moved(drawn.bat, offset), moved(drawn.number, offset), false};
+            const Drawn there{moved(drawn.picture, offset), moved(drawn.bat, offset), moved(drawn.number, offset), false,
+                              moved(drawn.grip, offset)};
             if (!std::all_of(taken.begin(), taken.end(), [&](const Drawn& other) {
                     return clear(there, other, room, kPictureRoom * tile);
                 })) {

@@ -319,6 +319,8 @@ TEST_P(CatalogueNumbersTest, EachFiresNumberShowsWhileThePlayerStandsBeforeIt) {
         // Held: the level ends, and leaves, once its last fire is out.
         level->retain();
         retained.push_back(level);
+        // Once the dark the level opens under has faded.
+        run(1.5f);
         int fires = 0;
         for (engine::Node* child : level->getChildren()) fires += dynamic_cast<FireConnector*>(child) != nullptr;
         for (int at = 1; at <= fires; ++at) {
