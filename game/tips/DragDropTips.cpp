@@ -140,12 +140,12 @@ void DragDropTip::showGesture(engine::Node* level, engine::Node* dragged, engine
     target->setLocalZOrder(kTargetZ);
     showMask(level);
     gesture->resetToSetupPose();
-    // Beside the numbers, not on the object's and the target's middles: the
-    // hand hangs below its fingertip, and pointing there, as the game's
-    // design has it, it lay over a weight's number, the plates under a pan
-    // or the gap's bat under a row of blocks, one showing after another.
-    const engine::Vec2 from = besideTheNumbers(level, dragged->getPosition());
-    const engine::Vec2 to = besideTheNumbers(level, getDropPosition(target));
+    // Beside the numbers, not on the object's and the target's middles, and
+    // by a way that passes over none: the hand hangs below its fingertip,
+    // and pointing there, as the game's design has it, it lay over a
+    // weight's number, the plates under a pan or the gap's bat under a row
+    // of blocks, one showing after another.
+    const auto [from, to] = besideTheNumbers(level, dragged->getPosition(), getDropPosition(target));
     node->setPosition(from.x, from.y - h / 1.2f);
     node->setVisible(true);
     gesture->playSingleAnimation("drag_start_3", false);
@@ -178,44 +178,71 @@ void numbersUnder(engine::Node* node, engine::Node* level, engine::Node* skip, s
 
 } // namespace
 
-engine::Vec2 DragDropTip::besideTheNumbers(engine::Node* level, const engine::Vec2& at) {
+std::pair<engine::Vec2, engine::Vec2> DragDropTip::besideTheNumbers(engine::Node* level, const engine::Vec2& from,
+                                                                     const engine::Vec2& to) {
     Gesture* gesture = getGestureCharacter();
     engine::Node* node = gesture ? gesture->getNode() : nullptr;
     engine::Node* skeleton = gesture ? gesture->getSkeletonAnimation() : nullptr;
-    if (!node || !skeleton) return at;
-    // The hand at `at`, as its pose shows it (it rises a little as it
-    // presses and lets go).
+    if (!node || !skeleton) return {from, to};
+    // The hand pointing at `from`, as its pose shows it (it rises a little
+    // as it presses and lets go).
     const float h = gesture->getScaledHeight();
     const engine::Vec2 kept = node->getPosition();
-    node->setPosition(at.x, at.y - h / 1.2f);
+    node->setPosition(from.x, from.y - h / 1.2f);
     engine::Rect pose = skeleton->getBoundingBox();
     pose.size.height *= 1.3f;
     const engine::Rect hand = boxIn(node, level, pose);
     node->setPosition(kept);
-    if (!(hand.size.width > 0.0f)) return at;
+    if (!(hand.size.width > 0.0f)) return {from, to};
     std::vector<engine::Rect> numbers;
     numbersUnder(level, level, node, &numbers);
-    // Steps of a quarter of the hand's width, nearest first, up to three
-    // widths aside and two heights up or down.
+    // Room kept around each number: a weight swings on its chain while the
+    // hand moves.
     const float step = hand.size.width / 4.0f;
+    const engine::Rect roomy(hand.origin - engine::Vec2(step, step),
+                             engine::Size(hand.size.width + 2.0f * step, hand.size.height + 2.0f * step));
+    const auto clearAt = [&](const engine::Vec2& point) {
+        const engine::Rect there(roomy.origin + (point - from), roomy.size);
+        return std::none_of(numbers.begin(), numbers.end(),
+                            [&there](const engine::Rect& number) { return there.intersectsRect(number); });
+    };
+    // Steps of a quarter of the hand's width, nearest first, up to three
+    // widths aside and two heights up or down: the nearest points clear of
+    // the numbers.
     std::vector<engine::Vec2> offsets;
     for (int i = -12; i <= 12; ++i) {
         for (int j = -16; j <= 16; ++j) offsets.emplace_back(static_cast<float>(i) * step, static_cast<float>(j) * step);
     }
     std::stable_sort(offsets.begin(), offsets.end(),
                      [](const engine::Vec2& a, const engine::Vec2& b) { return a.lengthSquared() < b.lengthSquared(); });
-    // Room kept around each number: a weight swings on its chain while the
-    // hand moves.
-    const engine::Rect roomy(hand.origin - engine::Vec2(step, step),
-                             engine::Size(hand.size.width + 2.0f * step, hand.size.height + 2.0f * step));
-    for (const engine::Vec2& offset : offsets) {
-        const engine::Rect there(roomy.origin + offset, roomy.size);
-        if (std::none_of(numbers.begin(), numbers.end(),
-                         [&there](const engine::Rect& number) { return there.intersectsRect(number); })) {
-            return at + offset;
+    const auto nearestClear = [&](const engine::Vec2& at) {
+        std::vector<engine::Vec2> found;
+        for (const engine::Vec2& offset : offsets) {
+            if (clearAt(at + offset)) found.push_back(offset);
+            if (found.size() == 24) break;
         }
+        return found;
+    };
+    const std::vector<engine::Vec2> starts = nearestClear(from);
+    const std::vector<engine::Vec2> ends = nearestClear(to);
+    if (starts.empty() || ends.empty()) return {from, to};
+    // Of those, the two nearest between which the hand's way, too, passes
+    // over no number.
+    std::vector<std::pair<size_t, size_t>> pairs;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        for (size_t j = 0; j < ends.size(); ++j) pairs.emplace_back(i, j);
     }
-    return at;
+    std::stable_sort(pairs.begin(), pairs.end(), [&](const auto& a, const auto& b) {
+        return starts[a.first].length() + ends[a.second].length() < starts[b.first].length() + ends[b.second].length();
+    });
+    for (const auto& [i, j] : pairs) {
+        const engine::Vec2 a = from + starts[i];
+        const engine::Vec2 b = to + ends[j];
+        bool clearWay = true;
+        for (int k = 1; k < 8 && clearWay; ++k) clearWay = clearAt(a + (b - a) * (static_cast<float>(k) / 8.0f));
+        if (clearWay) return {a, b};
+    }
+    return {from + starts.front(), to + ends.front()};
 }
 
 void DragDropTip::show() {

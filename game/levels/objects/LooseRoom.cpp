@@ -56,7 +56,8 @@ struct Drawn {
     engine::Rect picture, bat, number;
     // The player's touch area: a touch there goes to the player.
     bool playersReach = false;
-    // Where the child takes it: its middle.
+    // Where the child takes it: its middle. The block laid last is drawn
+    // over the others: its picture must leave their middles uncovered.
     engine::Rect grip;
 };
 
@@ -78,7 +79,7 @@ void addBat(engine::Node* layer, engine::Node* space, Drawn* drawn) {
 Drawn drawnOf(engine::Node* object, engine::Node* space) {
     Drawn drawn;
     drawn.picture = object->getBoundingBox();
-    const float side = std::min(drawn.picture.size.width, drawn.picture.size.height);
+    const float side = std::min(drawn.picture.size.width, drawn.picture.size.height) * 0.5f;
     drawn.grip = engine::Rect(drawn.picture.getMidX() - side / 2.0f, drawn.picture.getMidY() - side / 2.0f, side, side);
     engine::Node* bat = object->getChildByTag(Block::kBatTag);
     if (bat && bat->isVisible() && dynamic_cast<CharacterLayer*>(bat)) addBat(bat, space, &drawn);
@@ -90,6 +91,7 @@ enum class Room {
     Apart,                   // nothing meets
     PicturesMeet,            // a picture may lie over another
     PicturesInPlayersReach,  // a picture may also reach into the player's touch area
+    NumbersOnly,             // and over another's middle: only the numbers are kept clear
 };
 
 // No number of the one lies under what the other draws, nor (as far as
@@ -99,8 +101,8 @@ bool clear(const Drawn& a, const Drawn& b, Room room, float margin) {
                              engine::Size(a.picture.size.width + 2.0f * margin, a.picture.size.height + 2.0f * margin));
     const bool picturesApart = room == Room::Apart || (b.playersReach && room == Room::PicturesMeet);
     return !(picturesApart && meet(roomy, b.picture)) && !meet(a.number, b.picture) && !meet(a.number, b.bat) &&
-           !meet(b.number, a.picture) && !meet(b.number, a.bat) && !meet(a.grip, b.picture) &&
-           !meet(b.grip, a.picture);
+           !meet(b.number, a.picture) && !meet(b.number, a.bat) &&
+           (room == Room::NumbersOnly || !meet(b.grip, a.picture));
 }
 
 // What the other pieces of the level draw: the loose and held objects,
@@ -219,11 +221,11 @@ void lay(Block* block, bool onlyWhenNotClear, bool intoPlayersReach) {
         offsets.resize(1);
     }
     // Apart from every other piece if the window has room for that, else
-    // with its picture over another's, else (when asked) reaching into the
-    // player's touch area too (the rest of it is the child's to take), its
-    // number and theirs clear, and its middle and theirs, where the child
-    // takes a piece, uncovered.
-    for (Room room : {Room::Apart, Room::PicturesMeet, Room::PicturesInPlayersReach}) {
+    // with its picture over another's (whose middle, where the child takes
+    // it, stays uncovered), else (when asked) reaching into the player's
+    // touch area too (the rest of it is the child's to take), else over
+    // another's middle: its number and theirs always clear.
+    for (Room room : {Room::Apart, Room::PicturesMeet, Room::PicturesInPlayersReach, Room::NumbersOnly}) {
         if (room == Room::PicturesInPlayersReach && !intoPlayersReach) break;
         for (const engine::Vec2& offset : offsets) {
             const engine::Rect box = moved(held, offset);
