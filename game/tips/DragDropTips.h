@@ -10,6 +10,7 @@
 #include "game/tips/Tip.h"
 
 #include <string>
+#include <utility>
 
 namespace engine {
 class EventListenerCustom;
@@ -57,6 +58,13 @@ protected:
     virtual std::string moveVoice(engine::Node* target) const = 0;
     // The hand carries dragged onto target (both children of level).
     void showGesture(engine::Node* level, engine::Node* dragged, engine::Node* target);
+    // Where the hand picks up and lets go (the level's space): the points
+    // nearest to `from` and `to` at which the hand, hanging below its
+    // fingertip, lies over none of the numbers the level shows, and between
+    // which its way passes over none if such are near; `from` and `to` when
+    // no point near them is clear.
+    std::pair<engine::Vec2, engine::Vec2> besideTheNumbers(engine::Node* level, const engine::Vec2& from,
+                                                           const engine::Vec2& to);
 
 private:
     void firstStep();

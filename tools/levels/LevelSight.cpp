@@ -153,6 +153,9 @@ Box fireAt(double leftPost, double logsTop, int width, int parts, bool sways) {
     const double middle = leftPost + width / 2.0;
     // The bat hangs under the logs, its wings out further to the right.
     Box box{std::min(leftPost, middle - 1.65), logsTop - 2.15, std::max(leftPost + width, middle + 3.0), logsTop};
+    // The bats of a row of fires closer together than a bat's width hang at
+    // two heights.
+    if (parts > 1 && width / (parts + 1.0) < 3.0) box.bottom -= 2.5;
     if (parts > 1) {
         // The dome over a row of fires: one and a half gaps wide, 1.2 high,
         // from the foot of the logs.

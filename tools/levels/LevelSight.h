@@ -108,8 +108,9 @@ Box triangleAt(double split, double ground);
 // A gap split by a moving triangle: a bar and a bat over each part.
 Box triangleGapAt(double leftPost, double ground, int width, int leftPart);
 // A fire over a gap of that width whose logs lie with their top at `logsTop`:
-// the logs, the bat hanging below them, the dome of a row of fires, the
-// sway of a swaying fire.
+// the logs, the bat hanging below them (a row of fires closer together than
+// a bat's width hangs every other bat lower, clear of the other's wings), the dome of a
+// row of fires, the sway of a swaying fire.
 Box fireAt(double leftPost, double logsTop, int width, int parts, bool sways);
 // A weight or balloon, a tile and a half square, its middle given.
 Box weightAt(double middle, double bottom);

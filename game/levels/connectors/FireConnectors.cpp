@@ -173,20 +173,20 @@ void FireConnector::showFire() {
     addFireSprite(getContentSize().width / 2.0f, _intensity, kFireTag);
 }
 
-void FireConnector::addValueBatOnFire(engine::Sprite* fire, int number) {
-    if (!fire) return;
+engine::Node* FireConnector::addValueBatOnFire(engine::Sprite* fire, int number) {
+    if (!fire) return nullptr;
     char text[16];
     std::snprintf(text, sizeof text, "%d", number);
     Bat* bat = Bat::create(text, 0.3f);
     if (!bat || !bat->loadCharacter() || !bat->getNode()) {
         gameLog("The bat over the fire cannot be loaded");
-        return;
+        return nullptr;
     }
     engine::Node* node = bat->getNode();
     const float t = tile();
     const engine::Size size = node->getContentSize();
     if (size.width > 0.0f && size.height > 0.0f && getScaleX() != 0.0f && getScaleY() != 0.0f) {
-        node->setScale(3.0f * t / size.width / getScaleX(), 1.5f * t / size.height / getScaleY());
+        node->setScale(kBatWidthTiles * t / size.width / getScaleX(), kBatHeightTiles * t / size.height / getScaleY());
     }
     node->setPosition(fire->getPosition() - engine::Vec2(0.0f, fire->getContentSize().height * fire->getScaleY()));
     const int shown = std::min(number, 11);
@@ -194,6 +194,7 @@ void FireConnector::addValueBatOnFire(engine::Sprite* fire, int number) {
     bat->setAnimation("fast_flapping_" + std::to_string(shown), 1, true);
     addChild(node, 100, kTagGapBat);
     bat->releaseSkeletonListeners();
+    return node;
 }
 
 void FireConnector::hideBat() {
@@ -321,11 +322,21 @@ void MultipleFireConnector::showFire() {
     removeFire();
     hideBat();
     const ssize_t count = _intensities ? _intensities->count() : 0;
+    // The bats, three tiles wide, of fires closer together than that hang
+    // at two heights, every other one lower, clear of the other's beating
+    // wings: side by side
+    // under the fires, as the game's design has them, one's wings beat over
+    // the other's number.
+    const float apart = getContentSize().width * getScaleX() / static_cast<float>(count + 1);
+    const bool staggered = apart < kBatWidthTiles * tile();
     for (ssize_t i = 1; i <= count; ++i) {
         const int strength = entryValue(_intensities->getObjectAtIndex(i - 1));
         const float x = getContentSize().width * static_cast<float>(i) / static_cast<float>(count + 1);
         engine::Sprite* fire = addFireSprite(x, strength, kFirstFireTag - 1 + static_cast<int>(i));
-        addValueBatOnFire(fire, strength);
+        engine::Node* bat = addValueBatOnFire(fire, strength);
+        if (bat && staggered && i % 2 == 0 && getScaleY() != 0.0f) {
+            bat->setPositionY(bat->getPositionY() - kStaggerTiles * tile() / getScaleY());
+        }
     }
 }
 

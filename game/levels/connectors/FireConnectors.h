@@ -30,7 +30,8 @@ public:
     // Fire and bat drawn again for the strength left.
     void refreshFire();
     // The bat carrying `number` under the fire picture `fire`.
-    void addValueBatOnFire(engine::Sprite* fire, int number);
+    // The bat's node, or null when there is none.
+    engine::Node* addValueBatOnFire(engine::Sprite* fire, int number);
     // Takes the water object that touches the fire now, if any.
     void snapTouchingObject();
     int getIgniteCount() const { return _igniteCount; }
@@ -49,6 +50,12 @@ public:
     std::string getClassName() override { return "FireConnector"; }
 
     static constexpr int kFireTag = 366;
+    // A fire's bat, on screen: three tiles wide, one and a half high.
+    static constexpr float kBatWidthTiles = 3.0f;
+    static constexpr float kBatHeightTiles = 1.5f;
+    // How much lower every other bat of a row of fires closer together than
+    // a bat's width hangs.
+    static constexpr float kStaggerTiles = 2.5f;
     static constexpr int kHiddenBatTag = 1347;
     static constexpr const char* kAutoExtinguishKey = "FIRE_AUTO_EXTINGUISH";
 

@@ -17,6 +17,7 @@
 #include "game/levels/board/LevelConfiguration.h"
 #include "game/levels/objects/Factories.h"
 #include "game/levels/objects/LevelObject.h"
+#include "game/levels/objects/LooseRoom.h"
 #include "game/levels/objects/PhysicsQueries.h"
 #include "game/levels/board/PowerUpManager.h"
 #include "game/levels/board/VoiceOver.h"
@@ -149,24 +150,29 @@ void Block::addBat() {
     node->setRotation(90.0f);
     addChild(node, 100, kBatTag);
     bat->releaseSkeletonListeners();
+    if (getParent()) placeBat();
+}
+
+void Block::placeBat() {
+    engine::Node* bat = getChildByTag(kBatTag);
+    engine::Node* parent = getParent();
+    if (!bat || !parent) return;
+    // Above the block's top, upright, whichever way the block is turned. At
+    // the right end of a turned block, as the game's design has it, the bat
+    // of a log standing upright hangs beside its middle, where the next log
+    // stands over its number; and turned with the log it reads sideways.
+    const float batHeight = bat->getContentSize().height * bat->getScaleY();
+    const engine::Rect box = getBoundingBox();
+    const engine::Vec2 above(box.getMidX(), box.getMaxY() + batHeight);
+    bat->setPosition(convertToNodeSpace(parent->convertToWorldSpace(above)));
+    bat->setRotation(-getRotation());
 }
 
 void Block::update(float dt) {
     UserInputObject::update(dt);
+    if (_age == 0.0f && getTag() == kTagUserInputObject) looseroom::layClearInWindow(this);
     _age += dt;
-    engine::Node* bat = getChildByTag(kBatTag);
-    if (!bat) return;
-    bat->setRotation(std::fabs(getRotation()));
-    const float batHeight = bat->getContentSize().height * bat->getScaleY();
-    if (getRotation() == 0.0f) {
-        const engine::Vec2 p = convertToNodeSpace(getPosition() + getParentPosition() +
-                                                  engine::Vec2(0.0f, getContentSize().height * getScaleY() * 0.5f));
-        bat->setPosition(p.x, p.y + batHeight);
-    } else {
-        const engine::Vec2 p = convertToNodeSpace(getPosition() + getParentPosition() +
-                                                  engine::Vec2(getContentSize().width * getScaleX() * 0.5f, 0.0f));
-        bat->setPosition(p.x + batHeight, p.y);
-    }
+    placeBat();
 }
 
 void Block::activatePhysics() {
@@ -227,6 +233,8 @@ void Block::onConsume(LevelObject* object) {
         old->deletePhysics();
         old->removeFromParent();
     }
+    // Longer than the two it joins, its bat stood over a neighbour's.
+    looseroom::layMadeClear(joined);
     engine::__NotificationCenter::getInstance()->postNotification(kBlockJoined);
     ZorvantaUtil::getInstance()->playEffect(kJoinSound);
 }
@@ -398,9 +406,24 @@ float Block::onRayCast(const engine::Vec2& point, const engine::Vec2&, const eng
     const float r = getRotation();
     maybeSpeak(board, {std::to_string(q), "minus", std::to_string(p), "equal to", "Pause", std::to_string(q - p),
                        "Pause"});
-    const float offset = e * kPixelsPerMetre * 0.5f;
-    Block* pieces[2] = {BlockFactory::createBlock(board, p, false), BlockFactory::createBlock(board, q - p, false)};
-    const engine::Vec2 starts[2] = {engine::Vec2(x, y - offset), engine::Vec2(x, y + offset)};
+    // The pieces lie where their parts lay in the block, along it, and
+    // float there, laid clear of each other's bats and of the rest: made
+    // one over the other at the cut (a cut through the middle put them in
+    // one place) and kicked to fall, as the game's design has it, they came
+    // to rest on each other, one bat over the other.
+    const bool nearEndFirst = e < 0.0f;
+    const int first = nearEndFirst ? p : q - p;
+    const int pieceValues[2] = {first, q - first};
+    const engine::Vec2 axis = convertToWorldSpace(engine::Vec2(1.0f, 0.0f)) - convertToWorldSpace(engine::Vec2::ZERO);
+    const float axisLength = axis.length();
+    const engine::Vec2 along = axisLength > 0.0f ? axis / axisLength : engine::Vec2(1.0f, 0.0f);
+    const float fullLength = getContentSize().width * getScaleX();
+    const float firstLength = fullLength * static_cast<float>(pieceValues[0]) / static_cast<float>(q);
+    const engine::Vec2 from = engine::Vec2(x, y) - along * (fullLength * 0.5f);
+    const engine::Vec2 starts[2] = {from + along * (firstLength * 0.5f),
+                                    from + along * (firstLength + (fullLength - firstLength) * 0.5f)};
+    Block* pieces[2] = {BlockFactory::createBlock(board, pieceValues[0], false),
+                        BlockFactory::createBlock(board, pieceValues[1], false)};
     // The body goes once the ray has returned; the node goes now.
     deletePhysics();
     removeFromParentAndCleanup(true);
@@ -409,22 +432,19 @@ float Block::onRayCast(const engine::Vec2& point, const engine::Vec2&, const eng
         if (!piece) continue;
         piece->setStartPosition(starts[i]);
         piece->setPosition(starts[i]);
+        piece->setRotation(r);
         piece->setTouchEnabled(true);
         if (parent) parent->addChild(piece, 40);
         const engine::Vec2 start = starts[i];
-        const bool left = i == 0;
         // Held until the call has run, or until the action goes unrun with
         // the level.
         const auto held = holdReference(piece);
         piece->runAction(engine::Sequence::createWithTwoActions(
-            engine::DelayTime::create(0.01f), engine::CallFunc::create([held, start, r, left] {
+            engine::DelayTime::create(0.01f), engine::CallFunc::create([held, start, r] {
                 held->activatePhysics();
                 held->setPositionAndRotation(start, std::fabs(r));
-                if (left) {
-                    held->bounceLeft();
-                } else {
-                    held->bounceRight();
-                }
+                if (held->getBody()) held->getBody()->SetGravityScale(0.0f);
+                looseroom::layClear(held.get());
             })));
     }
     engine::__NotificationCenter::getInstance()->postNotification(kBlockSliced);

@@ -1,5 +1,6 @@
 #include "game/levels/objects/Factories.h"
 
+
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/foundation/NotificationCenter.h"
@@ -14,6 +15,7 @@
 #include "game/shell/ZorvantaUtil.h"
 #include "game/base/GameLog.h"
 #include "game/levels/board/LevelConfiguration.h"
+#include "game/levels/objects/LooseRoom.h"
 #include "game/levels/objects/PhysicsQueries.h"
 #include "game/levels/board/PowerUpManager.h"
 #include "game/levels/objects/UserInputObject.h"
@@ -176,7 +178,16 @@ void BlockFactory::produceUserInputObject() {
         ZorvantaUtil::getInstance()->playEffect(kProduceSound);
         getGameBoard()->incrementStepCount();
         Block* block = createBlock(getGameBoard(), _unitValue, false);
-        if (block) deliver(block, 90.0f);
+        if (block) {
+            // Laid down and weightless, as the map's blocks float, at the
+            // nearest place under the pipe where it and its bat lie clear:
+            // stood upright and dropped, as the game's design has it, a log
+            // taller than a phone's window reached out of it, and the logs
+            // of taps in a row stood side by side, one's bat under the next.
+            deliver(block, 0.0f);
+            if (block->getBody()) block->getBody()->SetGravityScale(0.0f);
+            looseroom::layMadeClear(block);
+        }
         _producedTotal += _unitValue;
     } else {
         ZorvantaUtil::getInstance()->playEffect(kEmptySound);

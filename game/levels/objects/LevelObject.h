@@ -107,6 +107,8 @@ public:
 
     b2Body* getBody() const { return _body; }
     engine::Vec2 getParentPosition() const;
+    // The window's size in points, as it was when the object was made.
+    const engine::Size& getWindowSize() const { return _windowSize; }
     void resetPosition();
     const engine::Vec2& getStartPosition() const { return _startPosition; }
     void setStartPosition(const engine::Vec2& position) { _startPosition = position; }

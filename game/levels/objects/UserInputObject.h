@@ -137,6 +137,8 @@ public:
     void onReleasedFromConnector(Connector* connector) override;
 
     void addBat();
+    // The bat over the block's top, upright in the level.
+    void placeBat();
     float getAge() const { return _age; }
     // A sum just joined is seen by its number: this moves the block, in its
     // parent (the level), until its bat with its wings and flapping lies

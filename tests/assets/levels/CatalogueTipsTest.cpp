@@ -178,38 +178,49 @@ protected:
         return nullptr;
     }
 
-    // What the hand carried to x: where the level has it.
-    static std::string targetAt(BaseLevel* level, float x, UserInputObject* dragged) {
-        for (engine::Node* child : level->getChildren()) {
-            if (child->getTag() == DragDropWeightTip::kFloorMarkerTag &&
-                std::fabs(child->getPositionX() - x) < 1) {
-                return "off the beam";
+    // What the hand carried to its fingertip `at`: where the level has it.
+    // The hand points beside the numbers, so what it aims at is the
+    // nearest such place within `reach` of it: the floor's marker, the
+    // object it joins (raised under the hand), a pan's last link, a gap.
+    static std::string targetAt(BaseLevel* level, const engine::Vec2& at, UserInputObject* dragged, float reach) {
+        std::string best = "to x " + std::to_string(at.x);
+        float bestDistance = reach;
+        const auto consider = [&](const engine::Vec2& place, const std::string& what) {
+            const float distance = place.distance(at);
+            if (distance <= bestDistance) {
+                bestDistance = distance;
+                best = what;
             }
-        }
-        // A join: the hand lets go over the other object, raised under it.
+        };
+        BeamBalanceConnector* beam = beamOf(level);
         for (engine::Node* child : level->getChildren()) {
+            if (child->getTag() == DragDropWeightTip::kFloorMarkerTag) consider(child->getPosition(), "off the beam");
             auto* object = dynamic_cast<UserInputObject*>(child);
-            if (object && object != dragged && object->getLocalZOrder() == DragDropTip::kTargetZ &&
-                std::fabs(object->getPositionX() - x) < 1) {
-                return "onto " + std::to_string(object->getValue());
+            if (object && object != dragged && object->getLocalZOrder() == DragDropTip::kTargetZ) {
+                consider(object->getPosition(), "onto " + std::to_string(object->getValue()));
             }
         }
-        if (BeamBalanceConnector* beam = beamOf(level)) {
-            return x < beam->getPositionX() ? "onto the left pan" : "onto the right pan";
+        for (ssize_t i = 0; beam && i < beam->getChains()->count(); ++i) {
+            auto* chain = dynamic_cast<Chain*>(beam->getChains()->getObjectAtIndex(i));
+            engine::__Array* links = chain ? chain->getLinks() : nullptr;
+            auto* last = links && links->count() > 0 ? dynamic_cast<engine::Node*>(links->getObjectAtIndex(links->count() - 1)) : nullptr;
+            if (last) {
+                consider(last->getPosition(),
+                         chain->getPositionX() < beam->getPositionX() ? "onto the left pan" : "onto the right pan");
+            }
         }
-        std::vector<float> gaps;
-        for (engine::Node* child : level->getChildren()) {
-            if (auto* gap = dynamic_cast<Connector*>(child)) gaps.push_back(gap->getLeftPost().x);
-        }
-        std::sort(gaps.begin(), gaps.end());
+        std::vector<Connector*> gaps;
         for (engine::Node* child : level->getChildren()) {
             auto* gap = dynamic_cast<Connector*>(child);
-            if (gap && x >= gap->getLeftPost().x && x <= gap->getRightPost().x) {
-                const auto rank = std::find(gaps.begin(), gaps.end(), gap->getLeftPost().x) - gaps.begin();
-                return "into gap " + std::to_string(rank + 1);
-            }
+            if (gap && !dynamic_cast<BeamBalanceConnector*>(gap)) gaps.push_back(gap);
         }
-        return "to x " + std::to_string(x);
+        std::sort(gaps.begin(), gaps.end(),
+                  [](Connector* a, Connector* b) { return a->getLeftPost().x < b->getLeftPost().x; });
+        for (size_t i = 0; i < gaps.size(); ++i) {
+            const float x = std::clamp(at.x, gaps[i]->getLeftPost().x, gaps[i]->getRightPost().x);
+            consider(engine::Vec2(x, gaps[i]->getPositionY()), "into gap " + std::to_string(i + 1));
+        }
+        return best;
     }
 
     // Runs the level for up to that many seconds until a drag hint shows,
@@ -256,7 +267,11 @@ protected:
             engine::Node* carried = shownHand(level);
             showing->move =
                 std::to_string(value) + " " +
-                (carried ? targetAt(level, carried->getPositionX(), dragged) : "picked up, then put away");
+                (carried ? targetAt(level,
+                                    carried->getPosition() +
+                                        engine::Vec2(0.0f, carried->getContentSize().height * carried->getScaleY() / 1.2f),
+                                    dragged, 4.0f * carried->getContentSize().width * carried->getScaleX())
+                         : "picked up, then put away");
             return true;
         }
         return false;

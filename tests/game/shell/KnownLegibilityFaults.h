@@ -46,12 +46,6 @@ inline const std::vector<KnownFault>& knownFaults() {
          "specified: the tabs' titles are white at opacity 127, so they show half see-through; on the tab "
          "pictures' dark middle, the darkest colour of the art, they read about 3:1 to 3.7:1, and the outline "
          "they are given is too thin to count on a phone"},
-        {"balancing level", "", Rule::Covered, "\"2\"",
-         "specified: the first tip's hand picks the loose weight up from below, its fingertip on the weight's "
-         "middle, and is drawn over the number as it sets off for the pan"},
-        {"balancing level", "phone phone-hd", Rule::Contrast, "\"2\"",
-         "specified: the first tip's hand, drawn over the loose weight's number as it picks it up, leaves the "
-         "number's fill to be read against the white hand"},
         {"fire and water level", "phone", Rule::CoveredTarget, "Button tag 363",
          "specified: the tap tip's hand stands just below the pump's button, its fingertip a sixth of the hand's "
          "height under the button's centre, and covers the button's lower edge; the hand takes no touches, so "

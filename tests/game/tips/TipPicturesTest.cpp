@@ -144,7 +144,7 @@ protected:
     }
 };
 
-TEST_P(TipHandTest, TheDragTipsFingertipLandsOnTheBlockThenOnTheGap) {
+TEST_P(TipHandTest, TheDragTipsFingertipLandsByTheBlockThenByTheGap) {
     BaseLevel* level = bridgeLevel({blockAt(2, 300, 250)});
     ASSERT_NE(level, nullptr);
     frames(70);
@@ -168,8 +168,9 @@ TEST_P(TipHandTest, TheDragTipsFingertipLandsOnTheBlockThenOnTheGap) {
     ASSERT_NE(target, nullptr);
     const float h = gesture->getScaledHeight();
     ASSERT_GT(h, 0.0f);
-    // Within a twentieth of the hand's height: on the finger's end.
-    const float reach = h / 20;
+    // On the block, or beside it where the hand leaves its number and the
+    // gap's uncovered: within the hand's width.
+    const float reach = gesture->getScaledWidth();
 
     // Come down onto the block (0.3 s), pressing it before the carry (0.5 s).
     frames(27);

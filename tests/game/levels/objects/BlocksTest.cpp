@@ -5,6 +5,7 @@
 #include "game/levels/board/PowerUpManager.h"
 #include "game/levels/board/VoiceOver.h"
 #include "game/levels/objects/Factories.h"
+#include "game/levels/objects/LooseRoom.h"
 #include "game/levels/connectors/SimpleConnector.h"
 #include "tests/game/levels/BridgeTestSupport.h"
 
@@ -74,7 +75,7 @@ TEST_F(BlocksTest, ABlockIsItsValueInLogUnitsCarriedByABat) {
     for (int value : {0, -3, 5000}) EXPECT_EQ(Block::create(board(made), value, false), nullptr) << value;
 }
 
-TEST_F(BlocksTest, ACutThreeUnitsFromAnEndGivesThreeAndFourOneAboveTheOther) {
+TEST_F(BlocksTest, ACutThreeUnitsFromAnEndGivesThreeAndFourLaidApartWhereTheirPartsLay) {
     BaseLevel* made = level({blockAt(7, 500, 250)}, {{"slicePower", "2"}});
     ASSERT_NE(made, nullptr);
     Block* block = blockOf(made, 7);
@@ -101,20 +102,25 @@ TEST_F(BlocksTest, ACutThreeUnitsFromAnEndGivesThreeAndFourOneAboveTheOther) {
     Block* four = blockOf(made, 4);
     ASSERT_NE(three, nullptr);
     ASSERT_NE(four, nullptr);
-    // |E| = 50 points: 25 each way from the old centre.
-    EXPECT_NEAR(three->getPositionY(), centre.y + 25, 1e-3f);
-    EXPECT_NEAR(four->getPositionY(), centre.y - 25, 1e-3f);
+    // Where their parts lay: the three left of the four, along the block.
+    EXPECT_LT(three->getPositionX(), four->getPositionX());
+    EXPECT_NEAR(three->getPositionY(), centre.y, 1e-3f);
+    EXPECT_NEAR(four->getPositionY(), centre.y, 1e-3f);
     EXPECT_EQ(three->getLocalZOrder(), 40);
     VoiceOver* voice = VoiceOverFactory::getInstance()->getCurrentVoiceOver();
     ASSERT_NE(voice, nullptr);
     EXPECT_EQ(voice->getKeys(), (std::vector<std::string>{"7", "minus", "3", "equal to", "Pause", "4", "Pause"}));
-    // Their bodies come 0.01 s later, with gravity, and they are kicked apart.
+    // Their bodies come 0.01 s later; they float, apart, neither over the
+    // other's number.
     EXPECT_EQ(three->getBody(), nullptr);
-    frames(2);
+    frames(30);
     ASSERT_NE(three->getBody(), nullptr);
     ASSERT_NE(four->getBody(), nullptr);
-    EXPECT_LT(three->getBody()->GetLinearVelocity().x, 0.0f);
-    EXPECT_GT(four->getBody()->GetLinearVelocity().x, 0.0f);
+    for (Block* piece : {three, four}) {
+        EXPECT_FLOAT_EQ(piece->getBody()->GetGravityScale(), 0.0f);
+        EXPECT_FLOAT_EQ(piece->getBody()->GetLinearVelocity().Length(), 0.0f);
+    }
+    EXPECT_FALSE(looseroom::drawnBox(three).intersectsRect(looseroom::drawnBox(four)));
 }
 
 TEST_F(BlocksTest, CutsThatWouldLeaveNoPieceAreNotMade) {
