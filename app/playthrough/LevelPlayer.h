@@ -8,6 +8,7 @@
 // changes the level's state.
 
 #include <string>
+#include <vector>
 
 class BaseLevel;
 
@@ -15,6 +16,7 @@ namespace playthrough {
 
 class Finger;
 class Frames;
+class PauseSight;
 
 // What the play aims at: the win, or one of the losses a child can run into.
 enum class Goal {
@@ -33,6 +35,7 @@ struct PlayOutcome {
     long frames = 0;          // frames the play took
     std::string failure;      // why the play did not end as planned (empty when it did)
     std::string note;         // what a short play saw on its way (the fire it left burning)
+    std::vector<std::string> sightFaults; // what the number check saw at the pauses, a line each
 };
 
 class LevelPlayer {
@@ -41,18 +44,30 @@ public:
 
     // Plays the level (already pushed) until its result layer shows, at
     // most `frameBudget` frames.
-    PlayOutcome play(BaseLevel* level, Goal goal, long frameBudget);
+    // `code` names the level in what the number check keeps.
+    PlayOutcome play(BaseLevel* level, Goal goal, long frameBudget, const std::string& code = "");
 
     // Frames the child looks at the level, or a lock screen, before each
     // move (0: moves at once). The game runs on meanwhile: clocks, checks,
     // tips and physics all see the wait.
     void setThinkFrames(long frames) { _thinkFrames = frames; }
+    // The number check looks through every pause (null: none looks).
+    // With a folder, the screens on which it found a fault go there.
+    void setSight(PauseSight* sight, std::string folder = "") {
+        _sight = sight;
+        _sightFolder = std::move(folder);
+    }
+    // The device profile, named when a move needs a touch outside the window.
+    void setProfile(std::string profile) { _profile = std::move(profile); }
 
 private:
     struct Impl;
     Frames& _frames;
     Finger& _finger;
     long _thinkFrames = 0;
+    PauseSight* _sight = nullptr;
+    std::string _sightFolder;
+    std::string _profile;
 };
 
 } // namespace playthrough
