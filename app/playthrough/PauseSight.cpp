@@ -17,7 +17,7 @@ namespace playthrough {
 namespace {
 
 // Frames between two looks at where the numbers lie.
-constexpr long kLookEvery = 30;
+constexpr long kLookEvery = 15;
 
 // Every node under the root that shows, for which `is` holds.
 void find(engine::Node* root, bool (*is)(engine::Node*), std::vector<engine::Node*>& found) {

@@ -2,7 +2,7 @@
 
 // The number check of a child who looks before each move: through the
 // frames of each pause, the numbers needed now (NeededNumbers.h) are checked
-// where they lie every half second, and as they show (pixels, and
+// where they lie every quarter of a second, and as they show (pixels, and
 // with them the contrast) at the end of the pause and whenever the tip's
 // hand passes over one. Each fault is told once a play, with the profile.
 // Where a number lies is told once two looks of a pause have seen it so:

@@ -59,9 +59,12 @@ std::string percent(double share) { return std::to_string(static_cast<int>(std::
 
 std::string ratio(double value) {
     char text[32];
-    // Just under the least: not rounded up to it.
-    std::snprintf(text, sizeof text, value < kLeastContrast && value >= kLeastContrast - 0.05 ? "%.2f:1" : "%.1f:1",
-                  value);
+    // Just under the least: in hundredths, cut rather than rounded up to it.
+    if (value < kLeastContrast && value >= kLeastContrast - 0.05) {
+        std::snprintf(text, sizeof text, "%.2f:1", std::floor(value * 100.0) / 100.0);
+    } else {
+        std::snprintf(text, sizeof text, "%.1f:1", value);
+    }
     return text;
 }
 
