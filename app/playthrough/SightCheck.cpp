@@ -329,7 +329,8 @@ std::vector<SightFault> SightCheck::pixelsOf(const std::vector<Number>& numbers)
             if (&other != &read) others.insert(others.end(), other.boxes.begin(), other.boxes.end());
         }
         const InkReading ink = readInk(read.boxes, others, read.whole, read.behind, read.over, fill);
-        if (ink.inked > 0 && ink.hiddenShare() > kHiddenAllowed) {
+        const bool covered = ink.inked > 0 && ink.hiddenShare() > kHiddenAllowed;
+        if (covered) {
             // Of the nodes drawn after it (not its own parts, nor what draws
             // nothing: faded out, particles), the one whose box holds the most
             // of its hidden pixels; of equals the smallest, then the last drawn.
@@ -362,7 +363,9 @@ std::vector<SightFault> SightCheck::pixelsOf(const std::vector<Number>& numbers)
                                       " of it hidden)"});
             }
         }
-        if (label && ink.fill >= kFewestFillPixels && ink.contrast < kLeastContrast) {
+        // A covered number is told as such: the little of it that shows is
+        // no reading of its contrast.
+        if (label && !covered && ink.fill >= kFewestFillPixels && ink.contrast < kLeastContrast) {
             // Told once for the art under it, whatever the number on it: the
             // name up to its number.
             const std::string& name = read.number->name;
