@@ -26,6 +26,7 @@
 #include "app/playthrough/Frames.h"
 #include "app/playthrough/LevelChoice.h"
 #include "app/playthrough/LevelPlayer.h"
+#include "app/playthrough/PauseSight.h"
 #include "app/playthrough/PlayChecks.h"
 
 #include "engine/audio/linux/SimpleAudioEngineLinux.h"
@@ -38,6 +39,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/Scene.h"
+#include "engine/shell/linux/DeviceProfile.h"
 #include "engine/shell/linux/EngEGLView.h"
 #include "engine/shell/linux/GLViewImpl.h"
 #include "engine/shell/linux/LaunchOptions.h"
@@ -109,7 +111,9 @@ std::string usage() {
            "  --out DIR        write each level's touch log, and a failed play's last screen, into DIR\n"
            "  --budget FRAMES  frames a level may take (default " + std::to_string(Options().budget) + ")\n"
            "  --think SECONDS  let the level, and each lock screen, run that long before each move, as a\n"
-           "                   child who looks first (default 0; off-screen it costs frames, not time)\n"
+           "                   child who looks first (default 0; off-screen it costs frames, not time);\n"
+           "                   through each pause the numbers the child needs must lie whole in the window,\n"
+           "                   uncovered, and read at least 3:1 against what lies under them\n"
            "  --mistake        play each level once per kind of wrong move it allows, that move first\n"
            "                   (a wrong block dropped or joined, a cut in the wrong place, a wrong\n"
            "                   weight or balloon hung, a pump too many or too few), then on to win;\n"
@@ -118,8 +122,9 @@ std::string usage() {
            "  --store-fault extra-step|wrong-status  spoil each stored attempt (to test the checks)\n"
            "  --skip-missing   name the levels whose map the bundle lacks instead of failing them\n"
            "  --resources DIR  search DIR before the bundle (maps, a seed database)\n"
-           "Without --replay the levels play off-screen. Exit status 0 when every level played\n"
-           "was won (or lost on purpose) and stored as it should be.\n";
+           "Without --replay the levels play off-screen. Every touch lies in the window: a move that\n"
+           "needs one outside it fails its level. Exit status 0 when every level played was won (or\n"
+           "lost on purpose) and stored as it should be.\n";
 }
 
 bool parseNumber(const std::string& text, long low, long high, long* value) {
@@ -338,8 +343,12 @@ class Run {
 public:
     Run(Director* director, Options options, bool paced)
         : _director(director), _options(std::move(options)), _finger(director->getOpenGLView()),
-          _frames(director, _finger, paced), _player(_frames, _finger) {
+          _frames(director, _finger, paced), _player(_frames, _finger),
+          _sight(director, engine::DeviceProfile::current().name) {
         _player.setThinkFrames(_options.thinkSeconds * 60);
+        _player.setProfile(engine::DeviceProfile::current().name);
+        // The child who looks first reads the numbers it needs.
+        if (_options.thinkSeconds > 0) _player.setSight(&_sight, _options.out);
     }
 
     void enableMarker() {
@@ -508,7 +517,7 @@ private:
         const auto started = std::chrono::steady_clock::now();
         // A level that can no longer be won after the mistake ends within 30 s.
         _player.setMistake(mistake, 30 * 60);
-        const playthrough::PlayOutcome outcome = _player.play(game, goal, _options.budget);
+        const playthrough::PlayOutcome outcome = _player.play(game, goal, _options.budget, level.code);
         *allowed = outcome.mistakesAllowed.size();
         // A loss after a mistake that was made is the level saying so; the
         // player judges it (LevelPlayer::judgeTheMistake).
@@ -521,6 +530,7 @@ private:
         check.endReasonText = getLevelEndReasonText(outcome.endReason);
         if (!outcome.failure.empty()) fail(outcome.failure);
         for (const std::string& hint : outcome.hintsNotShown) fail(hint);
+        for (const std::string& fault : outcome.sightFaults) fail(fault);
         if (outcome.ended && goal == Goal::Win && !check.won && !mistaken) {
             fail("lost with the end reason \"" + check.endReasonText + "\"");
         }
@@ -611,6 +621,7 @@ private:
     playthrough::Finger _finger;
     playthrough::Frames _frames;
     playthrough::LevelPlayer _player;
+    playthrough::PauseSight _sight;
     Marker _marker;
     int _studentId = 0;
 };

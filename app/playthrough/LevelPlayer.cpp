@@ -4,6 +4,7 @@
 #include "app/playthrough/Frames.h"
 #include "app/playthrough/HintWatch.h"
 #include "app/playthrough/Mistakes.h"
+#include "app/playthrough/PauseSight.h"
 
 #include "engine/director/Director.h"
 #include "engine/foundation/__Array.h"
@@ -72,6 +73,12 @@ template <class T> void collect(engine::Node* root, std::vector<T*>& found) {
     }
 }
 
+// "the block 7", "the weight 5", "the balloon 3": a piece in a move's name.
+std::string valueOf(UserInputObject* object) {
+    const char* kind = dynamic_cast<FlyingWeight*>(object) ? "balloon" : object->getType() == 1 ? "weight" : "block";
+    return std::string("the ") + kind + " " + std::to_string(object->getValue());
+}
+
 engine::Vec2 centreOf(engine::Node* node) {
     const engine::Size size = node->getContentSize();
     return node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
@@ -105,6 +112,12 @@ struct LevelPlayer::Impl {
     long mistakeFrame = -1;
     long mistakeLossFrames = 0;
     std::string wayBeforeEnd;
+    // The number check at the pauses (null when none looks), the profile,
+    // and the move the finger makes, named if it needs a touch outside the
+    // window.
+    PauseSight* sight = nullptr;
+    std::string profile;
+    std::string moving;
 
     Impl(Frames& f, Finger& g) : frames(f), finger(g) {}
 
@@ -180,11 +193,15 @@ struct LevelPlayer::Impl {
         engine::Node* parent = object->getParent();
         const engine::Size size = object->getContentSize();
         const engine::Vec2 middle = object->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
-        if (!parent || (claimer(parent, middle) == object && !underFactory(object, middle))) return middle;
+        // A finger reaches only the window.
+        auto inWindow = [](const engine::Vec2& at) { return intoWindow(at) == at; };
+        if (!parent || (claimer(parent, middle) == object && !underFactory(object, middle) && inWindow(middle))) {
+            return middle;
+        }
         for (float fy : {0.5f, 0.25f, 0.75f, 0.1f, 0.9f}) {
             for (float fx : {0.5f, 0.3f, 0.7f, 0.1f, 0.9f}) {
                 const engine::Vec2 at = object->convertToWorldSpace(engine::Vec2(size.width * fx, size.height * fy));
-                if (claimer(parent, at) == object && !underFactory(object, at)) return at;
+                if (claimer(parent, at) == object && !underFactory(object, at) && inWindow(at)) return at;
             }
         }
         return middle;
@@ -202,11 +219,42 @@ struct LevelPlayer::Impl {
         return false;
     }
 
-    // Drags the object so that its centre moves to `to` (level point).
-    void dragObject(LevelObject* object, const engine::Vec2& to) {
-        const engine::Vec2 from = grabPoint(object);
-        const engine::Vec2 shift = from - onScreen(object->getPosition());
-        dragPath(from, onScreen(to) + shift);
+    // Drags the object so that its middle lands at `to` (level point): a
+    // dragged object follows the finger with its middle, wherever it was
+    // picked up. Where `to` lies outside the window, the drop goes to the
+    // nearest point inside it that still lies over `over` (level space: the
+    // gap, block or side the drop must land on), when there is one.
+    void dragObject(LevelObject* object, const engine::Vec2& to, const engine::Rect& over = engine::Rect()) {
+        dragPath(grabPoint(object), withinReach(onScreen(to), over));
+    }
+
+    // The nearest point to the design point inside the window, a little in
+    // from its edges (the point itself when it lies there).
+    static engine::Vec2 intoWindow(const engine::Vec2& point) {
+        engine::Director* director = engine::Director::getInstance();
+        const engine::Vec2 origin = director->getVisibleOrigin();
+        const engine::Size size = director->getVisibleSize();
+        constexpr float kInside = 4.0f;
+        return engine::Vec2(std::min(std::max(point.x, origin.x + kInside), origin.x + size.width - kInside),
+                            std::min(std::max(point.y, origin.y + kInside), origin.y + size.height - kInside));
+    }
+
+    // The design point, or, where it lies outside the window, the nearest
+    // point to it inside the window that lies over `over` (level space).
+    engine::Vec2 withinReach(const engine::Vec2& point, const engine::Rect& over) {
+        const engine::Vec2 inside = intoWindow(point);
+        if (inside == point || over.size.width <= 0.0f) return point;
+        const engine::Vec2 a = onScreen(over.origin);
+        const engine::Vec2 b = onScreen(over.origin + engine::Vec2(over.size.width, over.size.height));
+        const engine::Rect onTheScreen(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+        return onTheScreen.containsPoint(inside) ? inside : point;
+    }
+
+    // A strip of level space along x from `a` to `b`, one tile high around y.
+    engine::Rect stripBetween(float a, float b, float y) {
+        const float tile = board()->getLevelConfiguration()->getTileSize().height /
+                           engine::Director::getInstance()->getContentScaleFactor();
+        return engine::Rect(std::min(a, b), y - tile / 2.0f, std::fabs(b - a), tile);
     }
 
     // --- what the level offers -------------------------------------------
@@ -272,7 +320,9 @@ struct LevelPlayer::Impl {
     // Drops the object on the gap; a snap counts no step of its own.
     bool snap(UserInputObject* object, Connector* gap) {
         made(Move::Drop);
-        dragObject(object, gap->getSnapPosition(object));
+        moving = "dropping " + valueOf(object) + " into the gap";
+        const engine::Vec2 place = gap->getSnapPosition(object);
+        dragObject(object, place, stripBetween(gap->getLeftPost().x, gap->getRightPost().x, place.y));
         frames.steps(kSettleFrames);
         return true;
     }
@@ -291,7 +341,8 @@ struct LevelPlayer::Impl {
         // Joined, the two leave the level for the block they make.
         a->retain();
         b->retain();
-        dragObject(a, b->getPosition());
+        moving = "joining " + valueOf(a) + " to " + valueOf(b);
+        dragObject(a, b->getPosition(), b->getBoundingBox());
         frames.steps(kSettleFrames);
         // The dragged block joins the block it lands on, which need not be `b`.
         if (!a->getParent()) ++outcome.countedSteps;
@@ -328,33 +379,40 @@ struct LevelPlayer::Impl {
         // past one edge to a little past the other: on the screen, starting
         // where nothing else takes the touch, and crossing no other block
         // (the scissors cut whatever the swipe crosses).
-        const engine::Vec2 cutAt = centre + along * offset;
+        engine::Vec2 cutAt = centre + along * offset;
         const float half = thickness / 2.0f;
         const float reach = std::max(half, 80.0f);
         engine::Vec2 from = cutAt + across * (half + reach);
         engine::Vec2 to = cutAt - across * (half + reach);
         // When every such swipe crosses another block, one that crosses it too.
+        // Cut as far from the other end, the block gives the same two pieces:
+        // the side whose swipe lies in the window.
         auto choose = [&](bool alone) {
-            for (float margin : {reach, 48.0f, 32.0f, 24.0f}) {
-                for (float lean : {0.0f, 0.3f, -0.3f, 0.6f, -0.6f}) {
-                    for (float sense : {1.0f, -1.0f}) {
-                        const engine::Vec2 arm = (across + along * lean) * sense;
-                        const engine::Vec2 a = cutAt + arm * (half + margin);
-                        const engine::Vec2 b = cutAt - arm * (half + margin);
-                        if (inSight(onScreen(a)) && inSight(onScreen(b)) && !claimer(level, onScreen(a)) &&
-                            (!alone || !crossesAnother(object, a, b))) {
-                            from = a;
-                            to = b;
-                            return true;
+            for (float end : {1.0f, -1.0f}) {
+                cutAt = centre + along * (offset * end);
+                for (float margin : {reach, 48.0f, 32.0f, 24.0f}) {
+                    for (float lean : {0.0f, 0.3f, -0.3f, 0.6f, -0.6f}) {
+                        for (float sense : {1.0f, -1.0f}) {
+                            const engine::Vec2 arm = (across + along * lean) * sense;
+                            const engine::Vec2 a = cutAt + arm * (half + margin);
+                            const engine::Vec2 b = cutAt - arm * (half + margin);
+                            if (inSight(onScreen(a)) && inSight(onScreen(b)) && !claimer(level, onScreen(a)) &&
+                                (!alone || !crossesAnother(object, a, b))) {
+                                from = a;
+                                to = b;
+                                return true;
+                            }
                         }
                     }
                 }
             }
+            cutAt = centre + along * offset;
             return false;
         };
         if (!choose(true)) choose(false);
         made(Move::Cut);
         // Cut, the block leaves the level for its two pieces.
+        moving = "cutting " + valueOf(object) + " into " + std::to_string(keep) + " and " + std::to_string(value - keep);
         object->retain();
         dragPath(onScreen(from), onScreen(to));
         frames.steps(kSettleFrames + 20);
@@ -390,6 +448,7 @@ struct LevelPlayer::Impl {
         made(Move::FactoryTap);
         const int produced = factory->getProducedTotal();
         // Pipes stand close: the tap goes where this pipe, and no other, takes it.
+        moving = "tapping the factory of " + std::to_string(factory->getUnitValue());
         tap(grabPoint(factory));
         frames.steps(kSettleFrames + 20);
         // A pipe with blocks left makes one on every tap, and counts it.
@@ -577,7 +636,8 @@ struct LevelPlayer::Impl {
             if (!ready) continue;
             const engine::Vec2 middle = (t + side.post) / 2.0f + engine::Vec2(0.0f, gap->getBarHeight() / 2.0f);
             made(Move::Drop);
-            dragObject(ready, middle);
+            moving = "laying " + valueOf(ready) + " beside the triangle";
+            dragObject(ready, middle, stripBetween(t.x, side.post.x, middle.y));
             frames.steps(kSettleFrames);
             return true;
         }
@@ -617,7 +677,8 @@ struct LevelPlayer::Impl {
             if (UserInputObject* block = blockOf(side.value)) {
                 const engine::Vec2 middle = (t + side.post) / 2.0f + engine::Vec2(0.0f, gap->getBarHeight() / 2.0f);
                 made(Move::Drop);
-                dragObject(block, middle);
+                moving = "laying " + valueOf(block) + " beside the triangle";
+                dragObject(block, middle, stripBetween(t.x, side.post.x, middle.y));
                 frames.steps(kSettleFrames);
                 return true;
             }
@@ -636,14 +697,28 @@ struct LevelPlayer::Impl {
         const engine::Vec2 start = gap->convertToWorldSpace(triangle->getPosition()) - engine::Vec2(0.0f, 2.0f);
         const int before = gap->getLeftValue();
         made(Move::Slide);
+        moving = "sliding the triangle from " + std::to_string(gap->getLeftValue()) + " to " +
+                 std::to_string(gap->getLeftValue() + units);
         movedSinceLook = true;
-        finger.down(start);
+        // A triangle across the window's edge is taken by its part inside.
+        engine::Vec2 grip = start;
+        const engine::Vec2 inside = intoWindow(start);
+        if (inside != start && triangle->getTouchRect(triangle).containsPoint(triangle->convertToNodeSpace(inside))) {
+            grip = inside;
+        }
+        finger.down(grip);
         frames.step();
         const int direction = units > 0 ? 1 : -1;
         for (int i = 1; i <= std::abs(units); ++i) {
-            const float along = (static_cast<float>(i) + 0.25f) * unit * static_cast<float>(direction);
-            finger.move(start + engine::Vec2(along - 0.25f * unit * static_cast<float>(direction), 0.0f) +
-                        engine::Vec2(0.25f * unit * static_cast<float>(direction), 0.0f));
+            // A quarter of a unit past the triangle's next place makes the
+            // step; any point from that place to the next unit does, so near
+            // the window's edge the finger stops short of it.
+            const float sense = static_cast<float>(direction);
+            const engine::Vec2 place = start + engine::Vec2(static_cast<float>(i) * unit * sense, 0.0f);
+            engine::Vec2 at = place + engine::Vec2(0.25f * unit * sense, 0.0f);
+            const engine::Vec2 near = intoWindow(at);
+            if (near != at && (near.x - place.x) * sense >= 0.01f * unit) at = near;
+            finger.move(at);
             frames.step();
         }
         const engine::Vec2 end = gap->convertToWorldSpace(triangle->getPosition()) - engine::Vec2(0.0f, 2.0f);
@@ -721,6 +796,7 @@ struct LevelPlayer::Impl {
         const engine::Vec2 from = grabPoint(weight);
         const engine::Vec2 shift = from - parent->convertToWorldSpace(weight->getPosition());
         made(Move::Hang);
+        moving = "hanging " + valueOf(weight) + " on the beam";
         dragPath(from, foot + shift);
         weight->retain();
         frames.steps(kSettleFrames + 40);
@@ -792,6 +868,7 @@ struct LevelPlayer::Impl {
         // the water hanging at the nozzle meanwhile.
         lookBefore();
         made(Move::Throw);
+        moving = "tapping the launch button";
         tap(centreOf(launch));
         // The ball flies and the fire goes down or out.
         frames.until([&] { return fire->isOccupied() || result(); }, 150);
@@ -820,6 +897,7 @@ struct LevelPlayer::Impl {
     bool pumpOnce(WaterIndicator* indicator, engine::Node* pumpButton) {
         const int produced = indicator->getProducedWater();
         made(Move::Pump);
+        moving = "tapping the pump";
         tap(centreOf(pumpButton));
         frames.steps(3);
         if (indicator->getProducedWater() == produced) return false;
@@ -846,6 +924,7 @@ struct LevelPlayer::Impl {
     }
 
     void press(NumPad* numbers, int key) {
+        moving = "pressing the number pad's " + std::to_string(key);
         tap(numbers->convertToWorldSpace(numbers->getKeyPosition(key)));
         frames.steps(2);
     }
@@ -953,12 +1032,11 @@ struct LevelPlayer::Impl {
         if (thinkFrames <= 0 || !movedSinceLook) return false;
         movedSinceLook = false;
         BaseLockScreen* lock = lockScreen();
-        frames.until(
-            [&] {
-                hints.look();
-                return result() != nullptr || lockScreen() != lock;
-            },
-            thinkFrames);
+        for (long i = 0; i < thinkFrames && !result() && lockScreen() == lock && !frames.stopped(); ++i) {
+            frames.step();
+            hints.look();
+            if (sight && !result() && lockScreen() == lock) sight->look(level, scene, i, thinkFrames);
+        }
         const bool changed = result() != nullptr || lockScreen() != lock;
         // A lock screen that has just come is looked at in turn before its
         // first move, as the level was.
@@ -967,15 +1045,13 @@ struct LevelPlayer::Impl {
     }
 
     // A whole look between two moves of one turn (the pumps, then the
-    // throw), the hints watched.
+    // throw), the hints and the numbers watched.
     void lookBefore() {
-        if (thinkFrames <= 0) return;
-        frames.until(
-            [&] {
-                hints.look();
-                return result() != nullptr;
-            },
-            thinkFrames);
+        for (long i = 0; i < thinkFrames && !result() && !frames.stopped(); ++i) {
+            frames.step();
+            hints.look();
+            if (sight && !result()) sight->look(level, scene, i, thinkFrames);
+        }
     }
 
     bool oneMove() {
@@ -1041,6 +1117,16 @@ struct LevelPlayer::Impl {
                 wayBeforeEnd = wayStillOpen(lent);
             }
             if (moved) {
+                if (finger.leftWindow()) {
+                    // No finger can: the play ends here.
+                    const engine::Vec2 at = finger.outsideAt();
+                    char where[48];
+                    std::snprintf(where, sizeof where, "%.0f,%.0f", static_cast<double>(at.x), static_cast<double>(at.y));
+                    outcome.failure = "the move " + (moving.empty() ? std::string("made") : moving) +
+                                      " needs a touch at " + where + " outside the window on the " + profile +
+                                      " profile";
+                    break;
+                }
                 idle = 0;
                 continue;
             }
@@ -1056,7 +1142,7 @@ struct LevelPlayer::Impl {
         outcome.hintsNotShown = hints.failures();
         outcome.ended = result() != nullptr;
         outcome.endReason = board()->getEndReason();
-        if (!outcome.ended && !waitsForThrow) {
+        if (!outcome.ended && !waitsForThrow && outcome.failure.empty()) {
             Connector* gap = getNextFreeConnectorAhead(world());
             outcome.failure = std::string("not finished within ") + std::to_string(budget) + " frames" +
                               (gap ? ", stuck at a gap of kind " + gap->getClassName() : "");
@@ -1119,11 +1205,15 @@ struct LevelPlayer::Impl {
     }
 };
 
-PlayOutcome LevelPlayer::play(BaseLevel* level, Goal goal, long frameBudget) {
+PlayOutcome LevelPlayer::play(BaseLevel* level, Goal goal, long frameBudget, const std::string& code) {
     Impl impl(_frames, _finger);
     impl.thinkFrames = _thinkFrames;
     impl.mistakeIndex = _mistake;
     impl.mistakeLossFrames = _mistakeLossFrames;
+    impl.sight = _sight;
+    impl.profile = _profile;
+    _finger.clearOutside();
+    if (_sight) _sight->startPlay(_sightFolder, code);
     impl.scene = level ? dynamic_cast<engine::Scene*>(level->getParent()) : nullptr;
     impl.goal = goal;
     if (!level || !impl.scene) {
@@ -1138,6 +1228,7 @@ PlayOutcome LevelPlayer::play(BaseLevel* level, Goal goal, long frameBudget) {
     heldScene.set(impl.scene);
     impl.level = level;
     impl.run(frameBudget);
+    if (_sight) impl.outcome.sightFaults = _sight->takeFaults();
     return impl.outcome;
 }
 

@@ -16,6 +16,7 @@ namespace playthrough {
 
 class Finger;
 class Frames;
+class PauseSight;
 
 // What the play aims at: the win, or one of the losses a child can run into.
 enum class Goal {
@@ -41,6 +42,7 @@ struct PlayOutcome {
     // (Mistakes.h), and the one this play made, in words (empty: none).
     std::vector<std::string> mistakesAllowed;
     std::string mistake;
+    std::vector<std::string> sightFaults; // what the number check saw at the pauses, a line each
 };
 
 class LevelPlayer {
@@ -49,13 +51,22 @@ public:
 
     // Plays the level (already pushed) until its result layer shows, at
     // most `frameBudget` frames.
-    PlayOutcome play(BaseLevel* level, Goal goal, long frameBudget);
+    // `code` names the level in what the number check keeps.
+    PlayOutcome play(BaseLevel* level, Goal goal, long frameBudget, const std::string& code = "");
 
     // Frames the child looks at the level, or a lock screen, before each
     // move (0: moves at once). The game runs on meanwhile: clocks, checks,
     // tips and physics all see the wait; the level's hints must show in
     // the looks (HintWatch.h).
     void setThinkFrames(long frames) { _thinkFrames = frames; }
+    // The number check looks through every pause (null: none looks).
+    // With a folder, the screens on which it found a fault go there.
+    void setSight(PauseSight* sight, std::string folder = "") {
+        _sight = sight;
+        _sightFolder = std::move(folder);
+    }
+    // The device profile, named when a move needs a touch outside the window.
+    void setProfile(std::string profile) { _profile = std::move(profile); }
 
     // Makes the `index`th wrong move the level allows before playing on
     // (-1: none); a play after which the level neither is won nor ends by
@@ -72,6 +83,9 @@ private:
     long _thinkFrames = 0;
     int _mistake = -1;
     long _mistakeLossFrames = 0;
+    PauseSight* _sight = nullptr;
+    std::string _sightFolder;
+    std::string _profile;
 };
 
 } // namespace playthrough

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace playthroughtest {
@@ -76,6 +77,8 @@ struct OwnLevel {
     // Without the tips the map names (written for the shipped levels, on
     // another map they would show moves it does not offer).
     bool withoutTips = false;
+    // More texts of the map replaced, each by the other.
+    std::vector<std::pair<std::string, std::string>> more = {};
 };
 
 class PlaythroughTest : public ::testing::Test {
@@ -110,10 +113,12 @@ protected:
         for (const OwnLevel& level : levels) {
             std::string text = readText(std::string(PLAYTHROUGH_MAPS_DIR) + "/" + level.map);
             ASSERT_FALSE(text.empty()) << level.map;
-            if (!level.from.empty()) {
-                const size_t at = text.find(level.from);
-                ASSERT_NE(at, std::string::npos) << level.from << " not in " << level.map;
-                text.replace(at, level.from.size(), level.to);
+            std::vector<std::pair<std::string, std::string>> changes = level.more;
+            if (!level.from.empty()) changes.insert(changes.begin(), {level.from, level.to});
+            for (const auto& change : changes) {
+                const size_t at = text.find(change.first);
+                ASSERT_NE(at, std::string::npos) << change.first << " not in " << level.map;
+                text.replace(at, change.first.size(), change.second);
             }
             if (level.withoutTips) text = std::regex_replace(text, std::regex("<property name=\"onboarding\"[^>]*/>"), "");
             std::ofstream(folder + level.map, std::ios::binary) << text;
@@ -539,6 +544,90 @@ TEST_F(PlaythroughTest, AHintThatNeverShowsOrKeepsATouchFromItsPieceFailsItsLeve
         const ProgramResult shipped = play({"--from", c.from, "--count", "1", "--think", c.think});
         EXPECT_EQ(shipped.status, 0) << shipped.output;
         EXPECT_EQ(linesStarting(shipped.output, "PASS").size(), 1u) << shipped.output;
+    }
+}
+
+// The friendly sandbox's gap made wider than a phone's window, its triangle
+// near the far end, past the window's right edge: the first move slides it.
+OwnLevel wideTriangleGap() {
+    OwnLevel level{"B007", "BRIDGE", "bridge-007.tmx", "<polyline points=\"0,0 960,0\"/>",
+                   "<polyline points=\"0,0 1728,0\"/>", true};
+    level.more = {{"name=\"distance\" value=\"15\"", "name=\"distance\" value=\"27\""},
+                  {"name=\"left_distance\" value=\"8\"", "name=\"left_distance\" value=\"24\""},
+                  {"name=\"right ground\" x=\"1728\" y=\"1088\" width=\"832\"",
+                   "name=\"right ground\" x=\"2496\" y=\"1088\" width=\"64\""},
+                  {"name=\"finishPosition\" x=\"2304\"", "name=\"finishPosition\" x=\"2496\""}};
+    return level;
+}
+
+// A finger touches only the window: a move that needs a touch past it fails
+// the level by name (the play once slid the triangle past the edge and won),
+// and the game is handed no touch outside the window.
+TEST_F(PlaythroughTest, AMoveThatNeedsATouchOutsideTheWindowFailsItsLevelAndTheGameGetsNoSuchTouch) {
+    ownLevels({wideTriangleGap()});
+    if (HasFatalFailure()) return;
+    const std::string kept = keptFolder("outside-the-window");
+    const ProgramResult run = play({"--device", "phone", "--from", "1", "--count", "1", "--resources", resources.path(),
+                                    "--out", kept});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("FAIL B007: the move sliding the triangle from 24 to \\d+ "
+                                                         "needs a touch at \\d+,\\d+ outside the window on the "
+                                                         "phone profile\n")))
+        << run.output;
+    // "FRAME down|move|up|cancel X Y" in view pixels of the phone's 480 x 320.
+    std::istringstream log(readText(kept + "/B007.touches"));
+    int refused = 0;
+    for (std::string line; std::getline(log, line);) {
+        std::smatch touch;
+        if (!std::regex_match(line, touch, std::regex(R"(\d+ (down|move|up|cancel|outside) (-?[\d.]+) (-?[\d.]+))"))) continue;
+        const double x = std::stod(touch[2]);
+        const double y = std::stod(touch[3]);
+        const bool inside = x >= 0 && y >= 0 && x < 480 && y < 320;
+        if (touch[1] == "outside") ++refused;
+        EXPECT_EQ(inside, touch[1] != "outside") << line;
+    }
+    EXPECT_GT(refused, 0);
+}
+
+// At each pause of a child who looks first (--think), the numbers it needs
+// must lie whole in the window, uncovered, and read at least 3:1 against
+// what lies under them. Without --think no pause looks.
+TEST_F(PlaythroughTest, TheNumberCheckAtEachPauseNamesANumberOutsideTheWindowCoveredOrFaint) {
+    struct Case {
+        const char* name;
+        std::vector<OwnLevel> levels;
+        std::vector<const char*> faults;
+    } cases[] = {
+        // The wide gap's bats stand over its two parts, past the right edge.
+        {"wide gap", {wideTriangleGap()},
+         {"FAIL B007: the moving triangle's (left|right) \\d+ lies outside the window, past its right edge on the "
+          "phone profile\n"}},
+        // The friendly lock's puzzle rises under its title; a weight above 20
+        // is a metal box, light grey under its white number.
+        {"lock and metal box",
+         {{"B007", "BRIDGE", "bridge-007.tmx", "", "", true},
+          {"W001", "BALANCING", "balancing-001.tmx", "<property name=\"value\" value=\"3\"/>",
+           "<property name=\"value\" value=\"23\"/>", true, {{"value=\"3,2\"", "value=\"23,2\""}}}},
+         {"FAIL B007: the moving triangle's (left|right) \\d+ is covered by the title \"Make numbers friendly!\" "
+          "\\(\\d+ % of it hidden\\) on the phone profile\n",
+          "FAIL W001: the weight's 23 reads [0-2]\\.\\d+:1 against what lies under it, under 3.0:1 on the phone "
+          "profile\n"}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ownLevels(c.levels);
+        if (HasFatalFailure()) return;
+        const std::string count = std::to_string(c.levels.size());
+        for (bool looks : {true, false}) {
+            std::vector<std::string> arguments = {"--device", "phone", "--from", "1", "--count", count, "--budget",
+                                                  "3000", "--resources", resources.path()};
+            if (looks) arguments.insert(arguments.end(), {"--think", "1"});
+            const ProgramResult run = play(arguments);
+            for (const char* fault : c.faults) {
+                EXPECT_EQ(std::regex_search(run.output, std::regex(fault)), looks)
+                    << (looks ? "not seen: " : "seen without --think: ") << fault << "\n" << run.output;
+            }
+        }
     }
 }
 
