@@ -348,7 +348,10 @@ public:
         _player.setThinkFrames(_options.thinkSeconds * 60);
         _player.setProfile(engine::DeviceProfile::current().name);
         // The child who looks first reads the numbers it needs.
-        if (_options.thinkSeconds > 0) _player.setSight(&_sight, _options.out);
+        // Not with --mistake: a wrong move leaves pieces where no layout put
+        // them (a block thrown back), and those plays ask only for a win or a
+        // loss.
+        if (_options.thinkSeconds > 0 && !_options.mistake) _player.setSight(&_sight, _options.out);
     }
 
     void enableMarker() {
