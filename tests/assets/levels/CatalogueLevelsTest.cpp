@@ -585,6 +585,26 @@ TEST_P(LevelStartTest, EachGapsNumbersAndTriangleLieInTheWindowWhereThePlayerWai
     EXPECT_GE(played, 12);
 }
 
+// What a bat draws: its skeleton and the number it carries. (The layer that
+// holds them draws nothing: its own box, from its origin up and to the
+// right, lies beside its right wing.)
+engine::Rect batDrawnBox(engine::Node* bat) {
+    engine::Rect box;
+    for (engine::Node* child : bat->getChildren()) {
+        const engine::Rect part = legibility::drawnBox(child);
+        if (!(part.size.width > 0.0f)) continue;
+        if (!(box.size.width > 0.0f)) {
+            box = part;
+            continue;
+        }
+        const float left = std::min(box.getMinX(), part.getMinX());
+        const float bottom = std::min(box.getMinY(), part.getMinY());
+        box = engine::Rect(left, bottom, std::max(box.getMaxX(), part.getMaxX()) - left,
+                           std::max(box.getMaxY(), part.getMaxY()) - bottom);
+    }
+    return box;
+}
+
 // What stands along the window's top, drawn: the pause button, the
 // power-up icons and their counts, the factories' pipes.
 std::vector<std::pair<std::string, engine::Rect>> controlsOf(engine::Node* scene) {
@@ -631,7 +651,7 @@ TEST_P(LevelStartTest, AJoinedSumsNumberLiesInTheWindowClearOfTheControls) {
         const auto clearOfControls = [&](Block* block, const std::string& what) {
             engine::Node* bat = block->getChildByTag(Block::kBatTag);
             ASSERT_NE(bat, nullptr) << what;
-            const engine::Rect drawn = legibility::drawnBox(bat);
+            const engine::Rect drawn = batDrawnBox(bat);
             EXPECT_TRUE(inWindow(drawn, window, what + "'s bat"));
             for (const auto& [name, box] : controlsOf(scene)) {
                 EXPECT_FALSE(drawn.intersectsRect(box))
