@@ -97,7 +97,6 @@ bool UserInputObjectConnectorJoint::build(Connector* connector, LevelObject* obj
         const b2Vec2 tied(0.0f, halfHeight(anchorObject) * kTiedAt / kPixelsPerMetre);
         const b2Vec2 knot(0.0f, -halfHeight(input) * kTiedAt / kPixelsPerMetre);
         _ropeJoint = rope(world, anchor, tied, body, knot, ropeUnderCeiling(balance, anchor, tied, input, ropeLength));
-        _fullRopeLength = ropeLength;
     } else {
         auto* frozen = dynamic_cast<UserInputObject*>(anchorObject);
         const float k = frozen && frozen->isFrozen() ? -1.15f : -0.95f;

@@ -59,9 +59,6 @@ protected:
     template <class T, class... Args> friend T* createLevelObject(Args&&...);
     bool init() override;
 
-    // The longest a balloon's string may be, in metres (0 for weights).
-    float getFullRopeLength() const { return _fullRopeLength; }
-
 private:
     void dropString();
     // The string's length, up to `longest`, that leaves the balloon under
@@ -72,7 +69,6 @@ private:
 
     engine::DrawNode* _stringNode = nullptr;
     b2Joint* _ropeJoint = nullptr;
-    float _fullRopeLength = 0.0f;
     b2Body* _anchor = nullptr;
     LevelObject* _object = nullptr;
 };
