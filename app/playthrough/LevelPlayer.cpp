@@ -2,6 +2,7 @@
 
 #include "app/playthrough/Finger.h"
 #include "app/playthrough/Frames.h"
+#include "app/playthrough/Grip.h"
 #include "app/playthrough/HintWatch.h"
 #include "app/playthrough/Mistakes.h"
 #include "app/playthrough/PauseSight.h"
@@ -146,6 +147,13 @@ struct LevelPlayer::Impl {
                point.y < origin.y + size.height - 20;
     }
 
+    // Whether the child sees the piece to take it: its middle away from the
+    // window's edges, or most of it inside the window (a long block whose
+    // middle lies by the edge).
+    bool takeable(UserInputObject* object) {
+        return inSight(onScreen(object->getPosition())) || Grip::shareInWindow(object) > 0.5f;
+    }
+
     // --- gestures -------------------------------------------------------
 
     // Finger down at `from`, small moves one frame apart to `to`, a frame's
@@ -171,61 +179,36 @@ struct LevelPlayer::Impl {
         finger.up(at);
         frames.step();
     }
-    // The object a touch at the design point goes to first: the topmost of
-    // the level's touchable objects whose touch area holds the point.
-    LevelObject* claimer(engine::Node* parent, const engine::Vec2& point) {
-        std::vector<engine::Node*> children(parent->getChildren().begin(), parent->getChildren().end());
-        std::stable_sort(children.begin(), children.end(), [](engine::Node* a, engine::Node* b) {
-            return a->getLocalZOrder() < b->getLocalZOrder();
-        });
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            auto* object = dynamic_cast<LevelObject*>(*it);
-            if (!object || !object->isVisible() || !object->isTouchEnabled()) continue;
-            if (object->getTouchRect(object).containsPoint(object->convertToNodeSpace(point))) return object;
-        }
-        return nullptr;
-    }
-
     // Where to put the finger on the object so that the object, and no
-    // other, takes the touch: its middle when that is free, else the first
-    // free point of a grid over it.
+    // other, takes the touch: on what the window shows of it (Grip.h).
+    // Where there is no such point, its middle: the touch goes elsewhere
+    // or is refused.
     engine::Vec2 grabPoint(LevelObject* object) {
-        engine::Node* parent = object->getParent();
+        engine::Vec2 at;
+        if (Grip(scene).gripOn(object, &at)) return at;
         const engine::Size size = object->getContentSize();
-        const engine::Vec2 middle = object->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
-        // A finger reaches only the window.
-        auto inWindow = [](const engine::Vec2& at) { return intoWindow(at) == at; };
-        if (!parent || (claimer(parent, middle) == object && !underFactory(object, middle) && inWindow(middle))) {
-            return middle;
-        }
-        for (float fy : {0.5f, 0.25f, 0.75f, 0.1f, 0.9f}) {
-            for (float fx : {0.5f, 0.3f, 0.7f, 0.1f, 0.9f}) {
-                const engine::Vec2 at = object->convertToWorldSpace(engine::Vec2(size.width * fx, size.height * fy));
-                if (claimer(parent, at) == object && !underFactory(object, at) && inWindow(at)) return at;
-            }
-        }
-        return middle;
+        return object->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
     }
-
-    // Whether a factory pipe, which stands over the level, takes a touch at
-    // the design point before the level's object does.
-    bool underFactory(LevelObject* object, const engine::Vec2& point) {
-        if (dynamic_cast<BaseFactory*>(object)) return false;
-        for (bool weights : {false, true}) {
-            for (BaseFactory* factory : factories(weights)) {
-                if (factory->getTouchRect(factory).containsPoint(factory->convertToNodeSpace(point))) return true;
-            }
-        }
-        return false;
+    bool grippable(LevelObject* object) {
+        engine::Vec2 at;
+        return Grip(scene).gripOn(object, &at);
     }
 
     // Drags the object so that its middle lands at `to` (level point): a
     // dragged object follows the finger with its middle, wherever it was
     // picked up. Where `to` lies outside the window, the drop goes to the
     // nearest point inside it that still lies over `over` (level space: the
-    // gap, block or side the drop must land on), when there is one.
+    // gap, block or side the drop must land on), when there is one. A drop
+    // that glues the piece to another is a join, which the board counts,
+    // whichever piece it lands on.
     void dragObject(LevelObject* object, const engine::Vec2& to, const engine::Rect& over = engine::Rect()) {
-        dragPath(grabPoint(object), withinReach(onScreen(to), over));
+        dragTo(object, withinReach(onScreen(to), onTheScreen(over)));
+    }
+    // The same to a design point.
+    void dragTo(LevelObject* object, const engine::Vec2& to) {
+        const int glue = joins();
+        dragPath(grabPoint(object), to);
+        outcome.countedSteps += std::max(0, glue - joins());
     }
 
     // The nearest point to the design point inside the window, a little in
@@ -240,14 +223,19 @@ struct LevelPlayer::Impl {
     }
 
     // The design point, or, where it lies outside the window, the nearest
-    // point to it inside the window that lies over `over` (level space).
-    engine::Vec2 withinReach(const engine::Vec2& point, const engine::Rect& over) {
+    // point to it inside the window that lies over `over` (design points).
+    static engine::Vec2 withinReach(const engine::Vec2& point, const engine::Rect& over) {
         const engine::Vec2 inside = intoWindow(point);
         if (inside == point || over.size.width <= 0.0f) return point;
-        const engine::Vec2 a = onScreen(over.origin);
-        const engine::Vec2 b = onScreen(over.origin + engine::Vec2(over.size.width, over.size.height));
-        const engine::Rect onTheScreen(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
-        return onTheScreen.containsPoint(inside) ? inside : point;
+        return over.containsPoint(inside) ? inside : point;
+    }
+    // A rectangle of level space in design points (empty stays empty).
+    engine::Rect onTheScreen(const engine::Rect& area) {
+        if (area.size.width <= 0.0f) return area;
+        const engine::Vec2 a = onScreen(area.origin);
+        const engine::Vec2 b = onScreen(area.origin + engine::Vec2(area.size.width, area.size.height));
+        return engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x),
+                            std::fabs(b.y - a.y));
     }
 
     // A strip of level space along x from `a` to `b`, one tile high around y.
@@ -263,7 +251,7 @@ struct LevelPlayer::Impl {
         std::vector<UserInputObject*> found;
         for (UserInputObject* object : getUserInputObjectsWithTag(level, kTagUserInputObject)) {
             if (object && object->getType() == type && !object->isFrozen() && object->getBody() &&
-                inSight(onScreen(object->getPosition()))) {
+                takeable(object)) {
                 found.push_back(object);
             }
         }
@@ -337,17 +325,12 @@ struct LevelPlayer::Impl {
         if (std::fabs(onScreen(a->getPosition()).x - middle) < std::fabs(onScreen(b->getPosition()).x - middle)) {
             std::swap(a, b);
         }
+        // The child takes the one it can: the other may lie under it.
+        if (!grippable(a) && grippable(b)) std::swap(a, b);
         made(Move::Join);
-        // Joined, the two leave the level for the block they make.
-        a->retain();
-        b->retain();
         moving = "joining " + valueOf(a) + " to " + valueOf(b);
         dragObject(a, b->getPosition(), b->getBoundingBox());
         frames.steps(kSettleFrames);
-        // The dragged block joins the block it lands on, which need not be `b`.
-        if (!a->getParent()) ++outcome.countedSteps;
-        a->release();
-        b->release();
         return true;
     }
 
@@ -387,6 +370,7 @@ struct LevelPlayer::Impl {
         // When every such swipe crosses another block, one that crosses it too.
         // Cut as far from the other end, the block gives the same two pieces:
         // the side whose swipe lies in the window.
+        const Grip grip(scene);
         auto choose = [&](bool alone) {
             for (float end : {1.0f, -1.0f}) {
                 cutAt = centre + along * (offset * end);
@@ -396,7 +380,7 @@ struct LevelPlayer::Impl {
                             const engine::Vec2 arm = (across + along * lean) * sense;
                             const engine::Vec2 a = cutAt + arm * (half + margin);
                             const engine::Vec2 b = cutAt - arm * (half + margin);
-                            if (inSight(onScreen(a)) && inSight(onScreen(b)) && !claimer(level, onScreen(a)) &&
+                            if (inSight(onScreen(a)) && inSight(onScreen(b)) && !grip.takerAt(onScreen(a)) &&
                                 (!alone || !crossesAnother(object, a, b))) {
                                 from = a;
                                 to = b;
@@ -411,12 +395,15 @@ struct LevelPlayer::Impl {
         };
         if (!choose(true)) choose(false);
         made(Move::Cut);
-        // Cut, the block leaves the level for its two pieces.
         moving = "cutting " + valueOf(object) + " into " + std::to_string(keep) + " and " + std::to_string(value - keep);
+        // Each block the swipe cuts spends the scissors once, and is a step
+        // (a weight cut spends none); cut, the piece leaves the level for
+        // its two halves.
+        const int scissors = slices();
         object->retain();
         dragPath(onScreen(from), onScreen(to));
         frames.steps(kSettleFrames + 20);
-        if (!object->getParent()) ++outcome.countedSteps;
+        outcome.countedSteps += std::max(scissors - slices(), object->getParent() ? 0 : 1);
         object->release();
         return true;
     }
@@ -786,19 +773,31 @@ struct LevelPlayer::Impl {
     }
 
     // Drops the weight on the chain's lowest link, where the chain hangs
-    // now (the beam may be tilted); the beam counts the hang only when it
-    // takes the weight.
+    // now (the beam may be tilted): taken where the window shows it, its
+    // middle let go on the link (it follows the finger with its middle),
+    // or, with the link past the window's edge, at the nearest point in the
+    // window still over the chain or what hangs on it. The beam counts the
+    // hang only when it takes the weight.
     bool hang(UserInputObject* weight, Chain* chain, engine::Node* parent) {
         engine::__Array* links = chain->getLinks();
         auto* lowest =
             links && links->count() > 0 ? dynamic_cast<engine::Node*>(links->getObjectAtIndex(links->count() - 1)) : nullptr;
         const engine::Vec2 foot = lowest ? centreOf(lowest) : parent->convertToWorldSpace(chain->getPosition());
-        const engine::Vec2 from = grabPoint(weight);
-        const engine::Vec2 shift = from - parent->convertToWorldSpace(weight->getPosition());
+        // The chain and what hangs on it, on the screen.
+        engine::Rect reach;
+        auto take = [&reach](engine::Node* part) {
+            if (!part) return;
+            const engine::Rect box = Grip::boxOf(part);
+            reach = reach.size.width > 0.0f ? engine::ControlUtils::RectUnion(reach, box) : box;
+        };
+        for (ssize_t i = 0; links && i < links->count(); ++i)
+            take(dynamic_cast<engine::Node*>(links->getObjectAtIndex(i)));
+        for (UserInputObject* hanging : chain->getHangingObjects())
+            take(hanging);
         made(Move::Hang);
         moving = "hanging " + valueOf(weight) + " on the beam";
-        dragPath(from, foot + shift);
         weight->retain();
+        dragTo(weight, withinReach(foot, reach));
         frames.steps(kSettleFrames + 40);
         // On either chain: the beam counts it wherever it went.
         auto* beam = dynamic_cast<BeamBalanceConnector*>(chain->getConnector());
@@ -1107,7 +1106,7 @@ struct LevelPlayer::Impl {
             60 * 6);
         if (mistakeIndex >= 0) makeTheMistake();
         long idle = 0;
-        while (!result() && frames.count() - start < budget && !frames.stopped()) {
+        while (!touchedOutside() && !result() && frames.count() - start < budget && !frames.stopped()) {
             const bool moved = oneMove();
             // The way the player sees after a mistake, while the level runs:
             // the level's end may change what it shows (a lock screen made
@@ -1117,16 +1116,6 @@ struct LevelPlayer::Impl {
                 wayBeforeEnd = wayStillOpen(lent);
             }
             if (moved) {
-                if (finger.leftWindow()) {
-                    // No finger can: the play ends here.
-                    const engine::Vec2 at = finger.outsideAt();
-                    char where[48];
-                    std::snprintf(where, sizeof where, "%.0f,%.0f", static_cast<double>(at.x), static_cast<double>(at.y));
-                    outcome.failure = "the move " + (moving.empty() ? std::string("made") : moving) +
-                                      " needs a touch at " + where + " outside the window on the " + profile +
-                                      " profile";
-                    break;
-                }
                 idle = 0;
                 continue;
             }
@@ -1150,6 +1139,22 @@ struct LevelPlayer::Impl {
         if (mistakeIndex >= 0) judgeTheMistake();
     }
 
+    // Whether the finger was asked for a touch outside the window: no
+    // finger can, and the play ends there, naming the move.
+    bool touchedOutside() {
+        if (!finger.leftWindow()) return false;
+        if (outcome.failure.empty()) {
+            const engine::Vec2 at = finger.outsideAt();
+            char where[48];
+            std::snprintf(where, sizeof where, "%.0f,%.0f", static_cast<double>(at.x),
+                          static_cast<double>(at.y));
+            outcome.failure = "the move " + (moving.empty() ? std::string("made") : moving) +
+                              " needs a touch at " + where + " outside the window on the " + profile +
+                              " profile";
+        }
+        return true;
+    }
+
     // --- mistakes (Mistakes.cpp) ---------------------------------------------
 
     Hands hands() {
@@ -1158,13 +1163,19 @@ struct LevelPlayer::Impl {
                      [this] { return factories(false); },
                      [this](std::vector<UserInputObject*>* blocks) { return bridgeStock(blocks); },
                      [this](BaseFactory* factory) { return tapFactory(factory); },
-                     [this](LevelObject* object, const engine::Vec2& to) { dragObject(object, to); },
+                     [this](LevelObject* object, const engine::Vec2& to, const std::string& move) {
+                         moving = move;
+                         dragObject(object, to);
+                     },
                      [this](UserInputObject* a, UserInputObject* b) { return join(a, b); },
                      [this](UserInputObject* object, int keep) { return cut(object, keep); },
                      [this](UserInputObject* weight, Chain* chain, engine::Node* parent) {
                          return hang(weight, chain, parent);
                      },
-                     [this](const engine::Vec2& at) { tap(at); }};
+                     [this](const engine::Vec2& at, const std::string& move) {
+                         moving = move;
+                         tap(at);
+                     }};
     }
 
     // Once the player stands at the first gap, and has looked, the wrong
@@ -1188,7 +1199,10 @@ struct LevelPlayer::Impl {
     void judgeTheMistake() {
         if (mistakeFrame < 0) return;
         if (!outcome.ended) {
-            outcome.failure += "; left stuck with no way out after the mistake " + outcome.mistake;
+            // A play ended by a touch no finger can make was not left stuck.
+            outcome.failure += (finger.leftWindow() ? "; after the mistake "
+                                                    : "; left stuck with no way out after the mistake ") +
+                               outcome.mistake;
             return;
         }
         if (outcome.endReason == kLevelEndWin) return;

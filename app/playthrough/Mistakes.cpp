@@ -133,7 +133,9 @@ bool wrongDrop(Hands& hands, Connector* gap, bool make, std::string* done) {
             if (block->getValue() == spot.takes) continue;
             if (!make) return true;
             *done = "dropped the " + valueText(block->getValue()) + " where the gap takes " + valueText(spot.takes);
-            hands.dragObject(block, spot.at);
+            hands.dragObject(block, spot.at,
+                             "dropping the block " + valueText(block->getValue()) + " where the gap takes " +
+                                 valueText(spot.takes));
             hands.frames.steps(kSettleFrames);
             return true;
         }
@@ -144,7 +146,9 @@ bool wrongDrop(Hands& hands, Connector* gap, bool make, std::string* done) {
             if (!make) return true;
             UserInputObject* block = tapForBlock(hands, factory);
             if (!block) return false;
-            hands.dragObject(block, spot.at);
+            hands.dragObject(block, spot.at,
+                             "dropping the block " + valueText(block->getValue()) + " where the gap takes " +
+                                 valueText(spot.takes));
             hands.frames.steps(kSettleFrames);
             *done = "dropped a " + valueText(factory->getUnitValue()) + " from the factory where the gap takes " +
                     valueText(spot.takes);
@@ -306,7 +310,9 @@ bool wrongHang(Hands& hands, BeamBalanceConnector* beam, bool balloon, bool make
             for (; lifts < 3 && hangsOn(beam, weight); ++lifts) {
                 ++hands.countedSteps;
                 // Back where it lay first; away from the beam when it snaps on again there.
-                hands.dragObject(weight, lifts == 0 ? from : awayFrom(hands, beam, from));
+                hands.dragObject(weight, lifts == 0 ? from : awayFrom(hands, beam, from),
+                                 std::string("lifting the ") + (balloon ? "balloon " : "weight ") +
+                                     valueText(weight->getValue()) + " off the beam");
                 hands.frames.steps(kSettleFrames);
                 // Dropped back on, it is hung again, which the beam counts.
                 if (hangsOn(beam, weight)) ++hands.countedSteps;
@@ -363,14 +369,14 @@ bool wrongPumps(Hands& hands, FireConnector* fire, int shift, bool make, std::st
     int given = 0;
     for (long long i = 0; i < pumps && powers(hands)->hasBalloonPower(); ++i) {
         const int produced = pump.indicator->getProducedWater();
-        hands.tap(centreOf(pump.button));
+        hands.tap(centreOf(pump.button), "tapping the pump");
         hands.frames.steps(3);
         if (pump.indicator->getProducedWater() == produced) break;
         ++given;
         ++hands.countedSteps;
     }
     hands.frames.steps(5);
-    hands.tap(centreOf(pump.launch));
+    hands.tap(centreOf(pump.launch), "tapping the launch button");
     hands.frames.until([&] { return fire->isOccupied(); }, 150);
     hands.frames.steps(10);
     *done = "gave the fire of " + valueText(intensity) + " " + std::to_string(given) +

@@ -61,14 +61,16 @@ struct Hands {
     // the order of the stock's values.
     std::function<bridgeplan::BridgeStock(std::vector<UserInputObject*>* blocks)> bridgeStock;
     std::function<bool(BaseFactory*)> tapFactory;
-    // Drags the object so that its centre ends at the level point.
-    std::function<void(LevelObject*, const engine::Vec2&)> dragObject;
+    // Drags the object so that its centre ends at the level point; `move`
+    // names the move ("lifting the weight 7 off the beam") where it needs a
+    // touch outside the window.
+    std::function<void(LevelObject*, const engine::Vec2&, const std::string& move)> dragObject;
     std::function<bool(UserInputObject*, UserInputObject*)> join;
     // Cuts `keep` units off the object.
     std::function<bool(UserInputObject*, int)> cut;
     std::function<bool(UserInputObject*, Chain*, engine::Node*)> hang;
-    // A tap at a design point.
-    std::function<void(const engine::Vec2&)> tap;
+    // A tap at a design point, the move named as above.
+    std::function<void(const engine::Vec2&, const std::string& move)> tap;
 };
 
 // The kinds of mistake the level allows now, in the order they are played.

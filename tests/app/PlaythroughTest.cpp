@@ -6,6 +6,7 @@
 
 #include "tests/app/ProgramRun.h"
 #include "tests/support/GLContext.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -547,16 +548,27 @@ TEST_F(PlaythroughTest, AHintThatNeverShowsOrKeepsATouchFromItsPieceFailsItsLeve
     }
 }
 
-// The friendly sandbox's gap made wider than a phone's window, its triangle
-// near the far end, past the window's right edge: the first move slides it.
+// The friendly sandbox's gap made as wide as a gap may be (32 units, a unit
+// a tile), its triangle near the far end: standing before it, the player
+// sees the view centred on the gap, the triangle and its right part far
+// past the window's right edge. The blocks (20 and 12) make the split
+// 20/12, so the first move slides the triangle from 29 towards 20, and the
+// level can be won (it does not end by itself meanwhile).
 OwnLevel wideTriangleGap() {
     OwnLevel level{"B007", "BRIDGE", "bridge-007.tmx", "<polyline points=\"0,0 960,0\"/>",
-                   "<polyline points=\"0,0 1728,0\"/>", true};
-    level.more = {{"name=\"distance\" value=\"15\"", "name=\"distance\" value=\"27\""},
-                  {"name=\"left_distance\" value=\"8\"", "name=\"left_distance\" value=\"24\""},
-                  {"name=\"right ground\" x=\"1728\" y=\"1088\" width=\"832\"",
-                   "name=\"right ground\" x=\"2496\" y=\"1088\" width=\"64\""},
-                  {"name=\"finishPosition\" x=\"2304\"", "name=\"finishPosition\" x=\"2496\""}};
+                   "<polyline points=\"0,0 2048,0\"/>", true};
+    level.more = {
+        {"<object x=\"768\" y=\"1088\">", "<object x=\"384\" y=\"1088\">"},
+        {"name=\"left ground\" x=\"0\" y=\"1088\" width=\"768\"",
+         "name=\"left ground\" x=\"0\" y=\"1088\" width=\"384\""},
+        {"name=\"distance\" value=\"15\"", "name=\"distance\" value=\"32\""},
+        {"name=\"left_distance\" value=\"8\"", "name=\"left_distance\" value=\"29\""},
+        {"name=\"right ground\" x=\"1728\" y=\"1088\" width=\"832\"",
+         "name=\"right ground\" x=\"2432\" y=\"1088\" width=\"128\""},
+        {"name=\"finishPosition\" x=\"2304\"", "name=\"finishPosition\" x=\"2432\""},
+        {"<property name=\"maxBlockSize\" value=\"15\"/>", "<property name=\"maxBlockSize\" value=\"20\"/>"},
+        {"<property name=\"value\" value=\"10\"/>", "<property name=\"value\" value=\"20\"/>"},
+        {"<property name=\"value\" value=\"5\"/>", "<property name=\"value\" value=\"12\"/>"}};
     return level;
 }
 
@@ -570,9 +582,10 @@ TEST_F(PlaythroughTest, AMoveThatNeedsATouchOutsideTheWindowFailsItsLevelAndTheG
     const ProgramResult run = play({"--device", "phone", "--from", "1", "--count", "1", "--resources", resources.path(),
                                     "--out", kept});
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_TRUE(std::regex_search(run.output, std::regex("FAIL B007: the move sliding the triangle from 24 to \\d+ "
-                                                         "needs a touch at \\d+,\\d+ outside the window on the "
-                                                         "phone profile\n")))
+    EXPECT_TRUE(
+        std::regex_search(run.output, std::regex("FAIL B007: the move sliding the triangle from 29 to \\d+ "
+                                                 "needs a touch at \\d+,\\d+ outside the window on the "
+                                                 "phone profile\n")))
         << run.output;
     // "FRAME down|move|up|cancel X Y" in view pixels of the phone's 480 x 320.
     std::istringstream log(readText(kept + "/B007.touches"));
@@ -591,42 +604,45 @@ TEST_F(PlaythroughTest, AMoveThatNeedsATouchOutsideTheWindowFailsItsLevelAndTheG
 
 // At each pause of a child who looks first (--think), the numbers it needs
 // must lie whole in the window, uncovered, and read at least 3:1 against
-// what lies under them. Without --think no pause looks.
+// what lies under them. Without --think no pause looks. Each fault comes
+// from the test's own files, not from the shipped art: the wide gap's far
+// part past the window's edge; the sandbox bridge's tips file replaced by
+// one that draws the pieces beneath the level's background; the weight of
+// 3's box replaced by a pale one under its white number.
 TEST_F(PlaythroughTest, TheNumberCheckAtEachPauseNamesANumberOutsideTheWindowCoveredOrFaint) {
-    struct Case {
-        const char* name;
-        std::vector<OwnLevel> levels;
-        std::vector<const char*> faults;
-    } cases[] = {
-        // The wide gap's bats stand over its two parts, past the right edge.
-        {"wide gap", {wideTriangleGap()},
-         {"FAIL B007: the moving triangle's (left|right) \\d+ lies outside the window, past its right edge on the "
-          "phone profile\n"}},
-        // The friendly lock's puzzle rises under its title; a weight above 20
-        // is a metal box, light grey under its white number.
-        {"lock and metal box",
-         {{"B007", "BRIDGE", "bridge-007.tmx", "", "", true},
-          {"W001", "BALANCING", "balancing-001.tmx", "<property name=\"value\" value=\"3\"/>",
-           "<property name=\"value\" value=\"23\"/>", true, {{"value=\"3,2\"", "value=\"23,2\""}}}},
-         {"FAIL B007: the moving triangle's (left|right) \\d+ is covered by the title \"Make numbers friendly!\" "
-          "\\(\\d+ % of it hidden\\) on the phone profile\n",
-          "FAIL W001: the weight's 23 reads [0-2]\\.\\d+:1 against what lies under it, under 3.0:1 on the phone "
-          "profile\n"}},
+    ownLevels({wideTriangleGap(),
+               {"B001", "BRIDGE", "bridge-001.tmx", "", ""},
+               {"W001", "BALANCING", "balancing-001.tmx", "", "", true}});
+    if (HasFatalFailure()) return;
+    std::string tips = resources.path();
+    for (const char* part : {"/Game-Assets", "/json", "/gameSceneTips"}) {
+        tips += part;
+        ::mkdir(tips.c_str(), 0755);
+    }
+    std::ofstream(tips + "/first-bridge.json")
+        << R"({"AfterStart": [{"type": "ChangeZOrderOfUserInputObjects", "zOrder": -20}]})";
+    const std::string boxes = resources.path() + "/Game-Assets/image/zorvanta/levelObjects";
+    ::mkdir(boxes.c_str(), 0755);
+    const fixtures::Bytes pale = fixtures::encodeRgbaPng(64, 64, fixtures::Bytes(64 * 64 * 4, 235));
+    std::ofstream(boxes + "/box3.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(pale.data()), static_cast<std::streamsize>(pale.size()));
+    const char* const faults[] = {
+        "FAIL B007: the moving triangle's right 3 lies outside the window, past its right edge on the phone "
+        "profile\n",
+        "FAIL B001: the block's \\d+ is covered by [^\n]+ \\(\\d+ % of it hidden\\) on the phone profile\n",
+        "FAIL W001: the weight's 3 reads [0-2]\\.\\d+:1 against what lies under it, under 3.0:1 on the phone "
+        "profile\n",
     };
-    for (Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ownLevels(c.levels);
-        if (HasFatalFailure()) return;
-        const std::string count = std::to_string(c.levels.size());
-        for (bool looks : {true, false}) {
-            std::vector<std::string> arguments = {"--device", "phone", "--from", "1", "--count", count, "--budget",
-                                                  "3000", "--resources", resources.path()};
-            if (looks) arguments.insert(arguments.end(), {"--think", "1"});
-            const ProgramResult run = play(arguments);
-            for (const char* fault : c.faults) {
-                EXPECT_EQ(std::regex_search(run.output, std::regex(fault)), looks)
-                    << (looks ? "not seen: " : "seen without --think: ") << fault << "\n" << run.output;
-            }
+    for (bool looks : {true, false}) {
+        SCOPED_TRACE(looks ? "looking first" : "not looking");
+        std::vector<std::string> arguments = {"--device", "phone", "--from", "1", "--count", "3",
+                                              "--budget", "3000", "--resources", resources.path()};
+        if (looks) arguments.insert(arguments.end(), {"--think", "1"});
+        const ProgramResult run = play(arguments);
+        for (const char* fault : faults) {
+            EXPECT_EQ(std::regex_search(run.output, std::regex(fault)), looks)
+                << (looks ? "not seen: " : "seen without --think: ") << fault << "\n"
+                << run.output;
         }
     }
 }

@@ -5,16 +5,47 @@
 #include "game/base/GameLog.h"
 #include "game/levels/connectors/BeamBalanceConnector.h"
 #include "game/levels/board/LevelConfiguration.h"
+#include "game/levels/objects/Boundaries.h"
 #include "game/levels/objects/PhysicsQueries.h"
 #include "game/levels/objects/UserInputObject.h"
 
 #include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
 constexpr const char* kTransparentPicture = "Game-Assets/image/zorvanta/levelObjects/TransparentButton.png";
 
 float halfHeight(engine::Node* node) { return node ? node->getContentSize().height * 0.5f * node->getScaleY() : 0.0f; }
+
+// Where a string is tied on a balloon and on what holds it, as a share of
+// their half heights from their middles.
+constexpr float kTiedAt = 0.95f;
+// The shortest a balloon's string is let in to, in metres: a little longer
+// than the least length the rope keeps, so that it stays a rope and never
+// turns into a rod that would push the balloon.
+constexpr float kShortestRope = 10.0f * b2_linearSlop;
+// Where a chain's top link is pinned to the beam, in the frame of each.
+struct Pin {
+    b2Vec2 onBeam;
+    b2Vec2 onLink;
+};
+
+bool pinOf(b2Body* link, b2Body* beam, Pin* pin) {
+    if (!link || !beam) return false;
+    for (b2JointEdge* edge = link->GetJointList(); edge; edge = edge->next) {
+        if (edge->other != beam || edge->joint->GetType() != e_revoluteJoint) continue;
+        auto* joint = static_cast<b2RevoluteJoint*>(edge->joint);
+        const bool linkFirst = joint->GetBodyA() == link;
+        pin->onBeam = linkFirst ? joint->GetLocalAnchorB() : joint->GetLocalAnchorA();
+        pin->onLink = linkFirst ? joint->GetLocalAnchorA() : joint->GetLocalAnchorB();
+        return true;
+    }
+    return false;
+}
 
 // A rope: a distance joint that only limits the length, without a spring.
 b2Joint* rope(b2World* world, b2Body* a, const b2Vec2& anchorA, b2Body* b, const b2Vec2& anchorB, float maxLength) {
@@ -63,8 +94,9 @@ bool UserInputObjectConnectorJoint::build(Connector* connector, LevelObject* obj
     const float ropeLength = chain->getLength() * 1.2f / kPixelsPerMetre;
     b2Body* body = input->getBody();
     if (sign < 0) {
-        _ropeJoint = rope(world, anchor, b2Vec2(0.0f, halfHeight(anchorObject) * 0.95f / kPixelsPerMetre), body,
-                          b2Vec2(0.0f, -halfHeight(input) * 0.95f / kPixelsPerMetre), ropeLength);
+        const b2Vec2 tied(0.0f, halfHeight(anchorObject) * kTiedAt / kPixelsPerMetre);
+        const b2Vec2 knot(0.0f, -halfHeight(input) * kTiedAt / kPixelsPerMetre);
+        _ropeJoint = rope(world, anchor, tied, body, knot, ropeUnderCeiling(balance, anchor, tied, input, ropeLength));
     } else {
         auto* frozen = dynamic_cast<UserInputObject*>(anchorObject);
         const float k = frozen && frozen->isFrozen() ? -1.15f : -0.95f;
@@ -135,4 +167,52 @@ void UserInputObjectConnectorJoint::update(float dt) {
                              dark ? engine::Color4F(0.0f, 0.0f, 0.0f, 1.0f)
                                   : engine::Color4F(0.0549f, 0.9451f, 0.9804f, 1.0f));
     parent->addChild(_stringNode, _object->getLocalZOrder() - 1);
+}
+
+namespace {
+
+// The highest a point fixed on the beam (in the beam's own frame, metres)
+// stands above the beam's pivot as the beam turns within its limits.
+float highestRise(b2Body* beam, const b2Vec2& onBeam) {
+    float lower = beam->GetAngle();
+    float upper = lower;
+    for (b2JointEdge* edge = beam->GetJointList(); edge; edge = edge->next) {
+        if (edge->joint->GetType() != e_revoluteJoint) continue;
+        auto* hinge = static_cast<b2RevoluteJoint*>(edge->joint);
+        if (!hinge->IsLimitEnabled()) continue;
+        // The pivot it turns about does not turn.
+        const float sign = hinge->GetBodyB() == beam ? 1.0f : -1.0f;
+        lower = std::min(sign * hinge->GetLowerLimit(), sign * hinge->GetUpperLimit());
+        upper = std::max(sign * hinge->GetLowerLimit(), sign * hinge->GetUpperLimit());
+        break;
+    }
+    float highest = -std::numeric_limits<float>::max();
+    constexpr int kSteps = 32;
+    for (int i = 0; i <= kSteps; ++i) {
+        const float angle = lower + (upper - lower) * static_cast<float>(i) / kSteps;
+        highest = std::max(highest, onBeam.x * std::sin(angle) + onBeam.y * std::cos(angle));
+    }
+    return highest;
+}
+
+} // namespace
+
+float UserInputObjectConnectorJoint::ropeUnderCeiling(BeamBalanceConnector* balance, b2Body* anchor,
+                                                      const b2Vec2& tied, UserInputObject* balloon, float longest) {
+    engine::Node* parent = balloon->getParent();
+    auto* bounds = parent ? dynamic_cast<Boundaries*>(parent->getChildByTag(kTagBoundaries)) : nullptr;
+    b2Body* beam = balance->getBody();
+    Pin pin;
+    if (!bounds || !pinOf(anchor, beam, &pin)) return longest;
+    const b2Vec2& onBeam = pin.onBeam;
+    const b2Vec2& onLink = pin.onLink;
+    // The balloon pulls the link upright over its pin, and itself upright
+    // over the knot: its top stands this far above where the string is
+    // tied on the link.
+    const float reach = halfHeight(balloon) * (1.0f + kTiedAt) / kPixelsPerMetre;
+    const float highestTie = beam->GetPosition().y + highestRise(beam, onBeam) + (tied.y - onLink.y);
+    const float x = beam->GetWorldPoint(onBeam).x * kPixelsPerMetre;
+    const float room = bounds->getCeilingHeightAt(x) / kPixelsPerMetre - reach - highestTie;
+    if (!std::isfinite(room)) return longest;
+    return std::max(kShortestRope, std::min(longest, room));
 }

@@ -7,13 +7,32 @@
 // The joints that hang a weight or balloon from a beam balance's chain; for
 // a balloon it also draws the string to what holds it, anew every frame,
 // and leaves once the balloon is lifted off.
+//
+// A balloon's string is at most 1.2 times its chain's length, and no longer
+// than leaves the balloon under the ceiling (the window's top) with its end
+// of the beam turned as high as the beam turns. So held it floats at its
+// string's full length whichever way the beam turns, its whole lift on the
+// beam; one held down by the ceiling instead would leave its string slack
+// and its side of the beam heavier than its numbers say (the ceiling lets
+// hung objects through, so it never does), and one on a string of the full
+// length floats above a phone's window, out of sight and out of reach.
+// The length is set once, when the balloon is hung: a rope whose length
+// changed as the beam turned would lose, at each change, the pull the
+// solver carries from step to step, and a heavy balloon would then tear
+// the light links of its chain apart. Where the raised end stands too high
+// for the balloon to fit under the ceiling even on the shortest string, it
+// floats just above the end.
 
 #include "game/levels/objects/LevelObject.h"
 
 #include <string>
 
+class b2Body;
 class b2Joint;
+struct b2Vec2;
+class BeamBalanceConnector;
 class Connector;
+class UserInputObject;
 
 namespace engine {
 class DrawNode;
@@ -42,6 +61,11 @@ protected:
 
 private:
     void dropString();
+    // The string's length, up to `longest`, that leaves the balloon under
+    // the ceiling with its end of the beam at its highest; `tied` is where
+    // the string is tied on the chain's top link (`anchor`), in its frame.
+    static float ropeUnderCeiling(BeamBalanceConnector* balance, b2Body* anchor, const b2Vec2& tied,
+                                  UserInputObject* balloon, float longest);
 
     engine::DrawNode* _stringNode = nullptr;
     b2Joint* _ropeJoint = nullptr;

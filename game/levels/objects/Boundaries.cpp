@@ -55,6 +55,16 @@ bool Boundaries::isCeilingAndHeldObject(b2Fixture* a, b2Fixture* b) {
     return (isCeiling(a) && isHeld(b)) || (isCeiling(b) && isHeld(a));
 }
 
+float Boundaries::getCeilingHeightAt(float x) const {
+    b2Fixture* fixture = _ceiling ? _ceiling->GetFixtureList() : nullptr;
+    if (!fixture || fixture->GetType() != b2Shape::e_edge) return _windowSize.height;
+    const auto* edge = static_cast<const b2EdgeShape*>(fixture->GetShape());
+    const b2Vec2 from = _ceiling->GetWorldPoint(edge->m_vertex1);
+    const b2Vec2 to = _ceiling->GetWorldPoint(edge->m_vertex2);
+    const float along = to.x != from.x ? (x / kPixelsPerMetre - from.x) / (to.x - from.x) : 0.0f;
+    return (from.y + (to.y - from.y) * along - edge->m_radius) * kPixelsPerMetre;
+}
+
 void Boundaries::activatePhysics() {
     gameLog("Boundaries Activating physics: %s", getClassName().c_str());
     b2World* world = getWorld();

@@ -32,6 +32,11 @@ public:
     // off the beam, which then never balances. Such a contact is let through.
     static bool isCeilingAndHeldObject(b2Fixture* a, b2Fixture* b);
 
+    // How high the ceiling's underside stands at that x, both in points of
+    // the level's space (where it has been moved to, as a lock screen lowers
+    // it); the window's top edge while it has no body.
+    float getCeilingHeightAt(float x) const;
+
 protected:
     explicit Boundaries(GameBoard* board) : LevelObject(board) {}
     template <class T, class... Args> friend T* createLevelObject(Args&&...);

@@ -1,7 +1,8 @@
 // The catalogue's balancing levels as a child plays them, by touches, on
 // every device profile: a weight or balloon dropped on a pan hangs at the
-// first drop, however quickly it got there; loose balloons float clear of
-// the player; a beam-balance lock screen the child has looked at for a while
+// first drop, however quickly it got there; a hung balloon floats in the
+// window pulling on the beam, and one hung on the wrong side can be taken
+// off again; loose balloons float clear of the player; a beam-balance lock screen the child has looked at for a while
 // (its beam at rest, its loose balloons at its ceiling) still takes the
 // balance and the answer; and Restart in the pause menu builds the level
 // again, from the level and from its lock screen, for a level opened
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,14 @@ namespace {
 
 using cataloguetest::allRows;
 using cataloguetest::CatalogueBundleTest;
+
+// The steps of the row's solution of its beam ("+r-2", "+l5"), in order.
+std::vector<std::string> beamSolution(const levelcatalog::Row& row) {
+    std::vector<std::string> steps;
+    std::istringstream in(row.solution.empty() ? std::string() : row.solution[0]);
+    for (std::string step; std::getline(in, step, ',');) steps.push_back(step);
+    return steps;
+}
 
 class CatalogueBalanceTest : public CatalogueBundleTest, public ::testing::WithParamInterface<const char*> {
 protected:
@@ -55,6 +65,13 @@ protected:
         }
         ADD_FAILURE() << "no catalogue row " << code;
         return nullptr;
+    }
+
+    // The level opened, and looked at for a while: its beam at rest.
+    BaseLevel* openAndLook(const std::string& code) {
+        BaseLevel* level = open(code);
+        if (level) frames(60 * 8);
+        return level;
     }
 
     template <class T> T* onRunningScene() {
@@ -118,11 +135,18 @@ protected:
         return false;
     }
 
-    // The object dragged by a finger onto the pan of the chain (its lowest
-    // link), in one quick move, and let go the moment it gets there. On a
-    // phone a weight's touch area reaches a quarter of the window beyond it,
-    // so the other objects are kept from taking the touch meant for it.
-    void dropOnPan(UserInputObject* object, Chain* chain) {
+    static bool pressedByAnother(UserInputObject* balloon) {
+        for (b2ContactEdge* edge = balloon->getBody()->GetContactList(); edge; edge = edge->next) {
+            if (edge->contact->IsTouching() && dynamic_cast<UserInputObject*>(levelObjectOf(edge->other))) return true;
+        }
+        return false;
+    }
+
+    // The object dragged by a finger from `from` to `to` (screen points), in
+    // one quick move, and let go the moment it gets there. On a phone a
+    // weight's touch area reaches a quarter of the window beyond it, so the
+    // other objects are kept from taking the touch meant for it.
+    void drag(UserInputObject* object, const engine::Vec2& from, const engine::Vec2& to) {
         engine::Node* parent = object->getParent();
         std::vector<UserInputObject*> others;
         for (engine::Node* child : parent->getChildren()) {
@@ -130,16 +154,52 @@ protected:
             if (other && other != object && other->isTouchEnabled()) others.push_back(other);
         }
         for (UserInputObject* other : others) other->setTouchEnabled(false);
-        engine::__Array* links = chain->getLinks();
-        auto* pan = dynamic_cast<engine::Node*>(links->getObjectAtIndex(links->count() - 1));
-        const engine::Vec2 from = parent->convertToWorldSpace(object->getPosition());
-        const engine::Vec2 to = pan->getParent()->convertToWorldSpace(pan->getPosition());
         touch(Phase::Begin, from);
         frame();
         touch(Phase::Move, to);
         touch(Phase::End, to);
         frame();
         for (UserInputObject* other : others) other->setTouchEnabled(true);
+    }
+
+    // The object dragged by its middle onto the pan of the chain (its lowest link).
+    void dropOnPan(UserInputObject* object, Chain* chain) {
+        engine::__Array* links = chain->getLinks();
+        auto* pan = dynamic_cast<engine::Node*>(links->getObjectAtIndex(links->count() - 1));
+        drag(object, object->getParent()->convertToWorldSpace(object->getPosition()),
+             pan->getParent()->convertToWorldSpace(pan->getPosition()));
+    }
+
+    // The window, in screen points.
+    engine::Rect window() const {
+        return engine::Rect(director->getVisibleOrigin().x, director->getVisibleOrigin().y,
+                            director->getVisibleSize().width, director->getVisibleSize().height);
+    }
+    // The object's picture on the screen.
+    static engine::Rect drawn(UserInputObject* object) {
+        const engine::Size size = object->getContentSize();
+        return onScreen(object, engine::Rect(0, 0, size.width, size.height));
+    }
+    static std::string where(const engine::Rect& box) {
+        return "x " + std::to_string(box.getMinX()) + " to " + std::to_string(box.getMaxX()) + ", y " +
+               std::to_string(box.getMinY()) + " to " + std::to_string(box.getMaxY());
+    }
+    // Whole in the window, give or take a point of rounding.
+    bool wholeInWindow(UserInputObject* object) const {
+        const engine::Rect box = drawn(object);
+        const engine::Rect in = window();
+        return box.getMinX() >= in.getMinX() - 1.0f && box.getMaxX() <= in.getMaxX() + 1.0f &&
+               box.getMinY() >= in.getMinY() - 1.0f && box.getMaxY() <= in.getMaxY() + 1.0f;
+    }
+    static std::vector<UserInputObject*> hungBalloons(engine::Node* parent) {
+        std::vector<UserInputObject*> found;
+        for (engine::Node* child : parent->getChildren()) {
+            auto* object = dynamic_cast<UserInputObject*>(child);
+            if (object && object->getTag() == kTagHeldUserInputObject && object->getValue() < 0) {
+                found.push_back(object);
+            }
+        }
+        return found;
     }
 
     // Taps the pause button of the controls, then Restart in the menu.
@@ -188,6 +248,110 @@ TEST_P(CatalogueBalanceTest, AWeightOrBalloonDroppedOnAPanHangsAtTheFirstDrop) {
         // Balanced, the beam comes level and takes the bridge.
         for (int i = 0; i < 60 * 10 && !beam->isOccupied(); ++i) frame();
         EXPECT_TRUE(beam->isOccupied()) << "the beam at " << beam->getRotation() << " degrees";
+        director->popScene();
+        frame();
+    }
+}
+
+// Every balloon a balancing level hangs on its beam, at the start and
+// through its intended solution played by touches, floats whole inside the
+// window once the beam is at rest or balanced; at rest its string is taut:
+// all its lift on the beam.
+TEST_P(CatalogueBalanceTest, AHungBalloonFloatsWholeInTheWindowPullingOnTheBeam) {
+    int seen = 0;
+    for (const levelcatalog::Row& row : allRows()) {
+        if (row.kind != levelcatalog::Kind::Balancing) continue;
+        const levelcatalog::Gap& gap = row.gaps.front();
+        bool balloons = false;
+        for (const std::vector<std::string>* texts : {&gap.left, &gap.right}) {
+            for (const std::string& text : *texts) balloons = balloons || text.find('-') != std::string::npos;
+        }
+        for (const std::string& step : beamSolution(row)) balloons = balloons || step.find('-', 2) != std::string::npos;
+        if (!balloons) continue;
+        SCOPED_TRACE(row.code);
+        // The child looks first: the beam comes to rest.
+        BaseLevel* level = openAndLook(row.code);
+        ASSERT_NE(level, nullptr);
+        BeamBalanceConnector* beam = beamOf(level);
+        ASSERT_NE(beam, nullptr);
+        const auto expectBalloonsInSight = [&](const std::string& when) {
+            for (UserInputObject* balloon : hungBalloons(level)) {
+                ++seen;
+                EXPECT_TRUE(wholeInWindow(balloon))
+                    << when << ": the hung balloon " << balloon->getValue() << " lies at " << where(drawn(balloon))
+                    << ", the window " << where(window()) << ", the beam at " << beam->getRotation() << " degrees";
+                // At rest (a loose balloon risen against it may press it
+                // down); the beam just balanced was given a kick to level.
+                EXPECT_TRUE(beam->isOccupied() || pulls(balloon) || pressedByAnother(balloon))
+                    << when << ": the hung balloon " << balloon->getValue() << " does not pull on the beam";
+            }
+        };
+        expectBalloonsInSight("at the start");
+        for (const std::string& step : beamSolution(row)) {
+            // "+r-2": hang a -2 on the right chain.
+            if (step.size() < 3 || step[0] != '+') continue;
+            UserInputObject* object = looseOf(level, std::stoi(step.substr(2)));
+            ASSERT_NE(object, nullptr) << step;
+            dropOnPan(object, chainOf(beam, step[1] == 'l' ? 0 : 1));
+            // At rest, or balanced: then the player walks on, and the view
+            // goes with him past what is no longer needed.
+            for (int i = 0; i < 60 * 6 && !beam->isOccupied(); ++i) frame();
+            expectBalloonsInSight("after " + step);
+        }
+        director->popScene();
+        frame();
+    }
+    EXPECT_GT(seen, 0);
+}
+
+// A balloon hung on the lighter side, whose end the beam turns all the way
+// up, can be seen and taken off again: a drag that starts on it inside the
+// window lifts it off. On a pad it floats whole inside the window there, and
+// on a phone too where the beam stands low enough in the map (4-SUB-01's);
+// a phone's window shows the lower four fifths of the map, and over a beam
+// as high as 2-BAL-01's the raised end leaves too little room above it for
+// all of a balloon even on the shortest string: there its lower half shows.
+TEST_P(CatalogueBalanceTest, ABalloonHungOnTheRaisedEndIsInSightAndADragInTheWindowTakesItOff) {
+    struct Case {
+        const char* code;
+        int value;
+        bool wholeOnPhones;
+    };
+    const bool phone = std::string(GetParam()).rfind("phone", 0) == 0;
+    for (const Case& c : {Case{"2-BAL-01", -2, false}, Case{"4-SUB-01", -20, true}}) {
+        SCOPED_TRACE(c.code);
+        BaseLevel* level = openAndLook(c.code);
+        ASSERT_NE(level, nullptr);
+        BeamBalanceConnector* beam = beamOf(level);
+        ASSERT_NE(beam, nullptr);
+        // Both levels start with the right side heavier: the left end is up.
+        UserInputObject* balloon = looseOf(level, c.value);
+        ASSERT_NE(balloon, nullptr);
+        dropOnPan(balloon, chainOf(beam, 0));
+        ASSERT_TRUE(hangsOn(chainOf(beam, 0), balloon));
+        frames(60 * 6);
+        EXPECT_GT(beam->getRotation(), 25.0f) << "the left end is not up";
+        const engine::Rect box = drawn(balloon);
+        const engine::Rect in = window();
+        if (!phone || c.wholeOnPhones) {
+            EXPECT_TRUE(wholeInWindow(balloon)) << "the balloon at " << where(box) << ", the window " << where(in);
+        }
+        EXPECT_TRUE(pulls(balloon));
+        // The part of it in the window, where a finger can start a drag.
+        const float bottom = std::max(box.getMinY(), in.getMinY());
+        const float top = std::min(box.getMaxY(), in.getMaxY() - 2.0f);
+        ASSERT_GT(top - bottom, box.size.height / 3.0f)
+            << "too little of the balloon at " << where(box) << " in the window " << where(in);
+        const engine::Vec2 grab(box.getMidX(), (bottom + top) / 2.0f);
+        // Away from the beam, right of its right chain, high in the sky.
+        const engine::Size beamSize = beam->getContentSize();
+        const engine::Rect beamBox = onScreen(beam, engine::Rect(0, 0, beamSize.width, beamSize.height));
+        const engine::Vec2 away(std::min(in.getMaxX() - box.size.width, beamBox.getMaxX() + 1.5f * box.size.width),
+                                in.getMinY() + in.size.height * 0.7f);
+        drag(balloon, grab, away);
+        frames(30);
+        EXPECT_FALSE(hangsOn(chainOf(beam, 0), balloon)) << "still hung after a drag from " << grab.x << ", " << grab.y;
+        EXPECT_FALSE(hangsOn(chainOf(beam, 1), balloon));
         director->popScene();
         frame();
     }

@@ -4,8 +4,8 @@
 // contrast a child's eye finds between the digits and the picture, whatever
 // thin outline they carry). Checked: the numbers of weights, metal boxes
 // (above 20) among them, and the beam's two sums, in a balancing level and
-// on the beam-balance lock in each theme's wood; and the counts beside the
-// power-up icons over a level's sky.
+// on the beam-balance lock in each theme's wood; the factory's number on its
+// pipe; and the counts beside the power-up icons over a level's sky.
 
 #include "game/levels/board/GameBoard.h"
 #include "game/levels/board/LevelConfiguration.h"
@@ -13,6 +13,7 @@
 #include "game/levels/hud/PowerUpPanel.h"
 #include "game/levels/level/BaseLevel.h"
 #include "game/levels/lockscreens/LockScreens.h"
+#include "game/levels/objects/Factories.h"
 #include "game/levels/objects/Player.h"
 #include "game/levels/objects/Weight.h"
 #include "game/shell/IconWithText.h"
@@ -51,6 +52,7 @@ protected:
             return std::abs(weight->getValue()) > 20 ? "metal box" : "box";
         }
         if (dynamic_cast<BeamBalanceConnector*>(parent)) return "beam";
+        if (dynamic_cast<BaseFactory*>(parent)) return "factory";
         if (dynamic_cast<IconWithText*>(parent) && dynamic_cast<PowerUpPanel*>(parent->getParent())) {
             return "power-up counter";
         }
@@ -105,6 +107,14 @@ TEST_P(NumberContrastTest, InABalancingLevelTheMetalBoxesAndTheSumsReadOnTheirPi
     const std::vector<std::string> kinds = expectNumbersStandOut("4-ADD-01 at its beam");
     EXPECT_TRUE(has(kinds, "metal box"));
     EXPECT_TRUE(has(kinds, "beam"));
+}
+
+// The number of a block factory (a 10), written across its green pipe.
+TEST_P(NumberContrastTest, TheFactorysNumberReadsOnItsPipe) {
+    BaseLevel* level = openLevel("2-FRN-01");
+    ASSERT_NE(level, nullptr);
+    untilThePlayerWaits(level);
+    EXPECT_TRUE(has(expectNumbersStandOut("2-FRN-01 at its first gap"), "factory"));
 }
 
 // The counts of all three power-ups over a level's light sky.
