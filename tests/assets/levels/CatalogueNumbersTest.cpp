@@ -195,10 +195,20 @@ TEST_P(CatalogueNumbersTest, AFactorysLogsAndTheirSumsShowTheirNumbers) {
         ASSERT_NE(level, nullptr) << row.code;
         BlockFactory* factory = factoryOf(level);
         ASSERT_NE(factory, nullptr) << row.code;
+        // The child taps once the player stands before the gap and the view
+        // has come to rest there.
+        ASSERT_NE(untilAtAGap(level), nullptr) << row.code;
+        for (int i = 0; i < 60 * 5 && !level->isViewSettled(); ++i) frame();
         for (int tap = 1; tap <= row.taps; ++tap) {
             factory->onTapped();
             run(1.5f);
-            expectNumbersReadable(std::string(row.code) + " tap " + std::to_string(tap));
+            // Through the bats' loops: a number clear at one moment may bob
+            // past the window's top or under the pipe at the next.
+            for (int moment = 0; moment < 3; ++moment) {
+                expectNumbersReadable(std::string(row.code) + " tap " + std::to_string(tap) + " moment " +
+                                      std::to_string(moment));
+                run(0.4f);
+            }
         }
         // The logs glued one onto the next, the loose block last.
         const int unit = factory->getUnitValue();
