@@ -169,6 +169,30 @@ TEST_F(BundleFiles, TheWeightPicturesLeaveTheirMiddlePlateBareForTheGamesNumber)
     }
 }
 
+// A moving split's marker is stretched to a tile wide and ten high and
+// hung from its top under the gap, so only about its top tenth shows above
+// the window's foot: that tenth must be a head the child sees and grabs,
+// not the tip of a spike.
+TEST_F(BundleFiles, TheSplitMarkersTopTenthIsAHeadAsWideAsHalfThePicture) {
+    const std::string single = "Game-Assets/image/zorvanta/levelObjects/MovingConnector.png";
+    for (const std::string& path : {single, doubleOf(single)}) {
+        artkit::Image image;
+        std::string error;
+        ASSERT_TRUE(artkit::readImage(kit::kBundle + "/" + path, &image, &error)) << path << ": " << error;
+        // The widest opaque run on the rows of the top tenth.
+        int widest = 0;
+        for (int y = 0; y < image.height / 10; ++y) {
+            int run = 0;
+            for (int x = 0; x < image.width; ++x) {
+                run = image.pixel(x, y)[3] > 200 ? run + 1 : 0;
+                widest = std::max(widest, run);
+            }
+        }
+        EXPECT_GE(widest * 2, image.width) << path << ": the top tenth is " << widest << " of " << image.width
+                                           << " pixels wide at most";
+    }
+}
+
 // The GL fixture for what loads textures: sheets, skeletons and particles,
 // with the bundle as resource folder.
 class BundleOnScreen : public engine::rendertest::NodeRenderFixture {

@@ -154,6 +154,7 @@ void UserInputObjectConnectorJoint::update(float dt) {
         removeFromParent();
         return;
     }
+    moveLooseAside(balloon);
     const b2Vec2 top = _anchor->GetPosition();
     const engine::Vec2 from(top.x * kPixelsPerMetre,
                             top.y * kPixelsPerMetre + halfHeight(levelObjectOf(_anchor)) * 0.9f);
@@ -167,6 +168,39 @@ void UserInputObjectConnectorJoint::update(float dt) {
                              dark ? engine::Color4F(0.0f, 0.0f, 0.0f, 1.0f)
                                   : engine::Color4F(0.0549f, 0.9451f, 0.9804f, 1.0f));
     parent->addChild(_stringNode, _object->getLocalZOrder() - 1);
+}
+
+namespace {
+
+// How long a loose piece takes to slide clear of a hung balloon it overlaps,
+// in seconds, and how far past clear it goes, as a share of its width.
+constexpr float kAsideTime = 0.25f;
+constexpr float kAsideMargin = 0.1f;
+
+} // namespace
+
+void UserInputObjectConnectorJoint::moveLooseAside(b2Body* balloon) {
+    const b2Fixture* held = balloon->GetFixtureList();
+    if (!held) return;
+    b2AABB mine;
+    held->GetShape()->ComputeAABB(&mine, balloon->GetTransform(), 0);
+    for (b2ContactEdge* edge = balloon->GetContactList(); edge; edge = edge->next) {
+        b2Body* other = edge->other;
+        const b2Fixture* fixture = other->GetFixtureList();
+        if (!edge->contact->IsTouching() || other->GetType() != b2_dynamicBody || !fixture) continue;
+        LevelObject* piece = levelObjectOf(other);
+        if (!piece || piece->getTag() != kTagUserInputObject) continue;
+        b2AABB theirs;
+        fixture->GetShape()->ComputeAABB(&theirs, other->GetTransform(), 0);
+        const float width = theirs.upperBound.x - theirs.lowerBound.x;
+        // Away from the balloon's middle, the way it already lies.
+        const bool right = other->GetPosition().x >= balloon->GetPosition().x;
+        const float overlap = right ? mine.upperBound.x - theirs.lowerBound.x : theirs.upperBound.x - mine.lowerBound.x;
+        if (overlap <= 0.0f) continue;
+        const float speed = (overlap + kAsideMargin * width) / kAsideTime;
+        other->SetLinearVelocity(b2Vec2(right ? speed : -speed, other->GetLinearVelocity().y));
+        other->SetAwake(true);
+    }
 }
 
 namespace {

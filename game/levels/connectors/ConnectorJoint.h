@@ -61,6 +61,10 @@ protected:
 
 private:
     void dropString();
+    // Each loose piece the hung balloon overlaps (their contact is let
+    // through, so that it never holds the balloon down) slides sideways,
+    // away from the balloon, until both show whole.
+    void moveLooseAside(b2Body* balloon);
     // The string's length, up to `longest`, that leaves the balloon under
     // the ceiling with its end of the beam at its highest; `tied` is where
     // the string is tied on the chain's top link (`anchor`), in its frame.

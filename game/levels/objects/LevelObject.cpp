@@ -11,6 +11,7 @@
 #include "game/levels/board/LevelConfiguration.h"
 #include "game/levels/objects/Boundaries.h"
 #include "game/levels/objects/PhysicsQueries.h"
+#include "game/levels/objects/Weight.h"
 
 #include <box2d/box2d.h>
 
@@ -239,7 +240,8 @@ struct ContactListener::Adapter : b2ContactListener {
     // at once instead of throwing it back for one more step.
     void PreSolve(b2Contact* contact, const b2Manifold*) override {
         if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor()) contact->SetEnabled(false);
-        if (Boundaries::isCeilingAndHeldObject(contact->GetFixtureA(), contact->GetFixtureB())) {
+        if (Boundaries::isCeilingAndHeldObject(contact->GetFixtureA(), contact->GetFixtureB()) ||
+            FlyingWeight::isHeldAndLoose(contact->GetFixtureA(), contact->GetFixtureB())) {
             contact->SetEnabled(false);
         }
     }

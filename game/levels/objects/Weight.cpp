@@ -155,6 +155,17 @@ void FlyingWeight::snapToConnector(Connector* connector) {
     if (_body) setCollisionFilter(_body->GetFixtureList(), collision::kFreeObject);
 }
 
+bool FlyingWeight::isHeldAndLoose(b2Fixture* a, b2Fixture* b) {
+    auto* first = a ? dynamic_cast<UserInputObject*>(levelObjectOf(a->GetBody())) : nullptr;
+    auto* second = b ? dynamic_cast<UserInputObject*>(levelObjectOf(b->GetBody())) : nullptr;
+    if (!first || !second) return false;
+    const auto heldBalloon = [](UserInputObject* object) {
+        return dynamic_cast<FlyingWeight*>(object) && object->getTag() == kTagHeldUserInputObject;
+    };
+    const auto loose = [](UserInputObject* object) { return object->getTag() == kTagUserInputObject; };
+    return (heldBalloon(first) && loose(second)) || (heldBalloon(second) && loose(first));
+}
+
 engine::Rect Weight::getTouchRect(engine::Node* target) {
     const engine::Size& size = target->getContentSize();
     const float c = contentScale();

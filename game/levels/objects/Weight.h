@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class b2Fixture;
+
 namespace engine {
 class Label;
 class Sprite;
@@ -77,8 +79,15 @@ public:
     const char* getFrozenVoiceLine() const override { return "FrozenBalloonsCannotBeDetached"; }
 
     void activatePhysics() override;
-    // Held by a gap, it still meets everything.
+    // Held by a gap, it still meets everything but the loose pieces (below).
     void snapToConnector(Connector* connector) override;
+    // Whether the contact is between a balloon a beam holds and a loose
+    // piece. A loose balloon floating against the ceiling over the chain, or
+    // a piece lying over it, would hold the hung balloon down, its string
+    // slack, and its side of the beam would weigh more than its numbers say:
+    // the sides would read equal and the beam stay tilted. Such a contact is
+    // let through, and the beam's joint moves the loose piece aside.
+    static bool isHeldAndLoose(b2Fixture* a, b2Fixture* b);
     float getGravityScale() override { return -1.0f; }
     std::string getFrozenImageName() override {
         return "Game-Assets/image/zorvanta/levelObjects/frozen_balloon.png";

@@ -5,6 +5,7 @@
 #include "game/levels/connectors/ConnectorJoint.h"
 #include "game/levels/connectors/BeamBalanceConnector.h"
 #include "game/levels/connectors/Chain.h"
+#include "game/levels/objects/Boundaries.h"
 #include "game/levels/objects/Connectors.h"
 #include "game/levels/objects/LevelObject.h"
 #include "game/levels/objects/UserInputObject.h"
@@ -295,6 +296,82 @@ TEST_F(BeamBalanceTest, SideLabelsShowEachSideAsASum) {
     EXPECT_EQ(label->getString(), "0");
     seconds(0.75f);
     EXPECT_EQ(label->getString(), "");
+}
+
+// What hangs on the beam is what its sums count. A loose balloon floating
+// against the ceiling right over a hung one (laid back there after a wrong
+// try) would hold it down as its end rises, its string slack: that side
+// would weigh more than its numbers say and the beam, its sides reading
+// equal, stay tilted. Neither holds the other, and the loose one does not
+// stay over the hung one.
+TEST_F(BeamBalanceTest, ALooseBalloonOverAHungOneNeitherHoldsItDownNorStaysOverIt) {
+    // Where the loose balloon floats, as a share of its width from over the
+    // hung one's middle.
+    const float aside[] = {0.0f, 0.3f, -0.3f};
+    const float tilted = 20.0f;
+    for (const float share : aside) {
+        SCOPED_TRACE(share);
+        // 11 + 5 against 18 - 2, held tilted with the balloon's end down.
+        BeamBalanceConnector* balance = beam({{"left_weight", "11,5"}, {"right_weight", "18,-2"}}, {}, &tilted, 6);
+        ASSERT_NE(balance, nullptr);
+        ContactListener listener;
+        listener.install(world());
+        UserInputObject* balloon = nullptr;
+        for (UserInputObject* hung : chain(balance, 1)->getHangingObjects()) {
+            if (hung->getValue() < 0) balloon = hung;
+        }
+        ASSERT_NE(balloon, nullptr);
+        for (int i = 0; i < 60; ++i) {
+            tilt(balance, tilted);
+            world()->Step(1.0f / 60.0f, 8, 3);
+        }
+        ASSERT_FALSE(balance->isOccupied());
+        Weight* loose = FlyingWeight::create(board, -1, true, false);
+        ASSERT_NE(loose, nullptr);
+        scene->addChild(loose, 1);
+        loose->activatePhysics();
+        const b2AABB hung = balloon->getBody()->GetFixtureList()->GetAABB(0);
+        const b2AABB own = loose->getBody()->GetFixtureList()->GetAABB(0);
+        const float width = own.upperBound.x - own.lowerBound.x;
+        const float height = own.upperBound.y - own.lowerBound.y;
+        // Its bottom just above the hung balloon's top.
+        const b2Vec2 at(balloon->getBody()->GetPosition().x + share * width,
+                        hung.upperBound.y + height / 2.0f + 0.02f);
+        loose->getBody()->SetTransform(at, 0.0f);
+        loose->setPosition(at.x * kPixelsPerMetre, at.y * kPixelsPerMetre);
+        // The ceiling lowered onto its top.
+        Boundaries* bounds = Boundaries::create(board);
+        ASSERT_NE(bounds, nullptr);
+        scene->addChild(bounds, -1, kTagBoundaries);
+        bounds->activatePhysics();
+        const float top = (at.y + height / 2.0f) * kPixelsPerMetre;
+        const float lower = (top - bounds->getCeilingHeightAt(at.x * kPixelsPerMetre)) / kPixelsPerMetre;
+        bounds->getCeiling()->SetTransform(b2Vec2(0.0f, lower), 0.0f);
+        for (int i = 0; i < 60 * 5 && !balance->getBody()->IsFixedRotation(); ++i) {
+            world()->Step(1.0f / 60.0f, 8, 3);
+            frame();
+        }
+        EXPECT_TRUE(balance->isOccupied()) << "the beam at " << balance->getRotation() << " degrees";
+        EXPECT_TRUE(balance->getBody()->IsFixedRotation());
+        EXPECT_NEAR(balance->getRotation(), 0.0f, 1.0f);
+        // The hung balloon's string swings a while as its end comes level.
+        for (int i = 0; i < 60 * 4; ++i) {
+            world()->Step(1.0f / 60.0f, 8, 3);
+            frame();
+        }
+        b2AABB a;
+        b2AABB b;
+        balloon->getBody()->GetFixtureList()->GetShape()->ComputeAABB(&a, balloon->getBody()->GetTransform(), 0);
+        loose->getBody()->GetFixtureList()->GetShape()->ComputeAABB(&b, loose->getBody()->GetTransform(), 0);
+        EXPECT_TRUE(a.upperBound.x <= b.lowerBound.x || b.upperBound.x <= a.lowerBound.x)
+            << "the loose balloon over " << b.lowerBound.x << " to " << b.upperBound.x << ", the hung one over "
+            << a.lowerBound.x << " to " << a.upperBound.x;
+        listener.uninstall(world());
+        loose->deletePhysics();
+        loose->removeFromParent();
+        bounds->removeFromParent();
+        balance->removeFromParent();
+    }
 }
 
 // The sums are written on the beam, each on its own half: as large as the
