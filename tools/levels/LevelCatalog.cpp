@@ -813,6 +813,24 @@ bool checkTable(const std::vector<Row>& rows, std::string* error) {
                 }
             }
         }
+        // A block over 100 stands as a stack of ten-rods, eleven rows or
+        // more, its bat on top: taller than every window under its controls,
+        // it can neither show its number nor keep off the gaps and the
+        // numbers under it.
+        std::vector<int> blockValues = row.kind == Kind::Bridge ? row.blockSizes : std::vector<int>();
+        for (const auto& inputs : row.inputs) {
+            for (const std::string& text : inputs) {
+                int v = 0;
+                if (isBlockText(text) && objectValue(text, &v)) blockValues.push_back(v);
+            }
+        }
+        for (int v : blockValues) {
+            if (v > kLargestLogBlock) {
+                *error = fail(row, "a block of " + std::to_string(v) +
+                                       " stands as a stack of ten-rods taller than every window");
+                return false;
+            }
+        }
         const Layout layout = layoutOf(row);
         if (!objectsClearOfStart(row, layout, error) || !piecesInSight(row, layout, error)) return false;
     }

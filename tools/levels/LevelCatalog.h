@@ -26,6 +26,9 @@ constexpr int kMapRows = 12;
 // The width, in tiles, of a pad's window: a block that long, or a gap twice
 // that long, is refused (see checkTable).
 constexpr int kScreenTiles = 16;
+// The largest block the game draws as one log; a larger one is a stack of
+// ten-rods (see checkTable).
+constexpr int kLargestLogBlock = 100;
 // The player: the start object's left edge is a tile left of its middle;
 // it is two tiles wide and three high (in the fire-and-water editions four
 // and a half high, so three wide). A touch within its box grown by a

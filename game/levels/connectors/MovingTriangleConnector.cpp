@@ -436,6 +436,10 @@ void MovingTriangleConnector::disableTouch() {
     setTouchEnabled(false);
 }
 
+bool MovingTriangleConnector::numbersTravelAlongTheGap() const {
+    return !_leftFilled && !_rightFilled && _triangle && _triangle->isVisible();
+}
+
 void MovingTriangleConnector::showLightning(LevelObject* rejected) {
     const engine::Vec2 t = getTriangleLevelPosition();
     const bool right = rejected && rejected->getPositionX() > t.x;

@@ -41,6 +41,9 @@ public:
     bool requiresSlicing() override;
     bool canBeCompletedWith(const bridgeplan::BridgeStock& stock) override;
     void showLightning(LevelObject* rejected) override;
+    // Until a part takes its block (or the lock screen locks it), the child
+    // may slide the split, and each part's bat with it.
+    bool numbersTravelAlongTheGap() const override;
     std::string getClassName() override { return "MovingTriangleConnector"; }
 
     // Redraws the bars for the triangle at p; when animated a bat carries

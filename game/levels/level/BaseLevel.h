@@ -116,6 +116,8 @@ public:
     void scheduleUpdate();
     void stopUpdates();
     bool isPlayerMoving() override;
+    // Where the view rests while the player stands before the gap ahead.
+    float restingViewX() override;
     void addControlsLayer();
     void updateLeftBoundary();
     void updateRightBoundary();
@@ -184,8 +186,6 @@ private:
     // edge, within the map; the view placed there (background, right wall).
     float viewXFor(const engine::Vec2& point);
     void placeView(float levelX);
-    // Where the view rests while the player stands before the gap ahead.
-    float restingViewX();
     // The level's x that shows the span [left, right] (level points) of a
     // level whose view is at levelX: unmoved when the span is in view, moved
     // just enough when it fits the window, centred on it when wider; always

@@ -25,7 +25,6 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
@@ -225,95 +224,17 @@ void Block::onConsume(LevelObject* object) {
     joined->setPositionAndRotation(joined->getPosition(), getRotation());
     joined->setTouchEnabled(true);
     parent->addChild(joined, 40);
-    // Nor is it made where its number is out of sight (the level scrolls
-    // only sideways): above the window, under the controls along its top,
-    // past its sides (a sum may be longer than the window is wide).
-    joined->bringNumberIntoWindow();
     for (UserInputObject* old : {other, static_cast<UserInputObject*>(this)}) {
         old->deletePhysics();
         old->removeFromParent();
     }
-    // Longer than the two it joins, its bat stood over a neighbour's.
+    // Nor is it made where its number is out of sight (the level scrolls
+    // only sideways): above the window, under the controls along its top,
+    // past its sides (a sum may be longer than the window is wide), or where
+    // its bat, longer than the two it joins, stood over a neighbour's.
     looseroom::layMadeClear(joined);
     engine::__NotificationCenter::getInstance()->postNotification(kBlockJoined);
     ZorvantaUtil::getInstance()->playEffect(kJoinSound);
-}
-
-// --- a sum in sight ---------------------------------------------------------------
-
-namespace {
-
-// The lowest point, in the window, of a shown node and its shown children.
-float lowestDrawnY(engine::Node* node) {
-    float lowest = FLT_MAX;
-    if (!node || !node->isVisible()) return lowest;
-    const engine::Size size = node->getContentSize();
-    if (size.width > 0.0f && size.height > 0.0f) {
-        for (const engine::Vec2& corner : {engine::Vec2(0.0f, 0.0f), engine::Vec2(size.width, 0.0f),
-                                           engine::Vec2(0.0f, size.height), engine::Vec2(size.width, size.height)}) {
-            lowest = std::min(lowest, node->convertToWorldSpace(corner).y);
-        }
-    }
-    for (engine::Node* child : node->getChildren()) lowest = std::min(lowest, lowestDrawnY(child));
-    return lowest;
-}
-
-} // namespace
-
-float Block::controlsFloorInWindow() {
-    LevelConfiguration* configuration = configurationOf(getGameBoard());
-    const float tile = configuration ? configuration->getTileSize().width / contentScale() : 0.0f;
-    // The pause button and the power-up icons along the top.
-    float floor = _windowSize.height - kControlsDepthInTiles * tile;
-    // A factory's pipe, which the scene holds beside the level, and the log
-    // that fades in and out under its mouth.
-    engine::Node* level = getParent();
-    engine::Node* scene = level ? level->getParent() : nullptr;
-    if (!scene) return floor;
-    for (engine::Node* child : scene->getChildren()) {
-        if (dynamic_cast<BaseFactory*>(child)) floor = std::min(floor, lowestDrawnY(child));
-    }
-    return floor;
-}
-
-engine::Rect Block::batBoxInParent() {
-    engine::Node* bat = getChildByTag(kBatTag);
-    engine::Node* parent = getParent();
-    if (!bat || !parent) return engine::Rect::ZERO;
-    const float h = bat->getContentSize().height * bat->getScaleY();
-    // Where each frame puts it: a bat's height over the middle of a lying
-    // block's top; a bat's height on from the point half the block's length
-    // right of a turned one's middle.
-    engine::Vec2 belly = getPosition() + engine::Vec2(0.0f, getContentSize().height * getScaleY() * 0.5f + h);
-    if (getRotation() != 0.0f) {
-        const engine::Vec2 p = convertToNodeSpace(getPosition() + getParentPosition() +
-                                                  engine::Vec2(getContentSize().width * getScaleX() * 0.5f, 0.0f));
-        belly = parent->convertToNodeSpace(convertToWorldSpace(engine::Vec2(p.x + h, p.y)));
-    }
-    // Drawn about its belly, upright: its wings reach 1.4 of its heights to
-    // the left and 2.6 to the right, its flapping from 0.6 below its belly
-    // to 1.3 above.
-    return engine::Rect(belly.x - 1.4f * h, belly.y - 0.6f * h, 4.0f * h, 1.9f * h);
-}
-
-void Block::bringNumberIntoWindow() {
-    engine::Node* parent = getParent();
-    if (!parent) return;
-    const engine::Rect bat = batBoxInParent();
-    if (bat.size.width <= 0.0f) return;
-    // The window in the level (it scrolls only sideways).
-    const engine::Vec2 corner = parent->convertToNodeSpace(engine::Vec2::ZERO);
-    const float ceiling = parent->convertToNodeSpace(engine::Vec2(0.0f, controlsFloorInWindow())).y;
-    float dx = 0.0f;
-    if (bat.getMinX() < corner.x) dx = corner.x - bat.getMinX();
-    if (bat.getMaxX() > corner.x + _windowSize.width) dx = corner.x + _windowSize.width - bat.getMaxX();
-    // Down until the bat is clear of the controls, as far as the window's
-    // foot allows (a window too low for both keeps the log in it).
-    const float dy = std::max(std::min(0.0f, ceiling - bat.getMaxY()),
-                              std::min(0.0f, corner.y - getBoundingBox().getMinY()));
-    if (dx == 0.0f && dy == 0.0f) return;
-    const float angle = _body ? _body->GetAngle() / kDegreesToRadians : -getRotation();
-    setPositionAndRotation(getPosition() + engine::Vec2(dx, dy), angle);
 }
 
 // --- slicing ----------------------------------------------------------------------

@@ -71,6 +71,10 @@ public:
     // Whether objects hang on it instead of filling it (the beam balance): a
     // drop onto anything hanging from it snaps to it.
     virtual bool holdsHangingObjects() const { return false; }
+    // Whether its bats fly along the gap as the child plays it (a split the
+    // child slides): a piece laid near it keeps clear of their whole way
+    // from post to post, not only of where they show now.
+    virtual bool numbersTravelAlongTheGap() const { return false; }
     // Lightning strikes over the gap (a dropped object was refused).
     virtual void showLightning(LevelObject* rejected);
     virtual void addToLevel(engine::Node* level);

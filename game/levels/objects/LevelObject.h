@@ -153,6 +153,9 @@ LevelObject* levelObjectOf(b2Body* body);
 class LevelPlayState {
 public:
     virtual bool isPlayerMoving() = 0;
+    // The level's x at which the view comes to rest while the player
+    // stands before the gap ahead: the view in which the child plays it.
+    virtual float restingViewX() = 0;
 
 protected:
     ~LevelPlayState() = default;

@@ -19,9 +19,13 @@
 namespace looseroom {
 namespace {
 
-// A bat's wings beat and its body bobs beyond the box of its still pose.
-constexpr float kBatWingRoom = 0.1f;
-constexpr float kBatBobRoom = 0.25f;
+// Through its loops a bat reaches, in heights of its layer (a log unit's
+// height) from the layer's origin: this far either side with its wings,
+// this far up as it bobs and this far down with the number it carries
+// (measured on the game's bats, with a little room).
+constexpr float kBatReachAcross = 1.5f;
+constexpr float kBatReachUp = 1.6f;
+constexpr float kBatReachDown = 0.55f;
 // Boxes that only touch along an edge do not meet.
 constexpr float kTouching = 0.5f;
 // Room left between two pictures, and between a picture and the ground, in
@@ -62,18 +66,25 @@ struct Drawn {
 };
 
 void addBat(engine::Node* layer, engine::Node* space, Drawn* drawn) {
-    const engine::Size size = layer->getContentSize();
-    const float w = size.width * (0.5f + kBatWingRoom);
-    const float h = size.height * 0.5f;
-    drawn->bat = boxIn(layer, space, engine::Rect(-w, -h, 2.0f * w, 2.0f * h + size.height * kBatBobRoom));
+    // What the bat draws: its skeleton about the layer's origin, which the
+    // skeleton's box at one moment does not hold through the loops (made
+    // in the pose it starts in, its wings are folded), and the number it
+    // carries, a child of the layer that does not bob. (The layer only
+    // holds them: its own box, from its origin up and to the right, is not
+    // drawn.)
+    const float h = layer->getContentSize().height;
+    engine::Rect bat = boxIn(layer, space,
+                             engine::Rect(-kBatReachAcross * h, -kBatReachDown * h, 2.0f * kBatReachAcross * h,
+                                          (kBatReachUp + kBatReachDown) * h));
     for (engine::Node* child : layer->getChildren()) {
-        auto* label = dynamic_cast<engine::Label*>(child);
-        if (!label) continue;
-        // It bobs with the bat.
-        const engine::Rect own(0, 0, label->getContentSize().width, label->getContentSize().height);
-        drawn->number = boxIn(label, space, own);
-        drawn->number.size.height += size.height * kBatBobRoom * layer->getScaleY();
+        if (!child->isVisible()) continue;
+        const engine::Rect own = child->getBoundingBox();
+        if (!(own.size.width > 0.0f) || !(own.size.height > 0.0f)) continue;
+        const engine::Rect box = boxIn(layer, space, own);
+        if (dynamic_cast<engine::Label*>(child)) drawn->number = box;
+        bat = unite(bat, box);
     }
+    drawn->bat = bat;
 }
 
 Drawn drawnOf(engine::Node* object, engine::Node* space) {
@@ -90,16 +101,17 @@ Drawn drawnOf(engine::Node* object, engine::Node* space) {
 enum class Room {
     Apart,                   // nothing meets
     PicturesMeet,            // a picture may lie over another
-    PicturesInPlayersReach,  // a picture may also reach into the player's touch area
+    PicturesInPlayersReach,  // a picture may also reach into the player's touch area (a made block only)
     NumbersOnly,             // and over another's middle: only the numbers are kept clear
 };
 
 // No number of the one lies under what the other draws, nor (as far as
 // the room asks) does a picture lie over another or in the player's reach.
-bool clear(const Drawn& a, const Drawn& b, Room room, float margin) {
+bool clear(const Drawn& a, const Drawn& b, Room room, bool intoPlayersReach, float margin) {
     const engine::Rect roomy(a.picture.origin - engine::Vec2(margin, margin),
                              engine::Size(a.picture.size.width + 2.0f * margin, a.picture.size.height + 2.0f * margin));
-    const bool picturesApart = room == Room::Apart || (b.playersReach && room == Room::PicturesMeet);
+    const bool picturesApart =
+        room == Room::Apart || (b.playersReach && (room == Room::PicturesMeet || !intoPlayersReach));
     return !(picturesApart && meet(roomy, b.picture)) && !meet(a.number, b.picture) && !meet(a.number, b.bat) &&
            !meet(b.number, a.picture) && !meet(b.number, a.bat) &&
            (room == Room::NumbersOnly || !meet(b.grip, a.picture));
@@ -107,7 +119,7 @@ bool clear(const Drawn& a, const Drawn& b, Room room, float margin) {
 
 // What the other pieces of the level draw: the loose and held objects,
 // the player, the bats over the open gaps.
-std::vector<Drawn> takenBoxes(engine::Node* level, engine::Node* except) {
+std::vector<Drawn> takenBoxes(engine::Node* level, engine::Node* except, float viewShift) {
     std::vector<Drawn> taken;
     for (engine::Node* child : level->getChildren()) {
         if (child == except || !child->isVisible()) continue;
@@ -115,19 +127,32 @@ std::vector<Drawn> takenBoxes(engine::Node* level, engine::Node* except) {
             taken.push_back(drawnOf(child, level));
         } else if (auto* player = dynamic_cast<LevelObject*>(child); player && child->getTag() == kTagPlayer) {
             // Where a touch goes to the player, not to what lies there.
-            taken.push_back({boxIn(player, level, player->getTouchRect(player)), {}, {}, true});
+            taken.push_back({boxIn(player, level, player->getTouchRect(player)), {}, {}, true, {}});
         } else if (auto* gap = dynamic_cast<Connector*>(child)) {
             if (gap->isOccupied()) continue;
+            const bool travel = gap->numbersTravelAlongTheGap();
+            const float from = std::min(gap->getLeftPost().x, gap->getRightPost().x);
+            const float to = std::max(gap->getLeftPost().x, gap->getRightPost().x);
             for (engine::Node* part : gap->getChildren()) {
                 if (!part->isVisible() || !dynamic_cast<CharacterLayer*>(part)) continue;
                 Drawn bat;
                 addBat(part, level, &bat);
+                if (travel) {
+                    // Over each part of the gap, wherever the child slides
+                    // the split: along the whole gap, at the height they fly.
+                    for (engine::Rect* box : {&bat.bat, &bat.number}) {
+                        if (box->size.width > 0.0f) {
+                            *box = unite(*box, engine::Rect(from, box->getMinY(), to - from, box->size.height));
+                        }
+                    }
+                }
                 taken.push_back(bat);
             }
         }
     }
     // The pipes beside the level, the log they hint at under their mouths
-    // and their numbers: nothing goes under them.
+    // and their numbers: nothing goes under them. They stand in the window:
+    // in a view moved on by `viewShift`, as far on in the level.
     engine::Node* scene = level->getParent();
     for (engine::Node* child : scene ? scene->getChildren() : engine::Vector<engine::Node*>()) {
         if (child == level || !child->isVisible() || !dynamic_cast<BaseFactory*>(child)) continue;
@@ -135,7 +160,8 @@ std::vector<Drawn> takenBoxes(engine::Node* level, engine::Node* except) {
         for (engine::Node* part : child->getChildren()) {
             if (part->isVisible()) box = unite(box, boxIn(part, level, engine::Rect(0, 0, part->getContentSize().width, part->getContentSize().height)));
         }
-        taken.push_back({box, {}, box, false});
+        box.origin.x += viewShift;
+        taken.push_back({box, {}, box, false, {}});
     }
     return taken;
 }
@@ -170,17 +196,65 @@ engine::Rect drawnBox(engine::Node* object) {
     return drawn.bat.size.width > 0.0f ? unite(drawn.picture, drawn.bat) : drawn.picture;
 }
 
-engine::Rect openWindow(engine::Node* level, const engine::Size& window, float tile) {
+engine::Rect batBox(engine::Node* object) {
+    engine::Node* parent = object->getParent();
+    return parent ? drawnOf(object, parent).bat : engine::Rect();
+}
+
+namespace {
+
+// The same for the view whose lower left corner lies at `origin` in the level.
+engine::Rect openWindowAt(const engine::Vec2& origin, const engine::Size& window, float tile) {
     // The pause button and the power-up icons, a tile and a half high (a
     // factory's pipe reaches lower: it is a piece of its own).
     const float controls = 1.5f * tile;
     const float room = kEdgeRoom * tile;
-    const engine::Vec2 origin = -level->getPosition();
     return engine::Rect(origin.x + room, origin.y + room, window.width - 2.0f * room,
                         window.height - controls - 2.0f * room);
 }
 
+} // namespace
+
+engine::Rect openWindow(engine::Node* level, const engine::Size& window, float tile) {
+    return openWindowAt(-level->getPosition(), window, tile);
+}
+
 namespace {
+
+engine::Rect moved(const engine::Rect& box, const engine::Vec2& offset) {
+    return box.size.width > 0.0f ? engine::Rect(box.origin + offset, box.size) : box;
+}
+
+bool inside(const engine::Rect& box, const engine::Rect& window) {
+    return box.getMinX() >= window.getMinX() && box.getMinY() >= window.getMinY() &&
+           box.getMaxX() <= window.getMaxX() && box.getMaxY() <= window.getMaxY();
+}
+
+// The offset that brings the box into the window, the least each way; where
+// the window is too low for it, its foot stays in the window (nothing is
+// laid below it) and its top comes as low as that allows.
+engine::Vec2 intoWindow(const engine::Rect& box, const engine::Rect& window) {
+    engine::Vec2 offset;
+    if (box.getMinX() < window.getMinX()) {
+        offset.x = window.getMinX() - box.getMinX();
+    } else if (box.getMaxX() > window.getMaxX()) {
+        offset.x = window.getMaxX() - box.getMaxX();
+    }
+    if (box.getMaxY() > window.getMaxY()) offset.y = window.getMaxY() - box.getMaxY();
+    if (box.getMinY() + offset.y < window.getMinY()) offset.y = window.getMinY() - box.getMinY();
+    return offset;
+}
+
+void settle(Block* block, const engine::Vec2& at) {
+    // (The angle is the body's; the node shows it negated.)
+    block->setPositionAndRotation(at, -block->getRotation());
+    block->placeBat();
+    // It stays where it is laid until the child takes it: it meets only
+    // what the child drags onto it, as a joined block does.
+    if (block->getBody() && block->getBody()->GetFixtureList()) {
+        setCollisionFilter(block->getBody()->GetFixtureList(), collision::kJustJoined);
+    }
+}
 
 void lay(Block* block, bool onlyWhenNotClear, bool intoPlayersReach) {
     engine::Node* level = block ? block->getParent() : nullptr;
@@ -192,9 +266,50 @@ void lay(Block* block, bool onlyWhenNotClear, bool intoPlayersReach) {
     block->placeBat();
     const engine::Vec2 at = block->getPosition();
     const Drawn drawn = drawnOf(block, level);
-    const engine::Rect whole = drawn.bat.size.width > 0.0f ? unite(drawn.picture, drawn.bat) : drawn.picture;
-    const engine::Rect window = openWindow(level, block->getWindowSize(), tile);
-    const std::vector<Drawn> taken = takenBoxes(level, block);
+    const bool hasBat = drawn.bat.size.width > 0.0f;
+    const engine::Rect whole = hasBat ? unite(drawn.picture, drawn.bat) : drawn.picture;
+    // The view in which the child will take it: where the view comes to
+    // rest before the gap ahead (it may glide on to show the whole gap), or,
+    // while the player walks, where it is.
+    auto* play = dynamic_cast<LevelPlayState*>(level);
+    const float viewX = play && !play->isPlayerMoving() ? play->restingViewX() : level->getPositionX();
+    const engine::Vec2 view(-viewX, -level->getPositionY());
+    const engine::Rect window = openWindowAt(view, block->getWindowSize(), tile);
+    const std::vector<Drawn> taken = takenBoxes(level, block, level->getPositionX() - viewX);
+    // What must lie in the window: the block and its bat; else, where that
+    // is not clear or the block is longer than the window, its bat, the
+    // number the child reads, with the log under it, reaching past the
+    // window's sides; else (a block taller than the window's room, a stack
+    // of ten-rods) the bat alone.
+    const auto heldIn = [&](const engine::Rect& room) {
+        std::vector<engine::Rect> held;
+        const bool fitsHigh = whole.size.height <= room.size.height;
+        if (!hasBat || (fitsHigh && whole.size.width <= room.size.width)) held.push_back(whole);
+        if (hasBat && fitsHigh) {
+            held.emplace_back(drawn.bat.getMinX(), whole.getMinY(), drawn.bat.size.width, whole.size.height);
+        }
+        if (hasBat && !fitsHigh) held.push_back(drawn.bat);
+        return held;
+    };
+    // A block the map placed lies where the player will stop, in the view
+    // that will show it there; laid anew as the level opens, in the view
+    // before the walk, it keeps its log in the window too.
+    std::vector<engine::Rect> held = heldIn(window);
+    if (onlyWhenNotClear) held.resize(1);
+    const float margin = kPictureRoom * tile;
+    const auto clearAt = [&](const engine::Vec2& offset, Room room) {
+        const Drawn there{moved(drawn.picture, offset), moved(drawn.bat, offset), moved(drawn.number, offset), false,
+                          moved(drawn.grip, offset)};
+        return std::all_of(taken.begin(), taken.end(), [&](const Drawn& other) {
+            return clear(there, other, room, intoPlayersReach, margin);
+        });
+    };
+    if (onlyWhenNotClear) {
+        // Out of the window it waits for the player there; in it, laid
+        // anew only where it is not clear.
+        if (!whole.intersectsRect(engine::Rect(view, block->getWindowSize()))) return;
+        if (inside(held.front(), window) && clearAt(engine::Vec2::ZERO, Room::Apart)) return;
+    }
     // Steps of a quarter tile across and an eighth up, nearest first, over
     // the whole window.
     const float stepAcross = tile * 0.25f;
@@ -207,62 +322,52 @@ void lay(Block* block, bool onlyWhenNotClear, bool intoPlayersReach) {
             offsets.emplace_back(static_cast<float>(i) * stepAcross, static_cast<float>(j) * stepUp);
         }
     }
-    // A block longer than the window is held to it by its bat alone.
-    const engine::Rect held = whole.size.width > window.size.width
-                                  ? engine::Rect(drawn.bat.getMinX(), whole.getMinY(), drawn.bat.size.width, whole.size.height)
-                                  : whole;
     std::stable_sort(offsets.begin(), offsets.end(),
                      [](const engine::Vec2& a, const engine::Vec2& b) { return a.lengthSquared() < b.lengthSquared(); });
-    const auto moved = [](const engine::Rect& box, const engine::Vec2& offset) {
-        return box.size.width > 0.0f ? engine::Rect(box.origin + offset, box.size) : box;
-    };
-    if (onlyWhenNotClear) {
-        if (!whole.intersectsRect(engine::Rect(-level->getPosition(), block->getWindowSize()))) return;
-        offsets.resize(1);
-    }
     // Apart from every other piece if the window has room for that, else
     // with its picture over another's (whose middle, where the child takes
-    // it, stays uncovered), else (when asked) reaching into the player's
+    // it, stays uncovered), else (a made block) reaching into the player's
     // touch area too (the rest of it is the child's to take), else over
-    // another's middle: its number and theirs always clear.
-    for (Room room : {Room::Apart, Room::PicturesMeet, Room::PicturesInPlayersReach, Room::NumbersOnly}) {
-        if (room == Room::PicturesInPlayersReach && !intoPlayersReach) break;
-        for (const engine::Vec2& offset : offsets) {
-            const engine::Rect box = moved(held, offset);
-            if (box.getMinX() < window.getMinX() || box.getMinY() < window.getMinY() ||
-                box.getMaxX() > window.getMaxX() || box.getMaxY() > window.getMaxY()) {
-                continue;
+    // another's middle: its number and theirs always clear. At each, whole
+    // in the window first, else by its bat.
+    const auto layIn = [&](const engine::Rect& room, const std::vector<engine::Rect>& boxes) {
+        for (Room how : {Room::Apart, Room::PicturesMeet, Room::PicturesInPlayersReach, Room::NumbersOnly}) {
+            if (how == Room::PicturesInPlayersReach && !intoPlayersReach) continue;
+            for (const engine::Rect& box : boxes) {
+                for (const engine::Vec2& offset : offsets) {
+                    if (!inside(moved(box, offset), room) || !clearAt(offset, how)) continue;
+                    const engine::Rect picture = moved(drawn.picture, offset);
+                    if (onGround(block->getWorld(), engine::Rect(picture.origin - engine::Vec2(margin, margin),
+                                                                 engine::Size(picture.size.width + 2.0f * margin,
+                                                                              picture.size.height + 2.0f * margin)))) {
+                        continue;
+                    }
+                    settle(block, at + offset);
+                    return true;
+                }
             }
-            const Drawn there{moved(drawn.picture, offset), moved(drawn.bat, offset), moved(drawn.number, offset), false,
-                              moved(drawn.grip, offset)};
-            if (!std::all_of(taken.begin(), taken.end(), [&](const Drawn& other) {
-                    return clear(there, other, room, kPictureRoom * tile);
-                })) {
-                continue;
-            }
-            if (onlyWhenNotClear) return;
-            const float room = kPictureRoom * tile;
-            if (onGround(block->getWorld(), engine::Rect(there.picture.origin - engine::Vec2(room, room),
-                                                         engine::Size(there.picture.size.width + 2.0f * room,
-                                                                      there.picture.size.height + 2.0f * room)))) {
-                continue;
-            }
-            // (The angle is the body's; the node shows it negated.)
-            block->setPositionAndRotation(at + offset, -block->getRotation());
-            block->placeBat();
-            // It stays where it is laid until the child takes it: it meets
-            // only what the child drags onto it, as a joined block does.
-            if (block->getBody() && block->getBody()->GetFixtureList()) {
-                setCollisionFilter(block->getBody()->GetFixtureList(), collision::kJustJoined);
-            }
-            return;
         }
-        if (onlyWhenNotClear) {
-            // Where it was laid is not clear: laid anew.
-            lay(block, false, false);
-            return;
-        }
+        return false;
+    };
+    if (layIn(window, held)) return;
+    // Nowhere clear: a block the map placed stays where it is. One the level
+    // made shows its number all the same: clear of the rest in a window too
+    // low for it below the controls, its top among them; else in the
+    // window below the controls, however near the rest.
+    if (onlyWhenNotClear) return;
+    const float edge = kEdgeRoom * tile;
+    const engine::Rect full(view + engine::Vec2(edge, edge),
+                            engine::Size(block->getWindowSize().width - 2.0f * edge,
+                                         block->getWindowSize().height - 2.0f * edge));
+    if (layIn(full, heldIn(full))) return;
+    engine::Vec2 offset = intoWindow(held.back(), window);
+    // Nothing is laid below the window's foot, nor in the ground under it:
+    // where the window has no room for its bat below the controls as well,
+    // a block the window holds whole keeps its log in it, its bat higher.
+    if (whole.size.height <= full.size.height) {
+        offset.y = std::max(offset.y, window.getMinY() - drawn.picture.getMinY());
     }
+    settle(block, at + offset);
 }
 
 } // namespace

@@ -6,13 +6,17 @@
 //
 // Where the level lays a block that it makes itself (a factory's block, the
 // two pieces of a cut, the sum of a join) so that every number stays
-// readable: the nearest place to where the block would go at which it and
-// its bat lie in the window, below the controls along its top, and meet
-// neither the other loose objects and their bats, nor the player, nor a
-// gap's bat, nor the ground. Made where the game's design puts them (all at
-// the pipe's mouth, the pieces of a cut one over the other, the sum where
-// the block it was dropped on lay), they stood over each other's numbers
-// and under the controls.
+// readable: the nearest place to where the block would go at which its bat
+// lies in the window, below the controls along its top and the factory's
+// pipe, clear of every other number (the other loose objects' bats, a gap's
+// bat, and where a triangle the child slides takes a gap's bats), and, as
+// far as the window has room, its log too, clear of the other pieces, of
+// the player and of the ground. A block longer than the window, or one for
+// which the window has no clear place whole, is held to it by its bat
+// alone: its log reaches past the window's sides. Made where the game's
+// design puts them (all at the pipe's mouth, the pieces of a cut one over
+// the other, the sum where the block it was dropped on lay), they stood
+// over each other's numbers, under the controls and above the window.
 
 #include "engine/math/Geometry.h"
 
@@ -32,9 +36,15 @@ engine::Rect drawnBox(engine::Node* object);
 // its origin), less the strip the controls take along its top.
 engine::Rect openWindow(engine::Node* level, const engine::Size& window, float tile);
 
+// The box, in the parent's space, of what a block's bat draws (its
+// wings' beat and its bobbing included) and of the number it carries;
+// empty without a bat.
+engine::Rect batBox(engine::Node* object);
+
 // Moves the block (already in its level, weightless) to the nearest place
-// where it and its bat lie clear; it stays where it is when nowhere in the
-// window is clear.
+// where it and its bat lie clear; where nowhere in the window is clear, to
+// the nearest where its bat lies in the window below the controls all the
+// same (as far as the window's foot allows: nothing is laid below it).
 void layClear(Block* block);
 // The same for a block made out of others or out of a pipe, whose log may
 // be longer than a phone's window has room for: where nowhere else is
@@ -43,7 +53,8 @@ void layMadeClear(Block* block);
 // The same for a block the map placed, as the level opens: one map serves
 // every window, and a phone's, shorter, has its controls over the upper
 // row of blocks a pad shows below them. A block that lies clear, or out of
-// the window, stays where it is.
+// the window, stays where it is; so does one for which the window has no
+// clear place.
 void layClearInWindow(Block* block);
 
 } // namespace looseroom

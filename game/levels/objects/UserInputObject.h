@@ -140,19 +140,6 @@ public:
     // The bat over the block's top, upright in the level.
     void placeBat();
     float getAge() const { return _age; }
-    // A sum just joined is seen by its number: this moves the block, in its
-    // parent (the level), until its bat with its wings and flapping lies
-    // inside the window's sides and below the controls along the window's
-    // top (the pause button, the power-up icons, a factory's pipe), as far
-    // down as the window's foot allows. Never up: nothing is made below the
-    // window.
-    void bringNumberIntoWindow();
-    // The lowest edge, in the window, of the controls along its top.
-    float controlsFloorInWindow();
-    // The bat's box with its wings and flapping, in the parent's space.
-    engine::Rect batBoxInParent();
-    // How deep the pause button and the power-up icons reach, in tiles.
-    static constexpr float kControlsDepthInTiles = 1.4f;
     // Where the swipe crosses the block's middle line, in metres. False when
     // the swipe has no point beyond one of the block's two edges.
     bool getCutPoint(const std::vector<engine::Vec2>& swipePoints, engine::Vec2* cut);

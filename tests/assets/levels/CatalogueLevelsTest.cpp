@@ -5,6 +5,7 @@
 // screen goes to the review sheet ("levels").
 
 #include "engine/foundation/__Integer.h"
+#include "engine/math/AffineTransform.h"
 #include "engine/text/Label.h"
 #include "game/shell/AppLaunch.h"
 #include "game/shell/GameLabel.h"
@@ -488,6 +489,26 @@ engine::Node* numberOf(engine::Node* bat) {
     return nullptr;
 }
 
+// What a bat draws: its skeleton and the number it carries. (The layer that
+// holds them draws nothing: its own box, from its origin up and to the
+// right, lies beside its right wing.)
+engine::Rect batDrawnBox(engine::Node* bat) {
+    engine::Rect box;
+    for (engine::Node* child : bat->getChildren()) {
+        const engine::Rect part = legibility::drawnBox(child);
+        if (!(part.size.width > 0.0f)) continue;
+        if (!(box.size.width > 0.0f)) {
+            box = part;
+            continue;
+        }
+        const float left = std::min(box.getMinX(), part.getMinX());
+        const float bottom = std::min(box.getMinY(), part.getMinY());
+        box = engine::Rect(left, bottom, std::max(box.getMaxX(), part.getMaxX()) - left,
+                           std::max(box.getMaxY(), part.getMaxY()) - bottom);
+    }
+    return box;
+}
+
 // Where the player waits before each gap of a friendly-numbers bridge or a
 // wide one, on every profile, the view has moved to show it: a gap's number
 // lies whole in the window; a moving triangle lies in it, the child slides
@@ -558,9 +579,22 @@ TEST_P(LevelStartTest, EachGapsNumbersAndTriangleLieInTheWindowWhereThePlayerWai
                 for (int tag : {MovingTriangleConnector::kLeftBatTag, MovingTriangleConnector::kRightBatTag}) {
                     engine::Node* number = numberOf(triangle->getChildByTag(tag));
                     ASSERT_NE(number, nullptr) << tag;
-                    EXPECT_TRUE(inWindow(legibility::drawnBox(number), window,
-                                         tag == MovingTriangleConnector::kLeftBatTag ? "the left part's number"
-                                                                                     : "the right part's number"));
+                    const std::string what =
+                        tag == MovingTriangleConnector::kLeftBatTag ? "the left part's number" : "the right part's number";
+                    const engine::Rect drawn = legibility::drawnBox(number);
+                    EXPECT_TRUE(inWindow(drawn, window, what));
+                    // Nor does a loose block, laid before the child slid
+                    // the split there, lie over it, nor its bat.
+                    for (engine::Node* child : level->getChildren()) {
+                        auto* block = dynamic_cast<Block*>(child);
+                        if (!block || !block->isVisible() || block->getTag() != kTagUserInputObject) continue;
+                        const engine::Rect log = engine::RectApplyTransform(
+                            engine::Rect(engine::Vec2::ZERO, block->getContentSize()), block->getNodeToWorldTransform());
+                        engine::Node* bat = block->getChildByTag(Block::kBatTag);
+                        EXPECT_FALSE(drawn.intersectsRect(log)) << what << " lies under the block " << block->getValue();
+                        EXPECT_FALSE(bat && drawn.intersectsRect(batDrawnBox(bat)))
+                            << what << " lies under the bat of the block " << block->getValue();
+                    }
                 }
                 // Both parts filled, the player walks on.
                 const engine::Vec2 t = triangle->getTriangleLevelPosition();
@@ -631,7 +665,7 @@ TEST_P(LevelStartTest, AJoinedSumsNumberLiesInTheWindowClearOfTheControls) {
         const auto clearOfControls = [&](Block* block, const std::string& what) {
             engine::Node* bat = block->getChildByTag(Block::kBatTag);
             ASSERT_NE(bat, nullptr) << what;
-            const engine::Rect drawn = legibility::drawnBox(bat);
+            const engine::Rect drawn = batDrawnBox(bat);
             EXPECT_TRUE(inWindow(drawn, window, what + "'s bat"));
             for (const auto& [name, box] : controlsOf(scene)) {
                 EXPECT_FALSE(drawn.intersectsRect(box))

@@ -188,23 +188,38 @@ TEST_P(CatalogueNumbersTest, AFactorysLogsAndTheirSumsShowTheirNumbers) {
         const char* code;
         int taps;
         int loose;
-    } rows[] = {{"1-ADD-02", 3, 0}, {"2-BND-04", 2, 0}, {"3-ADD-01", 2, 5}, {"5-GRP-01", 3, 0}};
+    } rows[] = {{"1-ADD-02", 3, 0}, {"2-BND-04", 2, 0}, {"3-ADD-01", 2, 5},
+                {"3-ADD-02", 3, 0}, {"5-GRP-01", 3, 0}, {"5-GRP-02", 4, 0}};
     for (const auto& row : rows) {
         BaseLevel* level = open(row.code);
         ASSERT_NE(level, nullptr) << row.code;
         BlockFactory* factory = factoryOf(level);
         ASSERT_NE(factory, nullptr) << row.code;
+        // The child taps once the player stands before the gap and the view
+        // has come to rest there.
+        ASSERT_NE(untilAtAGap(level), nullptr) << row.code;
+        for (int i = 0; i < 60 * 5 && !level->isViewSettled(); ++i) frame();
         for (int tap = 1; tap <= row.taps; ++tap) {
             factory->onTapped();
             run(1.5f);
-            expectNumbersReadable(std::string(row.code) + " tap " + std::to_string(tap));
+            // Through the bats' loops: a number clear at one moment may bob
+            // past the window's top or under the pipe at the next.
+            for (int moment = 0; moment < 3; ++moment) {
+                expectNumbersReadable(std::string(row.code) + " tap " + std::to_string(tap) + " moment " +
+                                      std::to_string(moment));
+                run(0.4f);
+            }
         }
         // The logs glued one onto the next, the loose block last.
         const int unit = factory->getUnitValue();
         for (int sum = 2 * unit; sum <= row.taps * unit; sum += unit) {
+            // (The first log or sum so far, and the next that makes the sum
+            // with it: of four logs, two may still lie loose beside the sum.)
             std::vector<Block*> logs;
             for (Block* block : looseBlocks(level)) {
-                if (block->getValue() == unit || block->getValue() == sum - unit) logs.push_back(block);
+                const bool wanted = logs.empty() ? block->getValue() == unit || block->getValue() == sum - unit
+                                                 : block->getValue() == sum - logs[0]->getValue();
+                if (wanted && logs.size() < 2) logs.push_back(block);
             }
             ASSERT_GE(logs.size(), 2u) << row.code;
             logs[1]->onConsume(logs[0]);

@@ -15,6 +15,7 @@
 #include "game/levels/level/BaseLevel.h"
 #include "game/levels/objects/Connectors.h"
 #include "game/levels/objects/Factories.h"
+#include "game/levels/objects/LooseRoom.h"
 #include "game/levels/objects/UserInputObject.h"
 #include "game/tips/DragDropTips.h"
 #include "game/tips/DragTriangleTip.h"
@@ -197,7 +198,12 @@ protected:
             if (child->getTag() == DragDropWeightTip::kFloorMarkerTag) consider(child->getPosition(), "off the beam");
             auto* object = dynamic_cast<UserInputObject*>(child);
             if (object && object != dragged && object->getLocalZOrder() == DragDropTip::kTargetZ) {
-                consider(object->getPosition(), "onto " + std::to_string(object->getValue()));
+                // Beside its number: the nearest point of the object with
+                // its bat (a long log's middle lies far from its bat's side).
+                const engine::Rect box = looseroom::drawnBox(object);
+                consider(engine::Vec2(std::clamp(at.x, box.getMinX(), box.getMaxX()),
+                                      std::clamp(at.y, box.getMinY(), box.getMaxY())),
+                         "onto " + std::to_string(object->getValue()));
             }
         }
         for (ssize_t i = 0; beam && i < beam->getChains()->count(); ++i) {

@@ -126,6 +126,12 @@ TEST(LevelCatalogueTable, RowsThatCannotBeWonAreRefusedWithTheReason) {
         {"KG-A KG S BRIDGE gaps=T10/4 inputs=b4,b5 solve=4/5 par=1", "the two sides make 4 + 5"},
         {"KG-A KG S BRIDGE gaps=S16 inputs=b16 solve=16 par=1", "off the screen"},
         {"KG-A KG S BRIDGE gaps=S15 blocks=10,5 join=1 solve=f10+f5 par=4", "only the last can be tapped"},
+        // A block over a hundred stands as a stack of ten-rods, its bat on
+        // top: no window holds its number under the controls.
+        {"KG-A KG S BRIDGE gaps=S5 inputs=b5,b105 solve=5 par=1",
+         "a block of 105 stands as a stack of ten-rods taller than every window"},
+        {"KG-A KG S BRIDGE gaps=S5 inputs=b5 blocks=101 solve=5 par=1",
+         "a block of 101 stands as a stack of ten-rods taller than every window"},
         {"KG-A KG S BRIDGE gaps=S32 blocks=8 join=3 solve=f8+f8+f8+f8 par=7", "too long for the screen"},
         {"KG-A KG S BRIDGE gaps=T10/6 inputs=b6,b4 lock=yes solve=6/4 par=1",
          "has no split with a multiple of ten"},

@@ -1,4 +1,6 @@
 #include "engine/foundation/NotificationCenter.h"
+#include "engine/math/AffineTransform.h"
+#include "engine/text/Label.h"
 #include "game/shell/ZorvantaUtil.h"
 #include "game/base/ZorvantaRandom.h"
 #include "game/levels/objects/PhysicsQueries.h"
@@ -12,6 +14,7 @@
 #include <box2d/box2d.h>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -19,6 +22,18 @@ using bridgetest::blockAt;
 using bridgetest::BridgeTest;
 using bridgetest::Gap;
 using bridgetest::NotificationCounter;
+
+// The number a block's bat carries, in the block's parent (the level).
+engine::Rect numberOf(Block* block) {
+    engine::Node* bat = block->getChildByTag(Block::kBatTag);
+    for (engine::Node* child : bat ? bat->getChildren() : engine::Vector<engine::Node*>()) {
+        if (!dynamic_cast<engine::Label*>(child)) continue;
+        const engine::Rect own(engine::Vec2::ZERO, child->getContentSize());
+        return engine::RectApplyTransform(own, block->getParent()->getWorldToNodeTransform() *
+                                                   child->getNodeToWorldTransform());
+    }
+    return engine::Rect();
+}
 
 class BlocksTest : public BridgeTest {
 protected:
@@ -110,8 +125,10 @@ TEST_F(BlocksTest, ACutThreeUnitsFromAnEndGivesThreeAndFourLaidApartWhereTheirPa
     VoiceOver* voice = VoiceOverFactory::getInstance()->getCurrentVoiceOver();
     ASSERT_NE(voice, nullptr);
     EXPECT_EQ(voice->getKeys(), (std::vector<std::string>{"7", "minus", "3", "equal to", "Pause", "4", "Pause"}));
-    // Their bodies come 0.01 s later; they float, apart, neither over the
-    // other's number.
+    // Their bodies come 0.01 s later; they float, neither number under the
+    // other piece's log or number. (This window, a little over three of
+    // these tiles high, has no room for a bat's loops above its log, nor
+    // for the two logs apart as well.)
     EXPECT_EQ(three->getBody(), nullptr);
     frames(30);
     ASSERT_NE(three->getBody(), nullptr);
@@ -120,7 +137,10 @@ TEST_F(BlocksTest, ACutThreeUnitsFromAnEndGivesThreeAndFourLaidApartWhereTheirPa
         EXPECT_FLOAT_EQ(piece->getBody()->GetGravityScale(), 0.0f);
         EXPECT_FLOAT_EQ(piece->getBody()->GetLinearVelocity().Length(), 0.0f);
     }
-    EXPECT_FALSE(looseroom::drawnBox(three).intersectsRect(looseroom::drawnBox(four)));
+    for (auto [piece, other] : {std::pair{three, four}, std::pair{four, three}}) {
+        EXPECT_FALSE(numberOf(piece).intersectsRect(other->getBoundingBox())) << piece->getValue();
+        EXPECT_FALSE(numberOf(piece).intersectsRect(numberOf(other))) << piece->getValue();
+    }
 }
 
 TEST_F(BlocksTest, CutsThatWouldLeaveNoPieceAreNotMade) {
@@ -235,15 +255,19 @@ TEST_F(BlocksTest, AJoinedBlockIsMadeInTheWindowAndStaysThereUntilSomethingIsDra
     two->onConsume(three);
     Block* five = blockOf(made, 5);
     ASSERT_NE(five, nullptr);
-    // From where the three was, brought in until its bat's wing reaches the
-    // window's side, and down until its number is clear of the controls as
-    // far as the window's foot allows: this window, three tiles high, is
-    // too low for both.
+    // From where the three was, brought down until its bat lies in the
+    // window: this window, three tiles high, has no room for the bat below
+    // the controls, nor anywhere clear of the four, so it lies as low as
+    // the window's foot allows.
     // (The view has moved on to show the whole gap.)
     const float viewLeft = -made->getPositionX();
-    EXPECT_LT(five->getPositionX(), 400.0f);
-    EXPECT_NEAR(five->batBoxInParent().getMaxX(), viewLeft + window.width, 0.01f);
-    EXPECT_NEAR(five->getBoundingBox().getMinY(), 0.0f, 0.01f);
+    const engine::Rect open = looseroom::openWindow(made, window, bridgetest::kTile);
+    const engine::Rect bat = looseroom::batBox(five);
+    EXPECT_LT(five->getPositionY(), window.height - 30);
+    EXPECT_TRUE(engine::Rect(viewLeft, 0, window.width, window.height).containsPoint(bat.origin));
+    EXPECT_TRUE(engine::Rect(viewLeft, 0, window.width, window.height)
+                    .containsPoint(bat.origin + engine::Vec2(bat.size.width, bat.size.height)));
+    EXPECT_NEAR(bat.getMinY(), open.getMinY(), 0.01f);
     // Nothing pushes it out of the window, nor it the four.
     const engine::Vec2 fiveAt = five->getPosition();
     const engine::Vec2 fourAt = four->getPosition();
@@ -266,7 +290,7 @@ TEST_F(BlocksTest, AJoinedBlockIsMadeInTheWindowAndStaysThereUntilSomethingIsDra
     two2->onConsume(nine);
     Block* eleven = blockOf(made, 11);
     ASSERT_NE(eleven, nullptr);
-    EXPECT_NEAR(eleven->batBoxInParent().getMaxX(), viewLeft + window.width, 0.01f);
+    EXPECT_NEAR(looseroom::batBox(eleven).getMaxX(), open.getMaxX(), 0.01f);
 }
 
 TEST_F(BlocksTest, ASnapRescalesTheBlockAndLeavesNoOldBodyBehind) {
