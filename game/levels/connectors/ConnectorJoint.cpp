@@ -31,6 +31,9 @@ constexpr float kTiedAt = 0.95f;
 constexpr float kShortestRope = 10.0f * b2_linearSlop;
 // How fast a hung balloon's swing dies down, a second (linear damping).
 constexpr float kHungDamping = 4.0f;
+// How far a hung balloon floats out past its knot, as a share of its half
+// width.
+constexpr float kLeanOut = 1.0f;
 // Where a chain's top link is pinned to the beam, in the frame of each.
 struct Pin {
     b2Vec2 onBeam;
@@ -106,7 +109,7 @@ bool UserInputObjectConnectorJoint::build(Connector* connector, LevelObject* obj
                                        ? 1.0f
                                        : (chain->getPositionX() > balance->getPositionX() ? -1.0f : 0.0f);
         const b2Vec2 tied(0.0f, halfHeight(anchorObject) * kTiedAt / kPixelsPerMetre);
-        const b2Vec2 knot(towardMiddle * halfWidth(input) / kPixelsPerMetre,
+        const b2Vec2 knot(towardMiddle * kLeanOut * halfWidth(input) / kPixelsPerMetre,
                           -halfHeight(input) * kTiedAt / kPixelsPerMetre);
         body->SetFixedRotation(true);
         body->SetLinearDamping(kHungDamping);

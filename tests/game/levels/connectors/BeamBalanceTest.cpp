@@ -126,7 +126,8 @@ TEST_F(BeamBalanceTest, ABalloonHangsFromTheTopLinkOnARopeWithAStringThatFollows
     UserInputObject* balloon = hungWith(balance, 0, 0);
     ASSERT_NE(balloon, nullptr);
     EXPECT_EQ(balloon->getValue(), -2);
-    EXPECT_EQ(balloon->getLocalZOrder(), 3);
+    // Drawn over the player, which waits beside the beam's end.
+    EXPECT_EQ(balloon->getLocalZOrder(), 21);
     b2Body* top = chain(balance, 0)->getFirstLinkBody();
     b2DistanceJoint* rope = nullptr;
     for (b2JointEdge* edge = balloon->getBody()->GetJointList(); edge; edge = edge->next) {
