@@ -105,6 +105,10 @@ struct LevelPlayer::Impl {
     // since the last look (a wait between two looks is no move).
     long thinkFrames = 0;
     bool movedSinceLook = true;
+    // The lock screen the last look saw (only compared, never followed): one
+    // that came while the driver waited, with no move since, is new to the
+    // child and is looked at before its first move all the same.
+    const BaseLockScreen* lockLookedAt = nullptr;
     // With looks before the moves: the hints each look saw.
     HintWatch hints;
     // --mistake: which wrong move to make first, the frame it was made on,
@@ -982,6 +986,8 @@ struct LevelPlayer::Impl {
     void playBalanceOnLock(BeamBalanceConnector* beam, engine::Node* parent) {
         // The lock screen's test weights count no step of the level.
         const int before = outcome.countedSteps;
+        // Its first weights hang a moment after it shows.
+        frames.until([&] { return beam->isReady() || result() != nullptr; }, 60);
         playBalance(beam, parent);
         outcome.countedSteps = before;
     }
@@ -1028,9 +1034,11 @@ struct LevelPlayer::Impl {
     // runs on; once per move. True when the screen changed meanwhile (the
     // level ended, a lock screen came or went): the move is planned anew.
     bool lookFirst() {
-        if (thinkFrames <= 0 || !movedSinceLook) return false;
-        movedSinceLook = false;
         BaseLockScreen* lock = lockScreen();
+        const bool newLock = lock && lock != lockLookedAt;
+        if (thinkFrames <= 0 || (!movedSinceLook && !newLock)) return false;
+        movedSinceLook = false;
+        lockLookedAt = lock;
         for (long i = 0; i < thinkFrames && !result() && lockScreen() == lock && !frames.stopped(); ++i) {
             frames.step();
             hints.look();

@@ -213,7 +213,9 @@ LevelObject* BeamBalanceConnector::hangWeight(const engine::Vec2& position, engi
     auto* input = dynamic_cast<UserInputObject*>(made);
     engine::Node* parent = getParent();
     if (!input || !parent) return nullptr;
-    parent->addChild(input, input->getValue() < 1 ? 3 : 0);
+    // A balloon floats beside the beam's end, where the player waits: it is
+    // drawn over the player (20), so that its number stays whole.
+    parent->addChild(input, input->getValue() < 1 ? 21 : 0);
     input->snapToConnector(this);
     return input;
 }
@@ -327,7 +329,7 @@ void BeamBalanceConnector::objectSnapped(LevelObject* object) {
         engine::__NotificationCenter::getInstance()->postNotification(getSnapNotificationName());
         if (GameBoard* board = getGameBoard()) board->incrementStepCount();
         auto* input = dynamic_cast<UserInputObject*>(object);
-        object->setLocalZOrder(input && input->getValue() < 1 ? 3 : 0);
+        object->setLocalZOrder(input && input->getValue() < 1 ? 21 : 0);
     }
     if (!_ready || _occupied) return;
     const float r = getRotation();

@@ -20,6 +20,7 @@ namespace {
 constexpr const char* kTransparentPicture = "Game-Assets/image/zorvanta/levelObjects/TransparentButton.png";
 
 float halfHeight(engine::Node* node) { return node ? node->getContentSize().height * 0.5f * node->getScaleY() : 0.0f; }
+float halfWidth(engine::Node* node) { return node ? node->getContentSize().width * 0.5f * node->getScaleX() : 0.0f; }
 
 // Where a string is tied on a balloon and on what holds it, as a share of
 // their half heights from their middles.
@@ -28,6 +29,11 @@ constexpr float kTiedAt = 0.95f;
 // than the least length the rope keeps, so that it stays a rope and never
 // turns into a rod that would push the balloon.
 constexpr float kShortestRope = 10.0f * b2_linearSlop;
+// How fast a hung balloon's swing dies down, a second (linear damping).
+constexpr float kHungDamping = 4.0f;
+// How far a hung balloon floats out past its knot, as a share of its half
+// width.
+constexpr float kLeanOut = 1.0f;
 // Where a chain's top link is pinned to the beam, in the frame of each.
 struct Pin {
     b2Vec2 onBeam;
@@ -94,9 +100,21 @@ bool UserInputObjectConnectorJoint::build(Connector* connector, LevelObject* obj
     const float ropeLength = chain->getLength() * 1.2f / kPixelsPerMetre;
     b2Body* body = input->getBody();
     if (sign < 0) {
+        // The knot is tied under the balloon's inner edge (the side toward
+        // the beam's middle), and the balloon kept upright: it floats beside
+        // the beam's end, never over the beam, where its side's sum is
+        // written, whichever way the beam turns. The pull still acts on the
+        // chain's top link, at the end, so its lever is the chain's.
+        const float towardMiddle = chain->getPositionX() < balance->getPositionX()
+                                       ? 1.0f
+                                       : (chain->getPositionX() > balance->getPositionX() ? -1.0f : 0.0f);
         const b2Vec2 tied(0.0f, halfHeight(anchorObject) * kTiedAt / kPixelsPerMetre);
-        const b2Vec2 knot(0.0f, -halfHeight(input) * kTiedAt / kPixelsPerMetre);
-        _ropeJoint = rope(world, anchor, tied, body, knot, ropeUnderCeiling(balance, anchor, tied, input, ropeLength));
+        const b2Vec2 knot(towardMiddle * kLeanOut * halfWidth(input) / kPixelsPerMetre,
+                          -halfHeight(input) * kTiedAt / kPixelsPerMetre);
+        body->SetFixedRotation(true);
+        body->SetLinearDamping(kHungDamping);
+        _ropeJoint =
+            rope(world, anchor, tied, body, knot, ropeUnderCeiling(balance, anchor, tied, input, knot, ropeLength));
     } else {
         auto* frozen = dynamic_cast<UserInputObject*>(anchorObject);
         const float k = frozen && frozen->isFrozen() ? -1.15f : -0.95f;
@@ -149,7 +167,12 @@ void UserInputObjectConnectorJoint::update(float dt) {
     }
     engine::Node* parent = _object->getParent();
     if (!held || !_object->isVisible() || !parent) {
-        // The balloon was lifted off or hidden: the rope and this node go.
+        // The balloon was lifted off or hidden: the rope and this node go,
+        // and the balloon turns freely again.
+        if (balloon) {
+            balloon->SetFixedRotation(false);
+            balloon->SetLinearDamping(0.0f);
+        }
         _ropeJoint = nullptr;
         removeFromParent();
         return;
@@ -232,7 +255,8 @@ float highestRise(b2Body* beam, const b2Vec2& onBeam) {
 } // namespace
 
 float UserInputObjectConnectorJoint::ropeUnderCeiling(BeamBalanceConnector* balance, b2Body* anchor,
-                                                      const b2Vec2& tied, UserInputObject* balloon, float longest) {
+                                                      const b2Vec2& tied, UserInputObject* balloon,
+                                                      const b2Vec2& knot, float longest) {
     engine::Node* parent = balloon->getParent();
     auto* bounds = parent ? dynamic_cast<Boundaries*>(parent->getChildByTag(kTagBoundaries)) : nullptr;
     b2Body* beam = balance->getBody();
@@ -245,7 +269,8 @@ float UserInputObjectConnectorJoint::ropeUnderCeiling(BeamBalanceConnector* bala
     // tied on the link.
     const float reach = halfHeight(balloon) * (1.0f + kTiedAt) / kPixelsPerMetre;
     const float highestTie = beam->GetPosition().y + highestRise(beam, onBeam) + (tied.y - onLink.y);
-    const float x = beam->GetWorldPoint(onBeam).x * kPixelsPerMetre;
+    // Under the balloon's middle, beside its knot.
+    const float x = (beam->GetWorldPoint(onBeam).x - knot.x) * kPixelsPerMetre;
     const float room = bounds->getCeilingHeightAt(x) / kPixelsPerMetre - reach - highestTie;
     if (!std::isfinite(room)) return longest;
     return std::max(kShortestRope, std::min(longest, room));

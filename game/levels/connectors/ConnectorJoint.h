@@ -22,6 +22,12 @@
 // the light links of its chain apart. Where the raised end stands too high
 // for the balloon to fit under the ceiling even on the shortest string, it
 // floats just above the end.
+//
+// A balloon floats upright beside its end of the beam, its edge toward the
+// middle over its knot on the chain's top link: one floating over the knot
+// would reach over the beam by half its width, and further as its end goes
+// down, over where that side's sum is written; beside the end it stays
+// clear of the beam however the beam turns.
 
 #include "game/levels/objects/LevelObject.h"
 
@@ -67,9 +73,10 @@ private:
     void moveLooseAside(b2Body* balloon);
     // The string's length, up to `longest`, that leaves the balloon under
     // the ceiling with its end of the beam at its highest; `tied` is where
-    // the string is tied on the chain's top link (`anchor`), in its frame.
+    // the string is tied on the chain's top link (`anchor`), in its frame,
+    // and `knot` where on the balloon, in the balloon's.
     static float ropeUnderCeiling(BeamBalanceConnector* balance, b2Body* anchor, const b2Vec2& tied,
-                                  UserInputObject* balloon, float longest);
+                                  UserInputObject* balloon, const b2Vec2& knot, float longest);
 
     engine::DrawNode* _stringNode = nullptr;
     b2Joint* _ropeJoint = nullptr;

@@ -36,15 +36,16 @@ std::vector<int> valuesOf(engine::__Array* list) {
 
 class BeamBalanceTest : public puzzletest::PuzzleTest {
 protected:
-    // The map's beam balance over tiles 1 to 4 (or as many as `width`)
-    // with these properties, on the running scene, physics on and its first
-    // weights hung. Held at `degrees` while the first weights hang, when given.
+    // The map's beam balance over tiles 1 to 4 (or as many as `width`, from
+    // tile `from`) with these properties, on the running scene, physics on
+    // and its first weights hung. Held at `degrees` while the first weights
+    // hang, when given.
     BeamBalanceConnector* beam(const leveltest::Attributes& properties, const leveltest::Attributes& settings = {},
-                               const float* degrees = nullptr, int width = 3) {
+                               const float* degrees = nullptr, int width = 3, int from = 1) {
         leveltest::Attributes all = properties;
         all.push_back({"ctype", "BEAM_BALANCE"});
         leveltest::Map map = leveltest::playMap(20, settings);
-        leveltest::addGapsOverHoles(map, {gapLine(1, width, all)});
+        leveltest::addGapsOverHoles(map, {gapLine(from, width, all)});
         writeLevelMap("lock.tmx", map);
         if (!student) seed({{1, "BALANCING", "lock.tmx"}});
         if (board) board->release();
@@ -125,7 +126,8 @@ TEST_F(BeamBalanceTest, ABalloonHangsFromTheTopLinkOnARopeWithAStringThatFollows
     UserInputObject* balloon = hungWith(balance, 0, 0);
     ASSERT_NE(balloon, nullptr);
     EXPECT_EQ(balloon->getValue(), -2);
-    EXPECT_EQ(balloon->getLocalZOrder(), 3);
+    // Drawn over the player, which waits beside the beam's end.
+    EXPECT_EQ(balloon->getLocalZOrder(), 21);
     b2Body* top = chain(balance, 0)->getFirstLinkBody();
     b2DistanceJoint* rope = nullptr;
     for (b2JointEdge* edge = balloon->getBody()->GetJointList(); edge; edge = edge->next) {
@@ -374,6 +376,64 @@ TEST_F(BeamBalanceTest, ALooseBalloonOverAHungOneNeitherHoldsItDownNorStaysOverI
     }
 }
 
+// A balloon hung at either end floats beside the beam's end, never over the
+// beam, where that side's sum is written: with the beam level and turned
+// full either way, and on the shortest string, as under a phone's ceiling.
+TEST_F(BeamBalanceTest, AHungBalloonFloatsBesideItsEndClearOfThatSidesSum) {
+    struct Case {
+        int chainIndex;
+        // The beam's turn, positive with the balloon's end down.
+        float endDown;
+    };
+    const Case cases[] = {{0, 0.0f}, {0, 30.0f}, {0, -30.0f}, {1, 0.0f}, {1, 30.0f}, {1, -30.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chainIndex == 0 ? "left" : "right") + " end, turned " + std::to_string(c.endDown));
+        const float degrees = c.chainIndex == 0 ? -c.endDown : c.endDown;
+        // Room for a balloon beside either end.
+        BeamBalanceConnector* balance = beam({{"left_weight", "4"}, {"right_weight", "3"}}, {}, &degrees, 6, 3);
+        ASSERT_NE(balance, nullptr);
+        // The ceiling lowered to a tile over the beam's middle.
+        Boundaries* bounds = Boundaries::create(board);
+        ASSERT_NE(bounds, nullptr);
+        scene->addChild(bounds, -1, kTagBoundaries);
+        bounds->activatePhysics();
+        const float tile = balance->getContentSize().height;
+        const float lower = (balance->getPositionY() + tile - bounds->getCeilingHeightAt(balance->getPositionX())) /
+                            kPixelsPerMetre;
+        bounds->getCeiling()->SetTransform(b2Vec2(0.0f, lower), 0.0f);
+        Chain* end = chain(balance, c.chainIndex);
+        LevelObject* hung = balance->hangWeight(end->getPosition(), engine::__String::create("-1"));
+        ASSERT_NE(hung, nullptr);
+        for (int i = 0; i < 60 * 3; ++i) {
+            tilt(balance, degrees);
+            world()->Step(1.0f / 60.0f, 8, 3);
+        }
+        balance->updatePanLabels();
+        ASSERT_EQ(balance->getSideText(c.chainIndex == 1), c.chainIndex == 0 ? "4 - 1" : "3 - 1");
+        // Upright, and its edge toward the middle no further in than the
+        // beam's end, where its chain is pinned.
+        EXPECT_NEAR(hung->getRotation(), 0.0f, 1.0f);
+        const engine::Size size = balance->getContentSize();
+        const engine::Vec2 pin =
+            balance->convertToWorldSpace(engine::Vec2(c.chainIndex == 0 ? 0.0f : size.width, size.height / 2.0f));
+        const drawnshapes::Quad balloon = drawnshapes::worldQuad(hung);
+        const float slack = 0.05f * tile;
+        for (const engine::Vec2& corner : balloon) {
+            if (c.chainIndex == 0) {
+                EXPECT_LE(corner.x, pin.x + slack);
+            } else {
+                EXPECT_GE(corner.x, pin.x - slack);
+            }
+        }
+        auto* sum = dynamic_cast<engine::Label*>(
+            balance->getChildByTag(c.chainIndex == 0 ? BeamBalanceConnector::kLeftLabelTag : BeamBalanceConnector::kRightLabelTag));
+        ASSERT_NE(sum, nullptr);
+        EXPECT_FALSE(drawnshapes::quadsMeet(balloon, drawnshapes::worldQuad(sum)));
+        bounds->removeFromParent();
+        balance->removeFromParent();
+    }
+}
+
 // The sums are written on the beam, each on its own half: as large as the
 // beam's height lets them where they are short, below three quarters of a
 // weight unit, the size they are made at; a sum longer than its half holds
@@ -434,3 +494,4 @@ TEST_F(BeamBalanceTest, SideLabelsAreWrittenOnTheBeamAsLargeAsItsHalvesHold) {
 }
 
 } // namespace
+
