@@ -1,5 +1,7 @@
 #include "game/tips/DragDropTips.h"
 
+#include "game/tips/HandRoom.h"
+
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -144,42 +146,48 @@ void DragDropTip::showGesture(engine::Node* level, engine::Node* dragged, engine
     // by a way that passes over none: the hand hangs below its fingertip,
     // and pointing there, as the game's design has it, it lay over a
     // weight's number, the plates under a pan or the gap's bat under a row
-    // of blocks, one showing after another.
-    const auto [from, to] = besideTheNumbers(level, dragged->getPosition(), getDropPosition(target));
-    node->setPosition(from.x, from.y - h / 1.2f);
+    // of blocks, one showing after another; carried straight, it passed
+    // over the weights between.
+    bool carried = true;
+    const std::vector<engine::Vec2> way =
+        besideTheNumbers(level, dragged->getPosition(), getDropPosition(target), &carried);
+    node->setPosition(way.front().x, way.front().y - h / 1.2f);
     node->setVisible(true);
     gesture->playSingleAnimation("drag_start_3", false);
-    gesture->runAction(engine::Sequence::create(
-        engine::DelayTime::create(0.5f), engine::MoveTo::create(1.0f, engine::Vec2(to.x, to.y - h / 1.2f)),
-        engine::CallFunc::create(guarded([this] {
-            if (Gesture* hand = getGestureCharacter()) hand->playSingleAnimation("drag_end_3", false);
-        })),
-        nullptr));
-}
-
-namespace {
-
-// A rectangle of the node's own space, in `space` (an ancestor of it).
-engine::Rect boxIn(engine::Node* node, engine::Node* space, const engine::Rect& rect) {
-    return engine::RectApplyTransform(rect, space->getWorldToNodeTransform() * node->getNodeToWorldTransform());
-}
-
-// The boxes (in the level's space) of the numbers that show under the node.
-void numbersUnder(engine::Node* node, engine::Node* level, engine::Node* skip, std::vector<engine::Rect>* boxes) {
-    if (node == skip || !node->isVisible()) return;
-    if (auto* label = dynamic_cast<engine::Label*>(node)) {
-        if (!label->getString().empty() && label->getOpacity() > 0) {
-            boxes->push_back(boxIn(label, level, engine::Rect(0, 0, label->getContentSize().width,
-                                                               label->getContentSize().height)));
+    engine::Vector<engine::FiniteTimeAction*> steps;
+    steps.pushBack(engine::DelayTime::create(0.5f));
+    const engine::Vec2 end(way.back().x, way.back().y - h / 1.2f);
+    if (carried) {
+        // The carry takes a second on a straight way, and as long again as
+        // the way is longer, up to two.
+        float length = 0.0f;
+        for (size_t i = 1; i < way.size(); ++i) length += (way[i] - way[i - 1]).length();
+        const float straight = (way.back() - way.front()).length();
+        const float seconds = straight > 0.0f ? std::min(2.0f, std::max(1.0f, length / straight)) : 1.0f;
+        for (size_t i = 1; i < way.size(); ++i) {
+            const float share = length > 0.0f ? (way[i] - way[i - 1]).length() / length : 1.0f;
+            steps.pushBack(engine::MoveTo::create(seconds * share, engine::Vec2(way[i].x, way[i].y - h / 1.2f)));
         }
+    } else {
+        // No way round the numbers: the hand lifts off where it picked up
+        // and comes down where it lets go, rather than pass over one.
+        steps.pushBack(engine::CallFunc::create(guarded([this] {
+            if (Gesture* hand = getGestureCharacter(); hand && hand->getNode()) hand->getNode()->setVisible(false);
+        })));
+        steps.pushBack(engine::MoveTo::create(0.5f, end));
+        steps.pushBack(engine::CallFunc::create(guarded([this] {
+            if (Gesture* hand = getGestureCharacter(); hand && hand->getNode()) hand->getNode()->setVisible(true);
+        })));
     }
-    for (engine::Node* child : node->getChildren()) numbersUnder(child, level, skip, boxes);
+    steps.pushBack(engine::CallFunc::create(guarded([this] {
+        if (Gesture* hand = getGestureCharacter()) hand->playSingleAnimation("drag_end_3", false);
+    })));
+    gesture->runAction(engine::Sequence::create(steps));
 }
 
-} // namespace
-
-std::pair<engine::Vec2, engine::Vec2> DragDropTip::besideTheNumbers(engine::Node* level, const engine::Vec2& from,
-                                                                     const engine::Vec2& to) {
+std::vector<engine::Vec2> DragDropTip::besideTheNumbers(engine::Node* level, const engine::Vec2& from,
+                                                        const engine::Vec2& to, bool* carried) {
+    if (carried) *carried = true;
     Gesture* gesture = getGestureCharacter();
     engine::Node* node = gesture ? gesture->getNode() : nullptr;
     engine::Node* skeleton = gesture ? gesture->getSkeletonAnimation() : nullptr;
@@ -189,60 +197,26 @@ std::pair<engine::Vec2, engine::Vec2> DragDropTip::besideTheNumbers(engine::Node
     const float h = gesture->getScaledHeight();
     const engine::Vec2 kept = node->getPosition();
     node->setPosition(from.x, from.y - h / 1.2f);
-    engine::Rect pose = skeleton->getBoundingBox();
-    pose.size.height *= 1.3f;
-    const engine::Rect hand = boxIn(node, level, pose);
+    const engine::Rect hand = handroom::handAround(node, skeleton, level, from);
     node->setPosition(kept);
     if (!(hand.size.width > 0.0f)) return {from, to};
-    std::vector<engine::Rect> numbers;
-    numbersUnder(level, level, node, &numbers);
+    handroom::Room room;
+    room.numbers = handroom::numbersIn(level, level, node);
+    room.hand = hand;
+    room.window = handroom::windowIn(level);
+    room.step = hand.size.width / 4.0f;
     // Room kept around each number: a weight swings on its chain while the
-    // hand moves.
-    const float step = hand.size.width / 4.0f;
-    const engine::Rect roomy(hand.origin - engine::Vec2(step, step),
-                             engine::Size(hand.size.width + 2.0f * step, hand.size.height + 2.0f * step));
-    const auto clearAt = [&](const engine::Vec2& point) {
-        const engine::Rect there(roomy.origin + (point - from), roomy.size);
-        return std::none_of(numbers.begin(), numbers.end(),
-                            [&there](const engine::Rect& number) { return there.intersectsRect(number); });
-    };
-    // Steps of a quarter of the hand's width, nearest first, up to three
-    // widths aside and two heights up or down: the nearest points clear of
-    // the numbers.
-    std::vector<engine::Vec2> offsets;
-    for (int i = -12; i <= 12; ++i) {
-        for (int j = -16; j <= 16; ++j) offsets.emplace_back(static_cast<float>(i) * step, static_cast<float>(j) * step);
+    // hand moves; where that leaves no way, the hand may pass close by.
+    for (const float margin : {room.step, room.step / 4.0f}) {
+        room.margin = margin;
+        std::vector<engine::Vec2> way = room.way(from, to);
+        if (way.size() >= 2) return way;
     }
-    std::stable_sort(offsets.begin(), offsets.end(),
-                     [](const engine::Vec2& a, const engine::Vec2& b) { return a.lengthSquared() < b.lengthSquared(); });
-    const auto nearestClear = [&](const engine::Vec2& at) {
-        std::vector<engine::Vec2> found;
-        for (const engine::Vec2& offset : offsets) {
-            if (clearAt(at + offset)) found.push_back(offset);
-            if (found.size() == 24) break;
-        }
-        return found;
-    };
-    const std::vector<engine::Vec2> starts = nearestClear(from);
-    const std::vector<engine::Vec2> ends = nearestClear(to);
-    if (starts.empty() || ends.empty()) return {from, to};
-    // Of those, the two nearest between which the hand's way, too, passes
-    // over no number.
-    std::vector<std::pair<size_t, size_t>> pairs;
-    for (size_t i = 0; i < starts.size(); ++i) {
-        for (size_t j = 0; j < ends.size(); ++j) pairs.emplace_back(i, j);
-    }
-    std::stable_sort(pairs.begin(), pairs.end(), [&](const auto& a, const auto& b) {
-        return starts[a.first].length() + ends[a.second].length() < starts[b.first].length() + ends[b.second].length();
-    });
-    for (const auto& [i, j] : pairs) {
-        const engine::Vec2 a = from + starts[i];
-        const engine::Vec2 b = to + ends[j];
-        bool clearWay = true;
-        for (int k = 1; k < 8 && clearWay; ++k) clearWay = clearAt(a + (b - a) * (static_cast<float>(k) / 8.0f));
-        if (clearWay) return {a, b};
-    }
-    return {from + starts.front(), to + ends.front()};
+    room.margin = room.step;
+    if (carried) *carried = false;
+    const std::vector<engine::Vec2> starts = room.nearestClear(from, 1);
+    const std::vector<engine::Vec2> ends = room.nearestClear(to, 1);
+    return {starts.empty() ? from : starts.front(), ends.empty() ? to : ends.front()};
 }
 
 void DragDropTip::show() {

@@ -10,7 +10,7 @@
 #include "game/tips/Tip.h"
 
 #include <string>
-#include <utility>
+#include <vector>
 
 namespace engine {
 class EventListenerCustom;
@@ -58,13 +58,14 @@ protected:
     virtual std::string moveVoice(engine::Node* target) const = 0;
     // The hand carries dragged onto target (both children of level).
     void showGesture(engine::Node* level, engine::Node* dragged, engine::Node* target);
-    // Where the hand picks up and lets go (the level's space): the points
-    // nearest to `from` and `to` at which the hand, hanging below its
-    // fingertip, lies over none of the numbers the level shows, and between
-    // which its way passes over none if such are near; `from` and `to` when
-    // no point near them is clear.
-    std::pair<engine::Vec2, engine::Vec2> besideTheNumbers(engine::Node* level, const engine::Vec2& from,
-                                                           const engine::Vec2& to);
+    // The fingertip's way (the level's space): it picks up at a point near
+    // `from` and lets go at one near `to` where the hand, hanging below its
+    // fingertip, lies over none of the numbers the level shows, the
+    // fingertip in the window, and between them it goes round the numbers;
+    // the nearest such points, or `from` and `to`, when no way is found,
+    // and then `carried` is set false: the hand is not carried between.
+    std::vector<engine::Vec2> besideTheNumbers(engine::Node* level, const engine::Vec2& from, const engine::Vec2& to,
+                                               bool* carried = nullptr);
 
 private:
     void firstStep();

@@ -6,7 +6,13 @@
 // button, the target raised above the darkening and a tapping hand below it
 // until the child taps the target.
 
+#include "engine/math/Vec2.h"
 #include "game/tips/Tip.h"
+
+namespace engine {
+class Node;
+}
+class Gesture;
 
 // What the two share: the hint around the running scene's child with the
 // target tag, and the target lowered back when the tap comes.
@@ -20,6 +26,12 @@ protected:
 
 private:
     void show();
+    // The hand moved, where it would hide a number, to the nearest place
+    // beside it (`space` holds the hand).
+    void standBesideTheNumbers(Gesture* gesture, engine::Node* space);
+
+    // Where the hand stands under its target.
+    engine::Vec2 _under;
 };
 
 class TapFactoryTip : public TapTip {

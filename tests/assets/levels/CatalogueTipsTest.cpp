@@ -263,14 +263,24 @@ protected:
             showing->voice =
                 voice && voice != before && !voice->getKeys().empty() ? voice->getKeys().front() : "";
             const int value = dragged->getValue();
-            // Carried in a second after half a second's wait.
-            for (int k = 0; k < 100; ++k)
+            // Carried after half a second's wait, in a second on a straight
+            // way and up to two round the numbers between, or lifted and
+            // put down where no way passes clear of them: looked at once it
+            // has stood still a fifth of a second.
+            engine::Node* carried = nullptr;
+            engine::Vec2 last;
+            int still = 0;
+            for (int k = 0; k < 200 && still < 12; ++k) {
                 frame();
-            if (level->hasFinished()) {
-                ADD_FAILURE() << "the level finished while a hint showed";
-                return false;
+                if (level->hasFinished()) {
+                    ADD_FAILURE() << "the level finished while a hint showed";
+                    return false;
+                }
+                engine::Node* now = shownHand(level);
+                still = k >= 40 && now && now == carried && now->getPosition().equals(last) ? still + 1 : 0;
+                carried = now;
+                if (now) last = now->getPosition();
             }
-            engine::Node* carried = shownHand(level);
             showing->move =
                 std::to_string(value) + " " +
                 (carried ? targetAt(level,
@@ -330,14 +340,16 @@ protected:
         return node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
     }
     // Runs the level for up to that many seconds until a tap hint's hand
-    // shows over the factory: the tip raises it far above the factory.
+    // shows by the factory, within a hand's width of its middle (it taps
+    // beside the factory's number): the tip raises it far above the factory.
     bool untilTapHandOver(BaseLevel* level, engine::Node* factory, float seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
             frame();
             for (engine::Node* child : level->getParent()->getChildren()) {
                 if (child->isVisible() && !dynamic_cast<LevelObject*>(child) &&
                     child->getLocalZOrder() >= factory->getLocalZOrder() + 1000 &&
-                    std::fabs(child->getPositionX() - factory->getPositionX()) < 1) {
+                    std::fabs(child->getPositionX() - factory->getPositionX()) <
+                        child->getContentSize().width * child->getScaleX()) {
                     return true;
                 }
             }
