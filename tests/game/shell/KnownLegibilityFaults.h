@@ -46,10 +46,6 @@ inline const std::vector<KnownFault>& knownFaults() {
          "specified: the tabs' titles are white at opacity 127, so they show half see-through; on the tab "
          "pictures' dark middle, the darkest colour of the art, they read about 3:1 to 3.7:1, and the outline "
          "they are given is too thin to count on a phone"},
-        {"fire and water level", "phone", Rule::CoveredTarget, "Button tag 363",
-         "specified: the tap tip's hand stands just below the pump's button, its fingertip a sixth of the hand's "
-         "height under the button's centre, and covers the button's lower edge; the hand takes no touches, so "
-         "the whole button still answers"},
         {"onboarding|add learner", "phone phone-hd", Rule::SmallText, "\"KG\"|\"Grade ",
          "specified: the grade buttons' titles are written at the visible width x 20 / 1024, which on a phone's "
          "885 units is 9.4 points, and a button keeps its title's size whole, so on a phone-hd the 20.45 units "
