@@ -519,7 +519,7 @@ struct LevelPlayer::Impl {
     // --- the gap kinds ---------------------------------------------------------
 
     bool playSimple(SimpleConnector* gap) {
-        if (goal == Goal::OutOfMaterial) return wasteMaterial();
+        if (goal == Goal::OutOfMaterial) return wasteMaterial(gap->getRequiredValue());
         std::vector<UserInputObject*> blocks;
         const BridgeStock stock = bridgeStock(&blocks);
         Fill fill;
@@ -582,16 +582,28 @@ struct LevelPlayer::Impl {
     }
 
     // Spends the join and cut powers and the factory blocks on nothing, so
-    // that the level gives up for want of material.
-    bool wasteMaterial() {
+    // that the level gives up for want of material: a cut or join that
+    // would make the block the gap needs (a 5 cut into 1 and 4 under a gap
+    // of 4) is made only when nothing else is left to spend.
+    bool wasteMaterial(long long needed) {
         std::vector<UserInputObject*> all = freeObjects(0);
-        if (slices() > 0) {
-            for (UserInputObject* object : all) {
-                if (object->getValue() > 1 && oldEnough(object)) return cut(object, 1);
+        for (const bool sparing : {true, false}) {
+            if (slices() > 0) {
+                for (UserInputObject* object : all) {
+                    const long long value = object->getValue();
+                    if (value > 1 && oldEnough(object) && (!sparing || (value - 1 != needed && needed != 1))) {
+                        return cut(object, 1);
+                    }
+                }
             }
-        }
-        if (joins() > 0 && all.size() >= 2 && sumOf(all[0], all[1]) <= maxBlock()) {
-            return join(all[0], all[1]);
+            if (joins() > 0) {
+                for (size_t i = 0; i < all.size(); ++i) {
+                    for (size_t j = i + 1; j < all.size(); ++j) {
+                        const long long sum = sumOf(all[i], all[j]);
+                        if (sum <= maxBlock() && (!sparing || sum != needed)) return join(all[i], all[j]);
+                    }
+                }
+            }
         }
         return false;
     }
