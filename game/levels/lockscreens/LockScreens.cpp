@@ -48,6 +48,7 @@ constexpr const char* kTextFieldPicture = "Assets/image/zorvanta/buttons/text_fi
 constexpr const char* kTimerKey = "Timer";
 constexpr const char* kFriendlyCheckKey = "checkForFriendlyNumber";
 constexpr const char* kBalanceCheckKey = "checkForBeamBalanced";
+constexpr const char* kLooseFadeKey = "fadeLooseOnceBalanced";
 constexpr float kWorldStep = 0.02f;
 constexpr float kHandOverDelay = 2.0f;
 
@@ -746,6 +747,22 @@ void BeamBalanceLockScreen::onEnter() {
         return;
     }
     schedule([this](float dt) { checkForBeamBalanced(dt); }, kCheckInterval, kBalanceCheckKey);
+    schedule([this](float) { fadeLooseOnceBalanced(); }, kLooseFadeKey);
+}
+
+void BeamBalanceLockScreen::fadeLooseOnceBalanced() {
+    if (!_connector || !_connector->isOccupied()) return;
+    unschedule(kLooseFadeKey);
+    // The loose weights fade as soon as the sides weigh the same: the beam
+    // comes level and glides aside for the question, and what hangs from it
+    // would pass over them (on a phone the pans swing out over the nearest
+    // loose column).
+    for (engine::Node* child : getChildren()) {
+        if (child->getTag() != kTagUserInputObject) continue;
+        if (auto* object = dynamic_cast<LevelObject*>(child)) object->setTouchEnabled(false);
+        child->setCascadeOpacityEnabled(true);
+        child->runAction(engine::FadeOut::create(kLooseFade));
+    }
 }
 
 void BeamBalanceLockScreen::onExit() {

@@ -192,8 +192,13 @@ public:
 
     // Free objects leave, hung ones turn pale behind the question.
     void fadeSnappedObjects();
+    // Each frame until the beam's sides weigh the same; then the loose
+    // weights fade out and take no touch.
+    void fadeLooseOnceBalanced();
 
     static constexpr float kCheckInterval = 1.5f;
+    // Seconds the loose weights take to fade once the beam is balanced.
+    static constexpr float kLooseFade = 0.2f;
 
 protected:
     explicit BeamBalanceLockScreen(GameBoard* board) : BaseLockScreen(board) {}

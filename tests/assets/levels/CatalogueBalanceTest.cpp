@@ -389,7 +389,7 @@ TEST_P(CatalogueBalanceTest, ASettledLockScreenTakesTheBalanceAndTheAnswer) {
         int chain;
         const char* answer;
     };
-    for (const Case& c : {Case{"2-BAL-03", -2, 1, "16"}, Case{"3-SHW-01", 5, 0, "9"}}) {
+    for (const Case& c : {Case{"2-BAL-03", -2, 1, "16"}, Case{"3-SHW-01", 5, 0, "9"}, Case{"1-BAL-03", 4, 1, "12"}}) {
         SCOPED_TRACE(c.code);
         BaseLevel* level = open(c.code);
         ASSERT_NE(level, nullptr);
@@ -413,6 +413,7 @@ TEST_P(CatalogueBalanceTest, ASettledLockScreenTakesTheBalanceAndTheAnswer) {
         // lighter than its numbers say).
         NumPad* pad = nullptr;
         bool balanced = false;
+        int sinceBalanced = 0;
         for (int i = 0; i < 60 * 15 && !pad; ++i) {
             if (!balanced && beam->isOccupied()) {
                 balanced = true;
@@ -425,6 +426,20 @@ TEST_P(CatalogueBalanceTest, ASettledLockScreenTakesTheBalanceAndTheAnswer) {
             }
             frame();
             pad = dynamic_cast<NumPad*>(lock->getChildByTag(NumPad::kTag));
+            // Once the sides weigh the same and the loose weights have had
+            // their time to fade, what hangs from the beam, coming level and
+            // gliding aside, passes none that still shows.
+            if (balanced && ++sinceBalanced > static_cast<int>(60.0f * BeamBalanceLockScreen::kLooseFade) + 1 && !pad) {
+                for (engine::Node* loose : lock->getChildren()) {
+                    if (loose->getTag() != kTagUserInputObject || loose->getDisplayedOpacity() == 0) continue;
+                    for (engine::Node* hung : lock->getChildren()) {
+                        if (hung->getTag() != kTagHeldUserInputObject) continue;
+                        EXPECT_FALSE(loose->getBoundingBox().intersectsRect(hung->getBoundingBox()))
+                            << "frame " << i << ": the hung " << dynamic_cast<UserInputObject*>(hung)->getValue()
+                            << " over the loose " << dynamic_cast<UserInputObject*>(loose)->getValue();
+                    }
+                }
+            }
         }
         ASSERT_NE(pad, nullptr) << "no number pad; the beam at " << beam->getRotation() << " degrees";
         for (const char* digit = c.answer; *digit; ++digit) {
