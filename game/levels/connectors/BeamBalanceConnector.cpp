@@ -215,7 +215,7 @@ LevelObject* BeamBalanceConnector::hangWeight(const engine::Vec2& position, engi
     if (!input || !parent) return nullptr;
     // A balloon floats beside the beam's end, where the player waits: it is
     // drawn over the player (20), so that its number stays whole.
-    parent->addChild(input, input->getValue() < 1 ? 21 : 0);
+    parent->addChild(input, input->getValue() < 1 ? kBalloonZ : 0);
     input->snapToConnector(this);
     return input;
 }
@@ -329,7 +329,7 @@ void BeamBalanceConnector::objectSnapped(LevelObject* object) {
         engine::__NotificationCenter::getInstance()->postNotification(getSnapNotificationName());
         if (GameBoard* board = getGameBoard()) board->incrementStepCount();
         auto* input = dynamic_cast<UserInputObject*>(object);
-        object->setLocalZOrder(input && input->getValue() < 1 ? 21 : 0);
+        object->setLocalZOrder(input && input->getValue() < 1 ? kBalloonZ : 0);
     }
     if (!_ready || _occupied) return;
     const float r = getRotation();

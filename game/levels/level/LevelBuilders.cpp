@@ -571,7 +571,10 @@ LevelBuilder* LevelBuilder::addUserInputObjects(BaseLevel* level) {
         auto* input = dynamic_cast<UserInputObject*>(object);
         if (!input) return;
         input->activatePhysics();
-        level->addChild(input, 1);
+        // A balloon rises to the window's ceiling, where the player walks
+        // past under it on the high ground: drawn over him, as a hung one
+        // is, its number stays in view.
+        level->addChild(input, input->getValue() < 0 ? kBalloonZ : 1);
         if (dynamic_cast<Block*>(input)) input->stopBody();
     });
     return this;

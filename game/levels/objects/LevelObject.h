@@ -38,6 +38,10 @@ constexpr int kTagBoundaries = 23;
 constexpr int kTagRestingFloor = 24;
 constexpr int kTagWaterFactory = 26;
 constexpr int kTagWaterNozzle = 370;
+
+// The depth a balloon is drawn at in a level, loose or hung: over the
+// player (20), who walks and waits under where balloons float.
+constexpr int kBalloonZ = 21;
 constexpr int kTagWaterIndicator = 371;
 
 // Pixels per metre of the level's physics world.

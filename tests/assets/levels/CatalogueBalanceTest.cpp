@@ -54,18 +54,6 @@ protected:
         startOnGameBundle(profile(), GAME_BUNDLE_DIR);
     }
 
-    // The catalogue level of that code, pushed and loaded: its learner was
-    // never made the active one, as under --level.
-    BaseLevel* open(const std::string& code) {
-        for (size_t i = 0; i < allRows().size(); ++i) {
-            if (allRows()[i].code != code) continue;
-            BaseLevel* level = pushLevel(static_cast<int>(i) + 1);
-            if (level) load();
-            return level;
-        }
-        ADD_FAILURE() << "no catalogue row " << code;
-        return nullptr;
-    }
 
     // The level opened, and looked at for a while: its beam at rest.
     BaseLevel* openAndLook(const std::string& code) {
@@ -357,7 +345,7 @@ TEST_P(CatalogueBalanceTest, ABalloonHungOnTheRaisedEndIsInSightAndADragInTheWin
     }
 }
 
-TEST_P(CatalogueBalanceTest, LooseBalloonsFloatClearOfThePlayer) {
+TEST_P(CatalogueBalanceTest, LooseBalloonsFloatClearOfThePlayerAndAreDrawnOverHim) {
     for (const levelcatalog::Row& row : allRows()) {
         if (row.kind != levelcatalog::Kind::Balancing) continue;
         SCOPED_TRACE(row.code);
@@ -376,6 +364,9 @@ TEST_P(CatalogueBalanceTest, LooseBalloonsFloatClearOfThePlayer) {
                 << "the balloon " << balloon->getValue() << " at x " << box.getMinX() << " to " << box.getMaxX()
                 << ", y " << box.getMinY() << " to " << box.getMaxY() << "; the player's touch area reaches x "
                 << touched.getMaxX() << ", y " << touched.getMaxY();
+            // He walks on under the ceiling where it rests: drawn over him,
+            // its number stays in view.
+            EXPECT_GT(balloon->getLocalZOrder(), player->getLocalZOrder()) << "the balloon " << balloon->getValue();
         }
         director->popScene();
         frame();

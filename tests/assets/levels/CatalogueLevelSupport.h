@@ -58,6 +58,19 @@ protected:
         student->retain();
         retained.push_back(student);
     }
+
+    // The catalogue level of that code, pushed and loaded: its learner was
+    // never made the active one, as under --level.
+    BaseLevel* open(const std::string& code) {
+        for (size_t i = 0; i < allRows().size(); ++i) {
+            if (allRows()[i].code != code) continue;
+            BaseLevel* level = pushLevel(static_cast<int>(i) + 1);
+            if (level) load();
+            return level;
+        }
+        ADD_FAILURE() << "no catalogue row " << code;
+        return nullptr;
+    }
 };
 
 } // namespace cataloguetest

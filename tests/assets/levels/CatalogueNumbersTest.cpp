@@ -40,17 +40,6 @@ class CatalogueNumbersTest : public cataloguetest::CatalogueBundleTest,
 protected:
     const char* profile() const override { return GetParam(); }
 
-    BaseLevel* open(const std::string& code) {
-        for (size_t i = 0; i < allRows().size(); ++i) {
-            if (allRows()[i].code != code) continue;
-            BaseLevel* level = pushLevel(static_cast<int>(i) + 1);
-            if (level) load();
-            return level;
-        }
-        ADD_FAILURE() << "no row " << code;
-        return nullptr;
-    }
-
     void run(float seconds) { frames(std::max(1, static_cast<int>(seconds * 60.0f))); }
 
     static std::vector<Block*> looseBlocks(BaseLevel* level) {
