@@ -2,8 +2,11 @@
 
 #include "engine/scene/Scene.h"
 #include "game/base/GameLog.h"
+#include "game/levels/objects/LevelObject.h"
 #include "game/levels/objects/PhysicsQueries.h"
 #include "game/levels/objects/UserInputObject.h"
+
+#include <algorithm>
 
 namespace {
 constexpr int kStateBlockFactoryTag = 6;
@@ -108,6 +111,10 @@ void ChangeZOrderOfTip::setZOrderOfUserInputObjects(int zOrder, int tag) {
     // A copy: a new z-order re-sorts the children.
     const engine::Vector<engine::Node*> children = level->getChildren();
     for (engine::Node* child : children) {
-        if (child->getTag() == tag && dynamic_cast<UserInputObject*>(child)) child->setLocalZOrder(zOrder);
+        auto* object = dynamic_cast<UserInputObject*>(child);
+        if (child->getTag() != tag || !object) continue;
+        // A balloon is never put under the player: it floats where he walks
+        // (the tips raise pieces over their mask, which it is over already).
+        child->setLocalZOrder(object->getValue() < 0 ? std::max(zOrder, kBalloonZ) : zOrder);
     }
 }

@@ -421,6 +421,36 @@ TEST_F(CatalogueTipsTest, TheFirstBalanceShowsTheTwoOntoTheLightPanThenAWeightOf
     EXPECT_NE(shown.move.find(" off the beam"), std::string::npos) << shown.move;
 }
 
+// The balloon tips raise the loose pieces over their shade; a loose
+// balloon they do not carry, drawn over the player where it floats by his
+// way, stays over him (the tip put 4-SUB-01's decoy of 20 under the bird,
+// who walked past it to the finish).
+TEST_F(CatalogueTipsTest, TheTipsLeaveEveryLooseBalloonDrawnOverThePlayer) {
+    BaseLevel* level = open(rowByCode("4-SUB-01"));
+    ASSERT_NE(level, nullptr);
+    // The beam hangs its own weights as the level opens, which starts the
+    // tip that raises the loose pieces.
+    frames(60 * 3);
+    engine::Node* player = level->getChildByTag(kTagPlayer);
+    ASSERT_NE(player, nullptr);
+    // The one the hand carries lies at the carried depth while the hint
+    // shows; the other stays over the player.
+    int carried = 0;
+    int over = 0;
+    for (engine::Node* child : level->getChildren()) {
+        auto* balloon = dynamic_cast<UserInputObject*>(child);
+        if (!balloon || child->getTag() != kTagUserInputObject || balloon->getValue() >= 0) continue;
+        if (child->getLocalZOrder() == DragDropTip::kDraggedZ) {
+            ++carried;
+            continue;
+        }
+        EXPECT_GT(child->getLocalZOrder(), player->getLocalZOrder()) << "the balloon " << balloon->getValue();
+        ++over;
+    }
+    EXPECT_EQ(carried, 1);
+    EXPECT_EQ(over, 1) << "4-SUB-01 lays its balloons of 20 and 40 loose";
+}
+
 // Played on the game's default device, the pad.
 class CatalogueRowTipsTest : public CatalogueTipsTest, public ::testing::WithParamInterface<size_t> {
 protected:
