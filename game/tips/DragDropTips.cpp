@@ -10,8 +10,6 @@
 #include "engine/renderer/EngineServices.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/skeleton/SkeletonAnimation.h"
-#include "engine/math/AffineTransform.h"
-#include "engine/text/Label.h"
 #include "game/levels/connectors/BeamBalanceConnector.h"
 #include "game/levels/connectors/Chain.h"
 #include "game/levels/characters/Characters.h"

@@ -152,13 +152,7 @@ protected:
         CatalogueBundleTest::TearDown();
     }
 
-    BaseLevel* open(const CatalogueRow& row) {
-        const auto at = std::find_if(allRows().begin(), allRows().end(),
-                                     [&row](const CatalogueRow& each) { return each.code == row.code; });
-        BaseLevel* level = pushLevel(static_cast<int>(at - allRows().begin()) + 1);
-        if (level) load();
-        return level;
-    }
+    BaseLevel* open(const CatalogueRow& row) { return CatalogueBundleTest::open(row.code); }
 
     // The hand of a drag hint that shows: each drag tip adds its own to the
     // level, and leaves it hidden when it ends.
