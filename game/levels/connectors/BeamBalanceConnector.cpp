@@ -6,6 +6,7 @@
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/foundation/__Integer.h"
 #include "engine/foundation/__String.h"
+#include "engine/math/AffineTransform.h"
 #include "engine/renderer/EngineServices.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Sprite.h"
@@ -295,7 +296,10 @@ void BeamBalanceConnector::onConsume(LevelObject* object) {
 }
 
 b2Body* BeamBalanceConnector::getAnchorBody(LevelObject* object) {
-    Chain* chain = object ? nearestChain(object->getPosition()) : nullptr;
+    return object ? anchorOn(nearestChain(object->getPosition()), object) : nullptr;
+}
+
+b2Body* BeamBalanceConnector::anchorOn(Chain* chain, LevelObject* object) {
     if (!chain) return nullptr;
     auto* input = dynamic_cast<UserInputObject*>(object);
     if (input && input->getValue() < 0) return chain->getFirstLinkBody();
@@ -594,3 +598,91 @@ void BeamBalanceConnector::setPositionAndRotation(const engine::Vec2& position, 
 }
 
 void BeamBalanceConnector::lock() { setTouchEnabledCascading(false); }
+
+namespace {
+
+// The box of the node in its parent's space, with its visible children
+// (a frozen weight's ice reaches past its picture, its icicles below it).
+engine::Rect drawnInParent(engine::Node* node) {
+    engine::Rect box = node->getBoundingBox();
+    const engine::AffineTransform toParent = node->getNodeToParentAffineTransform();
+    for (engine::Node* part : node->getChildren()) {
+        if (!part->isVisible() || !(part->getContentSize().width > 0.0f)) continue;
+        const engine::Rect own = engine::RectApplyAffineTransform(part->getBoundingBox(), toParent);
+        const float left = std::min(box.getMinX(), own.getMinX());
+        const float bottom = std::min(box.getMinY(), own.getMinY());
+        box = engine::Rect(left, bottom, std::max(box.getMaxX(), own.getMaxX()) - left,
+                           std::max(box.getMaxY(), own.getMaxY()) - bottom);
+    }
+    return box;
+}
+
+engine::Rect grown(const engine::Rect& box, float by) {
+    return engine::Rect(box.getMinX() - by, box.getMinY() - by, box.size.width + 2.0f * by,
+                        box.size.height + 2.0f * by);
+}
+
+// Whether the two boxes share more than an edge.
+bool overlap(const engine::Rect& a, const engine::Rect& b) {
+    return a.getMinX() < b.getMaxX() && b.getMinX() < a.getMaxX() && a.getMinY() < b.getMaxY() &&
+           b.getMinY() < a.getMaxY();
+}
+
+} // namespace
+
+std::vector<engine::Rect> BeamBalanceConnector::hangingBoxes(Chain* chain) {
+    std::vector<engine::Rect> boxes;
+    engine::__Array* links = chain ? chain->getLinks() : nullptr;
+    for (ssize_t i = 0; links && i < links->count(); ++i) {
+        if (auto* link = dynamic_cast<engine::Node*>(links->getObjectAtIndex(i))) boxes.push_back(link->getBoundingBox());
+    }
+    if (chain) {
+        for (UserInputObject* hanging : chain->getHangingObjects()) {
+            if (hanging->isVisible()) boxes.push_back(drawnInParent(hanging));
+        }
+    }
+    return boxes;
+}
+
+bool BeamBalanceConnector::hangingPlaceNear(UserInputObject* object, float reach, engine::Vec2* at) {
+    if (!object || object->getParent() != getParent()) return false;
+    const engine::Rect dropped = grown(object->getBoundingBox(), reach);
+    const engine::Vec2 middle(dropped.getMidX(), dropped.getMidY());
+    // Of two chains both within reach, the one whose place lies nearest.
+    Chain* nearest = nullptr;
+    float best = 0.0f;
+    for (ssize_t i = 0; _chains && i < _chains->count(); ++i) {
+        Chain* chain = chainAt(i);
+        for (const engine::Rect& box : hangingBoxes(chain)) {
+            if (!overlap(dropped, box)) continue;
+            const float distance = middle.distance(engine::Vec2(box.getMidX(), box.getMidY()));
+            if (!nearest || distance < best) {
+                nearest = chain;
+                best = distance;
+            }
+        }
+    }
+    if (!nearest) return false;
+    *at = nearest->getPosition();
+    return true;
+}
+
+bool BeamBalanceConnector::spansOver(UserInputObject* object) {
+    if (!object || object->getParent() != getParent()) return false;
+    float left = getBoundingBox().getMinX();
+    float right = getBoundingBox().getMaxX();
+    for (ssize_t i = 0; _chains && i < _chains->count(); ++i) {
+        for (const engine::Rect& box : hangingBoxes(chainAt(i))) {
+            left = std::min(left, box.getMinX());
+            right = std::max(right, box.getMaxX());
+        }
+    }
+    const engine::Rect dropped = object->getBoundingBox();
+    return dropped.getMinX() < right && dropped.getMaxX() > left;
+}
+
+void BeamBalanceConnector::showLightning(LevelObject* rejected) {
+    const engine::Size beam = getContentSize();
+    const bool right = rejected && rejected->getPositionX() > getPositionX();
+    strikeOver(beam.width / 2.0f, engine::Vec2(beam.width * (right ? 0.75f : 0.25f), beam.height / 2.0f));
+}

@@ -42,11 +42,23 @@ public:
     bool acceptsObject(UserInputObject*) override { return true; }
     engine::Vec2 getSnapPosition(LevelObject* object) override;
     b2Body* getAnchorBody(LevelObject* object) override;
+    // The body the object would hang from on that chain: a balloon from its
+    // top link, a weight from the lowest of what hangs there, or its lowest
+    // link when nothing does. Null without a chain.
+    b2Body* anchorOn(Chain* chain, LevelObject* object);
     void objectSnapped(LevelObject* object) override;
     void releaseObject(UserInputObject* object) override;
     std::string getSnapNotificationName() override { return "snapped_to_beam_balance_connector"; }
     std::string getDisconnectNotificationName() override { return "disconnected_from_beam_balance_connector"; }
     void lock() override;
+    bool hangingPlaceNear(UserInputObject* object, float reach, engine::Vec2* chain) override;
+    bool spansOver(UserInputObject* object) override;
+    // Over the half of the beam on the refused object's side.
+    void showLightning(LevelObject* rejected) override;
+    // What the chain shows the child, in the beam's parent's space: each
+    // link's box, and each hanging object's with what it draws over itself
+    // (a frozen one's ice and the icicles below it).
+    std::vector<engine::Rect> hangingBoxes(Chain* chain);
 
     void setQuestion(const std::string& question, int answer) {
         _question = question;

@@ -71,6 +71,16 @@ public:
     // Whether objects hang on it instead of filling it (the beam balance): a
     // drop onto anything hanging from it snaps to it.
     virtual bool holdsHangingObjects() const { return false; }
+    // Whether the picture of a weight or balloon let go where it now lies
+    // comes within `reach` of one of the places the connector hangs objects
+    // from (a chain's links and what hangs on them, with a frozen one's ice
+    // and icicles, as the child sees them): the point of that chain, which
+    // the object hangs from, in `chain`. False in the base.
+    virtual bool hangingPlaceNear(UserInputObject*, float /*reach*/, engine::Vec2* /*chain*/) { return false; }
+    // Whether the object lies over or under what the connector hangs objects
+    // from (within the span of all of it, across): let go there, a weight
+    // falls through them, a balloon rises through them. False in the base.
+    virtual bool spansOver(UserInputObject*) { return false; }
     // Whether its bats fly along the gap as the child plays it (a split the
     // child slides): a piece laid near it keeps clear of their whole way
     // from post to post, not only of where they show now.

@@ -13,6 +13,7 @@
 #include "game/levels/objects/PhysicsQueries.h"
 #include "game/levels/board/PowerUpManager.h"
 #include "game/levels/board/VoiceOver.h"
+#include "game/levels/objects/Weight.h"
 
 #include <box2d/box2d.h>
 
@@ -100,6 +101,10 @@ void UserInputObject::onTouchBeganInside(engine::Touch*, const engine::Vec2&, en
         return;
     }
     if (!_body) return;
+    // Where a refused drop sends it back to, whence it came.
+    _takenFrom = getPosition();
+    Connector* balance = findBeamBalanceConnector(this, engine::__Array::create());
+    _liftedOff = balance ? holdReference(balance) : nullptr;
     stopBody();
     setBodySensor(_body, true);
     setCollisionFilter(_body->GetFixtureList(), collision::kDragged);
@@ -223,8 +228,27 @@ void UserInputObject::onTouchEnded(engine::Touch* touch, engine::Event*) {
     // On a beam's chain or what hangs there, whatever else it touches too
     // (a loose weight lying by the pan).
     if (Connector* balance = getTouchingBeamBalanceConnector(this)) {
-        snapToConnector(balance);
+        if (_type == kTypeWeight) {
+            hangOrThrowBack(balance);
+        } else {
+            snapToConnector(balance);
+        }
         return;
+    }
+    // A weight or balloon let go where the child sees it touch a plate or a
+    // link: its picture may only reach it (a frozen plate's icicles), and
+    // the beam may have swung on a little since.
+    if (_type == kTypeWeight) {
+        const float reach = kHangingReach * Weight::getUnitSize(getGameBoard()).width;
+        engine::Vec2 chain;
+        if (Connector* balance =
+                balanceWhere([&](Connector* each) { return each->hangingPlaceNear(this, reach, &chain); })) {
+            // Under that chain: the balance hangs an object from the chain
+            // nearest to it.
+            setPositionAndRotation(engine::Vec2(chain.x, getPositionY()), 0.0f);
+            hangOrThrowBack(balance);
+            return;
+        }
     }
     LevelObject* other = getTouchingLevelObject(this);
     auto* level = dynamic_cast<LevelPlayState*>(getParent());
@@ -249,15 +273,49 @@ void UserInputObject::onTouchEnded(engine::Touch* touch, engine::Event*) {
         }
         return;
     }
+    // Moved, not only pressed and let go where it lay.
+    const bool moved = touch->getStartLocation().distance(touch->getLocation()) >= _windowSize.width / 50.0f;
+    Connector* spanned = nullptr;
     if (other && !dynamic_cast<UserInputObject*>(other) && other->canConsume(this)) {
         other->onConsume(this);
     } else if (Connector* connector = getTouchingConnector(this)) {
         connector->showLightning(this);
         const engine::Vec2 up(0.0f, 3.0f * getContentSize().height * getScaleY());
         setPositionAndRotation(getPosition() + up, -getRotation());
+    } else if (_type == kTypeWeight && moved &&
+               (spanned = balanceWhere([this](Connector* each) { return each->spansOver(this); }))) {
+        throwBack(spanned);
     } else {
         resetUserInputObject();
     }
+}
+
+Connector* UserInputObject::balanceWhere(const std::function<bool(Connector*)>& test) {
+    for (Connector* connector : getAllConnectors(getWorld())) {
+        if (connector->holdsHangingObjects() && connector->getParent() == getParent() && test(connector)) {
+            return connector;
+        }
+    }
+    return nullptr;
+}
+
+void UserInputObject::hangOrThrowBack(Connector* balance) {
+    if (balance->canConsume(this)) {
+        snapToConnector(balance);
+    } else {
+        throwBack(balance);
+    }
+}
+
+void UserInputObject::throwBack(Connector* balance) {
+    balance->showLightning(this);
+    setPositionAndRotation(_takenFrom, 0.0f);
+    // Lifted off this beam, it hangs on it again, where it came from.
+    if (_liftedOff.get() == balance && balance->canConsume(this)) {
+        snapToConnector(balance);
+        return;
+    }
+    resetUserInputObject();
 }
 
 void UserInputObject::resetUserInputObject() {

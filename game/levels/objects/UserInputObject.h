@@ -7,12 +7,18 @@
 // The objects the child picks up, drags and drops. A drop ends in the first
 // of these that applies:
 //   over a gap that accepts it      - snapped to the gap
-//   next to a beam-balance chain    - snapped to the balance
+//   next to a beam-balance chain    - snapped to the balance; refused there
+//     (a weight or balloon: within    (full, or balanced already): lightning
+//     a finger's reach of a link or   over the beam, back where it was taken
+//     of what hangs on the chain)
 //   on a like object, player still  - short travel: let go; joinable: joined;
 //                                     no glue, panel shown: voice and let go;
 //                                     otherwise the boing and let go
 //   on a resting floor or chain     - taken by it
 //   on a gap that refuses it        - lightning, thrown three heights up
+//   a weight or balloon moved over  - lightning over the beam, back where it
+//     or under a beam's span          was taken (it would fall or rise
+//                                     through what hangs there)
 //   anything else                   - let go where it is
 
 #include "engine/math/Geometry.h"
@@ -21,6 +27,8 @@
 #include "game/levels/objects/LevelObject.h"
 #include "game/levels/objects/PhysicsQueries.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +83,15 @@ public:
     void bounceLeft();
     void bounceRight();
 
+    // How near a weight or balloon let go must come to a link of a beam's
+    // chain, or to what hangs there, to hang on it, in weight units (a
+    // tile and a half): a finger lets go where the piece visibly touches
+    // the plate, a swinging beam moving it on a little meanwhile. Less than
+    // the room the lock screens leave between their loose weights and what
+    // hangs from the beam (a fifth of a tile), so that a weight put back
+    // where it lay stays loose.
+    static constexpr float kHangingReach = 0.1f;
+
     static constexpr int kDragParticlesTag = 15;
 
 protected:
@@ -106,6 +123,23 @@ protected:
     bool _showValueLabel;
     bool _frozen;
     int _type = kTypeBlock;
+
+private:
+    // The drop of a weight or balloon onto a beam balance: hung when the
+    // balance takes it, else thrown back.
+    void hangOrThrowBack(Connector* balance);
+    // A weight or balloon the balance refused, or let go where it would
+    // pass through what hangs there: lightning over the beam, and back
+    // where the child took it (on the beam again, when it was taken off
+    // it), clear of what the child must read.
+    void throwBack(Connector* balance);
+    // The beam balance of this object's level, if any, for which `test`
+    // holds.
+    Connector* balanceWhere(const std::function<bool(Connector*)>& test);
+
+    // Where the child took the object, and the balance it was lifted off then.
+    engine::Vec2 _takenFrom;
+    std::shared_ptr<Connector> _liftedOff;
 };
 
 // The number rod: `value` log units carried by a bat.

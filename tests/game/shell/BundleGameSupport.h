@@ -132,4 +132,17 @@ protected:
     NativeAlertLayerPresenter alerts;
 };
 
+// The same on each device profile the test is instantiated with, launched
+// and with a learner chosen who has every grade's levels.
+class ProfileGameTest : public BundleGameTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        BundleGameTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        launch(GetParam());
+        if (HasFatalFailure()) return;
+        chooseLearner("Ana", 6);
+    }
+};
+
 } // namespace bundlegame

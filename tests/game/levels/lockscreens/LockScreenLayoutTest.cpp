@@ -51,16 +51,13 @@ struct Part {
     engine::Rect box;
 };
 
-class LockScreenLayoutTest : public bundlegame::BundleGameTest, public ::testing::WithParamInterface<const char*> {
+class LockScreenLayoutTest : public bundlegame::ProfileGameTest {
 protected:
     void SetUp() override {
-        BundleGameTest::SetUp();
+        ProfileGameTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        launch(GetParam());
-        if (HasFatalFailure()) return;
         // No tips: the lock screens show none, and a level's would dim it.
         BaseLevel::setTipsStarter(nullptr);
-        chooseLearner("Ana", 6);
     }
 
     // The codes of the levels of that type that end on a lock screen, in

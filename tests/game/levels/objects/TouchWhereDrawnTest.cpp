@@ -22,16 +22,8 @@ namespace touchwheredrawn {
 
 const char* const kProfiles[] = {"phone", "phone-hd", "pad", "pad-hd"};
 
-class TouchWhereDrawnTest : public bundlegame::BundleGameTest, public ::testing::WithParamInterface<const char*> {
+class TouchWhereDrawnTest : public bundlegame::ProfileGameTest {
 protected:
-    void SetUp() override {
-        BundleGameTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        launch(GetParam());
-        if (HasFatalFailure()) return;
-        chooseLearner("Ana", 6);
-    }
-
     // Whether the tip's mask dims the level: a hand is showing what to do.
     static bool tipShows(BaseLevel* level) {
         engine::Node* mask = level->getChildByTag(Tip::kMaskTag);

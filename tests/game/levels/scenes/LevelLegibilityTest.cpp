@@ -38,14 +38,11 @@
 
 namespace {
 
-class LevelLegibilityTest : public bundlegame::BundleGameTest, public ::testing::WithParamInterface<const char*> {
+class LevelLegibilityTest : public bundlegame::ProfileGameTest {
 protected:
     void SetUp() override {
-        BundleGameTest::SetUp();
+        ProfileGameTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        launch(GetParam());
-        if (HasFatalFailure()) return;
-        chooseLearner("Ana", 6);
         // A tip dims the level under its mask and raises what it shows above it.
         ledger.setModal([](engine::Node* node) {
             return node->getTag() == Tip::kMaskTag && dynamic_cast<Mask*>(node) != nullptr;

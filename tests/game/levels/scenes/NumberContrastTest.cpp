@@ -31,16 +31,13 @@ namespace {
 
 constexpr double kLeastContrast = 3.0;
 
-class NumberContrastTest : public bundlegame::BundleGameTest, public ::testing::WithParamInterface<const char*> {
+class NumberContrastTest : public bundlegame::ProfileGameTest {
 protected:
     void SetUp() override {
-        BundleGameTest::SetUp();
+        ProfileGameTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        launch(GetParam());
-        if (HasFatalFailure()) return;
         // No tips: a tip's mask would dim the level's numbers.
         BaseLevel::setTipsStarter(nullptr);
-        chooseLearner("Ana", 6);
     }
 
     // What a number is written on, for the messages; empty for a text that

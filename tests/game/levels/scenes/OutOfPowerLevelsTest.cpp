@@ -33,16 +33,8 @@
 
 namespace {
 
-class OutOfPowerLevelsTest : public bundlegame::BundleGameTest, public ::testing::WithParamInterface<const char*> {
+class OutOfPowerLevelsTest : public bundlegame::ProfileGameTest {
 protected:
-    void SetUp() override {
-        BundleGameTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        launch(GetParam());
-        if (HasFatalFailure()) return;
-        chooseLearner("Ana", 6);
-    }
-
     static DefaultResultLayer* result(BaseLevel* level) {
         for (engine::Node* child : level->getParent()->getChildren()) {
             if (auto* shown = dynamic_cast<DefaultResultLayer*>(child)) return shown;
