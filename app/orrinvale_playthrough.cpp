@@ -6,7 +6,7 @@
 //
 //   orrinvale-playthrough [--headless] [--device NAME] [--bundle-id ID]
 //       [--from N] [--count N] [--type KIND] [--replay CODE] [--out DIR]
-//       [--budget FRAMES] [--think SECONDS] [--mistake]
+//       [--budget FRAMES] [--think SECONDS] [--mistake] [--exact]
 //       [--lose CODE=material|water|lock|pump]
 //       [--store-fault extra-step|wrong-status] [--list] [--skip-missing]
 //       [--resources DIR] [--help]
@@ -22,6 +22,7 @@
 // played was won (or lost on purpose) and stored as it should be.
 #include "app/AppDelegate.h"
 #include "app/ProgramShell.h"
+#include "app/playthrough/ChildFinger.h"
 #include "app/playthrough/Finger.h"
 #include "app/playthrough/Frames.h"
 #include "app/playthrough/LevelChoice.h"
@@ -92,6 +93,7 @@ struct Options {
     long budget = 60 * 240; // frames a level may take
     long thinkSeconds = 0;  // the child looks this long before each move
     bool mistake = false;   // each level played once per wrong move it allows, that move first
+    bool exact = false;     // the finger takes pieces at their middles and lets them go on the computed point
     std::string profile;    // the device profile, named in what a mistake's play reports
     std::map<std::string, Goal> lose;
     playthrough::StoreFault fault = playthrough::StoreFault::None;
@@ -118,6 +120,12 @@ std::string usage() {
            "                   (a wrong block dropped or joined, a cut in the wrong place, a wrong\n"
            "                   weight or balloon hung, a pump too many or too few), then on to win;\n"
            "                   the level must be won, or end as lost by itself within 30 s\n"
+           "  --exact          a finger that takes each piece at its middle and lets it go exactly on\n"
+           "                   the point computed for it, for diagnosis; without it the finger is a\n"
+           "                   child's: it takes a piece anywhere it takes the touch, lets it go anywhere\n"
+           "                   it lies over its place, slides the triangle watching its bats, and tries a\n"
+           "                   move that did not take once more (a move that takes on neither try fails\n"
+           "                   the level); its points are drawn, the same on every run\n"
            "  --lose CODE=material|water|lock|pump  play that level to lose it\n"
            "  --store-fault extra-step|wrong-status  spoil each stored attempt (to test the checks)\n"
            "  --skip-missing   name the levels whose map the bundle lacks instead of failing them\n"
@@ -144,8 +152,11 @@ bool parseOptions(const std::vector<std::string>& arguments, Options* options) {
                                           "--resources", "--out",   "--lose",   "--store-fault", "--think"};
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
-        if (name == "--list" || name == "--skip-missing" || name == "--mistake") {
-            (name == "--list" ? options->list : name == "--mistake" ? options->mistake : options->skipMissing) = true;
+        if (name == "--list" || name == "--skip-missing" || name == "--mistake" || name == "--exact") {
+            (name == "--list"      ? options->list
+             : name == "--mistake" ? options->mistake
+             : name == "--exact"   ? options->exact
+                                   : options->skipMissing) = true;
             continue;
         }
         if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued)) {
@@ -226,7 +237,7 @@ public:
 // The seeded random seam: every level draws the same numbers on every run,
 // whichever levels ran before it.
 void seedRandom(int levelId) {
-    auto state = std::make_shared<uint32_t>(0x9E3779B9u ^ static_cast<uint32_t>(levelId) * 2654435761u);
+    auto state = std::make_shared<uint32_t>(playthrough::levelSeed(levelId));
     ZorvantaRandom::setDrawSource([state] {
         *state = *state * 1664525u + 1013904223u;
         return *state >> 8;
@@ -347,6 +358,7 @@ public:
           _sight(director, engine::DeviceProfile::current().name) {
         _player.setThinkFrames(_options.thinkSeconds * 60);
         _player.setProfile(engine::DeviceProfile::current().name);
+        _player.setExactFinger(_options.exact);
         // The child who looks first reads the numbers it needs.
         // Not with --mistake: a wrong move leaves pieces where no layout put
         // them (a block thrown back), and those plays ask only for a win or a
@@ -483,6 +495,8 @@ private:
         const auto found = _options.lose.find(level.code);
         const Goal goal = found == _options.lose.end() ? Goal::Win : found->second;
         seedRandom(level.id);
+        // The finger's draws too: each play of a level (one per mistake) its own.
+        _player.setSeed(playthrough::levelSeed(level.id) + static_cast<uint32_t>(mistake + 1) * 0x85EBCA6Bu);
         _finger.clearLog();
         _finger.note("level " + level.code + " (" + level.type + ", " + level.map + ")");
         PlayedEvents played;

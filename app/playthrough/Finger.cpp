@@ -64,7 +64,11 @@ void Finger::send(Phase phase, const engine::Vec2& point) {
         _lastX = x;
         _lastY = y;
     }
-    if (phase == Phase::Up) _liftFrame = _frame;
+    if (phase == Phase::Down) _touchedAt = engine::Vec2(x, y);
+    if (phase == Phase::Up) {
+        _liftFrame = _frame;
+        _liftedAt = engine::Vec2(x, y);
+    }
     _down = phase != Phase::Up;
     _where = point;
 }

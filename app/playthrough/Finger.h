@@ -34,6 +34,11 @@ public:
     bool isDown() const { return _down; }
     // Where the finger last touched, in design points.
     const engine::Vec2& where() const { return _where; }
+    // Where the finger last lifted, in view pixels (y down), as the touch
+    // log writes it.
+    const engine::Vec2& liftedAt() const { return _liftedAt; }
+    // Where the finger last came down, in view pixels (y down).
+    const engine::Vec2& touchedAt() const { return _touchedAt; }
     // Frames since the finger last lifted (for the marker's fade).
     long framesSinceLift() const { return _down ? 0 : _frame - _liftFrame; }
 
@@ -66,6 +71,8 @@ private:
     bool _leftWindow = false;
     engine::Vec2 _outsideAt;
     engine::Vec2 _where;
+    engine::Vec2 _liftedAt;
+    engine::Vec2 _touchedAt;
     std::vector<std::string> _log;
 };
 

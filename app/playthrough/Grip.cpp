@@ -3,6 +3,7 @@
 #include "engine/director/Director.h"
 #include "engine/events/EventListenerTouch.h"
 #include "engine/scene/Node.h"
+#include "engine/ui/Widget.h"
 #include "game/levels/connectors/Chain.h"
 #include "game/levels/connectors/MovingTriangleConnector.h"
 #include "game/levels/objects/LevelObject.h"
@@ -86,10 +87,32 @@ bool claims(LevelObject* object, const engine::Vec2& point) {
     return onPicture(object, point) || !anotherPickupAt(object, point);
 }
 
+// The buttons shown over the level that take a touch before any piece:
+// the visible, touch-enabled widgets under the node.
+void collectButtons(engine::Node* node, std::vector<engine::Rect>& boxes) {
+    for (engine::Node* child : node->getChildren()) {
+        if (!child->isVisible()) continue;
+        auto* widget = dynamic_cast<engine::ui::Widget*>(child);
+        if (widget && widget->isTouchEnabled()) {
+            // Its touch area, which a small button grows for a finger.
+            const engine::Rect area = widget->getTouchArea();
+            const engine::Vec2 a = widget->convertToWorldSpace(area.origin);
+            const engine::Vec2 b = widget->convertToWorldSpace(area.origin + engine::Vec2(area.size.width, area.size.height));
+            boxes.emplace_back(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+        }
+        collectButtons(child, boxes);
+    }
+}
+
+int samplesAlong(float length) {
+    return std::max(2, std::min(kMostSamples, static_cast<int>(std::ceil(length / kSpacing))));
+}
+
 } // namespace
 
 Grip::Grip(engine::Node* root) {
     if (!root) return;
+    collectButtons(root, _buttons);
     visit(root, _order);
     std::reverse(_order.begin(), _order.end());
     // A higher global z is asked before a lower one, whatever the drawing order.
@@ -106,6 +129,37 @@ LevelObject* Grip::takerAt(const engine::Vec2& point) const {
         if (claims(object, point)) return object;
     }
     return nullptr;
+}
+
+std::vector<engine::Vec2> Grip::touchPoints(LevelObject* object) const {
+    std::vector<engine::Vec2> found;
+    if (!object) return found;
+    // The node whose touch area is asked, in its own space.
+    LevelObject* area = object;
+    if (auto* gap = dynamic_cast<MovingTriangleConnector*>(object)) area = gap->getTriangle();
+    if (!area) return found;
+    const engine::Rect touch = area->getTouchRect(area);
+    const engine::Rect view = window();
+    const engine::Rect reach(view.origin.x + kInside, view.origin.y + kInside, view.size.width - 2.0f * kInside,
+                             view.size.height - 2.0f * kInside);
+    const engine::Vec2 corner = area->convertToWorldSpace(touch.origin);
+    const int columns =
+        samplesAlong((area->convertToWorldSpace(touch.origin + engine::Vec2(touch.size.width, 0.0f)) - corner).length());
+    const int rows =
+        samplesAlong((area->convertToWorldSpace(touch.origin + engine::Vec2(0.0f, touch.size.height)) - corner).length());
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const engine::Vec2 local(
+                touch.getMinX() + touch.size.width * (static_cast<float>(column) + 0.5f) / static_cast<float>(columns),
+                touch.getMinY() + touch.size.height * (static_cast<float>(row) + 0.5f) / static_cast<float>(rows));
+            const engine::Vec2 point = area->convertToWorldSpace(local);
+            if (!reach.containsPoint(point)) continue;
+            const bool underButton = std::any_of(_buttons.begin(), _buttons.end(),
+                                                 [&](const engine::Rect& box) { return box.containsPoint(point); });
+            if (!underButton && takerAt(point) == object) found.push_back(point);
+        }
+    }
+    return found;
 }
 
 engine::Rect Grip::window() {
@@ -135,11 +189,8 @@ bool Grip::gripOn(LevelObject* object, engine::Vec2* at) const {
                                 object->convertToWorldSpace(engine::Vec2::ZERO);
     const engine::Vec2 up = object->convertToWorldSpace(engine::Vec2(0.0f, size.height)) -
                             object->convertToWorldSpace(engine::Vec2::ZERO);
-    auto samples = [](float length) {
-        return std::max(2, std::min(kMostSamples, static_cast<int>(std::ceil(length / kSpacing))));
-    };
-    const int columns = samples(across.length());
-    const int rows = samples(up.length());
+    const int columns = samplesAlong(across.length());
+    const int rows = samplesAlong(up.length());
     std::vector<engine::Vec2> found;
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {

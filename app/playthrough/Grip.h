@@ -44,6 +44,14 @@ public:
     // such points. False when there is none (the piece lies wholly under
     // others or outside the window).
     bool gripOn(LevelObject* object, engine::Vec2* at) const;
+    // Every point of the object's touch area (its picture and the border
+    // round it where the game still hands it the touch) that the window
+    // shows, a few design points apart: inside the window, a little in
+    // from its edges, clear of the buttons drawn over the level (the pause
+    // button, the pump), and where the game hands the touch to the object.
+    // The moving triangle's gap is touched on its triangle's area. Empty
+    // when there is none.
+    std::vector<engine::Vec2> touchPoints(LevelObject* object) const;
 
     // The window, in design points.
     static engine::Rect window();
@@ -54,6 +62,7 @@ public:
 
 private:
     std::vector<engine::Node*> _order; // topmost first
+    std::vector<engine::Rect> _buttons; // the buttons' boxes, in design points
 };
 
 } // namespace playthrough

@@ -1,5 +1,6 @@
 #include "app/playthrough/LevelPlayer.h"
 
+#include "app/playthrough/ChildFinger.h"
 #include "app/playthrough/Finger.h"
 #include "app/playthrough/Frames.h"
 #include "app/playthrough/Grip.h"
@@ -37,6 +38,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,8 @@ namespace {
 
 // The largest distance the finger moves between two frames of a drag.
 constexpr float kMoveStep = 12.0f;
+// The child's finger slides the triangle slower, watching the bats.
+constexpr float kSlideStep = 4.0f;
 // Frames a dropped object, a cut or a tap is given to settle.
 constexpr int kSettleFrames = 20;
 // Frames of nothing to do before the play is given up as stuck.
@@ -90,6 +94,10 @@ engine::Vec2 centreOf(engine::Node* node) {
 struct LevelPlayer::Impl {
     Frames& frames;
     Finger& finger;
+    // Where the finger takes pieces and lets them go.
+    ChildFinger& child;
+    // A drop took on neither of the child's two tries: the play ends.
+    bool missed = false;
     // Both held for the whole play (see play): the game leaves a level it
     // refuses at its load, and its scene goes when nothing else holds it.
     BaseLevel* level = nullptr;
@@ -124,7 +132,7 @@ struct LevelPlayer::Impl {
     std::string profile;
     std::string moving;
 
-    Impl(Frames& f, Finger& g) : frames(f), finger(g) {}
+    Impl(Frames& f, Finger& g, ChildFinger& c) : frames(f), finger(g), child(c) {}
 
     GameBoard* board() { return level->getGameBoard(); }
     PowerUpManager* powers() { return board()->getPowerUpManager(); }
@@ -163,12 +171,20 @@ struct LevelPlayer::Impl {
     // Finger down at `from`, small moves one frame apart to `to`, a frame's
     // rest there, then up: design points.
     void dragPath(const engine::Vec2& from, const engine::Vec2& to) {
+        dragFollowing(from, [to] { return to; });
+    }
+    // The same towards a point that may move while the finger travels (a
+    // plate on a swinging beam): each move heads for where it is then, the
+    // last one onto it; after the frame's rest the finger lifts there.
+    void dragFollowing(const engine::Vec2& from, const std::function<engine::Vec2()>& target) {
         movedSinceLook = true;
         finger.down(from);
         frames.step();
+        engine::Vec2 to = target();
         const float distance = from.distance(to);
         const int moves = std::max(2, static_cast<int>(std::ceil(distance / kMoveStep)));
         for (int i = 1; i <= moves; ++i) {
+            to = target();
             finger.move(from + (to - from) * (static_cast<float>(i) / static_cast<float>(moves)));
             frames.step();
         }
@@ -184,10 +200,18 @@ struct LevelPlayer::Impl {
         frames.step();
     }
     // Where to put the finger on the object so that the object, and no
-    // other, takes the touch: on what the window shows of it (Grip.h).
-    // Where there is no such point, its middle: the touch goes elsewhere
-    // or is refused.
+    // other, takes the touch: on what the window shows of it (Grip.h). The
+    // child's finger presses anywhere there in the object's touch area,
+    // drawn afresh for each move (ChildFinger.h); the exact one at the
+    // point of its picture nearest its middle (gripPoint). Where there is
+    // no such point, its middle: the touch goes elsewhere or is refused.
     engine::Vec2 grabPoint(LevelObject* object) {
+        child.nextMove();
+        engine::Vec2 at;
+        if (!child.exact() && child.pick(Grip(scene).touchPoints(object), &at)) return at;
+        return gripPoint(object);
+    }
+    engine::Vec2 gripPoint(LevelObject* object) {
         engine::Vec2 at;
         if (Grip(scene).gripOn(object, &at)) return at;
         const engine::Size size = object->getContentSize();
@@ -213,6 +237,137 @@ struct LevelPlayer::Impl {
         const int glue = joins();
         dragPath(grabPoint(object), to);
         outcome.countedSteps += std::max(0, glue - joins());
+    }
+
+    // --- drops onto a place -------------------------------------------------
+
+    // Where a drop goes: the box its place shows on the screen now (design
+    // points; a plate on a swinging beam moves), what it is called in a
+    // failure, and the point the exact finger lets the piece's middle go
+    // (design points) with what it must lie over (see withinReach).
+    struct Place {
+        std::function<engine::Rect()> box;
+        std::string name;
+        engine::Vec2 exact;
+        engine::Rect over;
+        // Where the piece's middle must lie besides (empty: anywhere).
+        engine::Rect middleIn;
+    };
+
+    // The size of the object's picture while it is dragged (upright, as the
+    // drag turns it), in design points.
+    static engine::Size draggedSize(LevelObject* object) {
+        engine::Node* parent = object->getParent();
+        const float scale = parent ? (parent->convertToWorldSpace(engine::Vec2(1.0f, 0.0f)) -
+                                      parent->convertToWorldSpace(engine::Vec2::ZERO))
+                                         .length()
+                                   : 1.0f;
+        const engine::Size& size = object->getContentSize();
+        return engine::Size(size.width * std::fabs(object->getScaleX()) * scale,
+                            size.height * std::fabs(object->getScaleY()) * scale);
+    }
+
+    // How far a child's drag moves the finger at least: twice as far as
+    // the game asks of a drag that glues two pieces (a fiftieth of the
+    // window's width), which a press that barely moves does not.
+    static float leastTravel() { return engine::Director::getInstance()->getVisibleSize().width / 25.0f; }
+
+    // The window, a little in from its edges, where the finger lets go.
+    static engine::Rect reachable() {
+        const engine::Vec2 low = intoWindow(engine::Vec2(-1e9f, -1e9f));
+        const engine::Vec2 high = intoWindow(engine::Vec2(1e9f, 1e9f));
+        return engine::Rect(low.x, low.y, high.x - low.x, high.y - low.y);
+    }
+
+    // Drags the object onto its place: the exact finger lets its middle go
+    // on the place's point, the child's anywhere the piece visibly lies over
+    // the place (following the place while it moves). A join the drop makes
+    // counts, as for any drag.
+    void dropOnto(LevelObject* object, const Place& place) {
+        const int glue = joins();
+        const engine::Vec2 from = grabPoint(object);
+        const engine::Vec2 exact = withinReach(place.exact, place.over);
+        engine::Rect reach = reachable();
+        if (place.middleIn.size.width > 0.0f) {
+            const float left = std::max(reach.getMinX(), place.middleIn.getMinX());
+            const float right = std::min(reach.getMaxX(), place.middleIn.getMaxX());
+            reach = engine::Rect(left, reach.getMinY(), right - left, reach.size.height);
+        }
+        engine::Vec2 offset;
+        if (child.exact() || !place.box || reach.size.width < 0.0f ||
+            !child.dropOffset(place.box(), draggedSize(object), reach, exact, from, leastTravel(), &offset)) {
+            dragPath(from, exact);
+        } else {
+            dragFollowing(from, [&] {
+                const engine::Rect box = place.box();
+                return intoWindow(engine::Vec2(box.getMidX(), box.getMidY()) + offset);
+            });
+        }
+        outcome.countedSteps += std::max(0, glue - joins());
+    }
+
+    // A drop the child makes, then, when it did not take, once more; one
+    // that takes on neither try ends the play, naming the piece, its place,
+    // where the finger let it go and the profile. The exact finger drops
+    // once and plays on from what the level shows, as it always did.
+    bool dropTaking(UserInputObject* object, const Place& place, const std::function<bool()>& took) {
+        Retained<UserInputObject> held;
+        held.set(object);
+        std::string where;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            dropOnto(object, place);
+            traceDrop(object, place);
+            frames.steps(kSettleFrames);
+            if (took()) {
+                // Said on the play's line: the first drop should have taken.
+                if (attempt > 0) {
+                    outcome.note += (outcome.note.empty() ? "" : "; ") + valueOf(object) + " let go at " + where +
+                                    " (view pixels) " + place.name + " took at the second try";
+                }
+                return true;
+            }
+            const engine::Vec2 at = finger.liftedAt();
+            char text[48];
+            std::snprintf(text, sizeof text, "%.0f,%.0f", static_cast<double>(at.x), static_cast<double>(at.y));
+            where += (where.empty() ? "" : " and then at ") + std::string(text);
+            // The piece is gone (a block the floor swept away), out of
+            // reach, or the level is over: nothing to try again.
+            if (child.exact() || touchedOutside() || result() || !object->getParent() ||
+                !(inSight(centreOf(object)) || Grip::shareInWindow(object) > 0.5f)) {
+                break;
+            }
+        }
+        if (!child.exact() && !finger.leftWindow() && !result()) {
+            missed = true;
+            if (outcome.failure.empty()) {
+                outcome.failure = valueOf(object) + " let go at " + where + " (view pixels) " + place.name +
+                                  " did not take on either try, on the " + profile + " profile";
+            }
+        }
+        return false;
+    }
+
+    // PLAYTHROUGH_TRACE: where a drop let the piece go, over which place.
+    void traceDrop(LevelObject* object, const Place& place) {
+        if (!std::getenv("PLAYTHROUGH_TRACE") || !place.box) return;
+        const engine::Rect to = place.box();
+        const engine::Rect piece = Grip::boxOf(object);
+        const auto d = [](float value) { return static_cast<double>(value); };
+        std::fprintf(stderr, "[%ld] let go at %.1f,%.1f %s: the piece %.1f,%.1f %.1fx%.1f, its place %.1f,%.1f %.1fx%.1f\n",
+                     frames.count(), d(finger.where().x), d(finger.where().y), place.name.c_str(), d(piece.origin.x),
+                     d(piece.origin.y), d(piece.size.width), d(piece.size.height), d(to.origin.x), d(to.origin.y),
+                     d(to.size.width), d(to.size.height));
+    }
+
+    // The drawn box of a node and what it draws over it (a frozen weight's
+    // ice and the icicles under it), in design points.
+    static engine::Rect drawnBox(engine::Node* node) {
+        engine::Rect box = Grip::boxOf(node);
+        for (engine::Node* part : node->getChildren()) {
+            if (!part->isVisible() || part->getContentSize().width <= 0.0f) continue;
+            box = engine::ControlUtils::RectUnion(box, Grip::boxOf(part));
+        }
+        return box;
     }
 
     // The nearest point to the design point inside the window, a little in
@@ -310,13 +465,46 @@ struct LevelPlayer::Impl {
     }
 
     // Drops the object on the gap; a snap counts no step of its own.
-    bool snap(UserInputObject* object, Connector* gap) {
+    bool snap(UserInputObject* object, SimpleConnector* gap) {
         made(Move::Drop);
         moving = "dropping " + valueOf(object) + " into the gap";
-        const engine::Vec2 place = gap->getSnapPosition(object);
-        dragObject(object, place, stripBetween(gap->getLeftPost().x, gap->getRightPost().x, place.y));
-        frames.steps(kSettleFrames);
+        const engine::Vec2 point = gap->getSnapPosition(object);
+        Place place;
+        place.exact = onScreen(point);
+        place.over = onTheScreen(stripBetween(gap->getLeftPost().x, gap->getRightPost().x, point.y));
+        place.box = [this, gap] { return partOfGap(gap, kLeftBarTag); };
+        place.name = "into the gap of " + std::to_string(gap->getRequiredValue());
+        dropTaking(object, place, [gap] { return gap->isOccupied(); });
         return true;
+    }
+
+    // A wrong block let go over the gap's part at the level point `at`,
+    // once: the gap is meant to refuse it.
+    void dropOnGap(UserInputObject* block, Connector* gap, const engine::Vec2& at) {
+        Place place;
+        place.exact = onScreen(at);
+        int bar = kLeftBarTag;
+        if (auto* triangle = dynamic_cast<MovingTriangleConnector*>(gap)) {
+            const engine::Vec2 t = triangle->getTriangleLevelPosition();
+            const bool left = at.x < t.x;
+            const engine::Vec2 post = left ? triangle->getLeftPost() : triangle->getRightPost();
+            if (!left) bar = kRightBarTag;
+            const engine::Rect span = onTheScreen(stripBetween(t.x, post.x, at.y));
+            place.middleIn = engine::Rect(span.getMinX(), -1e9f, span.size.width, 2e9f);
+        }
+        place.box = [this, gap, bar] { return partOfGap(gap, bar); };
+        dropOnto(block, place);
+    }
+
+    // The bars a gap draws over its parts: the gap's, or the triangle's
+    // left one, and the triangle's right one.
+    static constexpr int kLeftBarTag = 345;
+    static constexpr int kRightBarTag = 346;
+    // What the child sees of a gap's part: its bar on the screen, or, with
+    // no bar, the strip a tile high over the posts.
+    engine::Rect partOfGap(Connector* gap, int barTag) {
+        if (engine::Node* bar = gap->getChildByTag(barTag)) return Grip::boxOf(bar);
+        return onTheScreen(stripBetween(gap->getLeftPost().x, gap->getRightPost().x, gap->getSnapPosition(nullptr).y));
     }
 
     // Drops `a` on `b`: a join of the two.
@@ -333,8 +521,15 @@ struct LevelPlayer::Impl {
         if (!grippable(a) && grippable(b)) std::swap(a, b);
         made(Move::Join);
         moving = "joining " + valueOf(a) + " to " + valueOf(b);
-        dragObject(a, b->getPosition(), b->getBoundingBox());
-        frames.steps(kSettleFrames);
+        Place place;
+        place.exact = onScreen(b->getPosition());
+        place.over = onTheScreen(b->getBoundingBox());
+        place.box = [b] { return Grip::boxOf(b); };
+        place.name = "on " + valueOf(b) + " to join them";
+        Retained<UserInputObject> other;
+        other.set(b);
+        const int glue = joins();
+        dropTaking(a, place, [this, glue] { return joins() < glue; });
         return true;
     }
 
@@ -625,7 +820,6 @@ struct LevelPlayer::Impl {
     // Makes the sides' blocks, one move at a time, and lays each on its side.
     bool fillTriangle(MovingTriangleConnector* gap, const TrianglePlan& plan,
                       const std::vector<UserInputObject*>& blocks) {
-        const engine::Vec2 t = gap->getTriangleLevelPosition();
         struct Side {
             bool filled;
             const Fill& fill;
@@ -637,14 +831,33 @@ struct LevelPlayer::Impl {
             UserInputObject* ready = nullptr;
             if (makeFill(side.fill, blocks, &ready)) return true;
             if (!ready) continue;
-            const engine::Vec2 middle = (t + side.post) / 2.0f + engine::Vec2(0.0f, gap->getBarHeight() / 2.0f);
-            made(Move::Drop);
-            moving = "laying " + valueOf(ready) + " beside the triangle";
-            dragObject(ready, middle, stripBetween(t.x, side.post.x, middle.y));
-            frames.steps(kSettleFrames);
-            return true;
+            return layBeside(gap, ready, side.post == gap->getLeftPost());
         }
         return false;
+    }
+
+    // Lays the block on its side of the triangle: the exact finger with its
+    // middle over the middle of that part, the child's anywhere the block
+    // lies over the part's bar with its middle on that side of the triangle
+    // (the side the gap gives a block to).
+    bool layBeside(MovingTriangleConnector* gap, UserInputObject* block, bool left) {
+        const engine::Vec2 t = gap->getTriangleLevelPosition();
+        const engine::Vec2 post = left ? gap->getLeftPost() : gap->getRightPost();
+        const engine::Vec2 middle = (t + post) / 2.0f + engine::Vec2(0.0f, gap->getBarHeight() / 2.0f);
+        made(Move::Drop);
+        moving = "laying " + valueOf(block) + " beside the triangle";
+        Place place;
+        place.exact = onScreen(middle);
+        place.over = onTheScreen(stripBetween(t.x, post.x, middle.y));
+        place.box = [this, gap, left] { return partOfGap(gap, left ? kLeftBarTag : kRightBarTag); };
+        // The gap gives a block to the side of the triangle its middle lies on.
+        const engine::Rect span = onTheScreen(stripBetween(t.x, post.x, middle.y));
+        place.middleIn = engine::Rect(span.getMinX(), -1e9f, span.size.width, 2e9f);
+        place.name = std::string("on the ") + (left ? "left" : "right") + " part of the triangle's gap of " +
+                     std::to_string(gap->getTotalValue()) + " (" +
+                     std::to_string(left ? gap->getLeftValue() : gap->getTotalValue() - gap->getLeftValue()) + ")";
+        dropTaking(block, place, [gap, left] { return left ? gap->isLeftFilled() : gap->isRightFilled(); });
+        return true;
     }
 
     bool playTriangleAsBefore(MovingTriangleConnector* gap) {
@@ -668,7 +881,6 @@ struct LevelPlayer::Impl {
             if (best != gap->getLeftValue()) return slide(gap, best - gap->getLeftValue());
         }
         const int left = gap->getLeftValue();
-        const engine::Vec2 t = gap->getTriangleLevelPosition();
         struct Side {
             bool filled;
             int value;
@@ -677,14 +889,7 @@ struct LevelPlayer::Impl {
         for (const Side& side : {Side{gap->isLeftFilled(), left, gap->getLeftPost()},
                                  Side{gap->isRightFilled(), total - left, gap->getRightPost()}}) {
             if (side.filled) continue;
-            if (UserInputObject* block = blockOf(side.value)) {
-                const engine::Vec2 middle = (t + side.post) / 2.0f + engine::Vec2(0.0f, gap->getBarHeight() / 2.0f);
-                made(Move::Drop);
-                moving = "laying " + valueOf(block) + " beside the triangle";
-                dragObject(block, middle, stripBetween(t.x, side.post.x, middle.y));
-                frames.steps(kSettleFrames);
-                return true;
-            }
+            if (UserInputObject* block = blockOf(side.value)) return layBeside(gap, block, side.post == gap->getLeftPost());
             std::vector<UserInputObject*> reserved;
             if (UserInputObject* other = blockOf(side.value == left ? total - left : left)) reserved.push_back(other);
             return workTowards(side.value, 0, reserved);
@@ -703,6 +908,11 @@ struct LevelPlayer::Impl {
         moving = "sliding the triangle from " + std::to_string(gap->getLeftValue()) + " to " +
                  std::to_string(gap->getLeftValue() + units);
         movedSinceLook = true;
+        if (!child.exact()) {
+            slideWatching(gap, before + units);
+            if (gap->getLeftValue() == before && !lockScreen()) hints.touchLost(Move::Slide);
+            return true;
+        }
         // A triangle across the window's edge is taken by its part inside.
         engine::Vec2 grip = start;
         const engine::Vec2 inside = intoWindow(start);
@@ -730,6 +940,67 @@ struct LevelPlayer::Impl {
         // A slide within the gap always moves the triangle.
         if (gap->getLeftValue() == before && !lockScreen()) hints.touchLost(Move::Slide);
         return true;
+    }
+
+    // The child's slide: the triangle taken anywhere it takes the touch,
+    // and moved along the gap in small steps, the child watching the bats,
+    // until they show the split it wants; the finger lifts there. The
+    // triangle steps a whole unit once the finger is a unit past its middle,
+    // wherever the finger took it, so the finger goes as far as that takes.
+    // One that does not come to the split is tried once more; on neither
+    // try, the play ends, naming where the finger took it and let it go.
+    void slideWatching(MovingTriangleConnector* gap, int wanted) {
+        Retained<MovingTriangleConnector> held;
+        held.set(gap);
+        std::string where;
+        for (int attempt = 0; attempt < 2 && gap->getLeftValue() != wanted; ++attempt) {
+            const engine::Vec2 from = grabPoint(gap);
+            finger.down(from);
+            frames.step();
+            const engine::Vec2 along = (onScreen(gap->getRightPost()) - onScreen(gap->getLeftPost())).getNormalized();
+            const float unit = gap->getUnitLength();
+            const float step = std::min(kSlideStep, unit / 8.0f);
+            // As far as the split wants, as far again as the finger took
+            // it from its middle, and a unit and a half more.
+            const engine::Vec2 middle = onScreen(gap->getTriangleLevelPosition());
+            const float most = (static_cast<float>(std::abs(wanted - gap->getLeftValue())) + 1.5f) * unit +
+                               std::fabs((from - middle).dot(along));
+            engine::Vec2 at = from;
+            // A split that needs the finger past the window's edge is out of
+            // its reach: the touch there is refused and the move named.
+            for (float travelled = 0.0f; gap->getLeftValue() != wanted && travelled < most && !finger.leftWindow() &&
+                                         !result();
+                 travelled += step) {
+                at = at + along * (wanted > gap->getLeftValue() ? step : -step);
+                finger.move(at);
+                frames.step();
+            }
+            frames.step();
+            finger.up(at);
+            frames.steps(kSettleFrames + 40);
+            const engine::Vec2 took = finger.touchedAt();
+            const engine::Vec2 lifted = finger.liftedAt();
+            char text[80];
+            std::snprintf(text, sizeof text, "taken at %.0f,%.0f and let go at %.0f,%.0f", static_cast<double>(took.x),
+                          static_cast<double>(took.y), static_cast<double>(lifted.x), static_cast<double>(lifted.y));
+            if (gap->getLeftValue() != wanted) where += (where.empty() ? "" : ", then ") + std::string(text);
+            if (touchedOutside() || result() || !gap->getParent()) return;
+        }
+        if (gap->getLeftValue() == wanted) {
+            if (!where.empty()) {
+                outcome.note += (outcome.note.empty() ? "" : "; ") + std::string("the triangle ") + where +
+                                " (view pixels) came to its split at the second try";
+            }
+            return;
+        }
+        missed = true;
+        if (outcome.failure.empty()) {
+            outcome.failure = "the triangle of " + std::to_string(gap->getTotalValue()) + " " + where +
+                              " (view pixels) stood at " + std::to_string(gap->getLeftValue()) + "/" +
+                              std::to_string(gap->getTotalValue() - gap->getLeftValue()) + ", not at " +
+                              std::to_string(wanted) + "/" + std::to_string(gap->getTotalValue() - wanted) +
+                              ", after either try, on the " + profile + " profile";
+        }
     }
 
     // Hangs weights until both sides turn the beam alike.
@@ -792,8 +1063,10 @@ struct LevelPlayer::Impl {
     // now (the beam may be tilted): taken where the window shows it, its
     // middle let go on the link (it follows the finger with its middle),
     // or, with the link past the window's edge, at the nearest point in the
-    // window still over the chain or what hangs on it. The beam counts the
-    // hang only when it takes the weight.
+    // window still over the chain or what hangs on it. The child's finger
+    // lets it go anywhere it lies over what it will hang from (the beam's
+    // anchor on that chain), following it as the beam swings. The beam
+    // counts the hang only when it takes the weight.
     bool hang(UserInputObject* weight, Chain* chain, engine::Node* parent) {
         engine::__Array* links = chain->getLinks();
         auto* lowest =
@@ -812,21 +1085,48 @@ struct LevelPlayer::Impl {
             take(hanging);
         made(Move::Hang);
         moving = "hanging " + valueOf(weight) + " on the beam";
-        weight->retain();
-        dragTo(weight, withinReach(foot, reach));
-        frames.steps(kSettleFrames + 40);
-        // On either chain: the beam counts it wherever it went.
         auto* beam = dynamic_cast<BeamBalanceConnector*>(chain->getConnector());
-        engine::__Array* chains = beam ? beam->getChains() : nullptr;
-        bool taken = false;
-        for (ssize_t i = 0; chains && i < chains->count() && !taken; ++i) {
-            auto* each = dynamic_cast<Chain*>(chains->getObjectAtIndex(i));
-            const std::vector<UserInputObject*> hanging = each ? each->getHangingObjects() : std::vector<UserInputObject*>{};
-            taken = std::find(hanging.begin(), hanging.end(), weight) != hanging.end();
-        }
+        Place place;
+        place.exact = foot;
+        place.over = reach;
+        engine::Node* anchor = beam ? levelObjectOf(beam->anchorOn(chain, weight)) : nullptr;
+        Retained<engine::Node> heldAnchor;
+        heldAnchor.set(anchor);
+        if (anchor) place.box = [anchor] { return drawnBox(anchor); };
+        place.name = "on " + describeAnchor(beam, chain, anchor);
+        // On either chain: the beam counts it wherever it went.
+        const auto hangs = [beam, weight] {
+            engine::__Array* chains = beam ? beam->getChains() : nullptr;
+            for (ssize_t i = 0; chains && i < chains->count(); ++i) {
+                auto* each = dynamic_cast<Chain*>(chains->getObjectAtIndex(i));
+                const std::vector<UserInputObject*> hanging =
+                    each ? each->getHangingObjects() : std::vector<UserInputObject*>{};
+                if (std::find(hanging.begin(), hanging.end(), weight) != hanging.end()) return true;
+            }
+            return false;
+        };
+        Retained<UserInputObject> held;
+        held.set(weight);
+        const bool taken = dropTaking(weight, place, hangs);
+        frames.steps(40);
         if (taken) ++outcome.countedSteps;
-        weight->release();
         return true;
+    }
+
+    // "the frozen plate 60 on the right chain", "the lowest link of the
+    // left chain": what a weight hangs from, in a failure's words.
+    static std::string describeAnchor(BeamBalanceConnector* beam, Chain* chain, engine::Node* anchor) {
+        const std::string side =
+            beam && chain->getPositionX() < beam->getPositionX() ? "the left chain" : "the right chain";
+        if (auto* plate = dynamic_cast<UserInputObject*>(anchor)) {
+            return std::string("the ") + (plate->isFrozen() ? "frozen " : "") + "plate " +
+                   std::to_string(plate->getValue()) + " on " + side;
+        }
+        if (anchor && chain->getLinks() && chain->getLinks()->count() > 0 &&
+            anchor == chain->getLinks()->getObjectAtIndex(0)) {
+            return "the top link of " + side;
+        }
+        return "the lowest link of " + side;
     }
 
     // Pumps up to the fire's intensity (within the water and the throws
@@ -1020,7 +1320,7 @@ struct LevelPlayer::Impl {
         std::fprintf(stderr, " joins %d slices %d level at %.1f,%.1f scale %.2f\n", joins(), slices(),
                      level->getPositionX(), level->getPositionY(), level->getScale());
         for (BaseFactory* factory : factories(false)) {
-            const engine::Vec2 at = grabPoint(factory);
+            const engine::Vec2 at = gripPoint(factory);
             std::fprintf(stderr, "   factory %d at %.1f,%.1f tapped at %.1f,%.1f z %d\n", factory->getUnitValue(),
                          factory->getPositionX(), factory->getPositionY(), at.x, at.y, factory->getLocalZOrder());
         }
@@ -1126,7 +1426,7 @@ struct LevelPlayer::Impl {
             60 * 6);
         if (mistakeIndex >= 0) makeTheMistake();
         long idle = 0;
-        while (!touchedOutside() && !result() && frames.count() - start < budget && !frames.stopped()) {
+        while (!touchedOutside() && !missed && !result() && frames.count() - start < budget && !frames.stopped()) {
             const bool moved = oneMove();
             // The way the player sees after a mistake, while the level runs:
             // the level's end may change what it shows (a lock screen made
@@ -1187,6 +1487,10 @@ struct LevelPlayer::Impl {
                          moving = move;
                          dragObject(object, to);
                      },
+                     [this](UserInputObject* block, Connector* gap, const engine::Vec2& at, const std::string& move) {
+                         moving = move;
+                         dropOnGap(block, gap, at);
+                     },
                      [this](UserInputObject* a, UserInputObject* b) { return join(a, b); },
                      [this](UserInputObject* object, int keep) { return cut(object, keep); },
                      [this](UserInputObject* weight, Chain* chain, engine::Node* parent) {
@@ -1240,7 +1544,8 @@ struct LevelPlayer::Impl {
 };
 
 PlayOutcome LevelPlayer::play(BaseLevel* level, Goal goal, long frameBudget, const std::string& code) {
-    Impl impl(_frames, _finger);
+    _child.startPlay(_seed);
+    Impl impl(_frames, _finger, _child);
     impl.thinkFrames = _thinkFrames;
     impl.mistakeIndex = _mistake;
     impl.mistakeLossFrames = _mistakeLossFrames;

@@ -7,6 +7,9 @@
 // out, a lock screen's stages). It never calls a game operation that
 // changes the level's state.
 
+#include "app/playthrough/ChildFinger.h"
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,13 @@ public:
         _sight = sight;
         _sightFolder = std::move(folder);
     }
+    // The exact finger (true) takes each piece at its middle and lets it go
+    // on the computed point; the child's (the default) anywhere it takes
+    // the piece and anywhere the piece lies over its place (ChildFinger.h).
+    void setExactFinger(bool exact) { _child.setExact(exact); }
+    // The seed of the next play's draws (levelSeed of the level, mixed with
+    // the play of a level played more than once).
+    void setSeed(uint32_t seed) { _seed = seed; }
     // The device profile, named when a move needs a touch outside the window.
     void setProfile(std::string profile) { _profile = std::move(profile); }
 
@@ -86,6 +96,8 @@ private:
     PauseSight* _sight = nullptr;
     std::string _sightFolder;
     std::string _profile;
+    ChildFinger _child;
+    uint32_t _seed = 0;
 };
 
 } // namespace playthrough

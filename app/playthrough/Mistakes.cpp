@@ -133,9 +133,9 @@ bool wrongDrop(Hands& hands, Connector* gap, bool make, std::string* done) {
             if (block->getValue() == spot.takes) continue;
             if (!make) return true;
             *done = "dropped the " + valueText(block->getValue()) + " where the gap takes " + valueText(spot.takes);
-            hands.dragObject(block, spot.at,
-                             "dropping the block " + valueText(block->getValue()) + " where the gap takes " +
-                                 valueText(spot.takes));
+            hands.dropOnGap(block, gap, spot.at,
+                            "dropping the block " + valueText(block->getValue()) + " where the gap takes " +
+                                valueText(spot.takes));
             hands.frames.steps(kSettleFrames);
             return true;
         }
@@ -146,9 +146,9 @@ bool wrongDrop(Hands& hands, Connector* gap, bool make, std::string* done) {
             if (!make) return true;
             UserInputObject* block = tapForBlock(hands, factory);
             if (!block) return false;
-            hands.dragObject(block, spot.at,
-                             "dropping the block " + valueText(block->getValue()) + " where the gap takes " +
-                                 valueText(spot.takes));
+            hands.dropOnGap(block, gap, spot.at,
+                            "dropping the block " + valueText(block->getValue()) + " where the gap takes " +
+                                valueText(spot.takes));
             hands.frames.steps(kSettleFrames);
             *done = "dropped a " + valueText(factory->getUnitValue()) + " from the factory where the gap takes " +
                     valueText(spot.takes);

@@ -21,6 +21,7 @@
 class BaseFactory;
 class BaseLevel;
 class Chain;
+class Connector;
 class LevelObject;
 class UserInputObject;
 
@@ -65,6 +66,10 @@ struct Hands {
     // names the move ("lifting the weight 7 off the beam") where it needs a
     // touch outside the window.
     std::function<void(LevelObject*, const engine::Vec2&, const std::string& move)> dragObject;
+    // Lets the block go over the part of the gap at the level point `at`
+    // (the gap's bar, or the triangle's part on that side), once, as the
+    // finger lets a piece go on its place; named as above.
+    std::function<void(UserInputObject*, Connector*, const engine::Vec2& at, const std::string& move)> dropOnGap;
     std::function<bool(UserInputObject*, UserInputObject*)> join;
     // Cuts `keep` units off the object.
     std::function<bool(UserInputObject*, int)> cut;

@@ -584,7 +584,7 @@ TEST_F(PlaythroughTest, AMoveThatNeedsATouchOutsideTheWindowFailsItsLevelAndTheG
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_TRUE(
         std::regex_search(run.output, std::regex("FAIL B007: the move sliding the triangle from 29 to \\d+ "
-                                                 "needs a touch at \\d+,\\d+ outside the window on the "
+                                                 "needs a touch at -?\\d+,-?\\d+ outside the window on the "
                                                  "phone profile\n")))
         << run.output;
     // "FRAME down|move|up|cancel X Y" in view pixels of the phone's 480 x 320.

@@ -8,6 +8,7 @@
 #include "app/playthrough/Grip.h"
 
 #include "engine/scene/Node.h"
+#include "engine/ui/Widget.h"
 #include "game/levels/board/GameBoard.h"
 #include "game/levels/objects/LevelObject.h"
 #include "tests/app/playthrough/HeadlessScene.h"
@@ -134,6 +135,39 @@ TEST_F(GripTest, APieceMostlyBelowTheWindowIsTakenByItsPartInside) {
     sunk->setPosition(Vec2(400, -60));
     EXPECT_FALSE(Grip(scene).gripOn(sunk, &at));
     EXPECT_EQ(Grip::shareInWindow(sunk), 0.0f);
+}
+
+TEST_F(GripTest, EveryPointWhereTheChildsFingerMayTakeAPieceHandsItThatPiece) {
+    // 120 x 60 with its middle 40 in from the window's left edge: its picture
+    // and the border round it where it takes a touch run past the edge. A
+    // piece drawn over its right end, and a button over its upper left.
+    Piece* taken = piece(engine::Size(120, 60), Vec2(40, 160), 1);
+    Piece* over = piece(engine::Size(80, 60), Vec2(120, 160), 40);
+    engine::ui::Widget* button = engine::ui::Widget::create();
+    ASSERT_NE(button, nullptr);
+    button->setContentSize(engine::Size(30, 30));
+    button->setPosition(Vec2(30, 185));
+    scene->addChild(button, 100);
+    button->setTouchEnabled(true);
+    director->mainLoop(1.0f / 60);
+    const engine::Rect buttonBox = Grip::boxOf(button);
+    // Where the button stands, a touch is the button's, not the piece's.
+    const Vec2 onButton(buttonBox.getMidX(), buttonBox.getMidY());
+    ASSERT_EQ(Grip(scene).takerAt(onButton), taken);
+    EXPECT_EQ(touched(onButton, {taken, over}), nullptr);
+
+    const std::vector<Vec2> points = Grip(scene).touchPoints(taken);
+    ASSERT_FALSE(points.empty());
+    bool onBorder = false;
+    for (const Vec2& at : points) {
+        SCOPED_TRACE(std::to_string(at.x) + "," + std::to_string(at.y));
+        EXPECT_GE(at.x, 4.0f);
+        EXPECT_FALSE(buttonBox.containsPoint(at));
+        EXPECT_EQ(touched(at, {taken, over}), taken);
+        onBorder = onBorder || at.y > 190.0f || at.y < 130.0f;
+    }
+    // Not its picture alone: the border round it takes the touch too.
+    EXPECT_TRUE(onBorder);
 }
 
 } // namespace griptest
