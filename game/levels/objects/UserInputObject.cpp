@@ -17,6 +17,7 @@
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -276,10 +277,17 @@ void UserInputObject::onTouchEnded(engine::Touch* touch, engine::Event*) {
     // Moved, not only pressed and let go where it lay.
     const bool moved = touch->getStartLocation().distance(touch->getLocation()) >= _windowSize.width / 50.0f;
     Connector* spanned = nullptr;
-    if (other && !dynamic_cast<UserInputObject*>(other) && other->canConsume(this)) {
+    Connector* refusing = getTouchingConnector(this);
+    // Let go with its middle over a gap low in the map, a piece reaches the
+    // resting floor as well, and which of the two the world lists first is
+    // no choice of the child's: the gap refuses it, and the child keeps it.
+    const bool overRefusingGap =
+        refusing && getPositionX() >= std::min(refusing->getLeftPost().x, refusing->getRightPost().x) &&
+        getPositionX() <= std::max(refusing->getLeftPost().x, refusing->getRightPost().x);
+    if (!overRefusingGap && other && !dynamic_cast<UserInputObject*>(other) && other->canConsume(this)) {
         other->onConsume(this);
-    } else if (Connector* connector = getTouchingConnector(this)) {
-        connector->showLightning(this);
+    } else if (refusing) {
+        refusing->showLightning(this);
         const engine::Vec2 up(0.0f, 3.0f * getContentSize().height * getScaleY());
         setPositionAndRotation(getPosition() + up, -getRotation());
     } else if (_type == kTypeWeight && moved &&

@@ -14,7 +14,8 @@
 //   on a like object, player still  - short travel: let go; joinable: joined;
 //                                     no glue, panel shown: voice and let go;
 //                                     otherwise the boing and let go
-//   on a resting floor or chain     - taken by it
+//   on a resting floor or chain     - taken by it (not when let go with its
+//                                     middle over a gap that refuses it)
 //   on a gap that refuses it        - lightning, thrown three heights up
 //   a weight or balloon moved over  - lightning over the beam, back where it
 //     or under a beam's span          was taken (it would fall or rise

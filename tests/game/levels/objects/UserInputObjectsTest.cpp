@@ -91,6 +91,9 @@ TEST_F(UserInputObjectsTest, ADropEndsInTheFirstCaseThatApplies) {
          false},
         // A gap that refuses it: lightning, three heights up.
         {"lightning", {}, "5", 1, 0, {-250, -200}, kTagUserInputObject, 0, 0, 0, true},
+        // So low in the gap that the resting floor would sweep it away too:
+        // the gap's lightning all the same.
+        {"lightning over the floor", {}, "5", 1, 0, {-200, -260}, kTagUserInputObject, 0, 0, 0, true},
         // Free air: let go where it is.
         {"free air", {}, "5", 1, 0, {0, 40}, kTagUserInputObject, 0, 0, 0, false},
     };
