@@ -493,7 +493,9 @@ struct LevelPlayer::Impl {
             place.middleIn = engine::Rect(span.getMinX(), -1e9f, span.size.width, 2e9f);
         }
         place.box = [this, gap, bar] { return partOfGap(gap, bar); };
+        place.name = "over the gap";
         dropOnto(block, place);
+        traceDrop(block, place);
     }
 
     // The bars a gap draws over its parts: the gap's, or the triangle's
@@ -570,6 +572,9 @@ struct LevelPlayer::Impl {
         // Cut as far from the other end, the block gives the same two pieces:
         // the side whose swipe lies in the window.
         const Grip grip(scene);
+        // The level casts no ray for a swipe of a tile's width or less (a
+        // twentieth more): a block lying low leaves little room under it.
+        const float shortest = 1.1f * board()->getLevelConfiguration()->getTileSize().width;
         auto choose = [&](bool alone) {
             for (float end : {1.0f, -1.0f}) {
                 cutAt = centre + along * (offset * end);
@@ -580,6 +585,7 @@ struct LevelPlayer::Impl {
                             const engine::Vec2 a = cutAt + arm * (half + margin);
                             const engine::Vec2 b = cutAt - arm * (half + margin);
                             if (inSight(onScreen(a)) && inSight(onScreen(b)) && !grip.takerAt(onScreen(a)) &&
+                                onScreen(a).distance(onScreen(b)) > shortest &&
                                 (!alone || !crossesAnother(object, a, b))) {
                                 from = a;
                                 to = b;
