@@ -6,7 +6,7 @@
 //
 //   orrinvale-playthrough [--headless] [--device NAME] [--bundle-id ID]
 //       [--from N] [--count N] [--type KIND] [--replay CODE] [--out DIR]
-//       [--budget FRAMES] [--think SECONDS] [--mistake]
+//       [--budget FRAMES] [--think SECONDS] [--follow-hints] [--mistake]
 //       [--lose CODE=material|water|lock|pump]
 //       [--store-fault extra-step|wrong-status] [--list] [--skip-missing]
 //       [--resources DIR] [--help]
@@ -18,7 +18,10 @@
 // prints the levels (one "sequence code type map" line each), and only them,
 // on standard output. --count N plays N levels from --from on, counting only
 // those of the --type when one is given. --replay CODE plays that level alone in the game's window at 60 frames a
-// second, with a marker where the finger is. Exit status 0 when every level
+// second, with a marker where the finger is. --follow-hints (with --think)
+// does what each hint shows, when it shows; without --from, --count, --type
+// or --replay it plays the levels whose map names a tips file. Exit status 0
+// when every level
 // played was won (or lost on purpose) and stored as it should be.
 #include "app/AppDelegate.h"
 #include "app/ProgramShell.h"
@@ -43,6 +46,8 @@
 #include "engine/shell/linux/EngEGLView.h"
 #include "engine/shell/linux/GLViewImpl.h"
 #include "engine/shell/linux/LaunchOptions.h"
+#include "engine/tilemap/TMXMapInfo.h"
+#include "engine/tilemap/TMXObjectGroup.h"
 #include "game/shell/NativeAlertLayer.h"
 #include "game/shell/ZorvantaLayerBase.h"
 #include "game/base/GameLog.h"
@@ -92,6 +97,8 @@ struct Options {
     long budget = 60 * 240; // frames a level may take
     long thinkSeconds = 0;  // the child looks this long before each move
     bool mistake = false;   // each level played once per wrong move it allows, that move first
+    bool followHints = false; // the child does what each hint shows, when it shows
+    bool chose = false;     // --from, --count, --type or --replay was given
     std::string profile;    // the device profile, named in what a mistake's play reports
     std::map<std::string, Goal> lose;
     playthrough::StoreFault fault = playthrough::StoreFault::None;
@@ -114,6 +121,11 @@ std::string usage() {
            "                   child who looks first (default 0; off-screen it costs frames, not time);\n"
            "                   through each pause the numbers the child needs must lie whole in the window,\n"
            "                   uncovered, and read at least 3:1 against what lies under them\n"
+           "  --follow-hints   with --think: do what each hint of a level's tips shows, when it shows (a tap\n"
+           "                   where the hand's fingertip presses, a drag from where it picks up to where it\n"
+           "                   lets go), then play on; the level must be won, and a hint that presses on\n"
+           "                   nothing that takes the touch fails it. Without --from, --count, --type or\n"
+           "                   --replay it plays only the levels whose map names a tips file\n"
            "  --mistake        play each level once per kind of wrong move it allows, that move first\n"
            "                   (a wrong block dropped or joined, a cut in the wrong place, a wrong\n"
            "                   weight or balloon hung, a pump too many or too few), then on to win;\n"
@@ -144,8 +156,11 @@ bool parseOptions(const std::vector<std::string>& arguments, Options* options) {
                                           "--resources", "--out",   "--lose",   "--store-fault", "--think"};
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
-        if (name == "--list" || name == "--skip-missing" || name == "--mistake") {
-            (name == "--list" ? options->list : name == "--mistake" ? options->mistake : options->skipMissing) = true;
+        if (name == "--list" || name == "--skip-missing" || name == "--mistake" || name == "--follow-hints") {
+            (name == "--list"           ? options->list
+             : name == "--mistake"      ? options->mistake
+             : name == "--follow-hints" ? options->followHints
+                                        : options->skipMissing) = true;
             continue;
         }
         if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued)) {
@@ -158,6 +173,7 @@ bool parseOptions(const std::vector<std::string>& arguments, Options* options) {
         }
         const std::string value = arguments[++i];
         long number = 0;
+        if (name == "--from" || name == "--count" || name == "--type" || name == "--replay") options->chose = true;
         if (name == "--from" && parseNumber(value, 1, INT_MAX, &number)) {
             options->choice.from = static_cast<int>(number);
         } else if (name == "--count" && parseNumber(value, 1, INT_MAX, &number)) {
@@ -204,6 +220,16 @@ bool parseOptions(const std::vector<std::string>& arguments, Options* options) {
             return false;
         }
     }
+    // The hints show while the child looks; a mistake's play has none to follow.
+    if (options->followHints && options->thinkSeconds == 0) {
+        std::fprintf(stderr, "%s: --follow-hints needs --think: the hints show while the child looks\n", kProgram);
+        return false;
+    }
+    if (options->followHints && (options->mistake || !options->lose.empty())) {
+        std::fprintf(stderr, "%s: --follow-hints plays to win: not with --mistake or --lose\n", kProgram);
+        return false;
+    }
+    if (options->followHints && !options->chose) options->choice.tipsOnly = true;
     return true;
 }
 
@@ -264,6 +290,21 @@ std::vector<Level> catalogue(int studentId) {
     std::stable_sort(levels.begin(), levels.end(),
                      [](const Level& a, const Level& b) { return a.sequence < b.sequence; });
     return levels;
+}
+
+// Whether the level's map names a tips file: the "onboarding" property of
+// its group "mapProperties", as the level reads it.
+bool namesTips(const Level& level) {
+    if (!level.mapShipped) return false;
+    TMXMapInfo* map = TMXMapInfo::create(std::string(LevelBuilder::kLevelsFolder) + level.map);
+    if (!map) return false;
+    for (TMXObjectGroup* group : map->getObjectGroups()) {
+        if (!group || group->getGroupName() != "mapProperties") continue;
+        const ValueMap& properties = group->getProperties();
+        const auto found = properties.find("onboarding");
+        if (found != properties.end() && !found->second.asString().empty()) return true;
+    }
+    return false;
 }
 
 StudentLevelModel* recordOf(int studentId, int levelId) {
@@ -346,6 +387,7 @@ public:
           _frames(director, _finger, paced), _player(_frames, _finger),
           _sight(director, engine::DeviceProfile::current().name) {
         _player.setThinkFrames(_options.thinkSeconds * 60);
+        _player.setFollowHints(_options.followHints);
         _player.setProfile(engine::DeviceProfile::current().name);
         // The child who looks first reads the numbers it needs.
         // Not with --mistake: a wrong move leaves pieces where no layout put
@@ -416,7 +458,9 @@ public:
     int play() {
         const std::vector<Level> all = catalogue(_studentId);
         std::vector<playthrough::ListedLevel> listed;
-        for (const Level& level : all) listed.push_back({level.code, level.type});
+        for (const Level& level : all) {
+            listed.push_back({level.code, level.type, _options.choice.tipsOnly && namesTips(level)});
+        }
         const std::vector<size_t> chosen = playthrough::chooseLevels(listed, _options.choice);
         if (chosen.empty()) {
             const std::string& replay = _options.choice.replay;
@@ -533,6 +577,7 @@ private:
         check.endReasonText = getLevelEndReasonText(outcome.endReason);
         if (!outcome.failure.empty()) fail(outcome.failure);
         for (const std::string& hint : outcome.hintsNotShown) fail(hint);
+        for (const std::string& hint : outcome.hintsFollowed) fail(hint);
         for (const std::string& fault : outcome.sightFaults) fail(fault);
         if (outcome.ended && goal == Goal::Win && !check.won && !mistaken) {
             fail("lost with the end reason \"" + check.endReasonText + "\"");

@@ -33,6 +33,11 @@ enum class Move {
     Slide,      // the moving triangle dragged along its gap
 };
 
+// The tips file the level's map names: its path in the bundle, as the tips
+// name it, and "NAME.tips", as the failures name it. False (both empty)
+// when the map names none.
+bool tipsFileOf(BaseLevel* level, std::string* path, std::string* name);
+
 class HintWatch {
 public:
     // Reads the tips file the level's map names; a level without one has
@@ -53,6 +58,10 @@ public:
     // moves a running tip kept from their pieces, in the order made.
     const std::vector<std::string>& failures() const { return _failures; }
 
+    // The move a tip object of a tips file shows; false for a tip that
+    // shows none (one that speaks, highlights or sets the level's state).
+    static bool taughtMove(const json::value& tip, Move* move);
+
 private:
     struct Taught {
         int index;    // the tip's place in the file's "AfterStart" list
@@ -60,9 +69,6 @@ private:
         bool shown;   // during the look since the last move
         bool settled; // its move was made
     };
-    // The move a tip object of a tips file shows; false for a tip that
-    // shows none (one that speaks, highlights or sets the level's state).
-    static bool taughtMove(const json::value& tip, Move* move);
     // The move in words, as a failure names it.
     static std::string describe(Move move);
 

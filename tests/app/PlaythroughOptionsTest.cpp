@@ -36,6 +36,16 @@ protected:
                                          {}, &run.errors);
         return run;
     }
+
+    // The arguments are refused with the message (status 2), before any
+    // level plays: nothing on standard output.
+    static void expectRefused(const std::vector<std::string>& arguments, const std::string& message) {
+        SCOPED_TRACE(message);
+        const Outcome run = play(arguments);
+        EXPECT_EQ(run.status, 2) << run.output << run.errors;
+        EXPECT_NE(run.errors.find(message), std::string::npos) << run.errors;
+        EXPECT_TRUE(run.output.empty()) << run.output;
+    }
 };
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -94,13 +104,24 @@ TEST_F(PlaythroughOptionsTest, AnOptionIsNeverTakenForTheValueOfAnother) {
         // A switch takes no value: what follows it is an option of its own.
         {{"--mistake", "3"}, "unknown option \"3\""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        const Outcome run = play(c.arguments);
-        EXPECT_EQ(run.status, 2) << run.output << run.errors;
-        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
-        EXPECT_TRUE(run.output.empty()) << run.output;
-    }
+    for (const auto& c : cases) expectRefused(c.arguments, c.message);
+}
+
+// Following the hints needs a child who looks (the hints show meanwhile) and
+// plays to win: it is refused without --think, and beside a mistake or a
+// loss on purpose, before anything is played.
+TEST_F(PlaythroughOptionsTest, FollowingTheHintsIsRefusedWithoutALookOrBesideAMistakeOrALoss) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"--follow-hints"}, "--follow-hints needs --think"},
+        {{"--follow-hints", "--think", "0"}, "--follow-hints needs --think"},
+        {{"--follow-hints", "--think", "1", "--mistake"}, "--follow-hints plays to win: not with --mistake or --lose"},
+        {{"--think", "1", "--lose", "KG-FIR-01=water", "--follow-hints"},
+         "--follow-hints plays to win: not with --mistake or --lose"},
+    };
+    for (const auto& c : cases) expectRefused(c.arguments, c.message);
 }
 
 // --out is made with its missing parents when the run starts, or refused at
