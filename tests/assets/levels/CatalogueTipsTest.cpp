@@ -15,7 +15,6 @@
 #include "game/levels/level/BaseLevel.h"
 #include "game/levels/objects/Connectors.h"
 #include "game/levels/objects/Factories.h"
-#include "game/levels/objects/LooseRoom.h"
 #include "game/levels/objects/UserInputObject.h"
 #include "game/tips/DragDropTips.h"
 #include "game/tips/DragTriangleTip.h"
@@ -173,40 +172,66 @@ protected:
         return nullptr;
     }
 
-    // What the hand carried to its fingertip `at`: where the level has it.
-    // The hand points beside the numbers, so what it aims at is the
-    // nearest such place within `reach` of it: the floor's marker, the
-    // object it joins (raised under the hand), a pan's last link, a gap.
-    static std::string targetAt(BaseLevel* level, const engine::Vec2& at, UserInputObject* dragged, float reach) {
-        std::string best = "to x " + std::to_string(at.x);
-        float bestDistance = reach;
-        const auto consider = [&](const engine::Vec2& place, const std::string& what) {
-            const float distance = place.distance(at);
-            if (distance <= bestDistance) {
-                bestDistance = distance;
-                best = what;
-            }
+    // A node's picture in the level's space.
+    static engine::Rect boxInLevel(BaseLevel* level, engine::Node* node) {
+        const engine::Size size = node->getContentSize();
+        engine::Rect box;
+        bool first = true;
+        for (const engine::Vec2& corner : {engine::Vec2(0, 0), engine::Vec2(size.width, 0),
+                                           engine::Vec2(0, size.height), engine::Vec2(size.width, size.height)}) {
+            const engine::Vec2 p = level->convertToNodeSpace(node->convertToWorldSpace(corner));
+            box = first ? engine::Rect(p.x, p.y, 0, 0)
+                        : engine::ControlUtils::RectUnion(box, engine::Rect(p.x, p.y, 0, 0));
+            first = false;
+        }
+        return box;
+    }
+
+    // What the hand let go on with its fingertip at `at`, as a child's drop
+    // there takes the carried object: the resting floor (anywhere within
+    // `hand` of the hint's marker), the object it joins (raised under the
+    // hand), a pan's chain or a weight hanging on it (under the weight let
+    // go there), a gap between its posts; "to x N" when it is on none of
+    // them.
+    static std::string targetAt(BaseLevel* level, const engine::Vec2& at, UserInputObject* dragged, float hand) {
+        // Two points of slack: the fingertip is drawn at whole pixels.
+        const auto on = [&at](const engine::Rect& box) {
+            return engine::Rect(box.origin.x - 2, box.origin.y - 2, box.size.width + 4, box.size.height + 4)
+                .containsPoint(at);
         };
-        BeamBalanceConnector* beam = beamOf(level);
         for (engine::Node* child : level->getChildren()) {
-            if (child->getTag() == DragDropWeightTip::kFloorMarkerTag) consider(child->getPosition(), "off the beam");
+            if (child->getTag() == DragDropWeightTip::kFloorMarkerTag && child->getPosition().distance(at) <= hand) {
+                return "off the beam";
+            }
             auto* object = dynamic_cast<UserInputObject*>(child);
-            if (object && object != dragged && object->getLocalZOrder() == DragDropTip::kTargetZ) {
-                // Beside its number: the nearest point of the object with
-                // its bat (a long log's middle lies far from its bat's side).
-                const engine::Rect box = looseroom::drawnBox(object);
-                consider(engine::Vec2(std::clamp(at.x, box.getMinX(), box.getMaxX()),
-                                      std::clamp(at.y, box.getMinY(), box.getMaxY())),
-                         "onto " + std::to_string(object->getValue()));
+            if (object && object != dragged && object->getLocalZOrder() == DragDropTip::kTargetZ &&
+                on(boxInLevel(level, object))) {
+                return "onto " + std::to_string(object->getValue());
             }
         }
-        for (ssize_t i = 0; beam && i < beam->getChains()->count(); ++i) {
-            auto* chain = dynamic_cast<Chain*>(beam->getChains()->getObjectAtIndex(i));
-            engine::__Array* links = chain ? chain->getLinks() : nullptr;
-            auto* last = links && links->count() > 0 ? dynamic_cast<engine::Node*>(links->getObjectAtIndex(links->count() - 1)) : nullptr;
-            if (last) {
-                consider(last->getPosition(),
-                         chain->getPositionX() < beam->getPositionX() ? "onto the left pan" : "onto the right pan");
+        if (BeamBalanceConnector* beam = beamOf(level)) {
+            // The chain swings while the hand carries: the weight let go with
+            // its middle at the fingertip must lie over the chain or a weight
+            // on it, as it takes a child's drop.
+            const engine::Rect weight = boxInLevel(level, dragged);
+            const engine::Rect dropped(at.x - weight.size.width / 2.0f, at.y - weight.size.height / 2.0f,
+                                       weight.size.width, weight.size.height);
+            for (ssize_t i = 0; i < beam->getChains()->count(); ++i) {
+                auto* chain = dynamic_cast<Chain*>(beam->getChains()->getObjectAtIndex(i));
+                if (!chain) continue;
+                bool onChain = false;
+                engine::__Array* links = chain->getLinks();
+                for (ssize_t k = 0; links && k < links->count(); ++k) {
+                    if (auto* link = dynamic_cast<engine::Node*>(links->getObjectAtIndex(k))) {
+                        onChain = onChain || dropped.intersectsRect(boxInLevel(level, link));
+                    }
+                }
+                for (UserInputObject* hanging : chain->getHangingObjects()) {
+                    onChain = onChain || dropped.intersectsRect(boxInLevel(level, hanging));
+                }
+                if (onChain) {
+                    return chain->getPositionX() < beam->getPositionX() ? "onto the left pan" : "onto the right pan";
+                }
             }
         }
         std::vector<Connector*> gaps;
@@ -216,11 +241,20 @@ protected:
         }
         std::sort(gaps.begin(), gaps.end(),
                   [](Connector* a, Connector* b) { return a->getLeftPost().x < b->getLeftPost().x; });
+        const float reach = 2.0f * boxInLevel(level, dragged).size.height;
         for (size_t i = 0; i < gaps.size(); ++i) {
-            const float x = std::clamp(at.x, gaps[i]->getLeftPost().x, gaps[i]->getRightPost().x);
-            consider(engine::Vec2(x, gaps[i]->getPositionY()), "into gap " + std::to_string(i + 1));
+            const float y = (gaps[i]->getLeftPost().y + gaps[i]->getRightPost().y) / 2.0f;
+            if (at.x >= gaps[i]->getLeftPost().x && at.x <= gaps[i]->getRightPost().x && std::fabs(at.y - y) <= reach) {
+                return "into gap " + std::to_string(i + 1);
+            }
         }
-        return best;
+        return "to x " + std::to_string(at.x);
+    }
+
+    // Where the hand's fingertip is, in the level: h / 1.2 above its root
+    // (gesture.character), when it presses.
+    static engine::Vec2 fingertipOf(engine::Node* hand) {
+        return hand->getPosition() + engine::Vec2(0.0f, hand->getContentSize().height * hand->getScaleY() / 1.2f);
     }
 
     // Runs the level for up to that many seconds until a drag hint shows,
@@ -257,12 +291,14 @@ protected:
             showing->voice =
                 voice && voice != before && !voice->getKeys().empty() ? voice->getKeys().front() : "";
             const int value = dragged->getValue();
-            // Carried after half a second's wait, in a second on a straight
-            // way and up to two round the numbers between, or lifted and
-            // put down where no way passes clear of them: looked at once it
-            // has stood still a fifth of a second.
+            // Pressed on the object after 0.3 s, carried after half a
+            // second's wait, in a second on a straight way and up to two
+            // round the numbers between, or lifted and put down where no
+            // way passes clear of them: looked at once it has stood still a
+            // fifth of a second.
             engine::Node* carried = nullptr;
             engine::Vec2 last;
+            bool pickedOnIt = false;
             int still = 0;
             for (int k = 0; k < 200 && still < 12; ++k) {
                 frame();
@@ -271,16 +307,17 @@ protected:
                     return false;
                 }
                 engine::Node* now = shownHand(level);
+                if (k == 24 && now) pickedOnIt = boxInLevel(level, dragged).containsPoint(fingertipOf(now));
                 still = k >= 40 && now && now == carried && now->getPosition().equals(last) ? still + 1 : 0;
                 carried = now;
                 if (now) last = now->getPosition();
             }
+            // A hand that picks up beside the object shows a child a touch
+            // that takes nothing.
             showing->move =
-                std::to_string(value) + " " +
-                (carried ? targetAt(level,
-                                    carried->getPosition() +
-                                        engine::Vec2(0.0f, carried->getContentSize().height * carried->getScaleY() / 1.2f),
-                                    dragged, 4.0f * carried->getContentSize().width * carried->getScaleX())
+                std::to_string(value) + (pickedOnIt ? " " : " picked up beside it, then ") +
+                (carried ? targetAt(level, fingertipOf(carried), dragged,
+                                    carried->getContentSize().width * carried->getScaleX())
                          : "picked up, then put away");
             return true;
         }
@@ -334,16 +371,15 @@ protected:
         return node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
     }
     // Runs the level for up to that many seconds until a tap hint's hand
-    // shows by the factory, within a hand's width of its middle (it taps
-    // beside the factory's number): the tip raises it far above the factory.
+    // shows with its fingertip on the factory's pipe, where a child's tap
+    // takes it: the tip raises the hand far above the factory.
     bool untilTapHandOver(BaseLevel* level, engine::Node* factory, float seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
             frame();
             for (engine::Node* child : level->getParent()->getChildren()) {
                 if (child->isVisible() && !dynamic_cast<LevelObject*>(child) &&
                     child->getLocalZOrder() >= factory->getLocalZOrder() + 1000 &&
-                    std::fabs(child->getPositionX() - factory->getPositionX()) <
-                        child->getContentSize().width * child->getScaleX()) {
+                    factory->getBoundingBox().containsPoint(fingertipOf(child))) {
                     return true;
                 }
             }
@@ -500,7 +536,7 @@ TEST_P(CatalogueGlueTipsTest, TheHandTapsTheFactoryThenJoinsTwoBlocks) {
     ASSERT_NE(level, nullptr);
     BlockFactory* factory = blockFactory(level);
     ASSERT_NE(factory, nullptr);
-    ASSERT_TRUE(untilTapHandOver(level, factory, 12.0f)) << row.onboarding << ": no hand over the factory in 12 s";
+    ASSERT_TRUE(untilTapHandOver(level, factory, 12.0f)) << row.onboarding << ": no hand on the factory in 12 s";
     for (int i = 0; i < 2; ++i) {
         tap(middleOf(factory));
         frames(30);
