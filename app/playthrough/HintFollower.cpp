@@ -27,6 +27,7 @@
 #include "game/levels/objects/Factories.h"
 #include "game/levels/objects/Player.h"
 #include "game/levels/objects/UserInputObject.h"
+#include "game/levels/objects/WaterIndicator.h"
 #include "game/levels/objects/WaterNozzle.h"
 #include "game/levels/objects/Weight.h"
 #include "game/tips/DragTriangleTip.h"
@@ -88,6 +89,7 @@ std::string pieceName(LevelObject* object) {
     if (dynamic_cast<ChainLink*>(object) || dynamic_cast<Chain*>(object)) return "the beam's chain";
     if (dynamic_cast<Player*>(object)) return "the bird";
     if (dynamic_cast<Boundaries*>(object)) return "the ground";
+    if (dynamic_cast<WaterIndicator*>(object)) return "the water gauge";
     return "the " + object->getClassName();
 }
 

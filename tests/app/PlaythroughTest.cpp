@@ -600,8 +600,8 @@ TEST_F(PlaythroughTest, AHintThatNeverShowsOrKeepsATouchFromItsPieceFailsItsLeve
 // lose the level, naming the tips file, the tip and what lay under the
 // fingertip; tips files and a map of the test's own stand in for the
 // bundle's. The friendly numbers' triangle hint shown a second time, once
-// the first has locked the triangle at a friendly split: its hand presses
-// on a triangle that takes no touch. The bridge sandbox made tight (the
+// the first has locked the triangle at the friendly split it shows: its
+// hand, with nowhere to carry it, taps a triangle that takes no touch. The bridge sandbox made tight (the
 // factory makes 1s, one glue and no scissors for a gap of 4: a loose 3
 // glued to a made 1), its loose blocks laid in sight past the gap, under a
 // first bridge's tip that joins two loose blocks: the glue goes on a join
@@ -646,9 +646,9 @@ TEST_F(PlaythroughTest, AHintThatPressesOnNothingOrWhoseMovesLoseFailsItsLevelNa
         play({"--from", "27", "--count", "1", "--think", "8", "--follow-hints", "--resources", tips.path()});
     EXPECT_EQ(locked.status, 1) << locked.output;
     EXPECT_TRUE(std::regex_search(
-        locked.output, std::regex("FAIL 2-FRN-01: the hint of friendly-numbers.tips, its tip 2 \\(DragTriangle\\), picks "
-                                  "up where nothing takes the touch: under the fingertip lies [^\n]*the triangle[^\n]* "
-                                  "on the pad profile\n")))
+        locked.output, std::regex("FAIL 2-FRN-01: the hint of friendly-numbers.tips, its tip 2 \\(DragTriangle\\), taps "
+                                  "where nothing takes the touch: under the fingertip lies the triangle on the pad "
+                                  "profile\n")))
         << locked.output;
 }
 
