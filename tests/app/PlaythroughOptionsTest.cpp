@@ -5,19 +5,18 @@
 // a learner database that another program holds.
 
 #include "tests/app/ProgramRun.h"
+#include "tests/support/FolderSnapshot.h"
 #include "tests/support/GLContext.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -171,9 +170,10 @@ TEST_F(PlaythroughOptionsTest, ALinkInTheOutputFolderIsReplacedNeverFollowed) {
 }
 
 // Another program holds the run's learner database in exclusive mode, with
-// a change of its own in its write-ahead log: the run says so and ends with
-// status 2 before the game starts, and the file, its log and its index stay
-// byte for byte as they were, the other program reading on from them.
+// a learner of its own in the file and one in its write-ahead log: the run
+// says so and ends with status 2 before the game starts, and the file, its
+// log and its index stay byte for byte as they were, the other program
+// reading on from them.
 TEST_F(PlaythroughOptionsTest, ADatabaseAnotherProgramHoldsIsLeftByteForByteAsItWas) {
     apptest::TempFolder home;
     const std::string folder = home.path() + "/data/orrinvale-playthrough";
@@ -182,28 +182,16 @@ TEST_F(PlaythroughOptionsTest, ADatabaseAnotherProgramHoldsIsLeftByteForByteAsIt
     std::filesystem::copy_file(std::string(PLAYTHROUGH_BUNDLE_DIR) + "/Game-Assets/db/zorvanta-db.sqlite", database);
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(database.c_str(), &other), SQLITE_OK);
+    // One learner written into the file itself, one still in the log.
     ASSERT_EQ(sqlite3_exec(other,
-                           "PRAGMA journal_mode=WAL; insert into Students (firstname, lastname, login) values "
-                           "('Mia', 'Mia', 'Mia'); PRAGMA locking_mode=EXCLUSIVE; begin exclusive;",
+                           "PRAGMA journal_mode=WAL; insert into Students (login) values ('Mia'); PRAGMA "
+                           "wal_checkpoint(TRUNCATE); insert into Students (login) values ('Noa'); PRAGMA "
+                           "locking_mode=EXCLUSIVE; begin exclusive;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
-    // Each file read through a descriptor kept open until the other program
-    // lets go: closing any descriptor of a file drops every lock this
-    // process holds on it, the other program's among them.
+    // Read through descriptors kept open until the other program lets go.
     std::vector<int> descriptors;
-    const auto contents = [&folder, &descriptors] {
-        std::map<std::string, std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) continue;
-            descriptors.push_back(fd);
-            std::string& bytes = found[entry.path().filename().string()];
-            char buffer[4096];
-            for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
-        }
-        return found;
-    };
-    const std::map<std::string, std::string> before = contents();
+    const testsupport::FolderSnapshot before = testsupport::snapshotFolder(folder, &descriptors);
     ASSERT_EQ(before.count("zorvanta-db.sqlite-wal") + before.count("zorvanta-db.sqlite-shm"), 2u);
 
     std::string output;
@@ -214,17 +202,18 @@ TEST_F(PlaythroughOptionsTest, ADatabaseAnotherProgramHoldsIsLeftByteForByteAsIt
     EXPECT_NE(errors.find("orrinvale-playthrough: another program is using the learner database " + database),
               std::string::npos)
         << errors;
-    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(testsupport::differences(before, testsupport::snapshotFolder(folder, &descriptors)),
+              std::vector<std::string>{});
     int learners = -1;
     EXPECT_EQ(sqlite3_exec(
-                  other, "select count(*) from Students where login = 'Mia';",
+                  other, "select count(*) from Students where login in ('Mia', 'Noa');",
                   [](void* count, int, char** values, char**) {
                       *static_cast<int*>(count) = std::atoi(values[0]);
                       return 0;
                   },
                   &learners, nullptr),
               SQLITE_OK);
-    EXPECT_EQ(learners, 1);
+    EXPECT_EQ(learners, 2);
     sqlite3_close(other);
     for (int fd : descriptors) ::close(fd);
 }

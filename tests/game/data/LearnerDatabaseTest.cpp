@@ -4,6 +4,7 @@
 #include "game/data/StudentFacade.h"
 #include "game/data/StudentLevelFacade.h"
 #include "tests/game/data/DataTestSupport.h"
+#include "tests/support/FolderSnapshot.h"
 #include "tests/support/SQLiteFaults.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <regex>
 #include <sched.h>
@@ -561,14 +561,6 @@ TEST_F(LearnerDatabaseTest, AWorkingCopyAnotherProgramHoldsIsNeverReplacedOrMove
     };
     makeSeed();
     engine::FileUtils* files = engine::FileUtils::getInstance();
-    // Every file of the folder with its bytes.
-    const auto contents = [](const std::string& folder) {
-        std::map<std::string, std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            found[entry.path().filename().string()] = ScratchTree::readFile(entry.path().string());
-        }
-        return found;
-    };
     for (const auto& held : holders) {
         SCOPED_TRACE(held.holder);
         const std::string folder = tree->path(std::string("held-") + std::to_string(&held - holders)) + "/";
@@ -581,7 +573,7 @@ TEST_F(LearnerDatabaseTest, AWorkingCopyAnotherProgramHoldsIsNeverReplacedOrMove
         // takes the lock.
         closeTheGamesConnection();
         sqlite3* other = holdWorkingCopy(std::string("insert into Students (login) values ('Bo');") + held.sql);
-        const auto before = contents(folder);
+        const testsupport::FolderSnapshot before = testsupport::snapshotFolder(folder);
         setDatabaseBusyTimeout(0);
 
         EXPECT_TRUE(workingCopyIsHeld());
@@ -591,7 +583,7 @@ TEST_F(LearnerDatabaseTest, AWorkingCopyAnotherProgramHoldsIsNeverReplacedOrMove
         } catch (const DatabaseBootstrapError& error) {
             EXPECT_EQ(error.problem(), StorageProblem::locked) << error.what();
         }
-        EXPECT_EQ(contents(folder), before);
+        EXPECT_EQ(testsupport::differences(before, testsupport::snapshotFolder(folder)), std::vector<std::string>{});
         EXPECT_TRUE(logged("The working database " + workingPath() + " is held by another program: it is not replaced"));
         // The other program reads on from what it holds.
         EXPECT_EQ(sqlite3_exec(other, "select count(*) from Students;", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -610,11 +602,12 @@ TEST_F(LearnerDatabaseTest, AWorkingCopyAnotherProgramHoldsIsNeverReplacedOrMove
     files->setWritablePath(tree->path("held-empty") + "/");
     tree->writeFile("held-empty/zorvanta-db.sqlite", "");
     sqlite3* other = holdWorkingCopy("begin exclusive;");
-    const auto before = contents(tree->path("held-empty"));
+    const testsupport::FolderSnapshot before = testsupport::snapshotFolder(tree->path("held-empty"));
     setDatabaseBusyTimeout(0);
     EXPECT_EQ(bootstrapOutcome(), "start: locked, 0");
     EXPECT_TRUE(learnerDatabaseState().inMemory);
-    EXPECT_EQ(contents(tree->path("held-empty")), before);
+    EXPECT_EQ(testsupport::differences(before, testsupport::snapshotFolder(tree->path("held-empty"))),
+              std::vector<std::string>{});
     setDatabaseBusyTimeout(3000);
     sqlite3_close(other);
 }

@@ -384,7 +384,8 @@ TEST_F(RefusedWritesTest, AFaultGoneAfterTheFirstOfThreeWinsLeavesAllThreeWinsSt
         win(4, 8, 3);
 
         EXPECT_EQ(column(workingPath(), "select levelId || ' ' || status || ' ' || isCurrent || ' ' || "
-                                        "minStepsToSolveLevel || ' ' || maxNumberOfStars from StudentLevels where "
+                                        "ifnull(minStepsToSolveLevel, '-') || ' ' || ifnull(maxNumberOfStars, '-') "
+                                        "from StudentLevels where "
                                         "studentId = " + std::to_string(ada) + " order by levelId"),
                   (std::vector<std::string>{"1 COMPLETED 0 5 2", "2 COMPLETED 0 6 3", "3 COMPLETED 0 7 2",
                                             "4 COMPLETED 1 8 3"}));
