@@ -15,6 +15,7 @@
 #include "game/levels/objects/Player.h"
 #include "game/levels/board/PowerUpManager.h"
 #include "game/levels/objects/UserInputObject.h"
+#include "game/levels/objects/WaterIndicator.h"
 
 #include <box2d/box2d.h>
 
@@ -506,6 +507,14 @@ bool MultipleFireConnectorShield::beginContact(LevelObject* other) {
             refused->setVisible(false);
             if (PowerUpManager* manager = getGameBoard() ? getGameBoard()->getPowerUpManager() : nullptr) {
                 manager->incrementBalloonCount();
+            }
+            // The water it carried goes back to the dispenser with the
+            // balloon: one wrong ball costs the child nothing but the try.
+            auto* water = dynamic_cast<UserInputObject*>(refused);
+            if (water && water->getUserInputObjectType() == UserInputObject::kTypeWater) {
+                if (WaterIndicator* indicator = WaterIndicator::besideLevel(refused->getParent())) {
+                    indicator->giveBack(water->getValue());
+                }
             }
             holdPending(nullptr);
         },

@@ -1,8 +1,9 @@
 #pragma once
 
 // Depends on: the connector base, the movable objects (the water a fire
-// takes), the bat that shows a fire's strength and the physics queries that
-// find the player; the physics world is only named here and used in the .cpp.
+// takes), the water indicator (a refused ball's water goes back to it), the
+// bat that shows a fire's strength and the physics queries that find the
+// player; the physics world is only named here and used in the .cpp.
 //
 // A fire over a gap: lit once when the player comes within a screen width,
 // it takes every water object that reaches it and burns lower by its amount.
@@ -74,7 +75,7 @@ protected:
 };
 
 // The dome over a row of fires: water that cannot put the rest out bursts
-// on it and the child gets the balloon back.
+// on it and the child gets the balloon back, and the water it carried.
 class MultipleFireConnectorShield : public LevelObject {
 public:
     static MultipleFireConnectorShield* create(GameBoard* board, const engine::Vec2& position);

@@ -271,13 +271,39 @@ TEST_P(OutOfPowerLevelsTest, WaterPumpedIntoTheBallIsNotLostBeforeItIsThrown) {
 
 // 1-FIR-02: a row of fires of 5 and 10 under a shield, a pump of 5, 15 of
 // water. A ball of 10 is refused by the shield (it lets through only 11 or
-// more) and its water is lost; the 5 left can never put the row out: the
-// level ends lost within 30 s though throws and water are left.
-TEST_P(OutOfPowerLevelsTest, ARowUnderAShieldWithTooLittleWaterLeftIsLostWithinThirtySeconds) {
+// more): the balloon and the 10 of water come back, the level waits, and a
+// ball of the row's 15 then puts the row out and wins it.
+TEST_P(OutOfPowerLevelsTest, ARefusedBallGivesItsWaterBackAndLeavesTheRowWinnable) {
     BaseLevel* level = openLevel("1-FIR-02", 0.5f);
     ASSERT_NE(level, nullptr);
     untilThePlayerStops(level);
+    WaterIndicator* indicator = WaterIndicator::besideLevel(level);
+    ASSERT_NE(indicator, nullptr);
+    PowerUpManager* manager = level->getGameBoard()->getPowerUpManager();
+    const int balloons = manager->getBalloonCount();
     pump(level, 2, [this](float seconds) { run(seconds); });
+    ASSERT_EQ(indicator->getProducedWater(), 10);
+    launchBall(level);
+    EXPECT_LT(secondsToResult(level, 12.0f), 0.0f) << "ended with the end reason "
+                                                      << level->getGameBoard()->getEndReason();
+    EXPECT_EQ(indicator->getProducedWater(), 0);
+    EXPECT_EQ(manager->getBalloonCount(), balloons);
+    pump(level, 3, [this](float seconds) { run(seconds); });
+    launchBall(level);
+    EXPECT_GE(secondsToResult(level, 30.0f), 0.0f) << "not won within 30 s";
+    EXPECT_EQ(level->getGameBoard()->getEndReason(), kLevelEndWin);
+    leave();
+}
+
+// 2-FIR-01: a fire of 12, then a row of 6 and 12 under a shield; a pump of
+// 6, 36 of water. Four pumps thrown at the lone fire put it out and leave
+// 12 of water, short of the 14 the row's shield lets through: lost within
+// 30 s, though throws are left.
+TEST_P(OutOfPowerLevelsTest, ARowUnderAShieldWithTooLittleWaterLeftIsLostWithinThirtySeconds) {
+    BaseLevel* level = openLevel("2-FIR-01", 0.5f);
+    ASSERT_NE(level, nullptr);
+    untilThePlayerStops(level);
+    pump(level, 4, [this](float seconds) { run(seconds); });
     launchBall(level);
     const float seconds = secondsToResult(level, 30.0f);
     EXPECT_GE(seconds, 0.0f) << "not ended within 30 s";
