@@ -39,6 +39,7 @@
 #include "engine/foundation/__Dictionary.h"
 #include "engine/foundation/__Integer.h"
 #include "engine/foundation/__String.h"
+#include "engine/platform/AtomicFile.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/Scene.h"
@@ -75,7 +76,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <stdexcept>
@@ -118,7 +118,8 @@ std::string usage() {
            "  --out DIR        write each level's touch log, and a failed play's last screen, into DIR\n"
            "  --budget FRAMES  frames a level may take (default " + std::to_string(Options().budget) + ")\n"
            "  --think SECONDS  let the level, and each lock screen, run that long before each move, as a\n"
-           "                   child who looks first (default 0; off-screen it costs frames, not time);\n"
+           "                   child who looks first (default 0; off-screen it costs frames, not time;\n"
+           "                   a look of --budget's frames or more is refused);\n"
            "                   through each pause the numbers the child needs must lie whole in the window,\n"
            "                   uncovered, and read at least 3:1 against what lies under them\n"
            "  --follow-hints   with --think: do what each hint of a level's tips shows, when it shows (a tap\n"
@@ -366,12 +367,20 @@ private:
     DrawNode* _node = nullptr;
 };
 
-// False when the file could not be written whole.
+// False when the file could not be written whole. Written beside the name
+// and renamed over it, as the screens are: a symbolic link there is replaced,
+// never followed to the file it names.
 bool writeLines(const std::string& path, const std::vector<std::string>& lines) {
-    std::ofstream out(path);
-    for (const std::string& line : lines) out << line << '\n';
-    out.close();
-    return !out.fail();
+    std::string text;
+    for (const std::string& line : lines) text += line + '\n';
+    return writeFileAtomically(path, text.data(), text.size());
+}
+
+void heldByAnotherProgram(const std::string& workingCopy) {
+    std::fprintf(stderr,
+                 "%s: another program is using the learner database %s, which is left as it is: close that "
+                 "program, or give this run a data folder of its own (XDG_DATA_HOME)\n",
+                 kProgram, workingCopy.c_str());
 }
 
 bool saveScreen(Director* director, const std::string& path) {
@@ -694,6 +703,15 @@ int main(int argc, char** argv) {
     }
     Options options;
     if (!parseOptions(launch.otherArguments, &options)) return 2;
+    // The child's first look alone would use up each level's frames: no
+    // level could be finished, so nothing is played.
+    if (options.thinkSeconds * 60 >= options.budget) {
+        std::fprintf(stderr,
+                     "%s: --think %ld pauses %ld frames before the first move, which leaves none of --budget %ld "
+                     "for the play\n",
+                     kProgram, options.thinkSeconds, options.thinkSeconds * 60, options.budget);
+        return 2;
+    }
     // The output folder is made, with its missing parents, before any level
     // plays: a folder that cannot be made is refused now, not after a run.
     std::error_code outMade;
@@ -719,6 +737,14 @@ int main(int argc, char** argv) {
     // A replay is for watching: in a window unless there is no display.
     if (options.choice.replay.empty()) launch.headless = true;
     bool headless = programshell::applyOptions(kProgram, launch);
+    // The run makes its working copy anew (below); one that another program
+    // holds is that program's to use, and stays as it is with its journal
+    // files. Asked before the game starts, so that the start does not wait
+    // for the lock first.
+    if (workingCopyIsHeld()) {
+        heldByAnotherProgram(FileUtils::getInstance()->getWritablePath() + kWorkingDatabaseFileName);
+        return 2;
+    }
 
     AppDelegate app;
     app.initGLContextAttrs();
@@ -752,6 +778,15 @@ int main(int argc, char** argv) {
     // catalogue as last built, not those of the copy an earlier run made.
     try {
         bootstrapDatabase(true);
+    } catch (const DatabaseBootstrapError& failure) {
+        // Taken by another program since the start: left as it is.
+        if (failure.problem() == StorageProblem::locked) {
+            heldByAnotherProgram(learnerDatabaseState().workingCopy);
+            return 2;
+        }
+        std::fprintf(stderr, "%s: the learner database could not be made from the seed: %s\n", kProgram,
+                     failure.what());
+        return 1;
     } catch (const std::runtime_error& failure) {
         std::fprintf(stderr, "%s: the learner database could not be made from the seed: %s\n", kProgram,
                      failure.what());

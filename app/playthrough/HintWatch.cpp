@@ -140,6 +140,13 @@ void HintWatch::touchLost(Move move) {
     }
 }
 
+bool HintWatch::stillTeaches(Move move) const {
+    for (const Taught& taught : _taught) {
+        if (!taught.settled && taught.move == move) return true;
+    }
+    return false;
+}
+
 void HintWatch::moveMade(Move move) {
     // The file's first tip for such a move that no move has answered yet:
     // tips run in the file's order, each until its move is made.

@@ -53,6 +53,10 @@ public:
     // block, a drag that moved no triangle). While a tip of the file runs,
     // that is the tip blocking a move: a failure naming the two.
     void touchLost(Move move);
+    // Whether a tip of the file for a move of that kind is still to be
+    // answered: a child who follows the hints waits for its hand before
+    // making the move (the pumps a row's tips show one at a time).
+    bool stillTeaches(Move move) const;
 
     // "the hint of NAME.tips for MOVE never showed", one a move, and the
     // moves a running tip kept from their pieces, in the order made.

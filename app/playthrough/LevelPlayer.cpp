@@ -879,6 +879,9 @@ struct LevelPlayer::Impl {
         int given = 0;
         for (long long i = 0; i < pumps; ++i) {
             if (powers() && !powers()->hasBalloonPower()) break;
+            // Where the tips show the pumps one at a time, the child waits
+            // for the hand before each.
+            if (i > 0 && hints.stillTeaches(Move::Pump)) lookBefore();
             if (pumpOnce(indicator, pumpButton)) ++given;
         }
         frames.steps(5);

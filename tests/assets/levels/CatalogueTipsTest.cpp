@@ -3,22 +3,27 @@
 // the order the child needs it, and once the solution is played no hint
 // shows any more. A hint that carries another move teaches the child a
 // wrong one. A level whose first move is a tap on the factory shows that
-// tap; and while a hint shows, a child who touches another piece than the
-// hinted one still moves it.
+// tap; a child who pumps and throws as a fire level's hand shows gets a
+// ball the fire takes; and while a hint shows, a child who touches another
+// piece than the hinted one still moves it.
 
 #include "engine/foundation/__Array.h"
 #include "game/base/Json.h"
 #include "game/levels/board/VoiceOver.h"
 #include "game/levels/connectors/BeamBalanceConnector.h"
 #include "game/levels/connectors/Chain.h"
+#include "game/levels/connectors/FireConnectors.h"
 #include "game/levels/connectors/MovingTriangleConnector.h"
 #include "game/levels/level/BaseLevel.h"
 #include "game/levels/objects/Connectors.h"
 #include "game/levels/objects/Factories.h"
+#include "game/levels/objects/PhysicsQueries.h"
 #include "game/levels/objects/UserInputObject.h"
+#include "game/levels/objects/WaterNozzle.h"
 #include "game/tips/DragDropTips.h"
 #include "game/tips/DragTriangleTip.h"
 #include "game/tips/SliceBlockTip.h"
+#include "game/tips/Tip.h"
 #include "game/tips/TipsBuilder.h"
 #include "tests/assets/levels/CatalogueLevelSupport.h"
 #include "tools/levels/LevelCatalog.h"
@@ -552,6 +557,114 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueGlueTipsTest,
                          ::testing::Values("KG-ADD-05", "4-GRP-01", "5-GRP-01", "3-ADD-01"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return cataloguetest::parameterName(rowByCode(info.param));
+                         });
+
+// The fire levels whose tips tap the pump. A child who taps the pump each
+// time the hand taps it and throws when the hand shows the throw gets a
+// ball the fire takes: a row of fires under a shield lets through only a
+// ball of nearly the row's sum, so there the hand pumps that much first.
+// Played on from there, each fire given what it needs, the level is won.
+std::vector<size_t> rowsWithPumpTips() {
+    std::vector<size_t> indices;
+    for (size_t i = 0; i < allRows().size(); ++i) {
+        try {
+            const std::vector<std::string> types = tipTypes(allRows()[i]);
+            if (std::find(types.begin(), types.end(), "TapWaterFactory") != types.end()) indices.push_back(i);
+        } catch (const std::exception&) {
+            indices.push_back(i);
+        }
+    }
+    return indices;
+}
+
+class CatalogueFireTipsTest : public CatalogueTipsTest, public ::testing::WithParamInterface<size_t> {
+protected:
+    // The running tip whose hint shows now, of that type, if any.
+    static bool hintShows(const std::string& type) {
+        for (Tip* tip : Tip::running()) {
+            if (tip->getTypeName() == type && tip->isHintShowing()) return true;
+        }
+        return false;
+    }
+    static WaterFactory* pumpOf(BaseLevel* level) {
+        for (engine::Node* child : level->getParent()->getChildren()) {
+            if (auto* pump = dynamic_cast<WaterFactory*>(child)) return pump;
+        }
+        return nullptr;
+    }
+    void tapPump(BaseLevel* level) {
+        WaterFactory* pump = pumpOf(level);
+        ASSERT_NE(pump, nullptr);
+        engine::Node* button = pump->getChildByTag(WaterFactory::kPumpButtonTag);
+        ASSERT_NE(button, nullptr);
+        tap(middleOf(button));
+    }
+    void tapLaunch(BaseLevel* level) {
+        engine::Node* button = level->getParent()->getChildByTag(FactoryNozzle::kLaunchButtonTag);
+        ASSERT_NE(button, nullptr);
+        tap(middleOf(button));
+    }
+    static FireConnector* fireAhead(BaseLevel* level) {
+        return dynamic_cast<FireConnector*>(
+            getNextFreeConnectorAhead(level->getGameBoard()->getLevelConfiguration()->getWorld()));
+    }
+};
+
+TEST_P(CatalogueFireTipsTest, AChildWhoFollowsTheHandWins) {
+    const CatalogueRow& row = allRows().at(GetParam());
+    BaseLevel* level = open(row);
+    ASSERT_NE(level, nullptr);
+    // The hand, followed: a tap on the pump each time it taps the pump,
+    // the throw when it shows the throw.
+    int pumps = 0;
+    bool thrown = false;
+    for (int i = 0; i < 90 * 60 && !thrown && pumps < 20; ++i) {
+        frame();
+        if (hintShows("TapWaterFactory")) {
+            tapPump(level);
+            ++pumps;
+        } else if (hintShows("TapShootButton")) {
+            ASSERT_GT(pumps, 0) << row.onboarding << ": the throw shown before any pump";
+            tapLaunch(level);
+            thrown = true;
+        }
+        if (HasFatalFailure()) return;
+    }
+    ASSERT_TRUE(thrown) << row.onboarding << ": no throw shown in 90 s, after " << pumps << " pumps";
+    FireConnector* fire = fireAhead(level);
+    ASSERT_NE(fire, nullptr);
+    const int before = fire->getIntensity();
+    for (int i = 0; i < 6 * 60 && fire->getIntensity() == before && !fire->isOccupied(); ++i) frame();
+    EXPECT_TRUE(fire->isOccupied() || fire->getIntensity() < before)
+        << row.onboarding << ": the ball of " << pumps << " pumps the hand showed did not reach the fire of "
+        << before;
+    // Played on: at each fire the player stops before, as many pumps as leave
+    // at most 4 burning (one at least), thrown.
+    WaterFactory* pump = pumpOf(level);
+    ASSERT_NE(pump, nullptr);
+    for (int i = 0; i < 120 * 60 && !level->hasFinished(); ++i) {
+        frame();
+        FireConnector* next = fireAhead(level);
+        auto* nozzle = dynamic_cast<FactoryNozzle*>(level->getChildByTag(kTagWaterNozzle));
+        if (!next || level->isPlayerMoving() || !nozzle || nozzle->getAttachedObject() || i % 120 != 0) continue;
+        // A rest of 1 to 4 left by a throw goes out by itself.
+        if (next->getIntensity() <= 4 && next->getIntensity() < next->getInitialIntensity()) continue;
+        const int unit = pump->getUnitValue();
+        const int need = std::max(1, (next->getIntensity() - 4 + unit - 1) / unit);
+        for (int k = 0; k < need; ++k) {
+            tapPump(level);
+            frames(12);
+        }
+        tapLaunch(level);
+        if (HasFatalFailure()) return;
+    }
+    ASSERT_TRUE(level->hasFinished()) << "not finished in 120 s of play";
+    EXPECT_EQ(level->getGameBoard()->getEndReason(), kLevelEndWin);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueFireTipsTest, ::testing::ValuesIn(rowsWithPumpTips()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return cataloguetest::parameterName(allRows().at(info.param));
                          });
 
 // The scissors' level: the hand cuts the 6, then carries a 3 into the gap;
