@@ -6,7 +6,7 @@
 //
 //   orrinvale-playthrough [--headless] [--device NAME] [--bundle-id ID]
 //       [--from N] [--count N] [--type KIND] [--replay CODE] [--out DIR]
-//       [--budget FRAMES] [--think SECONDS] [--mistake] [--exact]
+//       [--budget FRAMES] [--think SECONDS] [--follow-hints] [--mistake] [--exact]
 //       [--lose CODE=material|water|lock|pump]
 //       [--store-fault extra-step|wrong-status] [--list] [--skip-missing]
 //       [--resources DIR] [--help]
@@ -18,7 +18,10 @@
 // prints the levels (one "sequence code type map" line each), and only them,
 // on standard output. --count N plays N levels from --from on, counting only
 // those of the --type when one is given. --replay CODE plays that level alone in the game's window at 60 frames a
-// second, with a marker where the finger is. Exit status 0 when every level
+// second, with a marker where the finger is. --follow-hints (with --think)
+// does what each hint shows, when it shows; without --from, --count, --type
+// or --replay it plays the levels whose map names a tips file. Exit status 0
+// when every level
 // played was won (or lost on purpose) and stored as it should be.
 #include "app/AppDelegate.h"
 #include "app/ProgramShell.h"
@@ -37,6 +40,7 @@
 #include "engine/foundation/__Dictionary.h"
 #include "engine/foundation/__Integer.h"
 #include "engine/foundation/__String.h"
+#include "engine/platform/AtomicFile.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/Scene.h"
@@ -44,6 +48,8 @@
 #include "engine/shell/linux/EngEGLView.h"
 #include "engine/shell/linux/GLViewImpl.h"
 #include "engine/shell/linux/LaunchOptions.h"
+#include "engine/tilemap/TMXMapInfo.h"
+#include "engine/tilemap/TMXObjectGroup.h"
 #include "game/shell/NativeAlertLayer.h"
 #include "game/shell/ZorvantaLayerBase.h"
 #include "game/base/GameLog.h"
@@ -71,7 +77,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <stdexcept>
@@ -94,6 +99,8 @@ struct Options {
     long thinkSeconds = 0;  // the child looks this long before each move
     bool mistake = false;   // each level played once per wrong move it allows, that move first
     bool exact = false;     // the finger takes pieces at their middles and lets them go on the computed point
+    bool followHints = false; // the child does what each hint shows, when it shows
+    bool chose = false;     // --from, --count, --type or --replay was given
     std::string profile;    // the device profile, named in what a mistake's play reports
     std::map<std::string, Goal> lose;
     playthrough::StoreFault fault = playthrough::StoreFault::None;
@@ -113,9 +120,15 @@ std::string usage() {
            "  --out DIR        write each level's touch log, and a failed play's last screen, into DIR\n"
            "  --budget FRAMES  frames a level may take (default " + std::to_string(Options().budget) + ")\n"
            "  --think SECONDS  let the level, and each lock screen, run that long before each move, as a\n"
-           "                   child who looks first (default 0; off-screen it costs frames, not time);\n"
+           "                   child who looks first (default 0; off-screen it costs frames, not time;\n"
+           "                   a look of --budget's frames or more is refused);\n"
            "                   through each pause the numbers the child needs must lie whole in the window,\n"
            "                   uncovered, and read at least 3:1 against what lies under them\n"
+           "  --follow-hints   with --think: do what each hint of a level's tips shows, when it shows (a tap\n"
+           "                   where the hand's fingertip presses, a drag from where it picks up to where it\n"
+           "                   lets go), then play on; the level must be won, and a hint that presses on\n"
+           "                   nothing that takes the touch fails it. Without --from, --count, --type or\n"
+           "                   --replay it plays only the levels whose map names a tips file\n"
            "  --mistake        play each level once per kind of wrong move it allows, that move first\n"
            "                   (a wrong block dropped or joined, a cut in the wrong place, a wrong\n"
            "                   weight or balloon hung, a pump too many or too few), then on to win;\n"
@@ -152,11 +165,13 @@ bool parseOptions(const std::vector<std::string>& arguments, Options* options) {
                                           "--resources", "--out",   "--lose",   "--store-fault", "--think"};
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
-        if (name == "--list" || name == "--skip-missing" || name == "--mistake" || name == "--exact") {
-            (name == "--list"      ? options->list
-             : name == "--mistake" ? options->mistake
-             : name == "--exact"   ? options->exact
-                                   : options->skipMissing) = true;
+        if (name == "--list" || name == "--skip-missing" || name == "--mistake" || name == "--exact" ||
+            name == "--follow-hints") {
+            (name == "--list"           ? options->list
+             : name == "--mistake"      ? options->mistake
+             : name == "--exact"        ? options->exact
+             : name == "--follow-hints" ? options->followHints
+                                        : options->skipMissing) = true;
             continue;
         }
         if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued)) {
@@ -169,6 +184,7 @@ bool parseOptions(const std::vector<std::string>& arguments, Options* options) {
         }
         const std::string value = arguments[++i];
         long number = 0;
+        if (name == "--from" || name == "--count" || name == "--type" || name == "--replay") options->chose = true;
         if (name == "--from" && parseNumber(value, 1, INT_MAX, &number)) {
             options->choice.from = static_cast<int>(number);
         } else if (name == "--count" && parseNumber(value, 1, INT_MAX, &number)) {
@@ -215,6 +231,16 @@ bool parseOptions(const std::vector<std::string>& arguments, Options* options) {
             return false;
         }
     }
+    // The hints show while the child looks; a mistake's play has none to follow.
+    if (options->followHints && options->thinkSeconds == 0) {
+        std::fprintf(stderr, "%s: --follow-hints needs --think: the hints show while the child looks\n", kProgram);
+        return false;
+    }
+    if (options->followHints && (options->mistake || !options->lose.empty())) {
+        std::fprintf(stderr, "%s: --follow-hints plays to win: not with --mistake or --lose\n", kProgram);
+        return false;
+    }
+    if (options->followHints && !options->chose) options->choice.tipsOnly = true;
     return true;
 }
 
@@ -277,6 +303,21 @@ std::vector<Level> catalogue(int studentId) {
     return levels;
 }
 
+// Whether the level's map names a tips file: the "onboarding" property of
+// its group "mapProperties", as the level reads it.
+bool namesTips(const Level& level) {
+    if (!level.mapShipped) return false;
+    TMXMapInfo* map = TMXMapInfo::create(std::string(LevelBuilder::kLevelsFolder) + level.map);
+    if (!map) return false;
+    for (TMXObjectGroup* group : map->getObjectGroups()) {
+        if (!group || group->getGroupName() != "mapProperties") continue;
+        const ValueMap& properties = group->getProperties();
+        const auto found = properties.find("onboarding");
+        if (found != properties.end() && !found->second.asString().empty()) return true;
+    }
+    return false;
+}
+
 StudentLevelModel* recordOf(int studentId, int levelId) {
     __Array* records = StudentLevelFacade::getInstance()->fetchAllForStudent(__Integer::create(studentId));
     for (ssize_t i = 0; records && i < records->count(); ++i) {
@@ -336,12 +377,20 @@ private:
     DrawNode* _node = nullptr;
 };
 
-// False when the file could not be written whole.
+// False when the file could not be written whole. Written beside the name
+// and renamed over it, as the screens are: a symbolic link there is replaced,
+// never followed to the file it names.
 bool writeLines(const std::string& path, const std::vector<std::string>& lines) {
-    std::ofstream out(path);
-    for (const std::string& line : lines) out << line << '\n';
-    out.close();
-    return !out.fail();
+    std::string text;
+    for (const std::string& line : lines) text += line + '\n';
+    return writeFileAtomically(path, text.data(), text.size());
+}
+
+void heldByAnotherProgram(const std::string& workingCopy) {
+    std::fprintf(stderr,
+                 "%s: another program is using the learner database %s, which is left as it is: close that "
+                 "program, or give this run a data folder of its own (XDG_DATA_HOME)\n",
+                 kProgram, workingCopy.c_str());
 }
 
 bool saveScreen(Director* director, const std::string& path) {
@@ -357,6 +406,7 @@ public:
           _frames(director, _finger, paced), _player(_frames, _finger),
           _sight(director, engine::DeviceProfile::current().name) {
         _player.setThinkFrames(_options.thinkSeconds * 60);
+        _player.setFollowHints(_options.followHints);
         _player.setProfile(engine::DeviceProfile::current().name);
         _player.setExactFinger(_options.exact);
         // The child who looks first reads the numbers it needs.
@@ -428,7 +478,9 @@ public:
     int play() {
         const std::vector<Level> all = catalogue(_studentId);
         std::vector<playthrough::ListedLevel> listed;
-        for (const Level& level : all) listed.push_back({level.code, level.type});
+        for (const Level& level : all) {
+            listed.push_back({level.code, level.type, _options.choice.tipsOnly && namesTips(level)});
+        }
         const std::vector<size_t> chosen = playthrough::chooseLevels(listed, _options.choice);
         if (chosen.empty()) {
             const std::string& replay = _options.choice.replay;
@@ -547,6 +599,7 @@ private:
         check.endReasonText = getLevelEndReasonText(outcome.endReason);
         if (!outcome.failure.empty()) fail(outcome.failure);
         for (const std::string& hint : outcome.hintsNotShown) fail(hint);
+        for (const std::string& hint : outcome.hintsFollowed) fail(hint);
         for (const std::string& fault : outcome.sightFaults) fail(fault);
         if (outcome.ended && goal == Goal::Win && !check.won && !mistaken) {
             fail("lost with the end reason \"" + check.endReasonText + "\"");
@@ -663,6 +716,15 @@ int main(int argc, char** argv) {
     }
     Options options;
     if (!parseOptions(launch.otherArguments, &options)) return 2;
+    // The child's first look alone would use up each level's frames: no
+    // level could be finished, so nothing is played.
+    if (options.thinkSeconds * 60 >= options.budget) {
+        std::fprintf(stderr,
+                     "%s: --think %ld pauses %ld frames before the first move, which leaves none of --budget %ld "
+                     "for the play\n",
+                     kProgram, options.thinkSeconds, options.thinkSeconds * 60, options.budget);
+        return 2;
+    }
     // The output folder is made, with its missing parents, before any level
     // plays: a folder that cannot be made is refused now, not after a run.
     std::error_code outMade;
@@ -688,6 +750,14 @@ int main(int argc, char** argv) {
     // A replay is for watching: in a window unless there is no display.
     if (options.choice.replay.empty()) launch.headless = true;
     bool headless = programshell::applyOptions(kProgram, launch);
+    // The run makes its working copy anew (below); one that another program
+    // holds is that program's to use, and stays as it is with its journal
+    // files. Asked before the game starts, so that the start does not wait
+    // for the lock first.
+    if (workingCopyIsHeld()) {
+        heldByAnotherProgram(FileUtils::getInstance()->getWritablePath() + kWorkingDatabaseFileName);
+        return 2;
+    }
 
     AppDelegate app;
     app.initGLContextAttrs();
@@ -721,6 +791,15 @@ int main(int argc, char** argv) {
     // catalogue as last built, not those of the copy an earlier run made.
     try {
         bootstrapDatabase(true);
+    } catch (const DatabaseBootstrapError& failure) {
+        // Taken by another program since the start: left as it is.
+        if (failure.problem() == StorageProblem::locked) {
+            heldByAnotherProgram(learnerDatabaseState().workingCopy);
+            return 2;
+        }
+        std::fprintf(stderr, "%s: the learner database could not be made from the seed: %s\n", kProgram,
+                     failure.what());
+        return 1;
     } catch (const std::runtime_error& failure) {
         std::fprintf(stderr, "%s: the learner database could not be made from the seed: %s\n", kProgram,
                      failure.what());

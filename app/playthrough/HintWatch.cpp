@@ -32,6 +32,18 @@ long tagOf(const json::value& tip, const char* key) {
 
 } // namespace
 
+bool tipsFileOf(BaseLevel* level, std::string* path, std::string* name) {
+    path->clear();
+    name->clear();
+    LevelConfiguration* configuration =
+        level && level->getGameBoard() ? level->getGameBoard()->getLevelConfiguration() : nullptr;
+    const std::string onboarding = configuration ? configuration->getOnboardingName() : std::string();
+    if (onboarding.empty()) return false;
+    *name = onboarding + ".tips";
+    *path = TipsBuilder::tipsFilePath(onboarding);
+    return true;
+}
+
 bool HintWatch::taughtMove(const json::value& tip, Move* move) {
     const std::string type = textOf(tip, "type");
     if (type == "TapBlockFactory") {
@@ -81,12 +93,7 @@ void HintWatch::begin(BaseLevel* level) {
     _name.clear();
     _taught.clear();
     _failures.clear();
-    LevelConfiguration* configuration =
-        level && level->getGameBoard() ? level->getGameBoard()->getLevelConfiguration() : nullptr;
-    const std::string name = configuration ? configuration->getOnboardingName() : std::string();
-    if (name.empty()) return;
-    _name = name + ".tips";
-    _path = TipsBuilder::tipsFilePath(name);
+    if (!tipsFileOf(level, &_path, &_name)) return;
     const std::string text = _path.empty() ? "" : engine::FileUtils::getInstance()->getStringFromFile(_path);
     json::value root;
     try {
@@ -131,6 +138,13 @@ void HintWatch::touchLost(Move move) {
         _failures.push_back(describe(move) + " reached nothing while " + _name + " ran " + what);
         return;
     }
+}
+
+bool HintWatch::stillTeaches(Move move) const {
+    for (const Taught& taught : _taught) {
+        if (!taught.settled && taught.move == move) return true;
+    }
+    return false;
 }
 
 void HintWatch::moveMade(Move move) {

@@ -33,6 +33,11 @@ enum class Move {
     Slide,      // the moving triangle dragged along its gap
 };
 
+// The tips file the level's map names: its path in the bundle, as the tips
+// name it, and "NAME.tips", as the failures name it. False (both empty)
+// when the map names none.
+bool tipsFileOf(BaseLevel* level, std::string* path, std::string* name);
+
 class HintWatch {
 public:
     // Reads the tips file the level's map names; a level without one has
@@ -48,10 +53,18 @@ public:
     // block, a drag that moved no triangle). While a tip of the file runs,
     // that is the tip blocking a move: a failure naming the two.
     void touchLost(Move move);
+    // Whether a tip of the file for a move of that kind is still to be
+    // answered: a child who follows the hints waits for its hand before
+    // making the move (the pumps a row's tips show one at a time).
+    bool stillTeaches(Move move) const;
 
     // "the hint of NAME.tips for MOVE never showed", one a move, and the
     // moves a running tip kept from their pieces, in the order made.
     const std::vector<std::string>& failures() const { return _failures; }
+
+    // The move a tip object of a tips file shows; false for a tip that
+    // shows none (one that speaks, highlights or sets the level's state).
+    static bool taughtMove(const json::value& tip, Move* move);
 
 private:
     struct Taught {
@@ -60,9 +73,6 @@ private:
         bool shown;   // during the look since the last move
         bool settled; // its move was made
     };
-    // The move a tip object of a tips file shows; false for a tip that
-    // shows none (one that speaks, highlights or sets the level's state).
-    static bool taughtMove(const json::value& tip, Move* move);
     // The move in words, as a failure names it.
     static std::string describe(Move move);
 

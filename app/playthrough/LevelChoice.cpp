@@ -12,7 +12,9 @@ std::vector<size_t> chooseLevels(const std::vector<ListedLevel>& inSequence, con
         }
         if (static_cast<long>(i) + 1 < choice.from) continue;
         if (!choice.type.empty() && level.type != choice.type) continue;
-        // The count is of the levels played, so it is taken after the type.
+        if (choice.tipsOnly && !level.tips) continue;
+        // The count is of the levels played, so it is taken after the type
+        // and the tips.
         if (static_cast<long>(chosen.size()) >= choice.count) break;
         chosen.push_back(i);
     }

@@ -4,6 +4,7 @@
 #include "app/playthrough/Finger.h"
 #include "app/playthrough/Frames.h"
 #include "app/playthrough/Grip.h"
+#include "app/playthrough/HintFollower.h"
 #include "app/playthrough/HintWatch.h"
 #include "app/playthrough/Mistakes.h"
 #include "app/playthrough/PauseSight.h"
@@ -117,8 +118,11 @@ struct LevelPlayer::Impl {
     // that came while the driver waited, with no move since, is new to the
     // child and is looked at before its first move all the same.
     const BaseLockScreen* lockLookedAt = nullptr;
-    // With looks before the moves: the hints each look saw.
+    // With looks before the moves: the hints each look saw, and the one
+    // that follows them (when asked to).
     HintWatch hints;
+    HintFollower follower;
+    bool followHints = false;
     // --mistake: which wrong move to make first, the frame it was made on,
     // and how soon after it a level that cannot be won must end.
     int mistakeIndex = -1;
@@ -1181,6 +1185,9 @@ struct LevelPlayer::Impl {
         int given = 0;
         for (long long i = 0; i < pumps; ++i) {
             if (powers() && !powers()->hasBalloonPower()) break;
+            // Where the tips show the pumps one at a time, the child waits
+            // for the hand before each.
+            if (i > 0 && hints.stillTeaches(Move::Pump)) lookBefore();
             if (pumpOnce(indicator, pumpButton)) ++given;
         }
         frames.steps(5);
@@ -1360,6 +1367,7 @@ struct LevelPlayer::Impl {
         for (long i = 0; i < thinkFrames && !result() && lockScreen() == lock && !frames.stopped(); ++i) {
             frames.step();
             hints.look();
+            follower.watch();
             if (sight && !result() && lockScreen() == lock) sight->look(level, scene, i, thinkFrames);
         }
         const bool changed = result() != nullptr || lockScreen() != lock;
@@ -1375,8 +1383,28 @@ struct LevelPlayer::Impl {
         for (long i = 0; i < thinkFrames && !result() && !frames.stopped(); ++i) {
             frames.step();
             hints.look();
+            follower.watch();
             if (sight && !result()) sight->look(level, scene, i, thinkFrames);
         }
+    }
+
+    // Does what the level's hints show, while one shows (HintFollower.h).
+    bool followTheHints() {
+        FollowHands lent{frames,
+                         level,
+                         scene,
+                         [this](const engine::Vec2& at) {
+                             moving = "tapping where the hint's hand taps";
+                             tap(at);
+                         },
+                         [this](const engine::Vec2& from, const engine::Vec2& to) {
+                             moving = "moving the finger as the hint's hand does";
+                             dragPath(from, to);
+                         },
+                         [this](Move move) { made(move); },
+                         [this] { return result() != nullptr || lockScreen() != nullptr; },
+                         outcome.countedSteps};
+        return follower.follow(lent);
     }
 
     bool oneMove() {
@@ -1385,6 +1413,7 @@ struct LevelPlayer::Impl {
         if (result()) return true;
         if (BaseLockScreen* lock = lockScreen()) return lookFirst() || solveLock(lock);
         if (lookFirst()) return true;
+        if (followHints && followTheHints()) return true;
         Connector* gap = getNextFreeConnectorAhead(world());
         trace(gap);
         if (!gap) return false;
@@ -1410,6 +1439,8 @@ struct LevelPlayer::Impl {
         // Not after a mistake: the tips teach the solution's moves in order,
         // and a wrong move made first (a cut, a pump) is none of theirs.
         if (thinkFrames > 0 && mistakeIndex < 0) hints.begin(level);
+        followHints = followHints && thinkFrames > 0 && mistakeIndex < 0 && goal == Goal::Win;
+        if (followHints) follower.begin(level, profile);
         // Weights the map hangs on a beam at the start are taken by the beam
         // like any other, and count as steps of the play.
         frames.steps(10);
@@ -1457,6 +1488,11 @@ struct LevelPlayer::Impl {
         outcome.hintsNotShown = hints.failures();
         outcome.ended = result() != nullptr;
         outcome.endReason = board()->getEndReason();
+        if (followHints) {
+            follower.ended(outcome.ended && outcome.endReason != kLevelEndWin,
+                           getLevelEndReasonText(outcome.endReason));
+            outcome.hintsFollowed = follower.failures();
+        }
         if (!outcome.ended && !waitsForThrow && outcome.failure.empty()) {
             Connector* gap = getNextFreeConnectorAhead(world());
             outcome.failure = std::string("not finished within ") + std::to_string(budget) + " frames" +
@@ -1553,6 +1589,7 @@ PlayOutcome LevelPlayer::play(BaseLevel* level, Goal goal, long frameBudget, con
     _child.startPlay(_seed);
     Impl impl(_frames, _finger, _child);
     impl.thinkFrames = _thinkFrames;
+    impl.followHints = _followHints;
     impl.mistakeIndex = _mistake;
     impl.mistakeLossFrames = _mistakeLossFrames;
     impl.sight = _sight;

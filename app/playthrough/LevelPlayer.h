@@ -46,6 +46,9 @@ struct PlayOutcome {
     std::vector<std::string> mistakesAllowed;
     std::string mistake;
     std::vector<std::string> sightFaults; // what the number check saw at the pauses, a line each
+    // Following the hints (setFollowHints): each hint that pressed on
+    // nothing, led nowhere or whose moves lost the level (HintFollower.h).
+    std::vector<std::string> hintsFollowed;
 };
 
 class LevelPlayer {
@@ -75,6 +78,10 @@ public:
     // The seed of the next play's draws (levelSeed of the level, mixed with
     // the play of a level played more than once).
     void setSeed(uint32_t seed) { _seed = seed; }
+    // With looks before the moves, the child does what each hint of the
+    // level's tips shows, when it shows, then plays on as usual
+    // (HintFollower.h); not in a play that makes a mistake or aims to lose.
+    void setFollowHints(bool follow) { _followHints = follow; }
     // The device profile, named when a move needs a touch outside the window.
     void setProfile(std::string profile) { _profile = std::move(profile); }
 
@@ -91,6 +98,7 @@ private:
     Frames& _frames;
     Finger& _finger;
     long _thinkFrames = 0;
+    bool _followHints = false;
     int _mistake = -1;
     long _mistakeLossFrames = 0;
     PauseSight* _sight = nullptr;

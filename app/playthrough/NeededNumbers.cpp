@@ -295,6 +295,11 @@ std::vector<Number> neededNumbers(BaseLevel* level, engine::Scene* scene) {
         const bool onTheBeam = std::find(hanging.begin(), hanging.end(), object) != hanging.end();
         if (free || onTheBeam) addLabels(object, numbers);
     }
+    // The ball at the nozzle: how much it holds is what the throw brings.
+    if (auto* nozzle = dynamic_cast<FactoryNozzle*>(level->getChildByTag(kTagWaterNozzle))) {
+        auto* ball = dynamic_cast<Water*>(nozzle->getAttachedObject());
+        if (ball && ball->showsValueLabel()) addLabels(ball, numbers);
+    }
     for (engine::Node* parent : {static_cast<engine::Node*>(level), static_cast<engine::Node*>(scene)}) {
         for (engine::Node* child : parent->getChildren()) {
             auto* factory = dynamic_cast<BaseFactory*>(child);

@@ -7,8 +7,8 @@
 // On a level: the next open gap's numbers while the bird waits before it
 // (the bat over a gap, the moving triangle's two bats, the fire's bat, the
 // beam's totals and what hangs on it); each free piece's number while it can
-// be taken (in the window, not frozen); the numbers of the factories the
-// child can tap; the power-up counters. A piece joined or cut is a free
+// be taken (in the window, not frozen); the ball hanging at the nozzle; the
+// numbers of the factories the child can tap; the power-up counters. A piece joined or cut is a free
 // piece at the next look. On a lock screen: its question, its sum line, its
 // count-down, its puzzle's numbers (the triangle's bats, the beam's totals),
 // the plates while the beam is balanced, and once the pad shows its keys

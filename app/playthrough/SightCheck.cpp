@@ -32,6 +32,9 @@ constexpr int kFewestFillPixels = 8;
 // Two numbers on one line closer than this share of the smaller one's height
 // read as one ("27" beside "0" reads "027").
 constexpr float kApartShare = 0.3f;
+// A number turned further than this from upright no longer reads: a 6 on
+// its side reads as 9, a 40 upside down as 0b.
+constexpr float kMostTurn = 30.0f;
 
 PixelBox joined(const PixelBox& a, const PixelBox& b) {
     if (a.empty()) return b;
@@ -53,6 +56,17 @@ PixelBox unionOf(const std::vector<PixelBox>& boxes) {
     PixelBox all{0, 0, 0, 0};
     for (const PixelBox& box : boxes) all = joined(all, box);
     return all;
+}
+
+// How far the node's baseline is turned on the screen from left to right,
+// in whole degrees from 0 to 180 (a number drawn mirrored counts as turned
+// all the way).
+int turnOnScreen(engine::Node* node) {
+    const engine::Mat4 toWorld = node->getNodeToWorldTransform();
+    const double x = toWorld.m[0];
+    const double y = toWorld.m[1];
+    if (x == 0.0 && y == 0.0) return 0;
+    return static_cast<int>(std::lround(std::fabs(std::atan2(y, x)) * 180.0 / 3.14159265358979323846));
 }
 
 std::string percent(double share) { return std::to_string(static_cast<int>(std::lround(share * 100.0))) + " %"; }
@@ -211,6 +225,12 @@ std::vector<SightFault> SightCheck::placeOf(const std::vector<Number>& numbers) 
                                                     {view.bottom - box.bottom, "bottom"}};
         const auto worst = std::max_element(std::begin(past), std::end(past),
                                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        const int turned = turnOnScreen(number.node);
+        if (turned > kMostTurn) {
+            faults.push_back({"turned " + number.name, number.name + " is turned " + std::to_string(turned) +
+                                                           " degrees from upright, past " +
+                                                           std::to_string(static_cast<int>(kMostTurn))});
+        }
         if (worst->first <= kWindowSlack) continue;
         const bool whollyOut = meet(box, view).empty();
         faults.push_back({"outside " + number.name,

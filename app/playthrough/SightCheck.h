@@ -1,8 +1,9 @@
 #pragma once
 
 // Whether the numbers a child must read now can be read: each lies whole
-// inside the window, apart from every other, covered by nothing drawn over
-// it, its fill standing out from what lies under it by at least 3:1.
+// inside the window, apart from every other, turned no more than 30 degrees
+// from upright, covered by nothing drawn over it, its fill standing out from
+// what lies under it by at least 3:1.
 //
 // Where a number lies comes from the scene graph alone: a label's glyph
 // quads (a picture's box) through the node's transform to window pixels. How
@@ -59,8 +60,10 @@ class SightCheck {
 public:
     SightCheck(engine::Director* director, SightRules rules);
 
-    // Where the numbers lie: outside the window (or across its edge), or so
-    // close to another that the two read as one. The scene graph alone.
+    // Where the numbers lie: outside the window (or across its edge), so
+    // close to another that the two read as one, or turned more than 30
+    // degrees from upright (a 6 on its side reads as 9). The scene graph
+    // alone.
     std::vector<SightFault> placeOf(const std::vector<Number>& numbers) const;
     // What the pixels show of them: covered by something drawn over them,
     // or too little contrast with what lies under them. Draws three

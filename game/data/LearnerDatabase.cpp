@@ -173,11 +173,45 @@ void createTables() {
     StudentLevelAttemptFacade::getInstance()->createTableIfNotExists();
 }
 
+// True when another connection holds the file: one in a transaction, one in
+// exclusive locking mode, or any at all in write-ahead mode (each keeps a
+// shared lock on the file while it is open). SQLite itself is asked for the
+// lock it takes to be alone with the file, without waiting, and gives it back
+// at once; it also sees the connections of this process, which a plain
+// probe of the lock bytes would not (and whose locks closing that probe's
+// descriptor would drop). A file that is not there, or that SQLite cannot
+// read as a database, is held by nobody.
+bool heldByAnotherConnection(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    try {
+        sqlite::database probe(path);
+        (probe << "PRAGMA locking_mode=EXCLUSIVE;") >> [](const std::string&) {};
+        (probe << "begin exclusive;").execute();
+        (probe << "rollback;").execute();
+    } catch (const sqlite::sqlite_exception& error) {
+        return error.kind() == StorageProblem::locked;
+    }
+    return false;
+}
+
+// A working copy about to be replaced or moved aside is left exactly as it is,
+// with its journal, log and index, while another program holds it: that
+// program goes on using them, and the learners in them are not ours to drop.
+void refuseToReplaceIfHeld(const std::string& path) {
+    if (!heldByAnotherConnection(path)) return;
+    gameLog("The working database %s is held by another program: it is not replaced", path.c_str());
+    throw DatabaseBootstrapError("the working database " + path + " is held by another program",
+                                 StorageProblem::locked, folderOf(path));
+}
+
 // Opens the working copy, replacing it by a fresh seed copy when it is
-// missing, forced or damaged; a damaged copy's new name goes to keptAs.
+// missing, forced or damaged; a damaged copy's new name goes to keptAs. A copy
+// another program holds is never replaced (DatabaseBootstrapError, locked).
 sqlite::database openWorkingCopy(const std::string& path, bool force, std::string* keptAs) {
     bool fresh = false;
     if (force || !engine::FileUtils::getInstance()->isFileExist(path)) {
+        refuseToReplaceIfHeld(path);
         copySeed(path);
         fresh = true;
     } else if (engine::isPresentButNotRegular(path)) {
@@ -188,6 +222,7 @@ sqlite::database openWorkingCopy(const std::string& path, bool force, std::strin
         fresh = true;
     } else if (isEmptyFile(path)) {
         gameLog("The working database %s is empty", path.c_str());
+        refuseToReplaceIfHeld(path);
         *keptAs = setAside(path, true);
         copySeed(path);
         fresh = true;
@@ -221,6 +256,7 @@ sqlite::database openWorkingCopy(const std::string& path, bool force, std::strin
         throw DatabaseBootstrapError(std::string("the seed database ") + kSeedDatabaseResource + " is damaged");
     }
     gameLog("The working database %s is damaged", path.c_str());
+    refuseToReplaceIfHeld(path);
     *keptAs = setAside(path, true);
     std::string ignored;
     return openWorkingCopy(path, true, &ignored);
@@ -314,9 +350,19 @@ bool storeLearnerData(const std::string& what, const std::function<void(const sq
     }
     try {
         RunningWrite running;
-        sqlite::transaction transaction(*db);
+        // Progress refused earlier in the run goes in first, in the same
+        // transaction: no later change is saved without it. It is read before
+        // it is written, so the write lock is taken first: the write waits
+        // for another program's lock as any write does.
+        const bool heldProgress = hasUnsavedProgress();
+        sqlite::transaction transaction(*db, heldProgress);
+        if (heldProgress) writeUnsavedProgress(*db);
         write(*db);
         transaction.commit();
+        if (heldProgress) {
+            forgetUnsavedProgress();
+            gameLog("%s was saved with the progress held since a save was refused", what.c_str());
+        }
         return true;
     } catch (const sqlite::sqlite_exception& error) {
         // The transaction is rolled back by now.
@@ -374,7 +420,9 @@ void bootstrapDatabase(bool force) {
     try {
         sharedDatabase().emplace(openWorkingCopy(path, force, &state().damagedCopy));
     } catch (const DatabaseBootstrapError& error) {
-        if (error.problem() != StorageProblem::locked) throw;
+        // A fresh copy asked for is not to be had while another program
+        // holds the file: the seed in memory is no such copy.
+        if (error.problem() != StorageProblem::locked || force) throw;
         held = true;
     }
     // A start may prepare the database twice (an update's migration first):
@@ -463,6 +511,10 @@ void bootstrapDatabase(bool force) {
     }
 
     excludeFromBackup(path);
+}
+
+bool workingCopyIsHeld() {
+    return heldByAnotherConnection(engine::FileUtils::getInstance()->getWritablePath() + kWorkingDatabaseFileName);
 }
 
 sqlite::database getSharedDatabase() {

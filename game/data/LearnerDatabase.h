@@ -69,7 +69,18 @@ void setDatabaseBusyTimeout(int milliseconds);
 // file untouched. Other failures raise DatabaseBootstrapError (the binder's
 // errors of the open and of the first read come as such too, named for what
 // they say of the folder).
+//
+// A working copy that another program holds (workingCopyIsHeld) is never
+// replaced, renamed or moved aside, nor are its journal, log and index: an
+// empty or damaged one is then left for the seed in memory as above, and a
+// forced fresh copy raises DatabaseBootstrapError (locked) instead.
 void bootstrapDatabase(bool force);
+
+// True when some connection holds the working copy now: one in a transaction,
+// one in exclusive locking mode, or one that has it open in write-ahead mode.
+// Asked of SQLite without waiting; a missing file is held by nobody. Before
+// this process opens the database, the holder is another program.
+bool workingCopyIsHeld();
 
 // Every change to the learner database goes through storeLearnerData and
 // every look-up through readLearnerData, so that no failure of the database

@@ -7,13 +7,14 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 namespace {
 
 // Progress the learner database refused to save (another program's lock, a
 // read-only file, a full disk), held for the rest of the run: play moves on
-// from it, the level picker shows it, and the next saved result of a row
-// takes that row's part along.
+// from it, the level picker shows it, and the next write the database saves
+// takes all of it along (writeUnsavedProgress).
 struct UnsavedRow {
     std::string status;
     int minSteps = 0;
@@ -30,6 +31,20 @@ std::map<int, UnsavedRow>& unsavedRows() {
 std::map<int, int>& unsavedCurrent() {
     static std::map<int, int> current;
     return current;
+}
+
+// A finished play whose attempt row was refused with its result.
+struct UnsavedAttempt {
+    int studentLevelId = 0;
+    std::string status;
+    int steps = 0;
+    int stars = 0;
+};
+
+// In the order the plays ended.
+std::vector<UnsavedAttempt>& unsavedAttempts() {
+    static std::vector<UnsavedAttempt> attempts;
+    return attempts;
 }
 
 int valueOf(engine::__Integer* id) {
@@ -66,10 +81,8 @@ struct MergedResult {
     bool update = true;
 };
 
-MergedResult mergeResult(StudentLevelModel* row, const std::string& status, int steps, int stars) {
-    const std::string storedStatus = row->getStatus() ? row->getStatus()->getCString() : "";
-    const int storedSteps = valueOf(row->getMinStepsToSolveLevel());
-    const int storedStars = valueOf(row->getMaxNumberOfStars());
+MergedResult mergeResult(const std::string& storedStatus, int storedSteps, int storedStars, const std::string& status,
+                         int steps, int stars) {
     MergedResult merged;
     const bool statusChanged = storedStatus != kLevelStateCompleted;
     merged.status = statusChanged ? status : storedStatus;
@@ -82,11 +95,67 @@ MergedResult mergeResult(StudentLevelModel* row, const std::string& status, int 
     return merged;
 }
 
+MergedResult mergeResult(StudentLevelModel* row, const std::string& status, int steps, int stars) {
+    return mergeResult(row->getStatus() ? row->getStatus()->getCString() : "", valueOf(row->getMinStepsToSolveLevel()),
+                       valueOf(row->getMaxNumberOfStars()), status, steps, stars);
+}
+
+const char* const kResultColumns[] = {"status", "minStepsToSolveLevel", "maxNumberOfStars"};
+
+// The statement that writes a result's columns of a row, its id last.
+std::string resultUpdateQuery() {
+    engine::__Array* columns = engine::__Array::create();
+    for (const char* column : kResultColumns) columns->addObject(engine::__String::create(column));
+    return SQLStudentLevelFacade::getSharedInstance()->getUpdateQuery(columns);
+}
+
+// Makes the row the learner's only current one (none for 0).
+void writeCurrentLevel(const sqlite::database& db, int studentId, int studentLevelId) {
+    (db << "update StudentLevels set isCurrent = ? where studentId = ? ;" << 0 << studentId).execute();
+    if (studentLevelId != 0) {
+        (db << "update StudentLevels set isCurrent = ? where entityId = ? ;" << 1 << studentLevelId).execute();
+    }
+}
+
 } // namespace
 
 void forgetUnsavedProgress() {
     unsavedRows().clear();
     unsavedCurrent().clear();
+    unsavedAttempts().clear();
+}
+
+bool hasUnsavedProgress() {
+    return !unsavedRows().empty() || !unsavedCurrent().empty() || !unsavedAttempts().empty();
+}
+
+void writeUnsavedProgress(const sqlite::database& db) {
+    const std::string update = resultUpdateQuery();
+    for (const auto& [rowId, held] : unsavedRows()) {
+        // Merged again with what the table holds now, as a result is.
+        std::string status;
+        int steps = 0;
+        int stars = 0;
+        bool found = false;
+        (db << "select ifnull(status, ''), ifnull(minStepsToSolveLevel, 0), ifnull(maxNumberOfStars, 0) from "
+               "StudentLevels where entityId = ?"
+            << rowId) >>
+            [&](std::string storedStatus, int storedSteps, int storedStars) {
+                status = storedStatus;
+                steps = storedSteps;
+                stars = storedStars;
+                found = true;
+            };
+        // A row gone meanwhile (its learner deleted) takes nothing.
+        if (!found) continue;
+        const MergedResult merged = mergeResult(status, steps, stars, held.status, held.minSteps, held.maxStars);
+        (db << update << merged.status << merged.steps << merged.stars << rowId).execute();
+    }
+    for (const auto& [studentId, rowId] : unsavedCurrent()) writeCurrentLevel(db, studentId, rowId);
+    for (const UnsavedAttempt& attempt : unsavedAttempts()) {
+        StudentLevelAttemptFacade::getInstance()->createAttempt(engine::__Integer::create(attempt.studentLevelId),
+                                                                attempt.status, attempt.steps, attempt.stars);
+    }
 }
 
 SQL_FACADE_SHARED_INSTANCE(SQLStudentLevelFacade)
@@ -136,11 +205,7 @@ void SQLStudentLevelFacade::createStudentLevelEntry(engine::__Integer* studentId
         const MergedResult merged = mergeResult(row, status, steps, stars);
         // What the run held of the row and the table lacks goes in with it.
         if (merged.update || unsavedRows().count(rowId) > 0) {
-            engine::__Array* columns = engine::__Array::create();
-            for (const char* column : {"status", "minStepsToSolveLevel", "maxNumberOfStars"}) {
-                columns->addObject(engine::__String::create(column));
-            }
-            (db << getUpdateQuery(columns) << merged.status << merged.steps << merged.stars << rowId).execute();
+            (db << resultUpdateQuery() << merged.status << merged.steps << merged.stars << rowId).execute();
         }
         StudentLevelAttemptFacade::getInstance()->createAttempt(row->getEntityId(), status, steps, stars);
     });
@@ -148,8 +213,8 @@ void SQLStudentLevelFacade::createStudentLevelEntry(engine::__Integer* studentId
         unsavedRows().erase(rowId);
         return;
     }
-    // Refused: the result is held for the rest of the run (the attempt itself
-    // is only history and goes), so that play moves on from it.
+    // Refused: the result and its play are held for the rest of the run, so
+    // that play moves on from it, and go in with the next write saved.
     StudentLevelModel* row = withUnsaved(
         lookUp("createStudentLevelEntry", static_cast<StudentLevelModel*>(nullptr),
                [&](const sqlite::database& db) {
@@ -160,6 +225,7 @@ void SQLStudentLevelFacade::createStudentLevelEntry(engine::__Integer* studentId
     if (!row) return;
     const MergedResult merged = mergeResult(row, status, steps, stars);
     unsavedRows()[row->getEntityId()->getValue()] = {merged.status, merged.steps, merged.stars};
+    unsavedAttempts().push_back({row->getEntityId()->getValue(), status, steps, stars});
 }
 
 StudentLevelModel* SQLStudentLevelFacade::findNextLevelFor(engine::__Integer* studentId, int highestSequence) {
@@ -221,13 +287,7 @@ engine::__Array* SQLStudentLevelFacade::fetchAllForStudent(engine::__Integer* st
 
 void SQLStudentLevelFacade::setCurrentLevel(engine::__Integer* studentId, engine::__Integer* studentLevelId) {
     const bool saved = store("setCurrentLevel", [&](const sqlite::database& db) {
-        (db << "update StudentLevels set isCurrent = ? where studentId = ? ;" << 0 << studentId->getValue())
-            .execute();
-        if (studentLevelId) {
-            (db << "update StudentLevels set isCurrent = ? where entityId = ? ;" << 1
-                << studentLevelId->getValue())
-                .execute();
-        }
+        writeCurrentLevel(db, studentId->getValue(), valueOf(studentLevelId));
     });
     if (saved) {
         unsavedCurrent().erase(studentId->getValue());

@@ -278,8 +278,8 @@ void database_binder::read_column(int index, std::string& out) const {
     out = text ? reinterpret_cast<const char*>(text) : "";
 }
 
-transaction::transaction(const database& db) : _db(db), _open(false) {
-    (_db << "begin;").execute();
+transaction::transaction(const database& db, bool immediate) : _db(db), _open(false) {
+    (_db << (immediate ? "begin immediate;" : "begin;")).execute();
     _open = true;
 }
 

@@ -207,12 +207,15 @@ private:
     bool _executed;
 };
 
-// "begin;" at construction; commit() runs "commit;". Leaving the scope
-// without a successful commit rolls back, so a failure in between leaves
-// nothing half-written and the connection ready for the next "begin;".
+// "begin;" at construction ("begin immediate;" when immediate: the write lock
+// is taken at once, waiting for another connection's as a write does, where a
+// transaction that has read first cannot wait its way up to writing); commit()
+// runs "commit;". Leaving the scope without a successful commit rolls back, so
+// a failure in between leaves nothing half-written and the connection ready
+// for the next "begin;".
 class transaction {
 public:
-    explicit transaction(const database& db);
+    explicit transaction(const database& db, bool immediate = false);
     ~transaction();
     transaction(const transaction&) = delete;
     transaction& operator=(const transaction&) = delete;

@@ -6,6 +6,7 @@
 #include "game/base/SettingsKeys.h"
 #include "game/base/SharedConstants.h"
 #include "game/base/TimeZone.h"
+#include "game/data/LearnerDatabase.h"
 #include "game/data/StudentFacade.h"
 #include "game/data/StudentModel.h"
 #include "game/data/UserFacade.h"
@@ -22,6 +23,17 @@ Session* Session::getInstance() { return ProcessInstance<Session>::get(); }
 
 Session::~Session() { ProcessInstance<Session>::forget(this); }
 
+bool Session::activeForThisRunOnly() {
+    if (_runOnly && !learnerDatabaseState().inMemory) {
+        // A learner of the seed in memory means nothing to the file now open.
+        _runOnly = false;
+        _activeStudentId = -1;
+        _activeStudentLogin.clear();
+        _activeStudentFirstName.clear();
+    }
+    return _runOnly;
+}
+
 void Session::setActiveStudent(StudentModel* student) {
     if (!student) {
         clearActiveStudent();
@@ -30,11 +42,18 @@ void Session::setActiveStudent(StudentModel* student) {
     engine::__Integer* id = student->getEntityId();
     _activeStudentId = id ? id->getValue() : -1;
     _activeStudentLogin = textOf(student->getLogin());
-    settings()->setIntegerForKey(kSettingStudentId->getCString(), _activeStudentId);
-    settings()->setStringForKey(kSettingStudentLogin->getCString(), _activeStudentLogin);
-    settings()->setStringForKey(kSettingStudentFirstName->getCString(), textOf(student->getFirstname()));
-    settings()->setStringForKey(kSettingStudentLastName->getCString(), textOf(student->getLastname()));
-    settings()->flush();
+    _runOnly = learnerDatabaseState().inMemory;
+    if (_runOnly) {
+        _activeStudentFirstName = textOf(student->getFirstname());
+        gameLog("The learner %d is active for this run only: the learner database plays on the seed in memory",
+                _activeStudentId);
+    } else {
+        settings()->setIntegerForKey(kSettingStudentId->getCString(), _activeStudentId);
+        settings()->setStringForKey(kSettingStudentLogin->getCString(), _activeStudentLogin);
+        settings()->setStringForKey(kSettingStudentFirstName->getCString(), textOf(student->getFirstname()));
+        settings()->setStringForKey(kSettingStudentLastName->getCString(), textOf(student->getLastname()));
+        settings()->flush();
+    }
     engine::__NotificationCenter::getInstance()->postNotification(kNotificationActiveUserChanged);
 }
 
@@ -43,6 +62,11 @@ bool Session::hasActiveStudent() { return getActiveStudentId()->getValue() > 0; 
 void Session::clearActiveStudent() {
     _activeStudentId = -1;
     _activeStudentLogin.clear();
+    _activeStudentFirstName.clear();
+    // In memory none is active for the rest of the run, and the settings
+    // still name the learner of the file.
+    _runOnly = learnerDatabaseState().inMemory;
+    if (_runOnly) return;
     for (engine::__String* key :
          {kSettingStudentId, kSettingStudentLogin, kSettingStudentFirstName, kSettingStudentLastName}) {
         settings()->deleteValueForKey(key->getCString());
@@ -60,16 +84,21 @@ StudentModel* Session::getActiveStudent() {
 }
 
 engine::__Integer* Session::getActiveStudentId() {
-    if (_activeStudentId <= 0) _activeStudentId = settings()->getIntegerForKey(kSettingStudentId->getCString(), 0);
+    const bool runOnly = activeForThisRunOnly();
+    if (_activeStudentId <= 0 && !runOnly) {
+        _activeStudentId = settings()->getIntegerForKey(kSettingStudentId->getCString(), 0);
+    }
     return engine::__Integer::create(_activeStudentId);
 }
 
 engine::__String* Session::getActiveStudentFirstName() {
+    if (activeForThisRunOnly()) return engine::__String::create(_activeStudentFirstName);
     return engine::__String::create(settings()->getStringForKey(kSettingStudentFirstName->getCString(), ""));
 }
 
 engine::__String* Session::getActiveStudentLogin() {
-    if (_activeStudentLogin.empty()) {
+    const bool runOnly = activeForThisRunOnly();
+    if (_activeStudentLogin.empty() && !runOnly) {
         _activeStudentLogin = settings()->getStringForKey(kSettingStudentLogin->getCString(), "");
     }
     return engine::__String::create(_activeStudentLogin);

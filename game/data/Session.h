@@ -14,6 +14,11 @@ class StudentModel;
 // "studentLogin", "studentFirstName", "studentLastName") and is read back
 // lazily; the language is kept under "selectedLanguage". It sits in the data
 // layer because the learner and curriculum facades read it and it reads them.
+//
+// While the learner database plays on the seed in memory (another program
+// holds the file), a learner made active is active for this run only: the
+// settings keep the learner of the file, whom the next launch that opens the
+// file opens on, and clearing the active learner leaves them as they are too.
 class Session : public engine::Ref {
 public:
     // The one session, made on the first call; it lives until the process ends.
@@ -60,7 +65,13 @@ protected:
     template <class T> friend T* createRetained();
 
 private:
+    // True while the active learner is one of the seed in memory, kept in the
+    // fields alone; it is dropped once the database is a file again.
+    bool activeForThisRunOnly();
+
     int _activeStudentId = -1;
     std::string _activeStudentLogin;
+    std::string _activeStudentFirstName; // only while active for this run only
+    bool _runOnly = false;
     std::string _currentMusic;
 };

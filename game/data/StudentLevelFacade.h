@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/data/BaseFacade.h"
+#include "game/data/SQLite.h"
 #include "game/data/StudentLevelModel.h"
 
 #include <string>
@@ -12,7 +13,10 @@
 // to save (another program's lock, a read-only file, a full disk) is held in
 // memory for the rest of the run: every look-up below gives the rows as the
 // game holds them, so play moves on level by level and the picker shows the
-// stars won, and the next saved result of a row takes its held part along.
+// stars won. The next write the database saves takes all that is held along,
+// in the same transaction and ahead of it (writeUnsavedProgress), so no later
+// result is ever stored without an earlier one; what is still held when the
+// run ends is lost, as the parent was told.
 class StudentLevelFacade : public virtual BaseFacade {
 public:
     static StudentLevelFacade* getInstance();
@@ -40,6 +44,15 @@ public:
     virtual StudentLevelModel* getCurrentLevel(engine::__Integer* studentId) = 0;
 };
 
-// Drops the progress held for refused saves: a new working copy is being
-// prepared, whose rows those were not.
+// Drops the progress held for refused saves: it has been saved, or a new
+// working copy is being prepared, whose rows those were not.
 void forgetUnsavedProgress();
+
+// True while progress held for refused saves waits to be written.
+bool hasUnsavedProgress();
+// Writes it inside the caller's transaction: each row's result merged with
+// what the table holds now (a won level stays won, stars only grow), the
+// current levels, then the plays in the order they ended. The learner
+// database runs it first in every write it saves, and forgets what is held
+// once that write is committed.
+void writeUnsavedProgress(const sqlite::database& db);

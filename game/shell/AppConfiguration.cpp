@@ -7,6 +7,7 @@
 #include "game/base/GameLog.h"
 #include "game/base/TimeZone.h"
 #include "game/data/GradeFacade.h"
+#include "game/data/LearnerDatabase.h"
 #include "game/data/Session.h"
 #include "game/data/StudentFacade.h"
 #include "game/data/UserService.h"
@@ -43,11 +44,28 @@ void AppConfiguration::setUserEmail(const std::string& email) {
     UserService::getInstance()->setEmail(email);
 }
 
+namespace {
+
+// The learners of the seed in memory are not the family's: choosing, adding
+// or deleting one there must not reach the list the next launch imports (a
+// learner flagged deleted there would be deleted from the file, progress and
+// all).
+bool sharedListLeftAlone(const char* change, const std::string& name) {
+    if (!learnerDatabaseState().inMemory) return false;
+    gameLog("The shared learner list is left as it is (%s %s): the learner database plays on the seed in memory",
+            change, name.c_str());
+    return true;
+}
+
+} // namespace
+
 void AppConfiguration::addStudent(const std::string& name, const std::string& grade, int gradeId) {
+    if (sharedListLeftAlone("adding", name)) return;
     StudentService::getInstance()->addOrUpdateStudent({name, grade, gradeId, true, false});
 }
 
 void AppConfiguration::removeStudent(const std::string& name, const std::string& grade, int gradeId) {
+    if (sharedListLeftAlone("removing", name)) return;
     StudentService::getInstance()->markStudentDeleted({name, grade, gradeId, false, true});
 }
 

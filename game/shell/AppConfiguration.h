@@ -29,6 +29,8 @@ public:
     void addStudent(const std::string& name, const std::string& grade, int gradeId);
     // Flags the learner of that name deleted.
     void removeStudent(const std::string& name, const std::string& grade, int gradeId);
+    // (Neither changes the shared list while the learner database plays on
+    // the seed in memory: its learners are not the family's.)
     // The local list; the shared list when that is empty.
     std::vector<StudentRecord> getStudents();
 

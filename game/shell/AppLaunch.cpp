@@ -170,7 +170,12 @@ bool firstLaunchRaised = false;
 } // namespace
 
 bool raiseFirstLaunchOnce() {
-    if (firstLaunchRaised || !zorvanta::configuration::AppConfiguration::getInstance()->isFirstUse()) return false;
+    // Behind another program's lock the launch is not counted (countLaunch),
+    // so the launch that is counted first announces it.
+    if (firstLaunchRaised || learnerDatabaseState().inMemory ||
+        !zorvanta::configuration::AppConfiguration::getInstance()->isFirstUse()) {
+        return false;
+    }
     firstLaunchRaised = true;
     engine::__Dictionary* event = zorvanta::analytics::Listener::getInstance()->createEvent(kAnalyticsEventFirstLaunch);
     engine::__NotificationCenter::getInstance()->postNotification(kNotificationRaiseEvent, event);
@@ -180,6 +185,10 @@ bool raiseFirstLaunchOnce() {
 void forgetFirstLaunchRaised() { firstLaunchRaised = false; }
 
 void countLaunch() {
+    if (learnerDatabaseState().inMemory) {
+        gameLog("This launch is not counted: the learner database plays on the seed in memory");
+        return;
+    }
     zorvanta::configuration::AppConfiguration::getInstance()->incrementUsage();
 }
 

@@ -76,12 +76,15 @@ void waitForLockedSavesOncePerFrame();
 // Posts the "First Launch" event once per installation: only before this
 // installation's first launch is counted, and only once in the process, so
 // the onboarding does not raise it again after the launch steps did. True
-// when it was posted now.
+// when it was posted now. Not while the learner database plays on the seed
+// in memory: such a launch is not counted either.
 bool raiseFirstLaunchOnce();
 // For tests that start the game again within one process.
 void forgetFirstLaunchRaised();
 
-// Counts this launch (the last launch step).
+// Counts this launch (the last launch step); a launch that plays on the seed
+// in memory (another program holds the learner database) leaves the count
+// as it is, so that nothing of it lasts.
 void countLaunch();
 
 enum class BackKeyAction { Nothing, AutoUnpause, PopScene, AutoPause };

@@ -10,6 +10,7 @@
 #include "game/data/StudentFacade.h"
 #include "game/data/UserFacade.h"
 
+#include <stdexcept>
 #include <string>
 
 AppMigrator* AppMigrator::getInstance() {
@@ -33,9 +34,24 @@ AppMigrator_Linux* AppMigrator_Linux::sharedInstance() {
     return instance;
 }
 
+namespace {
+
+// A migration that cannot be done in this launch: it is not recorded, and
+// runs again (with those after it) at the next launch.
+class MigrationPostponed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace
+
 void AppMigrator_Linux::migrate() {
     MFMigrationManager manager;
-    manager.whenMigratingToVersion("4.9", &AppMigrator_Linux::migrateTo4_9);
+    try {
+        manager.whenMigratingToVersion("4.9", &AppMigrator_Linux::migrateTo4_9);
+    } catch (const MigrationPostponed& reason) {
+        gameLog("The migrations wait for the next launch: %s", reason.what());
+    }
 }
 
 namespace {
@@ -57,6 +73,11 @@ void AppMigrator_Linux::migrateTo4_9() {
     gameLog("###I will Run only when the app migrates to 4.9 version###");
     gameLog("running actual migration");
     bootstrapDatabase(false);
+    // The seed in memory has none of the family's learners: sharing its
+    // empty list would use the migration up on nothing.
+    if (learnerDatabaseState().inMemory) {
+        throw MigrationPostponed("the learner database plays on the seed in memory (another program holds it)");
+    }
     auto* configuration = zorvanta::configuration::AppConfiguration::getInstance();
     UserModel* parent = UserFacade::getInstance()->getOrCreateParentUser();
     if (parent && parent->hasRealEmail()) configuration->setUserEmail(textOf(parent->getEmail()));

@@ -27,7 +27,9 @@ public:
     // Registers every migration on a manager for the application's version:
     // "4.9" copies the parent's real e-mail and every learner (the active one
     // last, so that it stays active) into the store shared with the maker's
-    // other apps.
+    // other apps. While another program holds the learner database (the game
+    // plays on the seed in memory) "4.9" is not done and not recorded: it
+    // runs at the next launch that opens the database.
     void migrate();
 
     // The "4.9" migration itself.

@@ -37,7 +37,8 @@ public:
     explicit MFMigrationManager(const std::string& name = "", const std::string& currentVersion = "");
 
     // Runs the action when version is above the recorded last migration, then
-    // records it and tells the delegate. Throws MigrationException for a
+    // records it and tells the delegate; an action that raises is neither
+    // recorded nor told, and its exception reaches the caller. Throws MigrationException for a
     // malformed version, one above the current version (its part before "-"),
     // or one not above the version registered before it on this manager.
     void whenMigratingToVersion(const std::string& version, const std::function<void()>& action);

@@ -12,12 +12,14 @@
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "game/levels/connectors/BeamBalanceConnector.h"
 #include "game/levels/connectors/Chain.h"
+#include "game/levels/connectors/MovingTriangleConnector.h"
 #include "game/levels/characters/Characters.h"
 #include "game/levels/objects/Connectors.h"
 #include "game/levels/objects/LevelObject.h"
 #include "game/levels/objects/UserInputObject.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -140,15 +142,15 @@ void DragDropTip::showGesture(engine::Node* level, engine::Node* dragged, engine
     target->setLocalZOrder(kTargetZ);
     showMask(level);
     gesture->resetToSetupPose();
-    // Beside the numbers, not on the object's and the target's middles, and
-    // by a way that passes over none: the hand hangs below its fingertip,
-    // and pointing there, as the game's design has it, it lay over a
-    // weight's number, the plates under a pan or the gap's bat under a row
-    // of blocks, one showing after another; carried straight, it passed
-    // over the weights between.
+    // The fingertip presses on the piece, where a touch takes it, and lets
+    // go where the piece, following the finger with its middle, lands on
+    // the target; the hand, hanging below its fingertip, is kept off the
+    // numbers there when the piece leaves room, and goes round the numbers
+    // between. Pointing beside the pieces instead, it pressed on the sand
+    // below a log or just off a weight's plate, where a child's finger takes
+    // nothing.
     bool carried = true;
-    const std::vector<engine::Vec2> way =
-        besideTheNumbers(level, dragged->getPosition(), getDropPosition(target), &carried);
+    const std::vector<engine::Vec2> way = onThePieces(level, dragged, target, &carried);
     node->setPosition(way.front().x, way.front().y - h / 1.2f);
     node->setVisible(true);
     gesture->playSingleAnimation("drag_start_3", false);
@@ -183,38 +185,146 @@ void DragDropTip::showGesture(engine::Node* level, engine::Node* dragged, engine
     gesture->runAction(engine::Sequence::create(steps));
 }
 
-std::vector<engine::Vec2> DragDropTip::besideTheNumbers(engine::Node* level, const engine::Vec2& from,
-                                                        const engine::Vec2& to, bool* carried) {
+std::vector<engine::Vec2> DragDropTip::dropPoints(engine::Node* level, engine::Node* dragged, engine::Node* target,
+                                                  float step) const {
+    // A drop the map's design places (an offset into the target) stays.
+    if (hasKey("nestedChildTag") && target->getChildByTag(readInteger("nestedChildTag"))) {
+        return {getDropPosition(target)};
+    }
+    if (dynamic_cast<UserInputObject*>(target)) return handroom::pointsOn(target, level, step);
+    auto* gap = dynamic_cast<Connector*>(target);
+    auto* piece = dynamic_cast<LevelObject*>(dragged);
+    if (auto* triangle = dynamic_cast<MovingTriangleConnector*>(target)) {
+        // Beside the triangle, on the side the piece fills (the one of its
+        // value, else the one still open): along its bar.
+        auto* input = dynamic_cast<UserInputObject*>(dragged);
+        const int value = input ? input->getValue() : 0;
+        const bool leftOpen = !triangle->isLeftFilled();
+        const bool rightOpen = !triangle->isRightFilled();
+        const bool left = leftOpen && (value == triangle->getLeftValue() || !rightOpen ||
+                                       value != triangle->getRightValue());
+        const engine::Vec2 t = triangle->getTriangleLevelPosition();
+        const engine::Vec2 post = left ? triangle->getLeftPost() : triangle->getRightPost();
+        const float y = (t.y + post.y) / 2.0f + triangle->getBarHeight() / 2.0f;
+        std::vector<engine::Vec2> points;
+        const float width = std::fabs(post.x - t.x);
+        const int count = std::max(1, std::min(24, static_cast<int>(std::ceil(width / 2.0f / step)) + 1));
+        for (int i = 0; i < count; ++i) {
+            const float share = count == 1 ? 0.5f : 0.25f + 0.5f * static_cast<float>(i) / (count - 1);
+            points.emplace_back(t.x + (post.x - t.x) * share, y);
+        }
+        return points;
+    }
+    if (gap && piece && !(gap->getLeftPost() == gap->getRightPost())) {
+        // Over the middle half of the gap, at the height it snaps the piece
+        // to: the piece lands on the gap wherever it is let go there.
+        const engine::Vec2 snap = gap->getSnapPosition(piece);
+        const float left = std::min(gap->getLeftPost().x, gap->getRightPost().x);
+        const float width = std::fabs(gap->getRightPost().x - gap->getLeftPost().x);
+        std::vector<engine::Vec2> points;
+        const int count = std::max(1, std::min(24, static_cast<int>(std::ceil(width / 2.0f / step)) + 1));
+        for (int i = 0; i < count; ++i) {
+            const float share = count == 1 ? 0.5f : 0.25f + 0.5f * static_cast<float>(i) / (count - 1);
+            points.emplace_back(left + width * share, snap.y);
+        }
+        return points;
+    }
+    if (target->getTag() == DragDropWeightTip::kFloorMarkerTag) {
+        // The resting floor takes a weight wherever it is let go: about the
+        // marker, a hand's width each way.
+        std::vector<engine::Vec2> points;
+        for (int i = -4; i <= 4; ++i) {
+            for (int j = -4; j <= 4; ++j) {
+                points.push_back(target->getPosition() + engine::Vec2(static_cast<float>(i), static_cast<float>(j)) * step);
+            }
+        }
+        return points;
+    }
+    // A chain's last link: the weight hangs where it is let go over the
+    // chain or a weight that hangs on it.
+    std::vector<engine::Vec2> points = handroom::pointsOn(target, level, step);
+    points.push_back(getDropPosition(target));
+    for (engine::Node* child : level->getChildren()) {
+        auto* beam = dynamic_cast<BeamBalanceConnector*>(child);
+        engine::__Array* chains = beam ? beam->getChains() : nullptr;
+        for (ssize_t i = 0; chains && i < chains->count(); ++i) {
+            auto* chain = dynamic_cast<Chain*>(chains->getObjectAtIndex(i));
+            engine::__Array* links = chain ? chain->getLinks() : nullptr;
+            if (!links || !links->containsObject(target)) continue;
+            for (ssize_t k = 0; k < links->count(); ++k) {
+                const std::vector<engine::Vec2> more =
+                    handroom::pointsOn(dynamic_cast<engine::Node*>(links->getObjectAtIndex(k)), level, step);
+                points.insert(points.end(), more.begin(), more.end());
+            }
+            for (UserInputObject* hanging : chain->getHangingObjects()) {
+                const std::vector<engine::Vec2> more = handroom::pointsOn(hanging, level, step);
+                points.insert(points.end(), more.begin(), more.end());
+            }
+        }
+    }
+    return points;
+}
+
+std::vector<engine::Vec2> DragDropTip::takenAt(engine::Node* level, engine::Node* piece,
+                                                const std::vector<engine::Vec2>& points) {
+    // Another object of the level that takes touches and is drawn over the
+    // piece (the bird standing before a log) takes a touch on its picture
+    // first; one that meets only its border leaves a touch on the piece's
+    // picture to the piece.
+    std::vector<LevelObject*> over;
+    for (engine::Node* child : level->getChildren()) {
+        auto* object = dynamic_cast<LevelObject*>(child);
+        if (!object || object == piece || !object->isVisible() || !object->isTouchEnabled()) continue;
+        const bool above = object->getLocalZOrder() > piece->getLocalZOrder() ||
+                           (object->getLocalZOrder() == piece->getLocalZOrder() &&
+                            object->getOrderOfArrival() > piece->getOrderOfArrival());
+        if (above) over.push_back(object);
+    }
+    std::vector<engine::Vec2> taken;
+    for (const engine::Vec2& point : points) {
+        const engine::Vec2 world = level->convertToWorldSpace(point);
+        const bool covered = std::any_of(over.begin(), over.end(), [&world](LevelObject* object) {
+            const engine::Size& size = object->getContentSize();
+            return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(object->convertToNodeSpace(world));
+        });
+        if (!covered) taken.push_back(point);
+    }
+    // Covered everywhere: the piece is pressed all the same.
+    return taken.empty() ? points : taken;
+}
+
+std::vector<engine::Vec2> DragDropTip::onThePieces(engine::Node* level, engine::Node* dragged, engine::Node* target,
+                                                   bool* carried) {
     if (carried) *carried = true;
+    const engine::Vec2 from = dragged->getPosition();
+    const engine::Vec2 to = getDropPosition(target);
     Gesture* gesture = getGestureCharacter();
     engine::Node* node = gesture ? gesture->getNode() : nullptr;
     engine::Node* skeleton = gesture ? gesture->getSkeletonAnimation() : nullptr;
     if (!node || !skeleton) return {from, to};
-    // The hand pointing at `from`, as its pose shows it (it rises a little
-    // as it presses and lets go).
-    const float h = gesture->getScaledHeight();
-    const engine::Vec2 kept = node->getPosition();
-    node->setPosition(from.x, from.y - h / 1.2f);
-    const engine::Rect hand = handroom::handAround(node, skeleton, level, from);
-    node->setPosition(kept);
-    if (!(hand.size.width > 0.0f)) return {from, to};
     handroom::Room room;
+    room.hand = handroom::handAround(skeleton, level);
+    if (room.hand.parts.empty()) return {from, to};
     room.numbers = handroom::numbersIn(level, level, node);
-    room.hand = hand;
     room.window = handroom::windowIn(level);
-    room.step = hand.size.width / 4.0f;
+    room.step = room.hand.box().size.width / 4.0f;
+    room.margin = room.step;
+    const engine::Vec2 start = room.placeOn(takenAt(level, dragged, handroom::pointsOn(dragged, level, room.step / 2.0f)), from);
+    const engine::Vec2 end = room.placeOn(dropPoints(level, dragged, target, room.step / 2.0f), to);
     // Room kept around each number: a weight swings on its chain while the
     // hand moves; where that leaves no way, the hand may pass close by.
     for (const float margin : {room.step, room.step / 4.0f}) {
         room.margin = margin;
-        std::vector<engine::Vec2> way = room.way(from, to);
-        if (way.size() >= 2) return way;
+        std::vector<engine::Vec2> way = room.way(start, end);
+        if (way.size() < 2) continue;
+        // From the press on the piece to the way's clear start beside it,
+        // and from its clear end to the letting go.
+        if (!(way.front() == start)) way.insert(way.begin(), start);
+        if (!(way.back() == end)) way.push_back(end);
+        return way;
     }
-    room.margin = room.step;
     if (carried) *carried = false;
-    const std::vector<engine::Vec2> starts = room.nearestClear(from, 1);
-    const std::vector<engine::Vec2> ends = room.nearestClear(to, 1);
-    return {starts.empty() ? from : starts.front(), ends.empty() ? to : ends.front()};
+    return {start, end};
 }
 
 void DragDropTip::show() {

@@ -58,14 +58,26 @@ protected:
     virtual std::string moveVoice(engine::Node* target) const = 0;
     // The hand carries dragged onto target (both children of level).
     void showGesture(engine::Node* level, engine::Node* dragged, engine::Node* target);
-    // The fingertip's way (the level's space): it picks up at a point near
-    // `from` and lets go at one near `to` where the hand, hanging below its
-    // fingertip, lies over none of the numbers the level shows, the
-    // fingertip in the window, and between them it goes round the numbers;
-    // the nearest such points, or `from` and `to`, when no way is found,
-    // and then `carried` is set false: the hand is not carried between.
-    std::vector<engine::Vec2> besideTheNumbers(engine::Node* level, const engine::Vec2& from, const engine::Vec2& to,
-                                               bool* carried = nullptr);
+    // The fingertip's way (the level's space): it presses on the dragged
+    // piece's picture, lets go where the piece lands on the target, both
+    // where the hand, hanging below its fingertip, lies over none of the
+    // numbers the level shows when the pieces leave such room (else the
+    // nearest such point of the piece: the fingertip on the piece comes
+    // first), and between them it goes round the numbers. When no way is
+    // found, `carried` is set false: the hand is not carried between.
+    std::vector<engine::Vec2> onThePieces(engine::Node* level, engine::Node* dragged, engine::Node* target,
+                                          bool* carried = nullptr);
+    // The points (the level's space) of the piece's picture at which a
+    // touch goes to the piece: those no other object that takes touches,
+    // drawn over it, shows its picture at.
+    static std::vector<engine::Vec2> takenAt(engine::Node* level, engine::Node* piece,
+                                             const std::vector<engine::Vec2>& points);
+    // Where the hand may let go (the level's space, a grid about `step`
+    // apart): on a block to join, over the middle of a gap at the height it
+    // snaps the piece to, about the resting floor's marker, on a pan's last
+    // link; the design's drop position with a "nestedChildTag".
+    std::vector<engine::Vec2> dropPoints(engine::Node* level, engine::Node* dragged, engine::Node* target,
+                                         float step) const;
 
 private:
     void firstStep();

@@ -99,11 +99,20 @@ void DragTriangleTip::show() {
     playVoice({kMoveVoice, kFriendlyVoice});
     showMask(level);
     const engine::Vec2 p = _connector->getPosition() + triangle->getPosition();
-    const float w = gesture->getScaledWidth();
     const float h = gesture->getScaledHeight();
+    // How far the triangle must travel for the left number to be 10.
+    const float d = _connector->getTileSize().width * static_cast<float>(10 - _connector->getLeftValue()) /
+                    engine::services().contentScale;
+    // The triangle follows a finger by the whole units between them, so a
+    // finger carried the hint's way from a point behind the triangle's
+    // middle stopped a unit short (the hand pressed a tenth of its width to
+    // the right, and a slide to the left ended at 11, not 10): the
+    // fingertip presses a quarter of a unit ahead of the middle, the way it
+    // goes.
+    const float lead = (d > 0.0f ? 0.25f : d < 0.0f ? -0.25f : 0.0f) * _connector->getUnitLength();
     engine::Node* node = gesture->getNode();
     gesture->resetToSetupPose();
-    node->setPosition(p.x + w / 10.0f, p.y - h);
+    node->setPosition(p.x + lead, p.y - h);
     node->setVisible(true);
     engine::Node* outline = level->getChildByTag(kOutlineTag);
     if (outline) {
@@ -113,12 +122,9 @@ void DragTriangleTip::show() {
         outline->setAnchorPoint(engine::Vec2(0.5f, 1.0f));
     }
     gesture->playSingleAnimation("drag_start_3", false);
-    // How far the triangle must travel for the left number to be 10.
-    const float d = _connector->getTileSize().width * static_cast<float>(10 - _connector->getLeftValue()) /
-                    engine::services().contentScale;
     gesture->runAction(
         engine::Sequence::create(engine::DelayTime::create(0.5f),
-                                 engine::MoveTo::create(1.0f, engine::Vec2(p.x + w / 10.0f + d, p.y - h)),
+                                 engine::MoveTo::create(1.0f, engine::Vec2(p.x + lead + d, p.y - h)),
                                  engine::CallFunc::create(guarded([this] {
                                      if (Gesture* hand = getGestureCharacter())
                                          hand->playSingleAnimation("drag_end_3", false);

@@ -3,12 +3,12 @@
 #include "engine/scene/Scene.h"
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "game/levels/characters/Characters.h"
+#include "game/levels/objects/Factories.h"
 #include "game/tips/HandRoom.h"
 
 #include <vector>
 
 namespace {
-constexpr int kTapBlockFactoryTag = 6;
 constexpr int kGestureAboveTarget = 2000;
 // Kept word for word: the voice clip's key.
 constexpr const char* kTapVoice = "Tap here_1";
@@ -18,43 +18,44 @@ bool TapTip::startHint(int targetTag) {
     engine::Scene* scene = runningScene();
     engine::Node* target = scene ? scene->getChildByTag(targetTag) : nullptr;
     if (!target || !target->getParent()) return false;
+    _targetTag = targetTag;
     addGestureCharacter();
     Gesture* gesture = getGestureCharacter();
     engine::Node* node = gesture ? gesture->getNode() : nullptr;
-    if (node) {
-        const float h = gesture->getScaledHeight();
-        const engine::Vec2 at = target->getPosition();
-        // Under the block factory's opening near the top of the window;
-        // just below the other targets.
-        gesture->setPosition(targetTag == kTapBlockFactoryTag ? engine::Vec2(at.x, _winSize.height - 1.4f * h)
-                                                              : engine::Vec2(at.x, at.y - h));
-        target->getParent()->addChild(node, target->getLocalZOrder() + kGestureAboveTarget);
-        _under = node->getPosition();
-    }
+    if (node) target->getParent()->addChild(node, target->getLocalZOrder() + kGestureAboveTarget);
     addMask(target->getParent(), target->getLocalZOrder());
     target->setLocalZOrder(target->getLocalZOrder() + 1);
     runRepeatingHint([this] { show(); }, [this] { hideGesture(); });
     return true;
 }
 
-void TapTip::standBesideTheNumbers(Gesture* gesture, engine::Node* space) {
+void TapTip::pressOnTheTarget(Gesture* gesture, engine::Node* space) {
     engine::Node* node = gesture->getNode();
-    engine::Node* scene = runningScene();
-    if (!scene || !space) return;
-    // Under its target the tapping hand rose over the target's own number
-    // (a factory's number stands on its pipe): it taps beside it instead,
-    // at the nearest place where it hides no number.
-    const engine::Vec2 tip = node->getPosition() + engine::Vec2(0.0f, gesture->getScaledHeight() / 1.2f);
+    engine::Scene* scene = runningScene();
+    engine::Node* target = scene ? scene->getChildByTag(_targetTag) : nullptr;
+    if (!target || !space) return;
+    // The pump takes its tap on its button; a factory's pipe and the launch
+    // button on their pictures.
+    engine::Node* part = target->getChildByTag(WaterFactory::kPumpButtonTag);
+    if (!part) part = target;
+    const engine::Size size = part->getContentSize();
+    const engine::Vec2 middle =
+        space->convertToNodeSpace(part->convertToWorldSpace(engine::Vec2(size.width / 2.0f, size.height / 2.0f)));
+    // The fingertip stands h / 1.2 above the hand's root (gesture.character).
+    const engine::Vec2 rootBelowTip(0.0f, gesture->getScaledHeight() / 1.2f);
+    node->setPosition(middle - rootBelowTip);
+    // On the target, where the tapping hand hides none of the numbers about
+    // it (a factory's number stands on its pipe, the pump's on its button)
+    // when the target leaves such room: beside the target, as the hand
+    // stood before, a child's tap there reached nothing.
     handroom::Room room;
-    room.hand = handroom::handAround(node, gesture->getSkeletonAnimation(), space, tip);
-    if (!(room.hand.size.width > 0.0f)) return;
+    room.hand = handroom::handAround(gesture->getSkeletonAnimation(), space);
+    if (room.hand.parts.empty()) return;
     room.numbers = handroom::numbersIn(scene, space, node);
     room.window = handroom::windowIn(space);
-    room.step = room.hand.size.width / 8.0f;
+    room.step = room.hand.box().size.width / 8.0f;
     room.margin = room.step;
-    if (room.clearAt(tip)) return;
-    const std::vector<engine::Vec2> clear = room.nearestClear(tip, 1);
-    if (!clear.empty()) node->setPosition(node->getPosition() + (clear.front() - tip));
+    node->setPosition(room.placeOn(handroom::pointsOn(part, space, room.step), middle) - rootBelowTip);
 }
 
 void TapTip::show() {
@@ -66,8 +67,7 @@ void TapTip::show() {
     gesture->resetToSetupPose();
     // Looked at each showing: what lies about the target changes while the
     // hint repeats (blocks made, the view moved on).
-    gesture->getNode()->setPosition(_under);
-    standBesideTheNumbers(gesture, gesture->getNode()->getParent());
+    pressOnTheTarget(gesture, gesture->getNode()->getParent());
     gesture->getNode()->setVisible(true);
     gesture->playSingleAnimation("tap", true);
 }

@@ -3,7 +3,7 @@
 // Depends on: the tip base.
 //
 // The tap tips: the screen darkened around a factory or the nozzle's launch
-// button, the target raised above the darkening and a tapping hand below it
+// button, the target raised above the darkening and a hand tapping on it
 // until the child taps the target.
 
 #include "engine/math/Vec2.h"
@@ -26,12 +26,12 @@ protected:
 
 private:
     void show();
-    // The hand moved, where it would hide a number, to the nearest place
-    // beside it (`space` holds the hand).
-    void standBesideTheNumbers(Gesture* gesture, engine::Node* space);
+    // The hand's fingertip on the part of the target that takes the tap, as
+    // near its middle as leaves the numbers about it uncovered (`space`
+    // holds the hand).
+    void pressOnTheTarget(Gesture* gesture, engine::Node* space);
 
-    // Where the hand stands under its target.
-    engine::Vec2 _under;
+    int _targetTag = 0;
 };
 
 class TapFactoryTip : public TapTip {

@@ -8,6 +8,8 @@
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/foundation/Scheduler.h"
 #include "engine/scene/Scene.h"
+#include "engine/skeleton/SkeletonAnimation.h"
+#include "engine/skeleton/runtime/Skeleton.h"
 #include "game/shell/ZorvantaLayerBase.h"
 #include "game/base/GameLog.h"
 #include "game/levels/objects/Boundaries.h"
@@ -19,6 +21,7 @@
 #include "game/levels/board/VoiceOver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 // The tip's end of one notification registration. The notification centre
@@ -146,12 +149,35 @@ const std::vector<Tip*>& Tip::running() {
 bool Tip::isHintShowing() const {
     VoiceOver* voice = _voice.get();
     if (voice && voice->wasPlayed() && voice->isPlaying()) return true;
+    return handShown();
+}
+
+bool Tip::handShown() const {
     engine::Node* node = _gestureCharacter ? _gestureCharacter->getNode() : nullptr;
     if (!node || !node->isRunning()) return false;
     // Shown only while every node above it is shown too, up to the scene.
     for (engine::Node* each = node; each; each = each->getParent()) {
         if (!each->isVisible()) return false;
         if (each == runningScene()) return true;
+    }
+    return false;
+}
+
+bool Tip::fingertip(engine::Vec2* at, bool* pressing) const {
+    if (!handShown()) return false;
+    skeleton::SkeletonAnimation* node = _gestureCharacter->getSkeletonAnimation();
+    const skSkeleton* skeleton = node ? node->getSkeleton() : nullptr;
+    if (!skeleton) return false;
+    // The hand's picture hangs from its bone so that the fingertip lies on
+    // the bone's origin (gesture.character); the animations move the bone.
+    for (const skBone* bone : skeleton->bones) {
+        if (!bone->data || bone->data->name != kHandBone) continue;
+        *at = node->convertToWorldSpace(engine::Vec2(bone->worldX, bone->worldY));
+        // Down at its setup place (the animations hold it there while it
+        // presses), moved a third of the way from the root while it hovers.
+        const float reach = std::hypot(bone->data->x, bone->data->y);
+        *pressing = std::hypot(bone->x - bone->data->x, bone->y - bone->data->y) <= 0.02f * reach;
+        return true;
     }
     return false;
 }

@@ -92,6 +92,12 @@ public:
     // Whether the child sees or hears the tip's hint now: its hand shown on
     // the running scene, or a voice-over it made still speaking.
     bool isHintShowing() const;
+    // Where the tip's hand points on the screen (world points) while it
+    // shows, and whether its finger is down there now: the tap and drag
+    // hands hover above what they point at and come down on it to press
+    // (a tap's press lasts a sixth of a second; a drag's, from its pick-up
+    // through the carry to the letting go). False while no hand shows.
+    bool fingertip(engine::Vec2* at, bool* pressing) const;
     // The tips started and not gone yet, in the order they started: what a
     // player that checks the hints looks at (one a chain at a time).
     static const std::vector<Tip*>& running();
@@ -180,6 +186,10 @@ protected:
 
 private:
     class Relay;
+    // The hand on the running scene, shown with every node above it.
+    bool handShown() const;
+    // Kept word for word: the gesture skeleton's bone the fingertip lies on.
+    static constexpr const char* kHandBone = "hand";
     // Expires with the tip: guarded work checks it.
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
     std::vector<Relay*> _relays;

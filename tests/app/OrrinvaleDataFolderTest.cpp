@@ -10,6 +10,7 @@
 #include "engine/scene/Scene.h"
 #include "game/base/GameLog.h"
 #include "game/data/LearnerDatabase.h"
+#include "game/data/Session.h"
 #include "game/shell/NativeAlertLayer.h"
 #include "tests/app/HeadlessDemoTest.h"
 #include "tests/app/ProgramRun.h"
@@ -242,6 +243,101 @@ TEST_F(OrrinvaleDataFolderTest, BehindAnExclusiveRollbackJournalLockTheGameReach
 
 TEST_F(OrrinvaleDataFolderTest, BehindAnExclusiveWriteAheadLockTheGameReachesTheHomeWithOneNotice) {
     launchBehindAnExclusiveLock(*this, "PRAGMA locking_mode=EXCLUSIVE; begin exclusive; commit;");
+}
+
+// A child's learner with ten levels won (30 stars), active in the settings;
+// another program holds the progress file in exclusive mode when the game
+// starts. The game plays on the seed in memory, whose home screen makes a
+// learner of its own for the run; the lock is let go while the home screen
+// shows. Nothing of that learner lasts: the settings still name the child's
+// learner, the file still holds it with its wins, and the next launch (a new
+// process) opens on its home.
+TEST_F(OrrinvaleDataFolderTest, AfterALaunchBehindAnExclusiveLockTheNextLaunchOpensOnTheChildsOwnLearner) {
+    testsupport::ScopedEnv data("XDG_DATA_HOME", (home.path() + "/data").c_str());
+    const std::string workingCopy = makeWorkingCopy();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(workingCopy.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "insert into Students (firstname, lastname, login, primaryCoachId, gradeId) values "
+                           "('Mia', 'Mia', 'Mia', 1, (select entityId from Grades where code = 'KG'));"
+                           "insert into StudentLevels (studentId, levelId, status, isCurrent) select (select "
+                           "entityId from Students where login = 'Mia'), entityId, 'NOT_STARTED', 0 from Levels;"
+                           "update StudentLevels set status = 'COMPLETED', minStepsToSolveLevel = 4, "
+                           "maxNumberOfStars = 3 where levelId in (select entityId from Levels order by sequence "
+                           "limit 10);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const auto learners = [&workingCopy] {
+        std::vector<std::string> rows;
+        sqlite3* file = nullptr;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_open(workingCopy.c_str(), &file) == SQLITE_OK &&
+            sqlite3_prepare_v2(file,
+                               "select s.entityId || ' ' || s.login || ' ' || sum(l.status = 'COMPLETED') || ' ' || "
+                               "sum(l.maxNumberOfStars) from Students s join StudentLevels l on l.studentId = "
+                               "s.entityId group by s.entityId order by s.entityId",
+                               -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                rows.push_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+            }
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(file);
+        return rows;
+    };
+    const std::vector<std::string> child = learners();
+    ASSERT_EQ(child.size(), 1u);
+    ASSERT_EQ(child[0].substr(child[0].find(' ')), " Mia 10 30");
+    const int mia = std::stoi(child[0]);
+    engine::UserDefault* settings = engine::UserDefault::getInstance();
+    settings->setIntegerForKey("studentId", mia);
+    settings->setStringForKey("studentLogin", "Mia");
+    settings->setStringForKey("studentFirstName", "Mia");
+    settings->setStringForKey("studentLastName", "Mia");
+    settings->flush();
+    engine::UserDefault::destroyInstance();
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(workingCopy.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; begin exclusive;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::vector<std::string> log;
+    setGameLogSink([&log](const std::string& line) { log.push_back(line); });
+    std::optional<SQLiteFaults> seam(SQLiteFaults::Fault::None);
+    SQLiteFaults::SimulatedSleeps sleeps;
+    AppDelegate app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching()) << app.launchError();
+    runFrames(8);
+    ASSERT_TRUE(learnerDatabaseState().inMemory);
+    const auto loggedLine = [&log](const std::string& start) {
+        return std::count_if(log.begin(), log.end(), [&start](const std::string& l) { return l.rfind(start, 0) == 0; });
+    };
+    ASSERT_EQ(loggedLine("Home screen built"), 1);
+    // The home screen made a learner of the seed in memory, and greets it.
+    EXPECT_STREQ(Session::getInstance()->getActiveStudentLogin()->getCString(), "learner");
+    EXPECT_EQ(loggedLine("Showing the prompt for new user"), 0);
+    // The lock let go while the home screen shows.
+    sqlite3_close(other);
+    runFrames(4);
+    seam.reset();
+    setGameLogSink(nullptr);
+
+    // What the settings file and the progress file hold now.
+    engine::UserDefault::destroyInstance();
+    settings = engine::UserDefault::getInstance();
+    EXPECT_EQ(settings->getIntegerForKey("studentId", 0), mia);
+    EXPECT_EQ(settings->getStringForKey("studentLogin", ""), "Mia");
+    EXPECT_EQ(learners(), child);
+
+    std::string output;
+    ASSERT_EQ(apptest::runProgram(ORRINVALE_PROGRAM, {"--headless", "--frames", "30", "--device", "phone"},
+                                  home.path(), &output),
+              0)
+        << output;
+    EXPECT_NE(output.find("Adding the existing student to the home page"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Showing the prompt for new user"), std::string::npos) << output;
+    EXPECT_EQ(learners(), child);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, OrrinvaleDataFolderTest, ::testing::ValuesIn(kDataFolderCases),

@@ -1,14 +1,22 @@
 // The play-through program's own options on the shipped catalogue: --list
-// alone on standard output, --count counting the levels of the --type, and
-// an option never taken for the value of another.
+// alone on standard output, --count counting the levels of the --type, an
+// option never taken for the value of another, a first look longer than the
+// budget refused; and what a run leaves alone: a link in --out's folder, and
+// a learner database that another program holds.
 
 #include "tests/app/ProgramRun.h"
+#include "tests/support/FolderSnapshot.h"
 #include "tests/support/GLContext.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <unistd.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -35,6 +43,16 @@ protected:
         run.status = apptest::runProgram(ORRINVALE_PLAYTHROUGH_PROGRAM, arguments, home.path(), &run.output, nullptr,
                                          {}, &run.errors);
         return run;
+    }
+
+    // The arguments are refused with the message (status 2), before any
+    // level plays: nothing on standard output.
+    static void expectRefused(const std::vector<std::string>& arguments, const std::string& message) {
+        SCOPED_TRACE(message);
+        const Outcome run = play(arguments);
+        EXPECT_EQ(run.status, 2) << run.output << run.errors;
+        EXPECT_NE(run.errors.find(message), std::string::npos) << run.errors;
+        EXPECT_TRUE(run.output.empty()) << run.output;
     }
 };
 
@@ -94,13 +112,131 @@ TEST_F(PlaythroughOptionsTest, AnOptionIsNeverTakenForTheValueOfAnother) {
         // A switch takes no value: what follows it is an option of its own.
         {{"--mistake", "3"}, "unknown option \"3\""},
     };
+    for (const auto& c : cases) expectRefused(c.arguments, c.message);
+}
+
+// Following the hints needs a child who looks (the hints show meanwhile) and
+// plays to win: it is refused without --think, and beside a mistake or a
+// loss on purpose, before anything is played.
+TEST_F(PlaythroughOptionsTest, FollowingTheHintsIsRefusedWithoutALookOrBesideAMistakeOrALoss) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"--follow-hints"}, "--follow-hints needs --think"},
+        {{"--follow-hints", "--think", "0"}, "--follow-hints needs --think"},
+        {{"--follow-hints", "--think", "1", "--mistake"}, "--follow-hints plays to win: not with --mistake or --lose"},
+        {{"--think", "1", "--lose", "KG-FIR-01=water", "--follow-hints"},
+         "--follow-hints plays to win: not with --mistake or --lose"},
+    };
+    for (const auto& c : cases) expectRefused(c.arguments, c.message);
+}
+
+// A child whose first look alone takes each level's whole --budget could
+// finish none: the run is refused before the game starts.
+TEST_F(PlaythroughOptionsTest, AFirstLookThatUsesUpTheBudgetIsRefusedAtOnce) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"--think", "600"},
+         "--think 600 pauses 36000 frames before the first move, which leaves none of --budget 14400 for the play"},
+        {{"--think", "10", "--budget", "600"},
+         "--think 10 pauses 600 frames before the first move, which leaves none of --budget 600 for the play"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         const Outcome run = play(c.arguments);
         EXPECT_EQ(run.status, 2) << run.output << run.errors;
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
-        EXPECT_TRUE(run.output.empty()) << run.output;
+        EXPECT_TRUE(run.output.empty()) << "the game started: " << run.output;
     }
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A symbolic link in --out's folder where a touch log or a last screen goes
+// is replaced by the file, never followed: what it points to stays as it was.
+TEST_F(PlaythroughOptionsTest, ALinkInTheOutputFolderIsReplacedNeverFollowed) {
+    const Outcome listing = play({"--list"});
+    ASSERT_EQ(listing.status, 0) << listing.errors;
+    std::smatch first;
+    const std::string lines = listing.output;
+    ASSERT_TRUE(std::regex_search(lines, first, std::regex(R"(^\d+ (\S+) )"))) << lines;
+    const std::string code = first[1];
+    apptest::TempFolder folder;
+    const std::string out = folder.path() + "/out";
+    std::filesystem::create_directories(out);
+    for (const char* kept : {"/touches-kept", "/screen-kept"}) {
+        std::ofstream(folder.path() + kept) << "someone else's file\n";
+    }
+    std::filesystem::create_symlink(folder.path() + "/touches-kept", out + "/" + code + ".touches");
+    std::filesystem::create_symlink(folder.path() + "/screen-kept", out + "/" + code + ".png");
+
+    // The shortest budget: the level fails, so its last screen is kept too.
+    const Outcome run = play({"--count", "1", "--budget", "60", "--out", out});
+    ASSERT_NE(run.output.find("FAIL " + code + ": not finished within 60 frames"), std::string::npos)
+        << run.output << run.errors;
+    EXPECT_EQ(run.output.find("could not be written"), std::string::npos) << run.output;
+    EXPECT_EQ(fileText(folder.path() + "/touches-kept"), "someone else's file\n");
+    EXPECT_EQ(fileText(folder.path() + "/screen-kept"), "someone else's file\n");
+    for (const std::string& written : {code + ".touches", code + ".png"}) {
+        EXPECT_FALSE(std::filesystem::is_symlink(out + "/" + written)) << written;
+        EXPECT_TRUE(std::filesystem::is_regular_file(out + "/" + written)) << written;
+    }
+    EXPECT_EQ(fileText(out + "/" + code + ".touches").rfind("# level " + code + " ", 0), 0u);
+}
+
+// Another program holds the run's learner database in exclusive mode, with
+// a learner of its own in the file and one in its write-ahead log: the run
+// says so and ends with status 2 before the game starts, and the file, its
+// log and its index stay byte for byte as they were, the other program
+// reading on from them.
+TEST_F(PlaythroughOptionsTest, ADatabaseAnotherProgramHoldsIsLeftByteForByteAsItWas) {
+    apptest::TempFolder home;
+    const std::string folder = home.path() + "/data/orrinvale-playthrough";
+    std::filesystem::create_directories(folder);
+    const std::string database = folder + "/zorvanta-db.sqlite";
+    std::filesystem::copy_file(std::string(PLAYTHROUGH_BUNDLE_DIR) + "/Game-Assets/db/zorvanta-db.sqlite", database);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &other), SQLITE_OK);
+    // One learner written into the file itself, one still in the log.
+    ASSERT_EQ(sqlite3_exec(other,
+                           "PRAGMA journal_mode=WAL; insert into Students (login) values ('Mia'); PRAGMA "
+                           "wal_checkpoint(TRUNCATE); insert into Students (login) values ('Noa'); PRAGMA "
+                           "locking_mode=EXCLUSIVE; begin exclusive;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    // Read through descriptors kept open until the other program lets go.
+    std::vector<int> descriptors;
+    const testsupport::FolderSnapshot before = testsupport::snapshotFolder(folder, &descriptors);
+    ASSERT_EQ(before.count("zorvanta-db.sqlite-wal") + before.count("zorvanta-db.sqlite-shm"), 2u);
+
+    std::string output;
+    std::string errors;
+    const int status = apptest::runProgram(ORRINVALE_PLAYTHROUGH_PROGRAM, {"--count", "1", "--budget", "60"},
+                                           home.path(), &output, nullptr, {}, &errors);
+    EXPECT_EQ(status, 2) << output << errors;
+    EXPECT_NE(errors.find("orrinvale-playthrough: another program is using the learner database " + database),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(testsupport::differences(before, testsupport::snapshotFolder(folder, &descriptors)),
+              std::vector<std::string>{});
+    int learners = -1;
+    EXPECT_EQ(sqlite3_exec(
+                  other, "select count(*) from Students where login in ('Mia', 'Noa');",
+                  [](void* count, int, char** values, char**) {
+                      *static_cast<int*>(count) = std::atoi(values[0]);
+                      return 0;
+                  },
+                  &learners, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(learners, 2);
+    sqlite3_close(other);
+    for (int fd : descriptors) ::close(fd);
 }
 
 // --out is made with its missing parents when the run starts, or refused at

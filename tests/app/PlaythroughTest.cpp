@@ -62,6 +62,17 @@ std::string keptFolder(const std::string& name) {
     return folder;
 }
 
+// The bundle's folder of tips files under a resource folder of a test's
+// own, made with its parents: what it puts there stands in for the bundle's.
+std::string tipsFolderIn(const std::string& root) {
+    std::string folder = root;
+    for (const char* part : {"/Game-Assets", "/json", "/gameSceneTips"}) {
+        folder += part;
+        ::mkdir(folder.c_str(), 0755);
+    }
+    return folder;
+}
+
 struct ProgramResult {
     int status = -1;
     std::string output;
@@ -175,15 +186,16 @@ struct Listed {
     int sequence;
     std::string code;
     std::string type;
+    std::string map;
 };
 
 std::vector<Listed> listLevels(const std::string& output) {
     std::vector<Listed> levels;
-    const std::regex line(R"(^(\d+) (\S+) (BRIDGE|BALANCING|FIRE_WATER|\S+) \S+\.tmx( \(no map\))?$)");
+    const std::regex line(R"(^(\d+) (\S+) (BRIDGE|BALANCING|FIRE_WATER|\S+) (\S+\.tmx)( \(no map\))?$)");
     std::istringstream in(output);
     for (std::string text; std::getline(in, text);) {
         std::smatch match;
-        if (std::regex_match(text, match, line)) levels.push_back({std::stoi(match[1]), match[2], match[3]});
+        if (std::regex_match(text, match, line)) levels.push_back({std::stoi(match[1]), match[2], match[3], match[4]});
     }
     return levels;
 }
@@ -302,6 +314,45 @@ TEST_P(PlaythroughCatalogueTest, EveryShippedLevelIsWonOrEndsLostByItselfAfterAM
     // Both ends are seen: a mistake the level forgives, and one it ends.
     EXPECT_TRUE(std::regex_search(output, std::regex("PASS \\S+: Win, [^\n]*; after wrong-")));
     EXPECT_TRUE(std::regex_search(output, std::regex("PASS \\S+: (PowerExhausted|WaterExhausted), [^\n]*; after ")));
+}
+
+// The codes of the levels played, in the order their lines came.
+std::vector<std::string> playedCodes(const std::string& output) {
+    std::vector<std::string> codes;
+    const std::regex line(R"(^(PASS|FAIL) (\S+): \S+, \d+ steps)");
+    std::istringstream in(output);
+    for (std::string text; std::getline(in, text);) {
+        std::smatch match;
+        if (std::regex_search(text, match, line)) codes.push_back(match[2]);
+    }
+    return codes;
+}
+
+// Every level whose map names a tips file, played by a child who does what
+// each hint shows, when it shows (a tap where the hand's fingertip presses,
+// a drag from where it picks up to where it lets go), and plays on as usual
+// once no hint leads: each must be won, each hint pressing where a touch
+// takes the piece its move takes. Without other choice options the run
+// plays those levels and no other. One process: they are a third of the
+// catalogue, and a child's eight seconds cost frames, not time.
+TEST_P(PlaythroughCatalogueTest, EveryShippedLevelWithTipsIsWonByAChildWhoFollowsItsHints) {
+    SCOPED_TRACE("on the " + profile() + " profile");
+    const ProgramResult listing = play({"--list"});
+    ASSERT_EQ(listing.status, 0) << listing.output;
+    std::vector<std::string> withTips;
+    for (const Listed& level : listLevels(listing.output)) {
+        const std::string map = readText(std::string(PLAYTHROUGH_BUNDLE_DIR) + kLevelsFolder + level.map);
+        if (std::regex_search(map, std::regex("<property name=\"onboarding\" value=\"[^\"]+\"/>"))) {
+            withTips.push_back(level.code);
+        }
+    }
+    ASSERT_FALSE(withTips.empty()) << listing.output;
+    const ProgramResult run = play({"--device", profile(), "--think", "8", "--follow-hints", "--out",
+                                    keptFolder(profile() + "/following-hints")});
+    for (const std::string& failure : linesStarting(run.output, "FAIL")) ADD_FAILURE() << failure;
+    EXPECT_EQ(run.status, 0) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
+    EXPECT_EQ(playedCodes(run.output), withTips);
+    EXPECT_NE(run.output.find(std::to_string(withTips.size()) + " levels played, 0 failed"), std::string::npos);
 }
 
 // Test names take no hyphen: "phone-hd" is named phone_hd.
@@ -503,11 +554,7 @@ TEST_F(PlaythroughTest, PlaysLostOnPurposeStoreFailedWithNoStarsAndTheirEndReaso
 // factory, so the tap that follows the slide reaches nothing. Each fails
 // its level naming the file and the move; the shipped files pass.
 TEST_F(PlaythroughTest, AHintThatNeverShowsOrKeepsATouchFromItsPieceFailsItsLevelNamingTheTipsFile) {
-    std::string folder = resources.path();
-    for (const char* part : {"/Game-Assets", "/json", "/gameSceneTips"}) {
-        folder += part;
-        ::mkdir(folder.c_str(), 0755);
-    }
+    std::string folder = tipsFolderIn(resources.path());
     const std::string tap = R"({"type": "TapBlockFactory", "repeatAfter": 1})";
     const std::string join =
         R"({"type": "DragDropBlock", "stopNotification": "block_joined", "dragNodeTag": 1, "dropNodeTag": 1})";
@@ -546,6 +593,63 @@ TEST_F(PlaythroughTest, AHintThatNeverShowsOrKeepsATouchFromItsPieceFailsItsLeve
         EXPECT_EQ(shipped.status, 0) << shipped.output;
         EXPECT_EQ(linesStarting(shipped.output, "PASS").size(), 1u) << shipped.output;
     }
+}
+
+// A child who follows the hints (--follow-hints) fails a level whose hint
+// presses where no touch takes the piece its move takes, or whose moves
+// lose the level, naming the tips file, the tip and what lay under the
+// fingertip; tips files and a map of the test's own stand in for the
+// bundle's. The friendly numbers' triangle hint shown a second time, once
+// the first has locked the triangle at the friendly split it shows: its
+// hand, with nowhere to carry it, taps a triangle that takes no touch. The bridge sandbox made tight (the
+// factory makes 1s, one glue and no scissors for a gap of 4: a loose 3
+// glued to a made 1), its loose blocks laid in sight past the gap, under a
+// first bridge's tip that joins two loose blocks: the glue goes on a join
+// no gap takes, and the level is lost. The child who makes its own moves
+// wins it.
+TEST_F(PlaythroughTest, AHintThatPressesOnNothingOrWhoseMovesLoseFailsItsLevelNamingTheTipsFileAndTheTip) {
+    const std::string bridge = readText(std::string(PLAYTHROUGH_MAPS_DIR) + "/bridge-001.tmx");
+    const size_t weights = bridge.find("  <object type=\"weight\"");
+    const size_t groupEnd = bridge.find(" </objectgroup>", weights);
+    ASSERT_NE(weights, std::string::npos);
+    ASSERT_NE(groupEnd, std::string::npos);
+    OwnLevel tight{"B001", "BRIDGE", "bridge-001.tmx", bridge.substr(weights, groupEnd - weights), ""};
+    tight.more = {{"name=\"blockSize\" value=\"3,5\"", "name=\"blockSize\" value=\"1\""},
+                  {"name=\"slicePower\" value=\"3\"", "name=\"slicePower\" value=\"0\""},
+                  {"name=\"joinPower\" value=\"2\"", "name=\"joinPower\" value=\"1\""},
+                  {"<object type=\"block\" x=\"384\"", "<object type=\"block\" x=\"1216\""},
+                  {"<object type=\"block\" x=\"512\"", "<object type=\"block\" x=\"1344\""},
+                  {"<object type=\"block\" x=\"640\"", "<object type=\"block\" x=\"1472\""}};
+    ownLevels({tight});
+    if (HasFatalFailure()) return;
+    std::string folder = tipsFolderIn(resources.path());
+    std::ofstream(folder + "/first-bridge.json")
+        << R"({"AfterStart": [{"type": "DragDropBlock", "stopNotification": "block_joined", "dragNodeTag": 1,
+                               "dropNodeTag": 1, "repeatAfter": 1}]})";
+    const ProgramResult lost = play({"--think", "1", "--follow-hints", "--resources", resources.path()});
+    EXPECT_EQ(lost.status, 1) << lost.output;
+    EXPECT_TRUE(std::regex_search(
+        lost.output, std::regex("FAIL B001: following the hints of first-bridge.tips lost the level \\(PowerExhausted\\): "
+                                "the last hint followed, its tip 1 \\(DragDropBlock\\), showed a drag of the block \\d "
+                                "onto the block \\d on the pad profile\n")))
+        << lost.output;
+    const ProgramResult won = play({"--think", "1", "--resources", resources.path()});
+    EXPECT_EQ(won.status, 0) << won.output;
+    EXPECT_NE(won.output.find("PASS B001: Win"), std::string::npos) << won.output;
+
+    // The shipped catalogue, under the test's own triangle tips.
+    apptest::TempFolder tips;
+    folder = tipsFolderIn(tips.path());
+    std::ofstream(folder + "/friendly-numbers.json")
+        << R"({"AfterStart": [{"type": "DragTriangle", "repeatAfter": 1}, {"type": "DragTriangle", "repeatAfter": 1}]})";
+    const ProgramResult locked =
+        play({"--from", "27", "--count", "1", "--think", "8", "--follow-hints", "--resources", tips.path()});
+    EXPECT_EQ(locked.status, 1) << locked.output;
+    EXPECT_TRUE(std::regex_search(
+        locked.output, std::regex("FAIL 2-FRN-01: the hint of friendly-numbers.tips, its tip 2 \\(DragTriangle\\), taps "
+                                  "where nothing takes the touch: under the fingertip lies the triangle on the pad "
+                                  "profile\n")))
+        << locked.output;
 }
 
 // The friendly sandbox's gap made as wide as a gap may be (32 units, a unit
@@ -614,11 +718,7 @@ TEST_F(PlaythroughTest, TheNumberCheckAtEachPauseNamesANumberOutsideTheWindowCov
                {"B001", "BRIDGE", "bridge-001.tmx", "", ""},
                {"W001", "BALANCING", "balancing-001.tmx", "", "", true}});
     if (HasFatalFailure()) return;
-    std::string tips = resources.path();
-    for (const char* part : {"/Game-Assets", "/json", "/gameSceneTips"}) {
-        tips += part;
-        ::mkdir(tips.c_str(), 0755);
-    }
+    std::string tips = tipsFolderIn(resources.path());
     std::ofstream(tips + "/first-bridge.json")
         << R"({"AfterStart": [{"type": "ChangeZOrderOfUserInputObjects", "zOrder": -20}]})";
     const std::string boxes = resources.path() + "/Game-Assets/image/zorvanta/levelObjects";

@@ -83,7 +83,8 @@ bool fieldsOf(const std::string& line, std::vector<std::string>* fields) {
 
 const std::vector<std::string>& tipsFiles() {
     static const std::vector<std::string> names = {"first-bridge", "join-blocks",   "scissors",     "glue",
-                                                   "first-balance", "friendly-numbers", "heavier-side", "first-fire"};
+                                                   "first-balance", "friendly-numbers", "heavier-side", "first-fire",
+                                                   "fire-row"};
     return names;
 }
 

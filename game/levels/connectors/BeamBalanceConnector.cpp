@@ -36,6 +36,10 @@ namespace {
 
 constexpr const char* kTransparentPicture = "Game-Assets/image/zorvanta/levelObjects/TransparentButton.png";
 constexpr float kBeamLimit = 0.5235988f;
+// A sum written along the beam leans with it, but no further than this (in
+// degrees): the stop above gives by the solver's slop (up to 2 degrees), and
+// a number turned further no longer reads.
+constexpr float kMostSumLean = 30.0f;
 constexpr unsigned short kBeamCategory = 0x0200;
 constexpr unsigned short kBeamMask = 0xEFF8;
 constexpr unsigned short kHungCategory = 0x0004;
@@ -388,6 +392,9 @@ void BeamBalanceConnector::update(float dt) {
     if (_body) {
         setRotation(-(_body->GetAngle() * kRadiansToDegrees));
         const float r = getRotation();
+        for (int tag : {kLeftLabelTag, kRightLabelTag}) {
+            if (engine::Node* sum = getChildByTag(tag)) sum->setRotation(std::clamp(r, -kMostSumLean, kMostSumLean) - r);
+        }
         if (_occupied && r > -1.0f && r < 1.0f && !_body->IsFixedRotation()) {
             _body->SetAngularDamping(30.0f);
             _body->SetFixedRotation(true);

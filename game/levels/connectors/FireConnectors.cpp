@@ -6,6 +6,9 @@
 #include "engine/renderer/EngineServices.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Sprite.h"
+#include "engine/text/Label.h"
+#include "game/shell/GameLabel.h"
+#include "game/shell/LocalizationSystem.h"
 #include "game/shell/ZorvantaUtil.h"
 #include "game/base/GameLog.h"
 #include "game/base/ZorvantaRandom.h"
@@ -15,6 +18,7 @@
 #include "game/levels/objects/Player.h"
 #include "game/levels/board/PowerUpManager.h"
 #include "game/levels/objects/UserInputObject.h"
+#include "game/levels/objects/WaterIndicator.h"
 
 #include <box2d/box2d.h>
 
@@ -26,6 +30,7 @@ namespace {
 
 constexpr const char* kTransparentPicture = "Game-Assets/image/zorvanta/levelObjects/TransparentButton.png";
 constexpr const char* kShieldPicture = "Game-Assets/image/zorvanta/levelObjects/shield.png";
+constexpr const char* kPlatePicture = "Assets/image/zorvanta/powerUpPanel/count_plate.png";
 constexpr const char* kContactSound = "Assets/audio/sounds/connector/wood_tree_branch_move_08.wav";
 
 float tileOf(GameBoard* board) {
@@ -329,19 +334,77 @@ void MultipleFireConnector::showFire() {
     // the other's number.
     const float apart = getContentSize().width * getScaleX() / static_cast<float>(count + 1);
     const bool staggered = apart < kBatWidthTiles * tile();
+    // The lowest of the bats that hang at the upper height.
+    float upperBats = 0.0f;
+    bool anyBat = false;
     for (ssize_t i = 1; i <= count; ++i) {
         const int strength = entryValue(_intensities->getObjectAtIndex(i - 1));
         const float x = getContentSize().width * static_cast<float>(i) / static_cast<float>(count + 1);
         engine::Sprite* fire = addFireSprite(x, strength, kFirstFireTag - 1 + static_cast<int>(i));
         engine::Node* bat = addValueBatOnFire(fire, strength);
-        if (bat && staggered && i % 2 == 0 && getScaleY() != 0.0f) {
+        if (!bat) continue;
+        if (staggered && i % 2 == 0 && getScaleY() != 0.0f) {
             bat->setPositionY(bat->getPositionY() - kStaggerTiles * tile() / getScaleY());
+        } else {
+            upperBats = anyBat ? std::min(upperBats, bat->getPositionY()) : bat->getPositionY();
+            anyBat = true;
         }
     }
+    if (anyBat) showSumQuestion(upperBats);
+}
+
+void MultipleFireConnector::showSumQuestion(float upperBats) {
+    removeSumQuestion();
+    const ssize_t count = _intensities ? _intensities->count() : 0;
+    const float sx = getScaleX();
+    const float sy = getScaleY();
+    // One fire's bat says all there is.
+    if (count < 2 || sx == 0.0f || sy == 0.0f) return;
+    std::string question;
+    for (ssize_t i = 0; i < count; ++i) {
+        question += (i > 0 ? " + " : "") + std::to_string(entryValue(_intensities->getObjectAtIndex(i)));
+    }
+    question += " = ?";
+    const float t = tile();
+    engine::__String* font = fontCaveatBrush();
+    engine::Label* label = createGameLabel(question, font ? font->getCString() : "", kSumQuestionTiles * t);
+    if (!label) {
+        gameLog("The question on the shield cannot be written: its font is missing");
+        return;
+    }
+    // Written as the bats write their numbers, on the dark plate the
+    // power-up counts stand on: it crosses bats' wings and the shield's two
+    // blues.
+    label->setTextColor(engine::Color4B(255, 255, 255, 255));
+    label->enableOutline(engine::Color4B(0, 0, 0, 255), 1);
+    label->setScale(1.0f / sx, 1.0f / sy);
+    // Between the bats' two heights, where every other bat hangs lower (the
+    // upper bats' bodies end half a tile under their bellies, the lower
+    // ones' ears a tile over theirs); under all of them where they hang level.
+    const engine::Vec2 at(getContentSize().width / 2.0f, upperBats - kSumQuestionDropTiles * t / sy);
+    label->setPosition(at);
+    if (engine::Sprite* plate = engine::Sprite::create(kPlatePicture)) {
+        const engine::Size own = plate->getContentSize();
+        const engine::Size text = label->getContentSize();
+        if (own.width > 0.0f && own.height > 0.0f && text.height > 0.0f) {
+            // As the counts' plates: the line's height, a little wider than the text.
+            const float width = std::max(text.height, text.width + text.height / 3.0f);
+            plate->setScale(width / own.width / sx, text.height / own.height / sy);
+            plate->setPosition(at);
+            addChild(plate, kSumQuestionZ, kSumPlateTag);
+        }
+    }
+    addChild(label, kSumQuestionZ + 1, kSumQuestionTag);
+}
+
+void MultipleFireConnector::removeSumQuestion() {
+    removeChildByTag(kSumQuestionTag, true);
+    removeChildByTag(kSumPlateTag, true);
 }
 
 void MultipleFireConnector::removeFire() {
     FireConnector::removeFire();
+    removeSumQuestion();
     gameLog("Removing all multiple connector fires");
     const ssize_t count = _intensities ? _intensities->count() : 0;
     for (ssize_t i = 0; i < count; ++i) {
@@ -506,6 +569,14 @@ bool MultipleFireConnectorShield::beginContact(LevelObject* other) {
             refused->setVisible(false);
             if (PowerUpManager* manager = getGameBoard() ? getGameBoard()->getPowerUpManager() : nullptr) {
                 manager->incrementBalloonCount();
+            }
+            // The water it carried goes back to the dispenser with the
+            // balloon: one wrong ball costs the child nothing but the try.
+            auto* water = dynamic_cast<UserInputObject*>(refused);
+            if (water && water->getUserInputObjectType() == UserInputObject::kTypeWater) {
+                if (WaterIndicator* indicator = WaterIndicator::besideLevel(refused->getParent())) {
+                    indicator->giveBack(water->getValue());
+                }
             }
             holdPending(nullptr);
         },

@@ -1,8 +1,9 @@
 #pragma once
 
 // Depends on: the connector base, the movable objects (the water a fire
-// takes), the bat that shows a fire's strength and the physics queries that
-// find the player; the physics world is only named here and used in the .cpp.
+// takes), the water indicator (a refused ball's water goes back to it), the
+// bat that shows a fire's strength and the physics queries that find the
+// player; the physics world is only named here and used in the .cpp.
 //
 // A fire over a gap: lit once when the player comes within a screen width,
 // it takes every water object that reaches it and burns lower by its amount.
@@ -74,7 +75,7 @@ protected:
 };
 
 // The dome over a row of fires: water that cannot put the rest out bursts
-// on it and the child gets the balloon back.
+// on it and the child gets the balloon back, and the water it carried.
 class MultipleFireConnectorShield : public LevelObject {
 public:
     static MultipleFireConnectorShield* create(GameBoard* board, const engine::Vec2& position);
@@ -103,7 +104,10 @@ private:
 };
 
 // Several fires side by side: intensities as texts of whole numbers, put
-// out from the left.
+// out from the left. Among its bats the row asks for its sum ("12 + 18 =
+// ?"), as the shield lets through only a ball of about that much: the bats
+// alone read as separate fires, and a child pumping what one of them shows
+// is refused again and again.
 class MultipleFireConnector : public FireConnector {
 public:
     static MultipleFireConnector* create(GameBoard* board, const engine::Vec2& leftPost,
@@ -123,12 +127,26 @@ public:
 
     static constexpr int kShieldTag = 368;
     static constexpr int kFirstFireTag = 36601;
+    static constexpr int kSumQuestionTag = 369;
+    static constexpr int kSumPlateTag = 367;
+    // The plate and the question over the bats (drawn at 100), so that no
+    // wing beats over them.
+    static constexpr int kSumQuestionZ = 101;
+    // Its font size, and how far under the upper bats' bellies it stands,
+    // in tiles.
+    static constexpr float kSumQuestionTiles = 0.5f;
+    static constexpr float kSumQuestionDropTiles = 1.05f;
 
 protected:
     MultipleFireConnector(GameBoard* board, const engine::Vec2& leftPost, const engine::Vec2& rightPost)
         : FireConnector(board, leftPost, rightPost, 0) {}
     template <class T, class... Args> friend T* createLevelObject(Args&&...);
     void addShield();
+    // The question of the fires' sum on its plate, centred on the row, a
+    // little under `upperBats` (the lowest belly of the bats at the upper
+    // height); none for one fire.
+    void showSumQuestion(float upperBats);
+    void removeSumQuestion();
 
 private:
     engine::__Array* _intensities = nullptr;

@@ -505,13 +505,20 @@ void BaseLevel::updateRightBoundary() {
     }
 }
 
-std::vector<std::string> BaseLevel::endVoiceKeys(int endReason) {
+std::vector<std::string> BaseLevel::endVoiceKeys(int endReason, const CountersShown& shown) {
+    // Kept word for word: the voice clips' keys.
+    static const std::vector<std::string> plainLoss = {"Oh_no_lets_try_again_1", "Pause"};
     switch (endReason) {
     case kLevelEndTimeOver: return {"sorry_you_ran_out_of_time", "Pause"};
     case kLevelEndWaterExhausted: return {"you_ran_out_of_water", "Pause"};
     case kLevelEndPowerExhausted:
-        if (isFireWaterFreeEdition() || isFireWaterEdition()) return {"there_are_no_balloons_left", "Pause"};
-        return {"You_used_up_all_the_scissors_and_the_glue_1", "Pause"};
+        // A gap that what is left cannot make ends the level with scissors
+        // or glue still counted: "used up" would be untrue then.
+        if (shown.spendsBalloons || isFireWaterFreeEdition() || isFireWaterEdition()) {
+            return shown.balloons <= 0 ? std::vector<std::string>{"there_are_no_balloons_left", "Pause"} : plainLoss;
+        }
+        if (shown.slices <= 0 && shown.joins <= 0) return {"You_used_up_all_the_scissors_and_the_glue_1", "Pause"};
+        return plainLoss;
     default: return {};
     }
 }
@@ -530,7 +537,14 @@ void BaseLevel::checkRanOutOfPower(float) {
     Player* player = findPlayer(worldOf(getGameBoard()));
     if (!player || (player->getState() != Player::kIdle && player->getState() != Player::kStopped)) return;
     gameLog("should end the level");
-    const std::vector<std::string> keys = endVoiceKeys(getGameBoard()->getEndReason());
+    CountersShown shown;
+    if (PowerUpManager* manager = getGameBoard()->getPowerUpManager()) {
+        shown.slices = manager->getSliceCount();
+        shown.joins = manager->getJoinCount();
+        shown.balloons = manager->getBalloonCount();
+    }
+    shown.spendsBalloons = spendsBalloons();
+    const std::vector<std::string> keys = endVoiceKeys(getGameBoard()->getEndReason(), shown);
     if (!keys.empty()) {
         if (VoiceOver* voice = VoiceOverFactory::getInstance()->createVoiceOver(keys)) voice->play();
     }

@@ -166,9 +166,22 @@ public:
     static constexpr const char* kOnUpdate = LevelObject::kLevelUpdated;
     static constexpr const char* kLevelLoaded = "level_loaded";
 
-    // The voice lines that end a level whose child ran out of material, by
-    // the end reason and the edition.
-    static std::vector<std::string> endVoiceKeys(int endReason);
+    // What the power-up counters show as a level ends lost, and whether the
+    // level spends balloons (its throws) rather than scissors and glue.
+    struct CountersShown {
+        int slices = 0;
+        int joins = 0;
+        int balloons = 0;
+        bool spendsBalloons = false;
+    };
+    // The voice lines that end a level the child can no longer finish, by
+    // the end reason: what ran out, said only while its counters show none
+    // left (the fire-and-water editions spend balloons whatever the level);
+    // a level lost while a counter it spends still shows some gets the plain
+    // loss line.
+    static std::vector<std::string> endVoiceKeys(int endReason, const CountersShown& shown);
+    // Whether the level spends balloons: the fire levels throw with them.
+    virtual bool spendsBalloons() const { return false; }
 
 protected:
     BaseLevel();

@@ -164,7 +164,7 @@ void Block::placeBat() {
     const engine::Rect box = getBoundingBox();
     const engine::Vec2 above(box.getMidX(), box.getMaxY() + batHeight);
     bat->setPosition(convertToNodeSpace(parent->convertToWorldSpace(above)));
-    bat->setRotation(-getRotation());
+    keepUpright(bat);
 }
 
 void Block::update(float dt) {

@@ -115,6 +115,10 @@ void UserInputObject::onTouchBeganInside(engine::Touch*, const engine::Vec2&, en
     joinOrSnap();
 }
 
+void UserInputObject::keepUpright(engine::Node* child) const {
+    if (child) child->setRotation(-getRotation());
+}
+
 b2Body* UserInputObject::makeBoxBody(const BoxBody& kind) {
     b2World* world = getWorld();
     if (!world) return nullptr;

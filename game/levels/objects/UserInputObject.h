@@ -118,6 +118,9 @@ protected:
     // object's body. Null, with a log line, when the box is too small, too
     // large or not at a finite place.
     b2Body* makeBoxBody(const BoxBody& kind);
+    // A child that carries the object's number turned back against the
+    // object: it reads upright whichever way the object is turned.
+    void keepUpright(engine::Node* child) const;
 
     int _value;
     float _length;

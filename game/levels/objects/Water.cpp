@@ -92,6 +92,8 @@ void Water::update(float dt) {
     const b2Vec2& position = _body->GetPosition();
     setPosition(position.x * kPixelsPerMetre, position.y * kPixelsPerMetre);
     setRotation(_body->GetAngle() * -kRadiansToDegrees);
+    // The ball swings at the nozzle and spins in flight; its number does not.
+    keepUpright(getChildByTag(kValueLabelTag));
 }
 
 void Water::applyGravityScale() {

@@ -5,9 +5,9 @@
 // .cpp.
 //
 // The water ball the water factory hangs at the nozzle: it grows with the
-// water it carries when made, shows its amount, and is no one's to drag or
-// cut. Its body is a sensor that meets nothing; the fires find it
-// themselves.
+// water it carries when made, shows its amount upright however the ball
+// turns, and is no one's to drag or cut. Its body is a sensor that meets
+// nothing; the fires find it themselves.
 
 #include "game/levels/objects/UserInputObject.h"
 

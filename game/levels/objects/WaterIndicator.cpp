@@ -9,6 +9,8 @@
 #include "game/base/GameLog.h"
 #include "game/levels/board/LevelConfiguration.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kPicture = "Game-Assets/image/zorvanta/levelObjects/water_dispenser.png";
@@ -61,6 +63,17 @@ float WaterIndicator::waterLeft() const {
     // No water at all (a maximum of 0) shows an empty column, not 0 / 0.
     if (_maxWater <= 0) return 0.0f;
     return 1.0f - static_cast<float>(_producedWater) / static_cast<float>(_maxWater);
+}
+
+void WaterIndicator::giveBack(int amount) {
+    if (amount <= 0) return;
+    _producedWater -= std::min(amount, _producedWater);
+    gameLog("Water given back: %d, total Units produced So far: %d", amount, _producedWater);
+}
+
+WaterIndicator* WaterIndicator::besideLevel(engine::Node* level) {
+    engine::Node* scene = level ? level->getParent() : nullptr;
+    return scene ? dynamic_cast<WaterIndicator*>(scene->getChildByTag(kTagWaterIndicator)) : nullptr;
 }
 
 void WaterIndicator::update(float dt) {

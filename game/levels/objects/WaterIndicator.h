@@ -33,6 +33,12 @@ public:
     float waterLeft() const;
     // Draws the column at fraction x of its full height.
     void displayWaterLevel(float x);
+    // Water that came back unspent (a ball the shield refused) counts as
+    // never made; never more than was made.
+    void giveBack(int amount);
+    // The indicator beside the level node, in the level's scene; null when
+    // the level has none.
+    static WaterIndicator* besideLevel(engine::Node* level);
 
     void onEnter() override;
     void update(float dt) override;

@@ -262,7 +262,7 @@ WaterStock waterStockOf(BaseLevel* level) {
     WaterStock stock;
     stock.water = -1;
     engine::Node* scene = level->getParent();
-    if (auto* indicator = scene ? dynamic_cast<WaterIndicator*>(scene->getChildByTag(kTagWaterIndicator)) : nullptr) {
+    if (WaterIndicator* indicator = WaterIndicator::besideLevel(level)) {
         stock.water = std::max(0, indicator->getMaxWater() - indicator->getProducedWater());
     }
     for (BaseFactory* pump : scene ? deliveringFactoriesOf(scene, 2) : std::vector<BaseFactory*>()) {

@@ -47,6 +47,7 @@ public:
     bool hasRunOutOfPower() override;
     void playerReachedFinishLine(engine::Ref* sender) override;
     std::string getClassName() override { return "FireWaterLevel"; }
+    bool spendsBalloons() const override { return true; }
     void onCountdownTimerFinished(engine::EventCustom*) { _countdownFinished = true; }
 
 protected:

@@ -1,6 +1,7 @@
 // Which levels a play-through run plays: --from is a place in the sequence,
-// --count counts the levels played (those of the --type when one is given),
-// and --replay names one level by its code whatever else is asked.
+// --count counts the levels played (those of the --type when one is given,
+// those with tips when only they are asked for), and --replay names one
+// level by its code whatever else is asked.
 
 #include "app/playthrough/LevelChoice.h"
 
@@ -14,16 +15,18 @@ namespace levelchoicetest {
 using playthrough::LevelChoice;
 
 // Two bridges, a balance and the first fire before the second fire, as the
-// catalogue runs.
-const std::vector<playthrough::ListedLevel> kSequence = {
-    {"B1", "BRIDGE"}, {"B2", "BRIDGE"}, {"W1", "BALANCING"}, {"F1", "FIRE_WATER"}, {"B3", "BRIDGE"}, {"F2", "FIRE_WATER"}};
+// catalogue runs; the first of each kind opens with tips.
+const std::vector<playthrough::ListedLevel> kSequence = {{"B1", "BRIDGE", true},      {"B2", "BRIDGE"},
+                                                         {"W1", "BALANCING", true},   {"F1", "FIRE_WATER", true},
+                                                         {"B3", "BRIDGE"},            {"F2", "FIRE_WATER"}};
 
-LevelChoice choice(int from, int count, const std::string& type, const std::string& replay = "") {
+LevelChoice choice(int from, int count, const std::string& type, const std::string& replay = "", bool tips = false) {
     LevelChoice c;
     c.from = from;
     c.count = count;
     c.type = type;
     c.replay = replay;
+    c.tipsOnly = tips;
     return c;
 }
 
@@ -44,6 +47,10 @@ TEST(LevelChoiceTest, CountsTheLevelsPlayedFromTheGivenPlaceAfterTheTypeIsApplie
         {"a start past the end", choice(7, 1, ""), {}},
         {"a replay, whatever else", choice(5, 1, "BRIDGE", "W1"), {2}},
         {"a replay of no level", choice(1, 1, "", "Z9"), {}},
+        {"the levels with tips", choice(1, 100, "", "", true), {0, 2, 3}},
+        {"two with tips from the second place on", choice(2, 2, "", "", true), {2, 3}},
+        {"the bridges with tips", choice(1, 100, "BRIDGE", "", true), {0}},
+        {"a replay of a level without tips", choice(1, 100, "", "B2", true), {1}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(playthrough::chooseLevels(kSequence, c.choice), c.places) << c.what;

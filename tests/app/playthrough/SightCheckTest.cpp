@@ -1,11 +1,12 @@
 // The number check on a small scene of its own, drawn off screen and read
 // back: a number past the window's edge, one covered by what is drawn after
-// it, one too faint on its plate, two that read as one, each named; and what
-// a child can read passes.
+// it, one too faint on its plate, two that read as one, one turned on its
+// side, each named; and what a child can read passes.
 
 #include "app/playthrough/SightCheck.h"
 
 #include "engine/scene/Layer.h"
+#include "engine/scene/Node.h"
 #include "engine/text/Label.h"
 #include "tests/app/playthrough/HeadlessScene.h"
 
@@ -127,6 +128,39 @@ TEST_F(SightCheckTest, NumbersBeneathADimmingLayerAreNotReadWhileItShows) {
     EXPECT_EQ(texts(check("the mask").pixelsOf(numbers({beneath}))), "");
     EXPECT_NE(texts(check().pixelsOf(numbers({beneath}))).find("the number 8 is covered by the red square"),
               std::string::npos);
+}
+
+// A number turned past 30 degrees is told with how far it is turned, however
+// it came to be turned (its own turn, or that of what carries it); one
+// turned a little, or turned back upright against what carries it, reads.
+TEST_F(SightCheckTest, ANumberTurnedPastThirtyDegreesIsToldWithItsTurn) {
+    struct Case {
+        const char* text;
+        float own;     // the number's own turn, degrees clockwise
+        float carrier; // the turn of the node that carries it
+        const char* told; // the fault, or "" when it reads
+    };
+    const Case cases[] = {
+        {"6", 90.0f, 0.0f, "the number 6 is turned 90 degrees from upright, past 30\n"},
+        {"40", 0.0f, 180.0f, "the number 40 is turned 180 degrees from upright, past 30\n"},
+        {"12", -31.0f, 0.0f, "the number 12 is turned 31 degrees from upright, past 30\n"},
+        {"9", 25.0f, 0.0f, ""},
+        {"30", -120.0f, 120.0f, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Node* carrier = Node::create();
+        carrier->setPosition(Vec2(240, 160));
+        scene->addChild(carrier);
+        Label* label = Label::createWithTTF(c.text, kFont, 24);
+        ASSERT_NE(label, nullptr);
+        label->setName(std::string("the number ") + c.text);
+        label->setRotation(c.own);
+        carrier->setRotation(c.carrier);
+        carrier->addChild(label);
+        EXPECT_EQ(texts(check().placeOf(numbers({label}))), c.told);
+        carrier->removeFromParent();
+    }
 }
 
 } // namespace sightchecktest

@@ -95,6 +95,8 @@ protected:
         settings.pixelsPerPoint = pixelsPerPoint();
         settings.inScope = [](engine::Node* node) {
             if (dynamic_cast<PowerUpPanel*>(node)) return true;
+            // A row's question of its sum, with the bats it stands among.
+            if (auto* row = dynamic_cast<MultipleFireConnector*>(node)) return !row->isOccupied();
             if (!dynamic_cast<CharacterLayer*>(node) || !node->getParent()) return false;
             auto* block = dynamic_cast<Block*>(node->getParent());
             auto* gap = dynamic_cast<Connector*>(node->getParent());
@@ -315,9 +317,10 @@ TEST_P(CatalogueNumbersTest, ADragTipsHandPointsBesideTheNumbers) {
 
 // Each fire's numbers, while the player stands before it, fire after fire:
 // clear of each other (a row of fires under one shield has a bat for
-// each), of the launch button and of the pump.
+// each, and the question of their sum between them), of the launch button
+// and of the pump; a swaying row of three too.
 TEST_P(CatalogueNumbersTest, EachFiresNumberShowsWhileThePlayerStandsBeforeIt) {
-    for (const char* code : {"1-FIR-01", "2-FIR-01"}) {
+    for (const char* code : {"1-FIR-01", "2-FIR-01", "3-FIR-01", "5-FIR-02"}) {
         BaseLevel* level = open(code);
         ASSERT_NE(level, nullptr) << code;
         // Held: the level ends, and leaves, once its last fire is out.

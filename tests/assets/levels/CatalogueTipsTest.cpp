@@ -3,23 +3,27 @@
 // the order the child needs it, and once the solution is played no hint
 // shows any more. A hint that carries another move teaches the child a
 // wrong one. A level whose first move is a tap on the factory shows that
-// tap; and while a hint shows, a child who touches another piece than the
-// hinted one still moves it.
+// tap; a child who pumps and throws as a fire level's hand shows gets a
+// ball the fire takes; and while a hint shows, a child who touches another
+// piece than the hinted one still moves it.
 
 #include "engine/foundation/__Array.h"
 #include "game/base/Json.h"
 #include "game/levels/board/VoiceOver.h"
 #include "game/levels/connectors/BeamBalanceConnector.h"
 #include "game/levels/connectors/Chain.h"
+#include "game/levels/connectors/FireConnectors.h"
 #include "game/levels/connectors/MovingTriangleConnector.h"
 #include "game/levels/level/BaseLevel.h"
 #include "game/levels/objects/Connectors.h"
 #include "game/levels/objects/Factories.h"
-#include "game/levels/objects/LooseRoom.h"
+#include "game/levels/objects/PhysicsQueries.h"
 #include "game/levels/objects/UserInputObject.h"
+#include "game/levels/objects/WaterNozzle.h"
 #include "game/tips/DragDropTips.h"
 #include "game/tips/DragTriangleTip.h"
 #include "game/tips/SliceBlockTip.h"
+#include "game/tips/Tip.h"
 #include "game/tips/TipsBuilder.h"
 #include "tests/assets/levels/CatalogueLevelSupport.h"
 #include "tools/levels/LevelCatalog.h"
@@ -173,40 +177,66 @@ protected:
         return nullptr;
     }
 
-    // What the hand carried to its fingertip `at`: where the level has it.
-    // The hand points beside the numbers, so what it aims at is the
-    // nearest such place within `reach` of it: the floor's marker, the
-    // object it joins (raised under the hand), a pan's last link, a gap.
-    static std::string targetAt(BaseLevel* level, const engine::Vec2& at, UserInputObject* dragged, float reach) {
-        std::string best = "to x " + std::to_string(at.x);
-        float bestDistance = reach;
-        const auto consider = [&](const engine::Vec2& place, const std::string& what) {
-            const float distance = place.distance(at);
-            if (distance <= bestDistance) {
-                bestDistance = distance;
-                best = what;
-            }
+    // A node's picture in the level's space.
+    static engine::Rect boxInLevel(BaseLevel* level, engine::Node* node) {
+        const engine::Size size = node->getContentSize();
+        engine::Rect box;
+        bool first = true;
+        for (const engine::Vec2& corner : {engine::Vec2(0, 0), engine::Vec2(size.width, 0),
+                                           engine::Vec2(0, size.height), engine::Vec2(size.width, size.height)}) {
+            const engine::Vec2 p = level->convertToNodeSpace(node->convertToWorldSpace(corner));
+            box = first ? engine::Rect(p.x, p.y, 0, 0)
+                        : engine::ControlUtils::RectUnion(box, engine::Rect(p.x, p.y, 0, 0));
+            first = false;
+        }
+        return box;
+    }
+
+    // What the hand let go on with its fingertip at `at`, as a child's drop
+    // there takes the carried object: the resting floor (anywhere within
+    // `hand` of the hint's marker), the object it joins (raised under the
+    // hand), a pan's chain or a weight hanging on it (under the weight let
+    // go there), a gap between its posts; "to x N" when it is on none of
+    // them.
+    static std::string targetAt(BaseLevel* level, const engine::Vec2& at, UserInputObject* dragged, float hand) {
+        // Two points of slack: the fingertip is drawn at whole pixels.
+        const auto on = [&at](const engine::Rect& box) {
+            return engine::Rect(box.origin.x - 2, box.origin.y - 2, box.size.width + 4, box.size.height + 4)
+                .containsPoint(at);
         };
-        BeamBalanceConnector* beam = beamOf(level);
         for (engine::Node* child : level->getChildren()) {
-            if (child->getTag() == DragDropWeightTip::kFloorMarkerTag) consider(child->getPosition(), "off the beam");
+            if (child->getTag() == DragDropWeightTip::kFloorMarkerTag && child->getPosition().distance(at) <= hand) {
+                return "off the beam";
+            }
             auto* object = dynamic_cast<UserInputObject*>(child);
-            if (object && object != dragged && object->getLocalZOrder() == DragDropTip::kTargetZ) {
-                // Beside its number: the nearest point of the object with
-                // its bat (a long log's middle lies far from its bat's side).
-                const engine::Rect box = looseroom::drawnBox(object);
-                consider(engine::Vec2(std::clamp(at.x, box.getMinX(), box.getMaxX()),
-                                      std::clamp(at.y, box.getMinY(), box.getMaxY())),
-                         "onto " + std::to_string(object->getValue()));
+            if (object && object != dragged && object->getLocalZOrder() == DragDropTip::kTargetZ &&
+                on(boxInLevel(level, object))) {
+                return "onto " + std::to_string(object->getValue());
             }
         }
-        for (ssize_t i = 0; beam && i < beam->getChains()->count(); ++i) {
-            auto* chain = dynamic_cast<Chain*>(beam->getChains()->getObjectAtIndex(i));
-            engine::__Array* links = chain ? chain->getLinks() : nullptr;
-            auto* last = links && links->count() > 0 ? dynamic_cast<engine::Node*>(links->getObjectAtIndex(links->count() - 1)) : nullptr;
-            if (last) {
-                consider(last->getPosition(),
-                         chain->getPositionX() < beam->getPositionX() ? "onto the left pan" : "onto the right pan");
+        if (BeamBalanceConnector* beam = beamOf(level)) {
+            // The chain swings while the hand carries: the weight let go with
+            // its middle at the fingertip must lie over the chain or a weight
+            // on it, as it takes a child's drop.
+            const engine::Rect weight = boxInLevel(level, dragged);
+            const engine::Rect dropped(at.x - weight.size.width / 2.0f, at.y - weight.size.height / 2.0f,
+                                       weight.size.width, weight.size.height);
+            for (ssize_t i = 0; i < beam->getChains()->count(); ++i) {
+                auto* chain = dynamic_cast<Chain*>(beam->getChains()->getObjectAtIndex(i));
+                if (!chain) continue;
+                bool onChain = false;
+                engine::__Array* links = chain->getLinks();
+                for (ssize_t k = 0; links && k < links->count(); ++k) {
+                    if (auto* link = dynamic_cast<engine::Node*>(links->getObjectAtIndex(k))) {
+                        onChain = onChain || dropped.intersectsRect(boxInLevel(level, link));
+                    }
+                }
+                for (UserInputObject* hanging : chain->getHangingObjects()) {
+                    onChain = onChain || dropped.intersectsRect(boxInLevel(level, hanging));
+                }
+                if (onChain) {
+                    return chain->getPositionX() < beam->getPositionX() ? "onto the left pan" : "onto the right pan";
+                }
             }
         }
         std::vector<Connector*> gaps;
@@ -216,11 +246,20 @@ protected:
         }
         std::sort(gaps.begin(), gaps.end(),
                   [](Connector* a, Connector* b) { return a->getLeftPost().x < b->getLeftPost().x; });
+        const float reach = 2.0f * boxInLevel(level, dragged).size.height;
         for (size_t i = 0; i < gaps.size(); ++i) {
-            const float x = std::clamp(at.x, gaps[i]->getLeftPost().x, gaps[i]->getRightPost().x);
-            consider(engine::Vec2(x, gaps[i]->getPositionY()), "into gap " + std::to_string(i + 1));
+            const float y = (gaps[i]->getLeftPost().y + gaps[i]->getRightPost().y) / 2.0f;
+            if (at.x >= gaps[i]->getLeftPost().x && at.x <= gaps[i]->getRightPost().x && std::fabs(at.y - y) <= reach) {
+                return "into gap " + std::to_string(i + 1);
+            }
         }
-        return best;
+        return "to x " + std::to_string(at.x);
+    }
+
+    // Where the hand's fingertip is, in the level: h / 1.2 above its root
+    // (gesture.character), when it presses.
+    static engine::Vec2 fingertipOf(engine::Node* hand) {
+        return hand->getPosition() + engine::Vec2(0.0f, hand->getContentSize().height * hand->getScaleY() / 1.2f);
     }
 
     // Runs the level for up to that many seconds until a drag hint shows,
@@ -257,12 +296,14 @@ protected:
             showing->voice =
                 voice && voice != before && !voice->getKeys().empty() ? voice->getKeys().front() : "";
             const int value = dragged->getValue();
-            // Carried after half a second's wait, in a second on a straight
-            // way and up to two round the numbers between, or lifted and
-            // put down where no way passes clear of them: looked at once it
-            // has stood still a fifth of a second.
+            // Pressed on the object after 0.3 s, carried after half a
+            // second's wait, in a second on a straight way and up to two
+            // round the numbers between, or lifted and put down where no
+            // way passes clear of them: looked at once it has stood still a
+            // fifth of a second.
             engine::Node* carried = nullptr;
             engine::Vec2 last;
+            bool pickedOnIt = false;
             int still = 0;
             for (int k = 0; k < 200 && still < 12; ++k) {
                 frame();
@@ -271,16 +312,17 @@ protected:
                     return false;
                 }
                 engine::Node* now = shownHand(level);
+                if (k == 24 && now) pickedOnIt = boxInLevel(level, dragged).containsPoint(fingertipOf(now));
                 still = k >= 40 && now && now == carried && now->getPosition().equals(last) ? still + 1 : 0;
                 carried = now;
                 if (now) last = now->getPosition();
             }
+            // A hand that picks up beside the object shows a child a touch
+            // that takes nothing.
             showing->move =
-                std::to_string(value) + " " +
-                (carried ? targetAt(level,
-                                    carried->getPosition() +
-                                        engine::Vec2(0.0f, carried->getContentSize().height * carried->getScaleY() / 1.2f),
-                                    dragged, 4.0f * carried->getContentSize().width * carried->getScaleX())
+                std::to_string(value) + (pickedOnIt ? " " : " picked up beside it, then ") +
+                (carried ? targetAt(level, fingertipOf(carried), dragged,
+                                    carried->getContentSize().width * carried->getScaleX())
                          : "picked up, then put away");
             return true;
         }
@@ -334,16 +376,15 @@ protected:
         return node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
     }
     // Runs the level for up to that many seconds until a tap hint's hand
-    // shows by the factory, within a hand's width of its middle (it taps
-    // beside the factory's number): the tip raises it far above the factory.
+    // shows with its fingertip on the factory's pipe, where a child's tap
+    // takes it: the tip raises the hand far above the factory.
     bool untilTapHandOver(BaseLevel* level, engine::Node* factory, float seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
             frame();
             for (engine::Node* child : level->getParent()->getChildren()) {
                 if (child->isVisible() && !dynamic_cast<LevelObject*>(child) &&
                     child->getLocalZOrder() >= factory->getLocalZOrder() + 1000 &&
-                    std::fabs(child->getPositionX() - factory->getPositionX()) <
-                        child->getContentSize().width * child->getScaleX()) {
+                    factory->getBoundingBox().containsPoint(fingertipOf(child))) {
                     return true;
                 }
             }
@@ -500,7 +541,7 @@ TEST_P(CatalogueGlueTipsTest, TheHandTapsTheFactoryThenJoinsTwoBlocks) {
     ASSERT_NE(level, nullptr);
     BlockFactory* factory = blockFactory(level);
     ASSERT_NE(factory, nullptr);
-    ASSERT_TRUE(untilTapHandOver(level, factory, 12.0f)) << row.onboarding << ": no hand over the factory in 12 s";
+    ASSERT_TRUE(untilTapHandOver(level, factory, 12.0f)) << row.onboarding << ": no hand on the factory in 12 s";
     for (int i = 0; i < 2; ++i) {
         tap(middleOf(factory));
         frames(30);
@@ -516,6 +557,114 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueGlueTipsTest,
                          ::testing::Values("KG-ADD-05", "4-GRP-01", "5-GRP-01", "3-ADD-01"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return cataloguetest::parameterName(rowByCode(info.param));
+                         });
+
+// The fire levels whose tips tap the pump. A child who taps the pump each
+// time the hand taps it and throws when the hand shows the throw gets a
+// ball the fire takes: a row of fires under a shield lets through only a
+// ball of nearly the row's sum, so there the hand pumps that much first.
+// Played on from there, each fire given what it needs, the level is won.
+std::vector<size_t> rowsWithPumpTips() {
+    std::vector<size_t> indices;
+    for (size_t i = 0; i < allRows().size(); ++i) {
+        try {
+            const std::vector<std::string> types = tipTypes(allRows()[i]);
+            if (std::find(types.begin(), types.end(), "TapWaterFactory") != types.end()) indices.push_back(i);
+        } catch (const std::exception&) {
+            indices.push_back(i);
+        }
+    }
+    return indices;
+}
+
+class CatalogueFireTipsTest : public CatalogueTipsTest, public ::testing::WithParamInterface<size_t> {
+protected:
+    // The running tip whose hint shows now, of that type, if any.
+    static bool hintShows(const std::string& type) {
+        for (Tip* tip : Tip::running()) {
+            if (tip->getTypeName() == type && tip->isHintShowing()) return true;
+        }
+        return false;
+    }
+    static WaterFactory* pumpOf(BaseLevel* level) {
+        for (engine::Node* child : level->getParent()->getChildren()) {
+            if (auto* pump = dynamic_cast<WaterFactory*>(child)) return pump;
+        }
+        return nullptr;
+    }
+    void tapPump(BaseLevel* level) {
+        WaterFactory* pump = pumpOf(level);
+        ASSERT_NE(pump, nullptr);
+        engine::Node* button = pump->getChildByTag(WaterFactory::kPumpButtonTag);
+        ASSERT_NE(button, nullptr);
+        tap(middleOf(button));
+    }
+    void tapLaunch(BaseLevel* level) {
+        engine::Node* button = level->getParent()->getChildByTag(FactoryNozzle::kLaunchButtonTag);
+        ASSERT_NE(button, nullptr);
+        tap(middleOf(button));
+    }
+    static FireConnector* fireAhead(BaseLevel* level) {
+        return dynamic_cast<FireConnector*>(
+            getNextFreeConnectorAhead(level->getGameBoard()->getLevelConfiguration()->getWorld()));
+    }
+};
+
+TEST_P(CatalogueFireTipsTest, AChildWhoFollowsTheHandWins) {
+    const CatalogueRow& row = allRows().at(GetParam());
+    BaseLevel* level = open(row);
+    ASSERT_NE(level, nullptr);
+    // The hand, followed: a tap on the pump each time it taps the pump,
+    // the throw when it shows the throw.
+    int pumps = 0;
+    bool thrown = false;
+    for (int i = 0; i < 90 * 60 && !thrown && pumps < 20; ++i) {
+        frame();
+        if (hintShows("TapWaterFactory")) {
+            tapPump(level);
+            ++pumps;
+        } else if (hintShows("TapShootButton")) {
+            ASSERT_GT(pumps, 0) << row.onboarding << ": the throw shown before any pump";
+            tapLaunch(level);
+            thrown = true;
+        }
+        if (HasFatalFailure()) return;
+    }
+    ASSERT_TRUE(thrown) << row.onboarding << ": no throw shown in 90 s, after " << pumps << " pumps";
+    FireConnector* fire = fireAhead(level);
+    ASSERT_NE(fire, nullptr);
+    const int before = fire->getIntensity();
+    for (int i = 0; i < 6 * 60 && fire->getIntensity() == before && !fire->isOccupied(); ++i) frame();
+    EXPECT_TRUE(fire->isOccupied() || fire->getIntensity() < before)
+        << row.onboarding << ": the ball of " << pumps << " pumps the hand showed did not reach the fire of "
+        << before;
+    // Played on: at each fire the player stops before, as many pumps as leave
+    // at most 4 burning (one at least), thrown.
+    WaterFactory* pump = pumpOf(level);
+    ASSERT_NE(pump, nullptr);
+    for (int i = 0; i < 120 * 60 && !level->hasFinished(); ++i) {
+        frame();
+        FireConnector* next = fireAhead(level);
+        auto* nozzle = dynamic_cast<FactoryNozzle*>(level->getChildByTag(kTagWaterNozzle));
+        if (!next || level->isPlayerMoving() || !nozzle || nozzle->getAttachedObject() || i % 120 != 0) continue;
+        // A rest of 1 to 4 left by a throw goes out by itself.
+        if (next->getIntensity() <= 4 && next->getIntensity() < next->getInitialIntensity()) continue;
+        const int unit = pump->getUnitValue();
+        const int need = std::max(1, (next->getIntensity() - 4 + unit - 1) / unit);
+        for (int k = 0; k < need; ++k) {
+            tapPump(level);
+            frames(12);
+        }
+        tapLaunch(level);
+        if (HasFatalFailure()) return;
+    }
+    ASSERT_TRUE(level->hasFinished()) << "not finished in 120 s of play";
+    EXPECT_EQ(level->getGameBoard()->getEndReason(), kLevelEndWin);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueFireTipsTest, ::testing::ValuesIn(rowsWithPumpTips()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return cataloguetest::parameterName(allRows().at(info.param));
                          });
 
 // The scissors' level: the hand cuts the 6, then carries a 3 into the gap;

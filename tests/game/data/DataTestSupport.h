@@ -139,6 +139,27 @@ public:
         bootstrapDatabase(false);
     }
 
+    // Closes the game's connection to the working copy, as when the game is
+    // not running: the database is prepared meanwhile in a folder of its own,
+    // and the writable folder is the working copy's again.
+    void closeTheGamesConnection() {
+        engine::FileUtils* files = engine::FileUtils::getInstance();
+        const std::string folder = files->getWritablePath();
+        tree->makeDir("elsewhere");
+        files->setWritablePath(tree->path("elsewhere") + "/");
+        bootstrapDatabase(false);
+        files->setWritablePath(folder);
+    }
+
+    // Another program's connection to the working copy after it ran the SQL
+    // (its lock, say); the caller closes it.
+    sqlite3* holdWorkingCopy(const std::string& sql) {
+        sqlite3* other = nullptr;
+        EXPECT_EQ(sqlite3_open(workingPath().c_str(), &other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        return other;
+    }
+
     void observe(const std::string& name) { recorders.push_back(new Recorder(&posted, name)); }
 
     bool logged(const std::string& line) const {

@@ -4,6 +4,7 @@
 #include "game/data/StudentFacade.h"
 #include "game/data/StudentLevelFacade.h"
 #include "tests/game/data/DataTestSupport.h"
+#include "tests/support/FolderSnapshot.h"
 #include "tests/support/SQLiteFaults.h"
 
 #include <algorithm>
@@ -508,13 +509,8 @@ TEST_F(LearnerDatabaseTest, AFileAnotherProgramHoldsLockedForReadingIsLeftAsItIs
         files->setWritablePath(folder);
         ASSERT_EQ(bootstrapOutcome(), "start: none, 0");
         StudentFacade::getInstance()->createStudent(name("Ada"), 1);
-        files->setWritablePath(tree->path("elsewhere") + "/");
-        tree->makeDir("elsewhere");
-        bootstrapDatabase(false);
-        files->setWritablePath(folder);
-        sqlite3* other = nullptr;
-        ASSERT_EQ(sqlite3_open(workingPath().c_str(), &other), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(other, held.lock, nullptr, nullptr, nullptr), SQLITE_OK);
+        closeTheGamesConnection();
+        sqlite3* other = holdWorkingCopy(held.lock);
         const std::string bytes = ScratchTree::readFile(workingPath());
         const std::vector<std::string> beside = folderList(folder);
         setDatabaseBusyTimeout(0);
@@ -544,6 +540,76 @@ TEST_F(LearnerDatabaseTest, AFileAnotherProgramHoldsLockedForReadingIsLeftAsItIs
         EXPECT_FALSE(learnerDatabaseState().inMemory);
         EXPECT_EQ(column(workingPath(), "select login from Students"), std::vector<std::string>{"Ada"});
     }
+}
+
+// A working copy that another program holds in any way (in a transaction of
+// its own, in exclusive locking mode, or only open in write-ahead mode) is
+// never replaced, renamed or moved aside, nor are its log and index: a fresh
+// copy asked for is refused as locked and the folder stays byte for byte as
+// it was; an empty copy held so is left for the seed in memory.
+TEST_F(LearnerDatabaseTest, AWorkingCopyAnotherProgramHoldsIsNeverReplacedOrMovedAside) {
+    const struct {
+        const char* holder;
+        const char* sql;
+    } holders[] = {
+        {"exclusive mode in a transaction", "PRAGMA locking_mode=EXCLUSIVE; begin exclusive;"},
+        {"exclusive mode between transactions", "PRAGMA locking_mode=EXCLUSIVE; begin exclusive; commit;"},
+        {"a write lock", "begin exclusive;"},
+        {"a reader between transactions", "select count(*) from Students;"},
+        {"a rollback journal in exclusive mode",
+         "PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE; begin exclusive;"},
+    };
+    makeSeed();
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    for (const auto& held : holders) {
+        SCOPED_TRACE(held.holder);
+        const std::string folder = tree->path(std::string("held-") + std::to_string(&held - holders)) + "/";
+        tree->makeDir(folder.substr(tree->path().size() + 1));
+        files->setWritablePath(folder);
+        bootstrapDatabase(false);
+        StudentFacade::getInstance()->createStudent(name("Ada"), 1);
+        // The game is not running when the other program opens the file,
+        // which makes a change of its own first, still in its log when it
+        // takes the lock.
+        closeTheGamesConnection();
+        sqlite3* other = holdWorkingCopy(std::string("insert into Students (login) values ('Bo');") + held.sql);
+        const testsupport::FolderSnapshot before = testsupport::snapshotFolder(folder);
+        setDatabaseBusyTimeout(0);
+
+        EXPECT_TRUE(workingCopyIsHeld());
+        try {
+            bootstrapDatabase(true);
+            ADD_FAILURE() << "a fresh copy was made over the held file";
+        } catch (const DatabaseBootstrapError& error) {
+            EXPECT_EQ(error.problem(), StorageProblem::locked) << error.what();
+        }
+        EXPECT_EQ(testsupport::differences(before, testsupport::snapshotFolder(folder)), std::vector<std::string>{});
+        EXPECT_TRUE(logged("The working database " + workingPath() + " is held by another program: it is not replaced"));
+        // The other program reads on from what it holds.
+        EXPECT_EQ(sqlite3_exec(other, "select count(*) from Students;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        // Let go, the file is the run's to replace.
+        sqlite3_close(other);
+        setDatabaseBusyTimeout(3000);
+        EXPECT_FALSE(workingCopyIsHeld());
+        bootstrapDatabase(true);
+        EXPECT_EQ(StudentFacade::getInstance()->countAllStudents(), 0);
+    }
+
+    // An empty working copy another program holds: left as it is, for the
+    // seed in memory.
+    tree->makeDir("held-empty");
+    files->setWritablePath(tree->path("held-empty") + "/");
+    tree->writeFile("held-empty/zorvanta-db.sqlite", "");
+    sqlite3* other = holdWorkingCopy("begin exclusive;");
+    const testsupport::FolderSnapshot before = testsupport::snapshotFolder(tree->path("held-empty"));
+    setDatabaseBusyTimeout(0);
+    EXPECT_EQ(bootstrapOutcome(), "start: locked, 0");
+    EXPECT_TRUE(learnerDatabaseState().inMemory);
+    EXPECT_EQ(testsupport::differences(before, testsupport::snapshotFolder(tree->path("held-empty"))),
+              std::vector<std::string>{});
+    setDatabaseBusyTimeout(3000);
+    sqlite3_close(other);
 }
 
 TEST_F(LearnerDatabaseTest, ANamedPipeInPlaceOfTheWorkingCopyIsKeptAsideWithoutWaiting) {

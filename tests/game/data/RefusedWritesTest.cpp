@@ -267,9 +267,13 @@ TEST_F(RefusedWritesTest, EveryWritePathRefusesAFailingDatabaseTellsOnceAndKeeps
         seam.reset();
         if (fault.stop) fault.stop(*this);
         EXPECT_EQ(stored(), before);
-        // The fault gone, changes are saved again, and nothing more is told.
+        // The fault gone, changes are saved again, the play held meanwhile
+        // going in first, and nothing more is told.
         StudentLevelFacade::getInstance()->createStudentLevelEntry(number(ada), number(2), kLevelStateFailed, 4, 0);
-        EXPECT_EQ(stored().size(), before.size() + 1);
+        const std::vector<std::string> after = stored();
+        EXPECT_EQ(after.size(), before.size() + 2);
+        EXPECT_EQ(after.end()[-2].substr(after.end()[-2].find(' ', 8)),
+                  " " + std::to_string(adaLevel1) + " COMPLETED 3 3");
         EXPECT_EQ(told.size(), 1u);
     }
 }
@@ -329,6 +333,69 @@ TEST_F(RefusedWritesTest, RefusedProgressIsHeldForTheRunAndTheRowsNextSavedResul
     EXPECT_EQ(held()[1], "2 COMPLETED 0 7 3");
 }
 
+// Three wins in a row, the first refused (another program's write lock, or a
+// disk full until space is freed), then the fault gone: the next win saved
+// takes the held one along, so the file ends with all three levels won, their
+// plays in the order they ended, and the last one current.
+TEST_F(RefusedWritesTest, AFaultGoneAfterTheFirstOfThreeWinsLeavesAllThreeWinsStored) {
+    sqlite3* other = nullptr;
+    const struct {
+        const char* name;
+        std::optional<SQLiteFaults::Fault> seam;
+        bool lock;
+    } faults[] = {
+        {"another program's write lock", std::nullopt, true},
+        {"a full disk", SQLiteFaults::Fault::NoSpaceForWrites, false},
+    };
+    makeSeed({1, 2, 3, 4});
+    // No real wait: another program's lock is still held when the time-out ends.
+    setDatabaseBusyTimeout(0);
+    StudentLevelFacade* levels = StudentLevelFacade::getInstance();
+    // A won level as the result screen saves it: the result, the next level
+    // unlocked and made current.
+    const auto win = [&](int level, int steps, int stars) {
+        levels->createStudentLevelEntry(number(ada), number(level), kLevelStateCompleted, steps, stars);
+        if (StudentLevelModel* next = levels->findNextLevelFor(number(ada), INT_MAX)) {
+            levels->setCurrentLevel(number(ada), next->getEntityId());
+        }
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        // Ada has won level 1 (5 steps, 2 stars) and plays it now.
+        prepare(std::string("three-") + std::to_string(&fault - faults));
+        {
+            std::optional<SQLiteFaults> seam;
+            if (fault.seam) seam.emplace(*fault.seam);
+            if (fault.lock) {
+                ASSERT_EQ(sqlite3_open(workingPath().c_str(), &other), SQLITE_OK);
+                ASSERT_EQ(sqlite3_exec(other, "begin exclusive;", nullptr, nullptr, nullptr), SQLITE_OK);
+            }
+            levels->setCurrentLevel(number(ada), number(adaLevel2));
+            win(2, 6, 3);
+            EXPECT_EQ(refusals("SQLStudentLevelFacade::createStudentLevelEntry", fault.lock ? "locked by another program"
+                                                                                             : "on a full disk"),
+                      1);
+            if (fault.lock) {
+                sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
+                sqlite3_close(other);
+            }
+        }
+        win(3, 7, 2);
+        win(4, 8, 3);
+
+        EXPECT_EQ(column(workingPath(), "select levelId || ' ' || status || ' ' || isCurrent || ' ' || "
+                                        "ifnull(minStepsToSolveLevel, '-') || ' ' || ifnull(maxNumberOfStars, '-') "
+                                        "from StudentLevels where "
+                                        "studentId = " + std::to_string(ada) + " order by levelId"),
+                  (std::vector<std::string>{"1 COMPLETED 0 5 2", "2 COMPLETED 0 6 3", "3 COMPLETED 0 7 2",
+                                            "4 COMPLETED 1 8 3"}));
+        EXPECT_EQ(column(workingPath(), "select s.levelId || ' ' || a.status || ' ' || a.stepsToSolveLevel || ' ' || "
+                                        "a.numberOfStars from StudentLevelAttempts a join StudentLevels s on "
+                                        "s.entityId = a.studentLevelId order by a.entityId"),
+                  (std::vector<std::string>{"1 COMPLETED 5 2", "2 COMPLETED 6 3", "3 COMPLETED 7 2", "4 COMPLETED 8 3"}));
+    }
+}
+
 TEST_F(RefusedWritesTest, BehindAnotherProgramsLockAMomentWaitsForItOnceAndTheNextMomentTriesAgain) {
     std::uint64_t moment = 1;
     setDatabaseMomentSource([&moment] { return moment; });
@@ -375,7 +442,7 @@ TEST_F(RefusedWritesTest, BehindAnotherProgramsLockAMomentWaitsForItOnceAndTheNe
     sqlite3_close(other);
     moment = 3;
     levels->createStudentLevelEntry(number(ada), number(2), kLevelStateFailed, 4, 0);
-    EXPECT_EQ(stored().size(), before.size() + 1);
+    EXPECT_EQ(stored().size(), before.size() + 2) << "the play held meanwhile, and this one";
     EXPECT_EQ(told.size(), 1u);
 }
 

@@ -5,6 +5,10 @@
 #include "tests/game/data/DataTestSupport.h"
 #include "tests/support/ScopedEnv.h"
 
+#include <sqlite3.h>
+
+#include <functional>
+
 using namespace datatest;
 
 namespace {
@@ -109,6 +113,52 @@ TEST_F(SessionTest, ClearingForgetsTheLearnerHereAndInTheSettings) {
         }
     }
     bea->release();
+}
+
+// While the game plays on the seed in memory (another program holds the
+// file), a learner made active or the active learner cleared holds for the
+// run only: the settings keep naming the file's learner, and once the file
+// is open again the session reads them back.
+TEST_F(SessionTest, BehindAnotherProgramsLockTheActiveLearnerChangesForTheRunOnly) {
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        const char* activeLogin; // for the rest of the run
+    } cases[] = {
+        {"a learner of the seed in memory made active",
+         [] { session()->setActiveStudent(StudentFacade::getInstance()->fetchOrCreateStudent(engine::__String::create("learner"), 1)); },
+         "learner"},
+        {"the active learner cleared", [] { session()->clearActiveStudent(); }, ""},
+        {"the active learner cleared by its login",
+         [] { session()->clearActiveStudentIfLogin(engine::__String::create("Ada")); }, ""},
+    };
+    const int ada = learner("Ada")->getEntityId()->getValue();
+    session()->setActiveStudent(StudentFacade::getInstance()->findByEntityId(engine::__Integer::create(ada)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        closeTheGamesConnection();
+        sqlite3* other = holdWorkingCopy("PRAGMA locking_mode=EXCLUSIVE; begin exclusive;");
+        setDatabaseBusyTimeout(0);
+        restart();
+        bootstrapDatabase(false);
+        ASSERT_TRUE(learnerDatabaseState().inMemory);
+
+        c.change();
+        EXPECT_STREQ(session()->getActiveStudentLogin()->getCString(), c.activeLogin);
+        EXPECT_STREQ(session()->getActiveStudentFirstName()->getCString(), c.activeLogin);
+        EXPECT_EQ(session()->hasActiveStudent(), *c.activeLogin != '\0');
+
+        // The next launch, the lock gone, opens on the file's learner.
+        sqlite3_close(other);
+        setDatabaseBusyTimeout(3000);
+        restart();
+        EXPECT_EQ(settings()->getIntegerForKey("studentId", -7), ada);
+        EXPECT_EQ(settings()->getStringForKey("studentLogin", ""), "Ada");
+        bootstrapDatabase(false);
+        ASSERT_FALSE(learnerDatabaseState().inMemory);
+        ASSERT_NE(session()->getActiveStudent(), nullptr);
+        EXPECT_STREQ(session()->getActiveStudent()->getLogin()->getCString(), "Ada");
+    }
 }
 
 TEST_F(SessionTest, ALearnerWithIdZeroIsNeverActive) {

@@ -165,6 +165,8 @@ protected:
                      engine::Color4B(0, 0, 0, 0));
         writePicture("Assets/image/zorvanta/layermask.png", 8, 8, engine::Color4B(0, 0, 0, 128));
         writePicture("Assets/image/zorvanta/background/line.png", 8, 8, engine::Color4B(255, 255, 255, 255));
+        // The dark plate under the power-up counts and a row's sum question.
+        writePicture("Assets/image/zorvanta/powerUpPanel/count_plate.png", 8, 8, engine::Color4B(43, 40, 64, 255));
         for (const char* power : {"scissors", "glue", "water_balloon"}) {
             writePicture(std::string("Game-Assets/image/zorvanta/levelObjects/") + power + ".png", 20, 20,
                          engine::Color4B(90, 160, 220, 255));

@@ -314,6 +314,45 @@ TEST_F(LaunchTest, TheBackgroundPausesAndTheForegroundResumesAndImportsAgain) {
     EXPECT_TRUE(logged("I am entering foreground@########"));
 }
 
+// Behind another program's exclusive lock the launch plays on the seed in
+// memory, which holds none of the family's learners: the migration that
+// shares them is not done or recorded, and the launch is neither counted nor
+// announced as the first. The next launch that opens the file does all three.
+TEST_F(LaunchTest, BehindAnExclusiveLockTheMigrationAndTheFirstLaunchWaitForTheLaunchThatOpensTheFile) {
+    testsupport::ScopedEnv london("TZ", "Europe/London");
+    // What an earlier release left: a learner, no migration since 4.8.
+    bootstrapDatabase(false);
+    learner("Mia");
+    settings()->setStringForKey("MFMigrationManagerLastVersionKey", "4.8");
+    settings()->flush();
+    closeTheGamesConnection();
+    sqlite3* other = holdWorkingCopy("PRAGMA locking_mode=EXCLUSIVE; begin exclusive;");
+    setDatabaseBusyTimeout(0);
+    FirstLaunchCounter events;
+    engine::__NotificationCenter::getInstance()->addObserver(
+        &events, ENG_CALLFUNCO_SELECTOR(FirstLaunchCounter::onPosted), "RaiseEvent", nullptr);
+    const auto marks = [&events] {
+        return settings()->getStringForKey("MFMigrationManagerLastVersionKey", "") + " shared [" + sharedStudents() +
+               "] launches [" +
+               zorvanta::configuration::getConfigurationValue(zorvanta::configuration::kAppUsageKey) +
+               "] first launch told " + std::to_string(events.count);
+    };
+
+    restart();
+    launch();
+    ASSERT_TRUE(learnerDatabaseState().inMemory);
+    restart();
+    EXPECT_EQ(marks(), "4.8 shared [] launches [] first launch told 0");
+
+    sqlite3_close(other);
+    setDatabaseBusyTimeout(3000);
+    launch();
+    ASSERT_FALSE(learnerDatabaseState().inMemory);
+    restart();
+    EXPECT_EQ(marks(), "4.9 shared [Mia/1/1/a] launches [1] first launch told 1");
+    engine::__NotificationCenter::getInstance()->removeAllObservers(&events);
+}
+
 TEST_F(LaunchTest, BehindAnotherProgramsLockTheLaunchAFrameAndAReturnToTheForegroundEachWaitForItOnce) {
     testsupport::ScopedEnv india("TZ", "Asia/Kolkata");
     launch();

@@ -1,8 +1,13 @@
+#include "engine/renderer/EngineServices.h"
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "engine/skeleton/runtime/Attachments.h"
 #include "game/shell/ZorvantaUtil.h"
+#include "game/levels/board/GameBoard.h"
+#include "game/levels/board/LevelConfiguration.h"
 #include "game/levels/characters/CharacterLayer.h"
 #include "game/levels/characters/Characters.h"
+#include "game/levels/connectors/MovingTriangleConnector.h"
+#include "game/levels/objects/Connectors.h"
 #include "game/tips/DragDropTips.h"
 #include "game/tips/SliceBlockTip.h"
 #include "game/tips/Tip.h"
@@ -93,8 +98,8 @@ TEST_P(TipPicturesTest, TheSliceTipDarkensAllButTheBlockAndLaysTheHandAndLineOnI
 INSTANTIATE_TEST_SUITE_P(Devices, TipPicturesTest, testing::Values("phone", "phone-hd", "pad", "pad-hd"));
 
 // The drag tip with the game's own hand (the bundle's gesture skeleton in
-// place of the fixtures' one-pixel figure): the drawn fingertip lands on the
-// block to drag, then on the gap it goes into.
+// place of the fixtures' one-pixel figure): the drawn fingertip presses on
+// the block to drag, then lets go over the gap it goes into.
 class TipHandTest : public TipPicturesTest {
 protected:
     void SetUp() override {
@@ -144,7 +149,7 @@ protected:
     }
 };
 
-TEST_P(TipHandTest, TheDragTipsFingertipLandsByTheBlockThenByTheGap) {
+TEST_P(TipHandTest, TheDragTipsFingertipPressesOnTheBlockThenLetsGoOverTheGap) {
     BaseLevel* level = bridgeLevel({blockAt(2, 300, 250)});
     ASSERT_NE(level, nullptr);
     frames(70);
@@ -159,24 +164,24 @@ TEST_P(TipHandTest, TheDragTipsFingertipLandsByTheBlockThenByTheGap) {
     }
     ASSERT_NE(gesture, nullptr);
     engine::Node* dragged = nullptr;
-    engine::Node* target = nullptr;
+    Connector* target = nullptr;
     for (engine::Node* child : level->getChildren()) {
         if (child->getLocalZOrder() == DragDropTip::kDraggedZ) dragged = child;
-        if (child->getLocalZOrder() == DragDropTip::kTargetZ) target = child;
+        if (child->getLocalZOrder() == DragDropTip::kTargetZ) target = dynamic_cast<Connector*>(child);
     }
     ASSERT_NE(dragged, nullptr);
     ASSERT_NE(target, nullptr);
     const float h = gesture->getScaledHeight();
     ASSERT_GT(h, 0.0f);
-    // On the block, or beside it where the hand leaves its number and the
-    // gap's uncovered: within the hand's width.
-    const float reach = gesture->getScaledWidth();
 
-    // Come down onto the block (0.3 s), pressing it before the carry (0.5 s).
+    // Come up onto the block (0.3 s), pressing it before the carry (0.5 s):
+    // on the log's picture, where a child's finger takes it, not on the
+    // ground beside it.
     frames(27);
     engine::Vec2 tip = fingertip(gesture, level);
-    EXPECT_NEAR(tip.x, dragged->getPositionX(), reach);
-    EXPECT_NEAR(tip.y, dragged->getPositionY(), reach);
+    EXPECT_TRUE(dragged->getBoundingBox().containsPoint(tip))
+        << tip.x << "," << tip.y << " off the block's picture, " << dragged->getBoundingBox().origin.x << ","
+        << dragged->getBoundingBox().origin.y;
     // Drawn there: the finger's end changes the frame's pixel just under
     // its tip, against the same frame without the hand.
     readFrame();
@@ -192,11 +197,65 @@ TEST_P(TipHandTest, TheDragTipsFingertipLandsByTheBlockThenByTheGap) {
     EXPECT_GT(std::abs(withHand.r - without.r) + std::abs(withHand.g - without.g) + std::abs(withHand.b - without.b),
               60);
 
-    // Carried to the gap in a second, before it lets go.
+    // Carried to the gap in a second, it lets go between the gap's posts,
+    // at the height the gap takes the block.
     frames(63);
     tip = fingertip(gesture, level);
-    EXPECT_NEAR(tip.x, target->getPositionX(), reach);
-    EXPECT_NEAR(tip.y, target->getPositionY(), reach);
+    EXPECT_GE(tip.x, target->getLeftPost().x);
+    EXPECT_LE(tip.x, target->getRightPost().x);
+    EXPECT_NEAR(tip.y, target->getSnapPosition(dynamic_cast<LevelObject*>(dragged)).y, h / 8);
+}
+
+// A child who drags as the triangle hint's hand does, from where its
+// fingertip comes down to where it lifts, leaves the triangle at the split
+// the hint shows, 10 on the left, whichever way it goes (the triangle
+// follows a finger by whole units between them: pressed behind its middle,
+// a slide to the left stopped a unit short, at 11).
+TEST_P(TipHandTest, ADragAsTheTriangleHintsHandGoesEndsWithTenOnTheLeft) {
+    for (const int left : {8, 12}) {
+        SCOPED_TRACE("from " + std::to_string(left));
+        BaseLevel* level = bridgeLevel();
+        ASSERT_NE(level, nullptr);
+        frames(70);
+        // 16 units of a tile each, the split 10 in the window's middle while
+        // the player waits at the fixture's gap: the splits 8 to 12 in sight.
+        const float unit = level->getGameBoard()->getLevelConfiguration()->getTileSize().width /
+                           engine::services().contentScale;
+        const float post = level->convertToNodeSpace(engine::Vec2(director->getWinSize().width / 2 - 10 * unit, 0)).x;
+        MovingTriangleConnector* gap =
+            MovingTriangleConnector::create(level->getGameBoard(), {post, 150}, {post + 16 * unit, 150}, left, 16);
+        ASSERT_NE(gap, nullptr);
+        level->addChild(gap, 2);
+        frames(2);
+        writeTips("triangle", chain({R"({"type": "DragTriangle", "repeatAfter": 1})"}));
+        startTips(level, "triangle");
+        // The hand's press and lift, as a child sees them.
+        bool down = false;
+        bool done = false;
+        engine::Vec2 from;
+        engine::Vec2 to;
+        for (int i = 0; i < 60 * 4 && !done; ++i) {
+            frame();
+            engine::Vec2 at;
+            bool pressing = false;
+            const bool shown = !Tip::running().empty() && Tip::running().front()->fingertip(&at, &pressing);
+            if (shown && pressing && !down) from = at;
+            if (shown && pressing) to = at;
+            done = down && shown && !pressing;
+            down = shown && pressing;
+        }
+        ASSERT_TRUE(done) << "no slide shown in 4 s";
+        ASSERT_GT(from.distance(to), 1.0f);
+        touch(Phase::Begin, from);
+        for (int i = 1; i <= 20; ++i) {
+            frame();
+            touch(Phase::Move, from + (to - from) * (static_cast<float>(i) / 20.0f));
+        }
+        touch(Phase::End, to);
+        frame();
+        EXPECT_EQ(gap->getLeftValue(), 10);
+        leave();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, TipHandTest, testing::Values("phone", "pad"));

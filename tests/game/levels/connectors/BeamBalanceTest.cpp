@@ -18,6 +18,8 @@
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -489,6 +491,29 @@ TEST_F(BeamBalanceTest, SideLabelsAreWrittenOnTheBeamAsLargeAsItsHalvesHold) {
                         << "\"" << label->getString() << "\" on link " << k << " of chain " << c << " at " << degrees;
                 }
             }
+        }
+    }
+}
+
+// A sum leans with the beam, but never past 30 degrees, past which a number
+// no longer reads: at its stop the beam gives by the solver's slop (it
+// rested at 31 and 32 degrees in the catalogue's balances).
+TEST_F(BeamBalanceTest, TheSumsLeanWithTheBeamButNoFurtherThanThirtyDegrees) {
+    BeamBalanceConnector* balance = beam({{"left_weight", "3"}, {"right_weight", "1"}});
+    ASSERT_NE(balance, nullptr);
+    // The angle of a node's line of writing on the screen, in degrees.
+    const auto lean = [](engine::Node* node) {
+        const engine::Mat4 toWorld = node->getNodeToWorldTransform();
+        return std::atan2(toWorld.m[1], toWorld.m[0]) * 180.0f / 3.14159265f;
+    };
+    for (const float degrees : {20.0f, 32.0f, -32.0f}) {
+        tilt(balance, degrees);
+        const float turned = std::fabs(balance->getRotation());
+        for (int tag : {BeamBalanceConnector::kLeftLabelTag, BeamBalanceConnector::kRightLabelTag}) {
+            engine::Node* sum = balance->getChildByTag(tag);
+            ASSERT_NE(sum, nullptr);
+            EXPECT_NEAR(std::fabs(lean(sum)), std::min(turned, 30.0f), 0.1f)
+                << "the beam at " << balance->getRotation() << " degrees, sum " << tag;
         }
     }
 }

@@ -188,6 +188,42 @@ TEST_F(FiresTest, ARowOfFiresIsPutOutFromTheLeft) {
     EXPECT_FALSE(shield->isVisible());
 }
 
+// A row asks for its fires' sum, in their order, written on a plate. One
+// fire left asks nothing (its bat says it all), and a row put out asks
+// nothing either. (Where it stands among the bats is looked at on the
+// catalogue's rows: CatalogueNumbersTest.)
+TEST_F(FiresTest, ARowAsksForTheSumOfItsFiresUntilOneFireIsLeft) {
+    struct Case {
+        const char* intensities;
+        const char* question;
+    };
+    for (const Case& c : {Case{"3,5", "3 + 5 = ?"}, Case{"20,30,10", "20 + 30 + 10 = ?"}}) {
+        SCOPED_TRACE(c.intensities);
+        BaseLevel* level = fires("MULTIPLE_FIRE", c.intensities);
+        ASSERT_NE(level, nullptr);
+        auto* fire = dynamic_cast<MultipleFireConnector*>(fireAt(level, 4));
+        ASSERT_NE(fire, nullptr);
+        auto* question = dynamic_cast<engine::Label*>(fire->getChildByTag(MultipleFireConnector::kSumQuestionTag));
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->getString(), c.question);
+        engine::Node* plate = fire->getChildByTag(MultipleFireConnector::kSumPlateTag);
+        ASSERT_NE(plate, nullptr);
+        EXPECT_EQ(plate->getPosition(), question->getPosition());
+        EXPECT_LT(plate->getLocalZOrder(), question->getLocalZOrder());
+        leave();
+    }
+    BaseLevel* level = fires("MULTIPLE_FIRE", "3,5");
+    ASSERT_NE(level, nullptr);
+    auto* fire = dynamic_cast<MultipleFireConnector*>(fireAt(level, 4));
+    ASSERT_NE(fire, nullptr);
+    douse(level, fire, 4);
+    EXPECT_EQ(fire->getChildByTag(MultipleFireConnector::kSumQuestionTag), nullptr) << "one fire of 4 left";
+    EXPECT_EQ(fire->getChildByTag(MultipleFireConnector::kSumPlateTag), nullptr);
+    frames(65);
+    ASSERT_TRUE(fire->isOccupied());
+    EXPECT_EQ(fire->getChildByTag(MultipleFireConnector::kSumQuestionTag), nullptr);
+}
+
 TEST_F(FiresTest, TheShieldLetsThroughOnlyWaterThatCanPutTheRestOut) {
     BaseLevel* level = fires("MULTIPLE_FIRE", "4,5");
     ASSERT_NE(level, nullptr);

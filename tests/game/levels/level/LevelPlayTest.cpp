@@ -332,26 +332,40 @@ TEST_F(LevelPlayTest, AMatchingBlockOnScreenKeepsTheLevelGoing) {
     EXPECT_EQ(level->getGameBoard()->getEndReason(), kLevelEndAborted);
 }
 
-TEST_F(LevelPlayTest, TheEndingVoiceFollowsTheReasonAndTheEdition) {
+// A level lost says what ran out only while its counters show none of it
+// left; one lost with scissors, glue or (in a fire level) balloons still
+// counted says the plain loss line.
+TEST_F(LevelPlayTest, TheEndingVoiceFollowsTheReasonTheEditionAndWhatTheCountersShow) {
+    using Shown = BaseLevel::CountersShown;
+    const std::vector<std::string> usedUp = {"You_used_up_all_the_scissors_and_the_glue_1", "Pause"};
+    const std::vector<std::string> noBalloons = {"there_are_no_balloons_left", "Pause"};
+    const std::vector<std::string> plain = {"Oh_no_lets_try_again_1", "Pause"};
     struct Case {
         const char* bundle;
         int reason;
+        Shown shown;
         std::vector<std::string> keys;
     };
     const Case cases[] = {
-        {"", kLevelEndTimeOver, {"sorry_you_ran_out_of_time", "Pause"}},
-        {"", kLevelEndWaterExhausted, {"you_ran_out_of_water", "Pause"}},
-        {"", kLevelEndPowerExhausted, {"You_used_up_all_the_scissors_and_the_glue_1", "Pause"}},
-        {"com.zorvanta.orrinvale-fire-water", kLevelEndPowerExhausted, {"there_are_no_balloons_left", "Pause"}},
-        {"com.zorvanta.orrinvale-fire-water-free", kLevelEndPowerExhausted, {"there_are_no_balloons_left", "Pause"}},
-        {"com.zorvanta.orrinvale-compensation", kLevelEndPowerExhausted,
-         {"You_used_up_all_the_scissors_and_the_glue_1", "Pause"}},
-        {"", kLevelEndWin, {}},
-        {"", kLevelEndAborted, {}},
+        {"", kLevelEndTimeOver, {}, {"sorry_you_ran_out_of_time", "Pause"}},
+        {"", kLevelEndWaterExhausted, {2, 1, 3, true}, {"you_ran_out_of_water", "Pause"}},
+        {"", kLevelEndPowerExhausted, {0, 0, 2, false}, usedUp},
+        {"", kLevelEndPowerExhausted, {1, 0, 0, false}, plain},
+        {"", kLevelEndPowerExhausted, {0, 2, 0, false}, plain},
+        {"", kLevelEndPowerExhausted, {0, 0, 0, true}, noBalloons},
+        {"", kLevelEndPowerExhausted, {0, 0, 1, true}, plain},
+        {"com.zorvanta.orrinvale-fire-water", kLevelEndPowerExhausted, {1, 1, 0, false}, noBalloons},
+        {"com.zorvanta.orrinvale-fire-water-free", kLevelEndPowerExhausted, {0, 0, 0, false}, noBalloons},
+        {"com.zorvanta.orrinvale-fire-water-free", kLevelEndPowerExhausted, {0, 0, 2, false}, plain},
+        {"com.zorvanta.orrinvale-compensation", kLevelEndPowerExhausted, {0, 0, 0, false}, usedUp},
+        {"", kLevelEndWin, {}, {}},
+        {"", kLevelEndAborted, {}, {}},
     };
     for (const Case& c : cases) {
         engine::MainBundle::setIdentifier(c.bundle);
-        EXPECT_EQ(BaseLevel::endVoiceKeys(c.reason), c.keys) << c.bundle << " " << c.reason;
+        EXPECT_EQ(BaseLevel::endVoiceKeys(c.reason, c.shown), c.keys)
+            << c.bundle << " " << c.reason << " with " << c.shown.slices << " scissors, " << c.shown.joins
+            << " glue, " << c.shown.balloons << " balloons";
     }
 }
 

@@ -382,4 +382,37 @@ TEST_F(PumpTest, AThrowLandsOnTheFireAheadAndTheNextPumpHangsANewBall) {
     EXPECT_EQ(next->getValue(), 3);
 }
 
+// The ball hangs at the nozzle turned as the nozzle aims at the fire, and
+// keeps turning as it flies: its number stays upright all the while (turned
+// with the ball, a 6 on its side read as 9, a 40 upside down).
+TEST_F(PumpTest, TheBallsNumberStaysUprightWhileTheBallIsTurned) {
+    BaseLevel* level = water(40, 3, 5);
+    ASSERT_NE(level, nullptr);
+    // At the sandbox's first fire, which the nozzle aims at.
+    frames(150);
+    tapPump(level);
+    frames(30);
+    Water* ball = dynamic_cast<Water*>(nozzle(level)->getAttachedObject());
+    ASSERT_NE(ball, nullptr);
+    auto* number = ball->getChildByTag(Water::kValueLabelTag);
+    ASSERT_NE(number, nullptr);
+    // The angle of the number's own x axis on the screen, in degrees.
+    const auto turnOnScreen = [number] {
+        const engine::Mat4 toWorld = number->getNodeToWorldTransform();
+        return std::atan2(toWorld.m[1], toWorld.m[0]) * 180.0f / 3.14159265f;
+    };
+    ASSERT_GT(std::fabs(ball->getRotation()), 30.0f) << "the ball hangs unturned: nothing to see";
+    EXPECT_NEAR(turnOnScreen(), 0.0f, 0.5f) << "the ball turned " << ball->getRotation();
+    tapLaunch(level);
+    // In flight, given a spin as a bounce would.
+    frame();
+    ASSERT_NE(ball->getBody(), nullptr);
+    ball->getBody()->SetAngularVelocity(6.0f);
+    for (int i = 0; i < 10; ++i) {
+        frame();
+        SCOPED_TRACE("frame " + std::to_string(i) + ", the ball turned " + std::to_string(ball->getRotation()));
+        EXPECT_NEAR(turnOnScreen(), 0.0f, 0.5f);
+    }
+}
+
 } // namespace

@@ -4,9 +4,12 @@
 // sight), and a dead end is ended within 30 s as a loss with its result,
 // also while glue is left that can no longer help.
 
+#include "engine/renderer/EngineServices.h"
 #include "engine/scene/Scene.h"
 #include "game/levels/board/GameBoard.h"
+#include "game/levels/board/LevelConfiguration.h"
 #include "game/levels/board/PowerUpManager.h"
+#include "game/levels/board/VoiceOver.h"
 #include "game/levels/connectors/BeamBalanceConnector.h"
 #include "game/levels/connectors/Chain.h"
 #include "game/levels/connectors/MovingTriangleConnector.h"
@@ -242,6 +245,63 @@ TEST_P(OutOfPowerLevelsTest, ADeadEndWithGlueStillLeftIsLostWithinThirtySeconds)
     leave();
 }
 
+// 3-SUB-02: a gap of 12, a loose 14 and scissors for two cuts. A swipe
+// through the 14's middle cuts it into 7 and 7, which the one cut left can
+// no longer make 12 of: the level ends lost while the scissors counter
+// shows 1, and its voice says the plain loss line, never that the scissors
+// and the glue are used up.
+TEST_P(OutOfPowerLevelsTest, AWrongCutIsLostWithThePlainLossLineWhileTheScissorsCounterShowsOne) {
+    BaseLevel* level = openLevel("3-SUB-02", 0.5f);
+    ASSERT_NE(level, nullptr);
+    untilThePlayerStops(level);
+    // A block takes a cut once it has lain a second.
+    run(1.0f);
+    const std::vector<UserInputObject*> fourteens = loose(level, 14);
+    ASSERT_EQ(fourteens.size(), 1u);
+    // Up across the block's middle, from a tile and a half below it to as
+    // far above, the finger moving a frame at a time (it starts on the sand:
+    // above the block its bat would take the touch).
+    const engine::Rect box = fourteens.front()->getBoundingBox();
+    const float reach = 1.5f * level->getGameBoard()->getLevelConfiguration()->getTileSize().height /
+                        engine::services().contentScale;
+    const engine::Vec2 bottom = level->convertToWorldSpace(engine::Vec2(box.getMidX(), box.getMinY() - reach));
+    const engine::Vec2 top = level->convertToWorldSpace(engine::Vec2(box.getMidX(), box.getMaxY() + reach));
+    touch(Phase::Begin, bottom);
+    for (int i = 1; i <= 10; ++i) {
+        run(1.0f / 60);
+        touch(Phase::Move, bottom + (top - bottom) * (static_cast<float>(i) / 10.0f));
+    }
+    touch(Phase::End, top);
+    run(0.5f);
+    PowerUpManager* manager = level->getGameBoard()->getPowerUpManager();
+    ASSERT_EQ(loose(level, 7).size(), 2u) << "the 14 was not cut into 7 and 7";
+    ASSERT_EQ(manager->getSliceCount(), 1);
+    // Every voice that starts until the result shows, with the scissors the
+    // counter showed as it started (the lock screen the level makes as it
+    // ends reads the map's counts into the board again).
+    std::vector<std::vector<std::string>> said;
+    std::vector<int> scissors;
+    for (int frame = 0; frame < 30 * 60 && !result(level); ++frame) {
+        const int shown = manager->getSliceCount();
+        run(1.0f / 60);
+        VoiceOver* voice = VoiceOverFactory::getInstance()->getCurrentVoiceOver();
+        if (voice && voice->wasPlayed() && (said.empty() || said.back() != voice->getKeys())) {
+            said.push_back(voice->getKeys());
+            scissors.push_back(shown);
+        }
+    }
+    ASSERT_NE(result(level), nullptr) << "not ended within 30 s";
+    EXPECT_EQ(level->getGameBoard()->getEndReason(), kLevelEndPowerExhausted);
+    const std::vector<std::string> plain = {"Oh_no_lets_try_again_1", "Pause"};
+    const auto spoken = std::find(said.begin(), said.end(), plain);
+    ASSERT_NE(spoken, said.end()) << "the plain loss line was never said";
+    EXPECT_EQ(scissors[static_cast<size_t>(spoken - said.begin())], 1);
+    for (const std::vector<std::string>& keys : said) {
+        EXPECT_EQ(std::find(keys.begin(), keys.end(), "You_used_up_all_the_scissors_and_the_glue_1"), keys.end());
+    }
+    leave();
+}
+
 // KG-FIR-01: a fire of 10, a pump of 5, 15 of water and two throws. The
 // whole water pumped into the ball at the nozzle spends the dispenser, yet
 // the ball still puts the fire out: the level waits for the throw.
@@ -263,13 +323,39 @@ TEST_P(OutOfPowerLevelsTest, WaterPumpedIntoTheBallIsNotLostBeforeItIsThrown) {
 
 // 1-FIR-02: a row of fires of 5 and 10 under a shield, a pump of 5, 15 of
 // water. A ball of 10 is refused by the shield (it lets through only 11 or
-// more) and its water is lost; the 5 left can never put the row out: the
-// level ends lost within 30 s though throws and water are left.
-TEST_P(OutOfPowerLevelsTest, ARowUnderAShieldWithTooLittleWaterLeftIsLostWithinThirtySeconds) {
+// more): the balloon and the 10 of water come back, the level waits, and a
+// ball of the row's 15 then puts the row out and wins it.
+TEST_P(OutOfPowerLevelsTest, ARefusedBallGivesItsWaterBackAndLeavesTheRowWinnable) {
     BaseLevel* level = openLevel("1-FIR-02", 0.5f);
     ASSERT_NE(level, nullptr);
     untilThePlayerStops(level);
+    WaterIndicator* indicator = WaterIndicator::besideLevel(level);
+    ASSERT_NE(indicator, nullptr);
+    PowerUpManager* manager = level->getGameBoard()->getPowerUpManager();
+    const int balloons = manager->getBalloonCount();
     pump(level, 2, [this](float seconds) { run(seconds); });
+    ASSERT_EQ(indicator->getProducedWater(), 10);
+    launchBall(level);
+    EXPECT_LT(secondsToResult(level, 12.0f), 0.0f) << "ended with the end reason "
+                                                      << level->getGameBoard()->getEndReason();
+    EXPECT_EQ(indicator->getProducedWater(), 0);
+    EXPECT_EQ(manager->getBalloonCount(), balloons);
+    pump(level, 3, [this](float seconds) { run(seconds); });
+    launchBall(level);
+    EXPECT_GE(secondsToResult(level, 30.0f), 0.0f) << "not won within 30 s";
+    EXPECT_EQ(level->getGameBoard()->getEndReason(), kLevelEndWin);
+    leave();
+}
+
+// 2-FIR-01: a fire of 12, then a row of 6 and 12 under a shield; a pump of
+// 6, 36 of water. Four pumps thrown at the lone fire put it out and leave
+// 12 of water, short of the 14 the row's shield lets through: lost within
+// 30 s, though throws are left.
+TEST_P(OutOfPowerLevelsTest, ARowUnderAShieldWithTooLittleWaterLeftIsLostWithinThirtySeconds) {
+    BaseLevel* level = openLevel("2-FIR-01", 0.5f);
+    ASSERT_NE(level, nullptr);
+    untilThePlayerStops(level);
+    pump(level, 4, [this](float seconds) { run(seconds); });
     launchBall(level);
     const float seconds = secondsToResult(level, 30.0f);
     EXPECT_GE(seconds, 0.0f) << "not ended within 30 s";
