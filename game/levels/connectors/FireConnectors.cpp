@@ -50,6 +50,10 @@ void keep(engine::__Array*& field, engine::__Array* value) {
     field = value;
 }
 
+// The start size of the flames' particles in their list, in points: drawn at
+// the fire's size over this, a flame's first particles are as wide as the fire.
+constexpr float kFlameParticlePoints = 34.0f;
+
 // The size of a fire of that strength: grows slowly with it.
 float fireSize(int strength, float tile) {
     return static_cast<float>(std::pow(static_cast<double>(std::max(strength, 0)), 2.0 / 11.0)) * tile / 2.5f;
@@ -165,9 +169,19 @@ engine::Sprite* FireConnector::addFireSprite(float x, int strength, int tag) {
     }
     holder->setPosition(x, 0.0f);
     addChild(holder, 0, tag);
-    if (engine::ParticleSystemQuad* fire = ZorvantaUtil::getInstance()->addFireParticles(
-            holder, engine::Vec2(s, s), engine::Vec2(picture.width / 2.0f, picture.height / 2.0f + s))) {
-        if (tag == kFireTag) fire->setAutoRemoveOnFinish(false);
+    // The holder is a small empty picture stretched to the fire's size, and
+    // a particle system inherits that stretch: the flames are sized here on
+    // the screen instead, a flame's first particles as wide as the fire and
+    // rising from one fire's size above its middle, whatever the picture's
+    // pixels (drawn at the holder's stretch, an 8-pixel picture made a grey
+    // column five fires wide over the whole sky).
+    if (picture.width > 0.0f && picture.height > 0.0f) {
+        const engine::Vec2 emitter(kFlameParticlePoints, kFlameParticlePoints);
+        if (engine::ParticleSystemQuad* fire = ZorvantaUtil::getInstance()->addFireParticles(
+                holder, emitter, engine::Vec2(picture.width / 2.0f, picture.height * 1.5f))) {
+            fire->setScale(picture.width / kFlameParticlePoints, picture.height / kFlameParticlePoints);
+            if (tag == kFireTag) fire->setAutoRemoveOnFinish(false);
+        }
     }
     return holder;
 }

@@ -1,8 +1,9 @@
 // Every catalogue level built by the game from the bundle the build makes:
 // it loads without a failure line, its settings, gaps, objects and
 // power-ups are its row's, its gaps lie where its layout puts them, as wide
-// as their numbers, its fires are within the nozzle's reach, and its first
-// screen goes to the review sheet ("levels").
+// as their numbers, its fires are within the nozzle's reach and burn as
+// flames on their logs, and its first screen goes to the review sheet
+// ("levels").
 
 #include "engine/foundation/__Integer.h"
 #include "engine/math/AffineTransform.h"
@@ -25,6 +26,7 @@
 #include "game/levels/objects/UserInputObject.h"
 #include "game/levels/objects/WaterNozzle.h"
 #include "game/levels/objects/Weight.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/Layer.h"
 #include "engine/shell/linux/DeviceProfile.h"
 #include "tests/assets/levels/CatalogueSupport.h"
@@ -717,6 +719,89 @@ TEST_P(LevelStartTest, AJoinedSumsNumberLiesInTheWindowClearOfTheControls) {
         frame();
     }
     EXPECT_GE(played, 15);
+}
+
+// A fire burns as flames on its logs: drawn alone, they stay within a few
+// fires' sizes of the fire; over the sky they read warm, yellow to red.
+// (Stretched with the small empty picture that holds them, they once rose as
+// a column five fires wide over the whole sky, added up to a grey-white
+// cloud.)
+TEST_P(LevelStartTest, AFireBurnsAsWarmFlamesOnItsLogs) {
+    BaseLevel* level = open("KG-FIR-01");
+    ASSERT_NE(level, nullptr);
+    std::vector<FireConnector*> fires;
+    collect(level, &fires);
+    ASSERT_EQ(fires.size(), 1u);
+    FireConnector* fire = fires[0];
+    // The flames build up over their particles' life.
+    frames(90);
+    engine::Node* holder = fire->getChildByTag(FireConnector::kFireTag);
+    ASSERT_NE(holder, nullptr) << "the fire is not lit";
+    const engine::Rect box =
+        onScreenRect(holder, engine::Rect(0, 0, holder->getContentSize().width, holder->getContentSize().height));
+    const float size = box.size.width;
+    ASSERT_GT(size, 0.0f);
+    // Only the flames drawn: every other node along the way hidden (the
+    // scene's camera left to draw), and what still shows without the flames
+    // (a piece that shows itself again each frame) taken out.
+    for (engine::Node* kept = holder; kept->getParent(); kept = kept->getParent()) {
+        for (engine::Node* sibling : kept->getParent()->getChildren()) {
+            if (!dynamic_cast<engine::Camera*>(sibling)) sibling->setVisible(sibling == kept);
+        }
+    }
+    auto litPixels = [this]() {
+        readFrame();
+        std::vector<bool> lit(lastFrame().size() / 4);
+        for (size_t i = 0; i < lit.size(); ++i) {
+            const uint8_t* p = lastFrame().data() + i * 4;
+            lit[i] = p[0] + p[1] + p[2] >= 60;
+        }
+        return lit;
+    };
+    frames(1);
+    std::vector<bool> flame = litPixels();
+    holder->setVisible(false);
+    frames(1);
+    const std::vector<bool> without = litPixels();
+    holder->setVisible(true);
+    const int width = view->getPlatformView()->getWidth();
+    const int height = view->getPlatformView()->getHeight();
+    const engine::Rect& port = view->getViewPortRect();
+    float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+    size_t lit = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t i = static_cast<size_t>(y) * width + x;
+            flame[i] = flame[i] && !without[i];
+            if (!flame[i]) continue;
+            ++lit;
+            const float px = (static_cast<float>(x) - port.origin.x) / view->getScaleX();
+            const float py = (static_cast<float>(height - 1 - y) - port.origin.y) / view->getScaleY();
+            left = std::min(left, px);
+            right = std::max(right, px);
+            bottom = std::min(bottom, py);
+            top = std::max(top, py);
+        }
+    }
+    const float pixelsPerPoint = view->getScaleX() * view->getScaleY();
+    ASSERT_GT(static_cast<float>(lit), 0.2f * size * size * pixelsPerPoint) << "no flames show";
+    EXPECT_GE(left, box.getMidX() - 2.0f * size);
+    EXPECT_LE(right, box.getMidX() + 2.0f * size);
+    EXPECT_GE(bottom, box.getMidY() - size);
+    EXPECT_LE(top, box.getMidY() + 5.0f * size) << "the flames rise " << (top - box.getMidY()) / size
+                                                 << " fires' sizes over the fire";
+    // Over a light sky the flames still read as fire: red well above blue.
+    auto* sky = engine::LayerColor::create(engine::Color4B(150, 205, 235, 255));
+    ASSERT_NE(sky, nullptr);
+    director->getRunningScene()->addChild(sky, -1000);
+    frames(1);
+    readFrame();
+    std::vector<int> warmth;
+    for (size_t i = 0; i < flame.size(); ++i) {
+        if (flame[i]) warmth.push_back(lastFrame()[i * 4] - lastFrame()[i * 4 + 2]);
+    }
+    std::nth_element(warmth.begin(), warmth.begin() + static_cast<long>(warmth.size() / 2), warmth.end());
+    EXPECT_GT(warmth[warmth.size() / 2], 60) << "the flames read grey or white over the sky";
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, LevelStartTest, ::testing::Values("phone", "phone-hd", "pad", "pad-hd"));
