@@ -270,10 +270,10 @@ TEST_F(OrrinvaleStartTest, TheFirstFireLevelShowsItsFireTheDispenserAndTheButton
     // The dispenser's column, light blue, on the left edge.
     const auto blue = [](const engine::Color4B& c) { return c.b > 200 && c.r < 80; };
     EXPECT_GT(count(0, 2 * t, last.height / 4, last.height / 2, blue), t);
-    // The first fire burns in the middle: yellow flames, no sky or cloud,
-    // seen through the shade of the level's first tip (only the pump and the
-    // launch button stand above it).
-    const auto flame = [](const engine::Color4B& c) { return c.r > 190 && c.g > 170 && c.b + 40 < c.g; };
+    // The first fire burns in the middle: yellow to orange flames, neither
+    // sky, cloud nor the brown ground, seen through the shade of the level's
+    // first tip (only the pump and the launch button stand above it).
+    const auto flame = [](const engine::Color4B& c) { return c.r > 190 && c.g > 110 && c.b + 70 < c.g; };
     EXPECT_GT(count(last.width / 3, last.width * 2 / 3, last.height / 3, last.height * 5 / 6, flame), t);
 }
 

@@ -50,9 +50,10 @@ void keep(engine::__Array*& field, engine::__Array* value) {
     field = value;
 }
 
-// The start size of the flames' particles in their list, in points: drawn at
-// the fire's size over this, a flame's first particles are as wide as the fire.
+// The start size of the flames' particles in their list, in points, and how
+// wide a flame's first particles are drawn, in fire sizes.
 constexpr float kFlameParticlePoints = 34.0f;
+constexpr float kFlameWidthInFires = 1.5f;
 
 // The size of a fire of that strength: grows slowly with it.
 float fireSize(int strength, float tile) {
@@ -171,15 +172,16 @@ engine::Sprite* FireConnector::addFireSprite(float x, int strength, int tag) {
     addChild(holder, 0, tag);
     // The holder is a small empty picture stretched to the fire's size, and
     // a particle system inherits that stretch: the flames are sized here on
-    // the screen instead, a flame's first particles as wide as the fire and
-    // rising from one fire's size above its middle, whatever the picture's
-    // pixels (drawn at the holder's stretch, an 8-pixel picture made a grey
-    // column five fires wide over the whole sky).
+    // the screen instead, their first particles half as wide again as the
+    // fire, spread over its size and rising from one fire's size above its
+    // middle, whatever the picture's pixels (drawn at the holder's stretch,
+    // an 8-pixel picture made a grey column five fires wide over the sky).
     if (picture.width > 0.0f && picture.height > 0.0f) {
-        const engine::Vec2 emitter(kFlameParticlePoints, kFlameParticlePoints);
+        // The fire's size in the flames' own units.
+        const float fireInFlames = kFlameParticlePoints / kFlameWidthInFires;
         if (engine::ParticleSystemQuad* fire = ZorvantaUtil::getInstance()->addFireParticles(
-                holder, emitter, engine::Vec2(picture.width / 2.0f, picture.height * 1.5f))) {
-            fire->setScale(picture.width / kFlameParticlePoints, picture.height / kFlameParticlePoints);
+                holder, engine::Vec2(fireInFlames, fireInFlames), engine::Vec2(picture.width / 2.0f, picture.height * 1.5f))) {
+            fire->setScale(picture.width / fireInFlames, picture.height / fireInFlames);
             if (tag == kFireTag) fire->setAutoRemoveOnFinish(false);
         }
     }

@@ -788,7 +788,7 @@ TEST_P(LevelStartTest, AFireBurnsAsWarmFlamesOnItsLogs) {
     EXPECT_GE(left, box.getMidX() - 2.0f * size);
     EXPECT_LE(right, box.getMidX() + 2.0f * size);
     EXPECT_GE(bottom, box.getMidY() - size);
-    EXPECT_LE(top, box.getMidY() + 5.0f * size) << "the flames rise " << (top - box.getMidY()) / size
+    EXPECT_LE(top, box.getMidY() + 6.0f * size) << "the flames rise " << (top - box.getMidY()) / size
                                                  << " fires' sizes over the fire";
     // Over a light sky the flames still read as fire: red well above blue.
     auto* sky = engine::LayerColor::create(engine::Color4B(150, 205, 235, 255));
