@@ -670,6 +670,9 @@ private:
             note += (note.empty() ? "" : "; ") +
                     (outcome.mistake.empty() ? std::string("no wrong move it allows") : "after " + outcome.mistake);
         }
+        if (_options.followHints) {
+            note += (note.empty() ? "" : "; ") + std::to_string(outcome.movesAsHintsShowed) + " moves as the hints showed";
+        }
         std::printf("%s %s: %s, %d steps (par %d), %ld frames, %ld ms%s%s\n", verdict.c_str(), level.code.c_str(),
                     check.endReasonText.c_str(), outcome.countedSteps, outcome.par, outcome.frames, milliseconds,
                     note.empty() ? "" : "; ", note.c_str());

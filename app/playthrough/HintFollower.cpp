@@ -48,7 +48,9 @@ namespace {
 constexpr int kPressFrames = 3;
 // A press lifted this near to where it came down is a tap.
 constexpr float kTapReach = 6.0f;
-// A scissors' line of this many steps or more is one the child has seen.
+// A scissors' line of this many steps or more is one the child has seen,
+// if it ran down at least as far as a tap may slip: a new line stands still
+// where it is made before it is drawn down the block.
 constexpr int kLineFrames = 10;
 // How long the child waits for a running hint to show its move again: a
 // hint comes round within 12 s (the triangle's: 1 s, shown 3 s, 8 s apart).
@@ -308,6 +310,10 @@ void HintFollower::watchHand(const Tip* tip) {
     engine::Vec2 at;
     bool pressing = false;
     const bool shown = tip->fingertip(&at, &pressing);
+    if (_waitForLift) {
+        if (shown && pressing) return;
+        _waitForLift = false;
+    }
     if (shown && pressing) {
         if (!_down) {
             _down = true;
@@ -350,7 +356,7 @@ void HintFollower::watchLine(const Tip* tip) {
     const engine::Vec2 at = line->getParent()->convertToWorldSpace(line->getPosition());
     if (_lineTip != tip || at.y > _lineEnd.y + 0.5f) {
         // A new line from the top: the one before was whole.
-        if (_lineTip == tip && _lineSteps >= kLineFrames) {
+        if (_lineTip == tip && _lineSteps >= kLineFrames && _lineTop.y - _lineEnd.y > kTapReach) {
             Gesture swipe;
             swipe.tip = tip;
             swipe.index = tip->getSourceIndex();
@@ -443,6 +449,7 @@ bool HintFollower::follow(FollowHands& hands) {
     for (long waited = 0; !(_seen && leading() == _shown.tip); ++waited) {
         if (!leading() || waited >= kWaitFrames || hands.over()) return false;
         hands.frames.step();
+        if (hands.look) hands.look();
         watch();
     }
     const Gesture gesture = _shown;
@@ -483,14 +490,16 @@ bool HintFollower::follow(FollowHands& hands) {
         hands.drag(gesture.from, gesture.to);
     }
     hands.frames.steps(kSettleFrames);
+    _down = false;
+    _waitForLift = true;
     hands.countedSteps += stepsBetween(before, countsOf(hands.level, hands.scene)) + beams.count;
-    _anyFollowed = true;
+    ++_followedCount;
     _last = gesture;
     return true;
 }
 
 void HintFollower::ended(bool lost, const std::string& endReason) {
-    if (!lost || !_anyFollowed) return;
+    if (!lost || _followedCount == 0) return;
     _failures.push_back("following the hints of " + _name + " lost the level (" + endReason +
                         "): the last hint followed, its tip " + std::to_string(_last.index + 1) + " (" + _last.type +
                         "), showed " + describe(_last) + " on the " + _profile + " profile");

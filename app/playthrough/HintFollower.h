@@ -57,6 +57,9 @@ struct FollowHands {
     std::function<void(Move)> made;
     // The level has ended or a lock screen shows: nothing more to follow.
     std::function<bool()> over;
+    // A frame the child spends waiting for a hint: it looks, as before a
+    // move (the hint watch sees the hint it waits for).
+    std::function<void()> look;
     // The steps the player counts for the learner's record.
     int& countedSteps;
 };
@@ -79,6 +82,8 @@ public:
 
     // One line a fault, in the order found.
     const std::vector<std::string>& failures() const { return _failures; }
+    // The moves made as the hints showed them.
+    int followed() const { return _followedCount; }
 
     // What lies at a design point of the running scene, for a failure:
     // what the game hands a touch there to ("the block 2", "the pump",
@@ -121,6 +126,10 @@ private:
     engine::Node* _scene = nullptr;
     // The stroke being watched.
     bool _down = false;
+    // While the child made a move the hint went on unwatched: a press
+    // already held when watching resumes began out of sight, so the
+    // child waits for the hand to lift before taking its next stroke.
+    bool _waitForLift = false;
     Gesture _stroke;
     int _pressedFrames = 0;
     // The scissors' line being drawn: its top and where it has come to.
@@ -134,7 +143,7 @@ private:
     // How often each tip was followed, and the tips given up on.
     std::map<const Tip*, int> _followed;
     std::vector<const Tip*> _givenUp;
-    bool _anyFollowed = false;
+    int _followedCount = 0;
     Gesture _last;
     std::vector<std::string> _failures;
 };

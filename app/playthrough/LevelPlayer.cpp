@@ -549,6 +549,7 @@ bool LevelPlayer::Impl::followTheHints() {
                      },
                      [this](Move move) { made(move); },
                      [this] { return result() != nullptr || lockScreen() != nullptr; },
+                     [this] { hints.look(); },
                      outcome.countedSteps};
     return follower.follow(lent);
 }
@@ -638,6 +639,7 @@ void LevelPlayer::Impl::run(long budget) {
         follower.ended(outcome.ended && outcome.endReason != kLevelEndWin,
                        getLevelEndReasonText(outcome.endReason));
         outcome.hintsFollowed = follower.failures();
+        outcome.movesAsHintsShowed = follower.followed();
     }
     if (!outcome.ended && !waitsForThrow && outcome.failure.empty()) {
         Connector* gap = getNextFreeConnectorAhead(world());

@@ -49,6 +49,7 @@ struct PlayOutcome {
     // Following the hints (setFollowHints): each hint that pressed on
     // nothing, led nowhere or whose moves lost the level (HintFollower.h).
     std::vector<std::string> hintsFollowed;
+    int movesAsHintsShowed = 0; // following the hints: the moves made as a hint showed them
 };
 
 class LevelPlayer {

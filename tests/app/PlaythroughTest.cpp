@@ -353,6 +353,13 @@ TEST_P(PlaythroughCatalogueTest, EveryShippedLevelWithTipsIsWonByAChildWhoFollow
     EXPECT_EQ(run.status, 0) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
     EXPECT_EQ(playedCodes(run.output), withTips);
     EXPECT_NE(run.output.find(std::to_string(withTips.size()) + " levels played, 0 failed"), std::string::npos);
+    // Each won by following its hints, not by the child's own plan alone.
+    for (const std::string& passed : linesStarting(run.output, "PASS")) {
+        std::smatch moves;
+        EXPECT_TRUE(std::regex_search(passed, moves, std::regex("; (\\d+) moves as the hints showed$")) &&
+                    std::stoi(moves[1].str()) >= 1)
+            << passed;
+    }
 }
 
 // Test names take no hyphen: "phone-hd" is named phone_hd.
@@ -650,6 +657,28 @@ TEST_F(PlaythroughTest, AHintThatPressesOnNothingOrWhoseMovesLoseFailsItsLevelNa
                                   "where nothing takes the touch: under the fingertip lies the triangle on the pad "
                                   "profile\n")))
         << locked.output;
+}
+
+// A child who looks only three or four seconds before a move, then waits
+// for the hint and does what it shows, wins the shipped levels of the
+// scissors, the first bridge and the glue: it takes no stroke the hint made
+// while the child was busy with its own move (a press first seen halfway
+// through a carry), no scissors' line before it runs down the block, and
+// the hint it waited for counts as shown.
+TEST_F(PlaythroughTest, AChildWhoLooksOnlyAFewSecondsStillWinsByDoingWhatEachHintShows) {
+    for (const char* think : {"3", "4"}) {
+        for (const char* code : {"KG-ADD-03", "1-BND-01", "KG-ADD-05"}) {
+            SCOPED_TRACE(std::string(code) + " after a look of " + think + " s");
+            const ProgramResult run = play({"--device", "phone", "--think", think, "--follow-hints", "--replay", code});
+            EXPECT_EQ(run.status, 0) << run.output;
+            std::smatch passed;
+            ASSERT_TRUE(std::regex_search(run.output, passed,
+                                          std::regex(std::string("PASS ") + code +
+                                                     ": Win, [^\n]*; (\\d+) moves as the hints showed\n")))
+                << run.output;
+            EXPECT_GE(std::stoi(passed[1].str()), 1);
+        }
+    }
 }
 
 // The friendly sandbox's gap made as wide as a gap may be (32 units, a unit

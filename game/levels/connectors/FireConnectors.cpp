@@ -2,11 +2,13 @@
 
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/foundation/__String.h"
+#include "engine/math/AffineTransform.h"
 #include "engine/particles/ParticleSystemQuad.h"
 #include "engine/renderer/EngineServices.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
+#include "engine/ui/Button.h"
 #include "game/shell/GameLabel.h"
 #include "game/shell/LocalizationSystem.h"
 #include "game/shell/ZorvantaUtil.h"
@@ -18,6 +20,7 @@
 #include "game/levels/objects/Player.h"
 #include "game/levels/board/PowerUpManager.h"
 #include "game/levels/objects/UserInputObject.h"
+#include "game/levels/objects/Factories.h"
 #include "game/levels/objects/WaterIndicator.h"
 
 #include <box2d/box2d.h>
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -397,20 +401,67 @@ void MultipleFireConnector::showSumQuestion(float upperBats) {
     // Between the bats' two heights, where every other bat hangs lower (the
     // upper bats' bodies end half a tile under their bellies, the lower
     // ones' ears a tile over theirs); under all of them where they hang level.
-    const engine::Vec2 at(getContentSize().width / 2.0f, upperBats - kSumQuestionDropTiles * t / sy);
+    const engine::Size text = label->getContentSize();
+    // As the counts' plates: the line's height, a little wider than the text.
+    const float width = std::max(text.height, text.width + text.height / 3.0f);
+    _questionHome = engine::Vec2(getContentSize().width / 2.0f, upperBats - kSumQuestionDropTiles * t / sy);
+    _questionSize = engine::Size(width / sx, text.height / sy);
+    const engine::Vec2 at = clearOfThePumps(_questionHome, _questionSize);
     label->setPosition(at);
     if (engine::Sprite* plate = engine::Sprite::create(kPlatePicture)) {
         const engine::Size own = plate->getContentSize();
-        const engine::Size text = label->getContentSize();
         if (own.width > 0.0f && own.height > 0.0f && text.height > 0.0f) {
-            // As the counts' plates: the line's height, a little wider than the text.
-            const float width = std::max(text.height, text.width + text.height / 3.0f);
             plate->setScale(width / own.width / sx, text.height / own.height / sy);
             plate->setPosition(at);
             addChild(plate, kSumQuestionZ, kSumPlateTag);
         }
     }
     addChild(label, kSumQuestionZ + 1, kSumQuestionTag);
+}
+
+void MultipleFireConnector::update(float dt) {
+    FireConnector::update(dt);
+    engine::Node* label = getChildByTag(kSumQuestionTag);
+    if (!label) return;
+    const engine::Vec2 at = clearOfThePumps(_questionHome, _questionSize);
+    label->setPosition(at);
+    if (engine::Node* plate = getChildByTag(kSumPlateTag)) plate->setPosition(at);
+}
+
+engine::Vec2 MultipleFireConnector::clearOfThePumps(const engine::Vec2& at, const engine::Size& size) {
+    if (!getParent()) return at;
+    // The pumps stand on the screen the level lies on, not in the level.
+    std::vector<WaterFactory*> pumps;
+    for (engine::Node* holder = getParent(); holder; holder = holder->getParent()) {
+        for (engine::Node* child : holder->getChildren()) {
+            if (auto* factory = dynamic_cast<WaterFactory*>(child)) pumps.push_back(factory);
+        }
+    }
+    if (pumps.empty()) return at;
+    const engine::Mat4 toWorld = getNodeToWorldTransform();
+    const engine::Rect plate = engine::RectApplyTransform(
+        engine::Rect(at.x - size.width / 2.0f, at.y - size.height / 2.0f, size.width, size.height), toWorld);
+    float shift = 0.0f;
+    for (WaterFactory* factory : pumps) {
+        auto* button = dynamic_cast<engine::ui::Button*>(factory->getChildByTag(WaterFactory::kPumpButtonTag));
+        if (!button || !button->isVisible()) continue;
+        // As big as it grows under a finger: a pump a child presses beside
+        // the row swelled over the question's first number.
+        engine::Rect pump = engine::RectApplyTransform(
+            engine::Rect(engine::Vec2::ZERO, button->getContentSize()), button->getNodeToWorldTransform());
+        const float grow = button->getZoomScale();
+        pump.origin -= engine::Vec2(pump.size.width, pump.size.height) * (grow / 2.0f);
+        pump.size = pump.size * (1.0f + grow);
+        engine::Rect moved = plate;
+        moved.origin.x += shift;
+        if (!moved.intersectsRect(pump)) continue;
+        // Along the row, away from the pump, a little apart from it.
+        const float apart = plate.size.height / 5.0f;
+        shift += pump.getMidX() < moved.getMidX() ? pump.getMaxX() + apart - moved.getMinX()
+                                                  : pump.getMinX() - apart - moved.getMaxX();
+    }
+    if (shift == 0.0f) return at;
+    return convertToNodeSpace(convertToWorldSpace(at) + engine::Vec2(shift, 0.0f));
 }
 
 void MultipleFireConnector::removeSumQuestion() {

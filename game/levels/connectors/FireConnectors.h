@@ -123,6 +123,9 @@ public:
     using Connector::setPosition;
     void setPosition(const engine::Vec2& position) override;
     void onExit() override;
+    // Keeps the question clear of the pumps, which stay on screen while
+    // the row scrolls under them.
+    void update(float dt) override;
     std::string getClassName() override { return "MultipleFireConnector"; }
 
     static constexpr int kShieldTag = 368;
@@ -146,10 +149,17 @@ protected:
     // little under `upperBats` (the lowest belly of the bats at the upper
     // height); none for one fire.
     void showSumQuestion(float upperBats);
+    // `at`, moved along the row as far as a plate of `size` (both in this
+    // node's space) needs to keep clear of the level's pumps.
+    engine::Vec2 clearOfThePumps(const engine::Vec2& at, const engine::Size& size);
     void removeSumQuestion();
 
 private:
     engine::__Array* _intensities = nullptr;
+    // Where the question stands with no pump beside it, and its plate's
+    // size, in this node's space.
+    engine::Vec2 _questionHome;
+    engine::Size _questionSize;
 };
 
 // Holds one fire of a swaying group, with its own speed.

@@ -2,10 +2,13 @@
 #include "engine/foundation/__String.h"
 #include "engine/renderer/EngineServices.h"
 #include "engine/text/Label.h"
+#include "engine/ui/Button.h"
+#include "engine/math/AffineTransform.h"
 #include "game/shell/ZorvantaUtil.h"
 #include "game/levels/objects/PhysicsQueries.h"
 #include "game/levels/board/PowerUpManager.h"
 #include "game/levels/connectors/FireConnectors.h"
+#include "game/levels/objects/Factories.h"
 #include "tests/game/levels/FireWaterSupport.h"
 
 #include <box2d/box2d.h>
@@ -222,6 +225,52 @@ TEST_F(FiresTest, ARowAsksForTheSumOfItsFiresUntilOneFireIsLeft) {
     frames(65);
     ASSERT_TRUE(fire->isOccupied());
     EXPECT_EQ(fire->getChildByTag(MultipleFireConnector::kSumQuestionTag), nullptr);
+}
+
+// The pumps stay on the screen while the row scrolls under them: the
+// question moves along the row, clear of a pump as big as it grows under a
+// finger, and comes back once the pump has gone by.
+TEST_F(FiresTest, TheRowsQuestionKeepsClearOfThePumpItScrollsUnder) {
+    BaseLevel* level = fires("MULTIPLE_FIRE", "20,30,10");
+    ASSERT_NE(level, nullptr);
+    auto* fire = dynamic_cast<MultipleFireConnector*>(fireAt(level, 4));
+    ASSERT_NE(fire, nullptr);
+    engine::Node* question = fire->getChildByTag(MultipleFireConnector::kSumQuestionTag);
+    engine::Node* plate = fire->getChildByTag(MultipleFireConnector::kSumPlateTag);
+    WaterFactory* factory = pump(level);
+    ASSERT_NE(question, nullptr);
+    ASSERT_NE(plate, nullptr);
+    ASSERT_NE(factory, nullptr);
+    auto* button = dynamic_cast<engine::ui::Button*>(factory->getChildByTag(WaterFactory::kPumpButtonTag));
+    ASSERT_NE(button, nullptr);
+    const engine::Vec2 home = question->getPosition();
+    const auto worldBox = [](engine::Node* node) {
+        return engine::RectApplyTransform(engine::Rect(engine::Vec2::ZERO, node->getContentSize()),
+                                          node->getNodeToWorldTransform());
+    };
+    const engine::Vec2 pumpAt = factory->getPosition();
+    for (const float side : {-1.0f, 1.0f}) {
+        SCOPED_TRACE(side < 0 ? "the pump on the left" : "the pump on the right");
+        // The pump's middle a third of the plate's width in from its end.
+        const engine::Rect box = worldBox(plate);
+        const engine::Rect pumpBox = worldBox(button);
+        const engine::Vec2 aim(side < 0 ? box.getMinX() + box.size.width / 3.0f : box.getMaxX() - box.size.width / 3.0f,
+                               box.getMidY());
+        factory->setPosition(factory->getPosition() + factory->getParent()->convertToNodeSpace(aim) -
+                             factory->getParent()->convertToNodeSpace(engine::Vec2(pumpBox.getMidX(), pumpBox.getMidY())));
+        frames(2);
+        engine::Rect grown = worldBox(button);
+        grown.origin -= engine::Vec2(grown.size.width, grown.size.height) * (button->getZoomScale() / 2.0f);
+        grown.size = grown.size * (1.0f + button->getZoomScale());
+        const engine::Rect moved = worldBox(plate);
+        EXPECT_FALSE(moved.intersectsRect(grown));
+        EXPECT_EQ(question->getPosition(), plate->getPosition());
+        EXPECT_NEAR(question->getPositionY(), home.y, 1e-3f) << "moved along the row only";
+        EXPECT_EQ(question->getPositionX() > home.x, side < 0) << "away from the pump";
+        factory->setPosition(pumpAt);
+        frames(2);
+        EXPECT_EQ(question->getPosition(), home);
+    }
 }
 
 TEST_F(FiresTest, TheShieldLetsThroughOnlyWaterThatCanPutTheRestOut) {
