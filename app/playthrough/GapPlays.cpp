@@ -29,14 +29,6 @@ namespace {
 // The child's finger slides the triangle slower, watching the bats.
 constexpr float kSlideStep = 4.0f;
 
-// Every node below `root` of that class, depth first.
-template <class T> void collect(engine::Node* root, std::vector<T*>& found) {
-    if (!root) return;
-    for (engine::Node* child : root->getChildren()) {
-        if (auto* each = dynamic_cast<T*>(child)) found.push_back(each);
-        collect(child, found);
-    }
-}
 
 } // namespace
 
@@ -669,7 +661,7 @@ bool LevelPlayer::Impl::pumpAway(WaterIndicator* indicator, engine::Node* pumpBu
 
 NumPad* LevelPlayer::Impl::pad(BaseLockScreen* lock) {
     std::vector<NumPad*> found;
-    collect(lock, found);
+    collectAll(lock, found);
     return found.empty() ? nullptr : found.front();
 }
 

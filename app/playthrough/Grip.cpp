@@ -2,6 +2,7 @@
 
 #include "engine/director/Director.h"
 #include "engine/events/EventListenerTouch.h"
+#include "engine/math/AffineTransform.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Widget.h"
 #include "game/levels/connectors/Chain.h"
@@ -95,10 +96,7 @@ void collectButtons(engine::Node* node, std::vector<engine::Rect>& boxes) {
         auto* widget = dynamic_cast<engine::ui::Widget*>(child);
         if (widget && widget->isTouchEnabled()) {
             // Its touch area, which a small button grows for a finger.
-            const engine::Rect area = widget->getTouchArea();
-            const engine::Vec2 a = widget->convertToWorldSpace(area.origin);
-            const engine::Vec2 b = widget->convertToWorldSpace(area.origin + engine::Vec2(area.size.width, area.size.height));
-            boxes.emplace_back(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+            boxes.push_back(engine::RectApplyTransform(widget->getTouchArea(), widget->getNodeToWorldTransform()));
         }
         collectButtons(child, boxes);
     }

@@ -2,6 +2,7 @@
 
 #include "app/playthrough/Frames.h"
 #include "app/playthrough/Grip.h"
+#include "app/playthrough/SceneNodes.h"
 
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/scene/Scene.h"
@@ -60,26 +61,8 @@ constexpr int kSettleFrames = 40;
 // A tip followed this often whose hint still shows the move leads nowhere.
 constexpr int kMostFollows = 2;
 
-template <class T> void collectAll(engine::Node* root, std::vector<T*>& found) {
-    if (!root) return;
-    for (engine::Node* child : root->getChildren()) {
-        if (auto* each = dynamic_cast<T*>(child)) found.push_back(each);
-        collectAll(child, found);
-    }
-}
-
-bool shownAt(engine::Node* node) {
-    for (engine::Node* each = node; each; each = each->getParent()) {
-        if (!each->isVisible()) return false;
-    }
-    return true;
-}
-
 std::string pieceName(LevelObject* object) {
-    if (auto* input = dynamic_cast<UserInputObject*>(object)) {
-        const char* kind = dynamic_cast<FlyingWeight*>(input) ? "balloon" : input->getType() == 1 ? "weight" : "block";
-        return std::string("the ") + kind + " " + std::to_string(input->getValue());
-    }
+    if (auto* input = dynamic_cast<UserInputObject*>(object)) return valueOf(input);
     if (auto* factory = dynamic_cast<BaseFactory*>(object)) {
         if (dynamic_cast<WaterFactory*>(factory)) return "the pump of " + std::to_string(factory->getUnitValue());
         return "the factory of " + std::to_string(factory->getUnitValue());
@@ -102,7 +85,7 @@ std::string buttonAt(engine::Node* scene, const engine::Vec2& point) {
     for (engine::ui::Widget* widget : widgets) {
         const int tag = widget->getTag();
         if (tag != WaterFactory::kPumpButtonTag && tag != FactoryNozzle::kLaunchButtonTag) continue;
-        if (!widget->isRunning() || !shownAt(widget) || !widget->isEnabled() || !widget->isTouchEnabled()) continue;
+        if (!widget->isRunning() || !shows(widget) || !widget->isEnabled() || !widget->isTouchEnabled()) continue;
         if (widget->getTouchArea().containsPoint(widget->convertToNodeSpace(point))) {
             return tag == FactoryNozzle::kLaunchButtonTag ? "the launch button" : "the pump";
         }
@@ -119,7 +102,7 @@ bool onTriangleOutline(engine::Node* scene, const engine::Vec2& point) {
         engine::Node* level = gap->getParent();
         engine::Node* outline = level ? level->getChildByTag(DragTriangleTip::kOutlineTag) : nullptr;
         Triangle* triangle = gap->getTriangle();
-        if (outline && triangle && shownAt(outline) && gap->isTouchEnabled() &&
+        if (outline && triangle && shows(outline) && gap->isTouchEnabled() &&
             triangle->getTouchRect(outline).containsPoint(outline->convertToNodeSpace(point))) {
             return true;
         }
@@ -234,7 +217,7 @@ std::string HintFollower::drawnAt(engine::Node* scene, const engine::Vec2& point
     for (LevelObject* piece : pieces) {
         const bool taken = dynamic_cast<UserInputObject*>(piece) || dynamic_cast<BaseFactory*>(piece) ||
                            dynamic_cast<MovingTriangleConnector*>(piece);
-        if (!taken || !shownAt(piece) || !piece->isRunning()) continue;
+        if (!taken || !shows(piece) || !piece->isRunning()) continue;
         engine::Rect box = Grip::boxOf(piece);
         if (auto* gap = dynamic_cast<MovingTriangleConnector*>(piece)) {
             if (!gap->getTriangle()) continue;
@@ -352,7 +335,7 @@ void HintFollower::watchLine(const Tip* tip) {
     engine::Node* level = _scene ? _scene->getChildByTag(ZorvantaLayerBase::kLevelTag) : nullptr;
     engine::Node* block = level ? level->getChildByTag(kTagUserInputObject) : nullptr;
     engine::Node* line = block ? block->getChildByTag(SliceBlockTip::kStreakTag) : nullptr;
-    if (!line || !shownAt(line) || !line->getParent()) return;
+    if (!line || !shows(line) || !line->getParent()) return;
     const engine::Vec2 at = line->getParent()->convertToWorldSpace(line->getPosition());
     if (_lineTip != tip || at.y > _lineEnd.y + 0.5f) {
         // A new line from the top: the one before was whole.

@@ -14,6 +14,7 @@
 #include "app/playthrough/HintFollower.h"
 #include "app/playthrough/HintWatch.h"
 #include "app/playthrough/Mistakes.h"
+#include "app/playthrough/SceneNodes.h"
 
 #include "engine/director/Director.h"
 #include "engine/scene/Scene.h"
@@ -51,12 +52,6 @@ template <class T> std::vector<T*> childrenOf(engine::Node* parent) {
         if (auto* each = dynamic_cast<T*>(child)) found.push_back(each);
     }
     return found;
-}
-
-// "the block 7", "the weight 5", "the balloon 3": a piece in a move's name.
-inline std::string valueOf(UserInputObject* object) {
-    const char* kind = dynamic_cast<FlyingWeight*>(object) ? "balloon" : object->getType() == 1 ? "weight" : "block";
-    return std::string("the ") + kind + " " + std::to_string(object->getValue());
 }
 
 inline engine::Vec2 centreOf(engine::Node* node) {

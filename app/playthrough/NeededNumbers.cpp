@@ -1,5 +1,7 @@
 #include "app/playthrough/NeededNumbers.h"
 
+#include "app/playthrough/SceneNodes.h"
+
 #include "engine/foundation/__Array.h"
 #include "engine/scene/Scene.h"
 #include "engine/skeleton/SkeletonRenderer.h"
@@ -44,12 +46,6 @@ bool hasDigit(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool shows(engine::Node* node) {
-    for (engine::Node* up = node; up; up = up->getParent()) {
-        if (!up->isVisible()) return false;
-    }
-    return node != nullptr;
-}
 
 // The labels with a digit under the node that show, depth first.
 void numberLabels(engine::Node* node, std::vector<engine::Label*>& found) {

@@ -1,5 +1,7 @@
 #include "app/playthrough/SightCheck.h"
 
+#include "app/playthrough/SceneNodes.h"
+
 #include "engine/director/Director.h"
 #include "engine/renderer/TextureAtlas.h"
 #include "engine/scene/Layer.h"
@@ -82,12 +84,6 @@ std::string ratio(double value) {
     return text;
 }
 
-bool shows(engine::Node* node) {
-    for (engine::Node* up = node; up; up = up->getParent()) {
-        if (!up->isVisible()) return false;
-    }
-    return node != nullptr;
-}
 
 bool inside(engine::Node* node, engine::Node* ancestor) {
     for (engine::Node* up = node; up; up = up->getParent()) {

@@ -37,6 +37,18 @@ bool isOccupiedConnector(engine::Node* node) {
     return connector && connector->isOccupied();
 }
 
+// Points `step` or so apart at height `y` over the middle half of the span
+// from `from` (`span` long, either way), at most 24; its middle when short.
+std::vector<engine::Vec2> overTheMiddleHalf(float from, float span, float y, float step) {
+    const int count = std::max(1, std::min(24, static_cast<int>(std::ceil(std::fabs(span) / 2.0f / step)) + 1));
+    std::vector<engine::Vec2> points;
+    for (int i = 0; i < count; ++i) {
+        const float share = count == 1 ? 0.5f : 0.25f + 0.5f * static_cast<float>(i) / (count - 1);
+        points.emplace_back(from + span * share, y);
+    }
+    return points;
+}
+
 // Of two objects with the same tag, the right one is carried onto the left
 // one (the dragged one on equal x).
 void rightOntoLeft(engine::Node*& dragged, engine::Node*& target) {
@@ -206,28 +218,14 @@ std::vector<engine::Vec2> DragDropTip::dropPoints(engine::Node* level, engine::N
         const engine::Vec2 t = triangle->getTriangleLevelPosition();
         const engine::Vec2 post = left ? triangle->getLeftPost() : triangle->getRightPost();
         const float y = (t.y + post.y) / 2.0f + triangle->getBarHeight() / 2.0f;
-        std::vector<engine::Vec2> points;
-        const float width = std::fabs(post.x - t.x);
-        const int count = std::max(1, std::min(24, static_cast<int>(std::ceil(width / 2.0f / step)) + 1));
-        for (int i = 0; i < count; ++i) {
-            const float share = count == 1 ? 0.5f : 0.25f + 0.5f * static_cast<float>(i) / (count - 1);
-            points.emplace_back(t.x + (post.x - t.x) * share, y);
-        }
-        return points;
+        return overTheMiddleHalf(t.x, post.x - t.x, y, step);
     }
     if (gap && piece && !(gap->getLeftPost() == gap->getRightPost())) {
         // Over the middle half of the gap, at the height it snaps the piece
         // to: the piece lands on the gap wherever it is let go there.
         const engine::Vec2 snap = gap->getSnapPosition(piece);
         const float left = std::min(gap->getLeftPost().x, gap->getRightPost().x);
-        const float width = std::fabs(gap->getRightPost().x - gap->getLeftPost().x);
-        std::vector<engine::Vec2> points;
-        const int count = std::max(1, std::min(24, static_cast<int>(std::ceil(width / 2.0f / step)) + 1));
-        for (int i = 0; i < count; ++i) {
-            const float share = count == 1 ? 0.5f : 0.25f + 0.5f * static_cast<float>(i) / (count - 1);
-            points.emplace_back(left + width * share, snap.y);
-        }
-        return points;
+        return overTheMiddleHalf(left, std::fabs(gap->getRightPost().x - gap->getLeftPost().x), snap.y, step);
     }
     if (target->getTag() == DragDropWeightTip::kFloorMarkerTag) {
         // The resting floor takes a weight wherever it is let go: about the

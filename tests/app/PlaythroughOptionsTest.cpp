@@ -5,6 +5,7 @@
 // a learner database that another program holds.
 
 #include "tests/app/ProgramRun.h"
+#include "tests/support/FileText.h"
 #include "tests/support/FolderSnapshot.h"
 #include "tests/support/GLContext.h"
 
@@ -16,7 +17,6 @@
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -144,18 +144,7 @@ TEST_F(PlaythroughOptionsTest, AFirstLookThatUsesUpTheBudgetIsRefusedAtOnce) {
         {{"--think", "10", "--budget", "600"},
          "--think 10 pauses 600 frames before the first move, which leaves none of --budget 600 for the play"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        const Outcome run = play(c.arguments);
-        EXPECT_EQ(run.status, 2) << run.output << run.errors;
-        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
-        EXPECT_TRUE(run.output.empty()) << "the game started: " << run.output;
-    }
-}
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    for (const auto& c : cases) expectRefused(c.arguments, c.message);
 }
 
 // A symbolic link in --out's folder where a touch log or a last screen goes
@@ -181,13 +170,13 @@ TEST_F(PlaythroughOptionsTest, ALinkInTheOutputFolderIsReplacedNeverFollowed) {
     ASSERT_NE(run.output.find("FAIL " + code + ": not finished within 60 frames"), std::string::npos)
         << run.output << run.errors;
     EXPECT_EQ(run.output.find("could not be written"), std::string::npos) << run.output;
-    EXPECT_EQ(fileText(folder.path() + "/touches-kept"), "someone else's file\n");
-    EXPECT_EQ(fileText(folder.path() + "/screen-kept"), "someone else's file\n");
+    EXPECT_EQ(testsupport::readFileText(folder.path() + "/touches-kept"), "someone else's file\n");
+    EXPECT_EQ(testsupport::readFileText(folder.path() + "/screen-kept"), "someone else's file\n");
     for (const std::string& written : {code + ".touches", code + ".png"}) {
         EXPECT_FALSE(std::filesystem::is_symlink(out + "/" + written)) << written;
         EXPECT_TRUE(std::filesystem::is_regular_file(out + "/" + written)) << written;
     }
-    EXPECT_EQ(fileText(out + "/" + code + ".touches").rfind("# level " + code + " ", 0), 0u);
+    EXPECT_EQ(testsupport::readFileText(out + "/" + code + ".touches").rfind("# level " + code + " ", 0), 0u);
 }
 
 // Another program holds the run's learner database in exclusive mode, with
