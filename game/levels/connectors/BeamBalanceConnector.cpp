@@ -7,6 +7,7 @@
 #include "engine/foundation/__Integer.h"
 #include "engine/foundation/__String.h"
 #include "engine/math/AffineTransform.h"
+#include "engine/math/Geometry.h"
 #include "engine/renderer/EngineServices.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Sprite.h"
@@ -615,11 +616,7 @@ engine::Rect drawnInParent(engine::Node* node) {
     const engine::AffineTransform toParent = node->getNodeToParentAffineTransform();
     for (engine::Node* part : node->getChildren()) {
         if (!part->isVisible() || !(part->getContentSize().width > 0.0f)) continue;
-        const engine::Rect own = engine::RectApplyAffineTransform(part->getBoundingBox(), toParent);
-        const float left = std::min(box.getMinX(), own.getMinX());
-        const float bottom = std::min(box.getMinY(), own.getMinY());
-        box = engine::Rect(left, bottom, std::max(box.getMaxX(), own.getMaxX()) - left,
-                           std::max(box.getMaxY(), own.getMaxY()) - bottom);
+        box = engine::ControlUtils::RectUnion(box, engine::RectApplyAffineTransform(part->getBoundingBox(), toParent));
     }
     return box;
 }
