@@ -106,6 +106,10 @@ void UserInputObject::onTouchBeganInside(engine::Touch*, const engine::Vec2&, en
     _takenFrom = getPosition();
     Connector* balance = findBeamBalanceConnector(this, engine::__Array::create());
     _liftedOff = balance ? holdReference(balance) : nullptr;
+    if (!balance) {
+        _lastLooseAt = _takenFrom;
+        _wasLoose = true;
+    }
     stopBody();
     setBodySensor(_body, true);
     setCollisionFilter(_body->GetFixtureList(), collision::kDragged);
@@ -296,7 +300,14 @@ void UserInputObject::onTouchEnded(engine::Touch* touch, engine::Event*) {
         setPositionAndRotation(getPosition() + up, -getRotation());
     } else if (_type == kTypeWeight && moved &&
                (spanned = balanceWhere([this](Connector* each) { return each->spansOver(this); }))) {
-        throwBack(spanned);
+        // What the child takes off stays off: a child who lifts a wrong
+        // piece off the beam and lets it go in the sky over it has undone
+        // the move, not asked for it again.
+        if (_liftedOff) {
+            layLooseAgain(spanned);
+        } else {
+            throwBack(spanned);
+        }
     } else {
         resetUserInputObject();
     }
@@ -326,6 +337,14 @@ void UserInputObject::throwBack(Connector* balance) {
     if (_liftedOff.get() == balance && balance->canConsume(this)) {
         snapToConnector(balance);
         return;
+    }
+    resetUserInputObject();
+}
+
+void UserInputObject::layLooseAgain(Connector* balance) {
+    engine::Vec2 at;
+    if (balance->placeAmongTheLoose(this, _wasLoose ? _lastLooseAt : getPosition(), &at)) {
+        setPositionAndRotation(at, 0.0f);
     }
     resetUserInputObject();
 }

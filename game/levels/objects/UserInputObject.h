@@ -19,7 +19,11 @@
 //   on a gap that refuses it        - lightning, thrown three heights up
 //   a weight or balloon moved over  - lightning over the beam, back where it
 //     or under a beam's span          was taken (it would fall or rise
-//                                     through what hangs there)
+//                                     through what hangs there); one just
+//                                     taken off the beam goes back among
+//                                     the loose pieces instead, where it
+//                                     last lay loose or as near as is clear:
+//                                     what the child takes off stays off
 //   anything else                   - let go where it is
 
 #include "engine/math/Geometry.h"
@@ -135,15 +139,23 @@ private:
     // A weight or balloon the balance refused, or let go where it would
     // pass through what hangs there: lightning over the beam, and back
     // where the child took it (on the beam again, when it was taken off
-    // it), clear of what the child must read.
+    // it and the beam refused it), clear of what the child must read.
     void throwBack(Connector* balance);
     // The beam balance of this object's level, if any, for which `test`
     // holds.
     Connector* balanceWhere(const std::function<bool(Connector*)>& test);
+    // A weight or balloon taken off the beam and let go over or under its
+    // span: back among the loose pieces, where it last lay loose (where it
+    // is, when it never lay loose) or as near there as is clear; let go
+    // there.
+    void layLooseAgain(Connector* balance);
 
     // Where the child took the object, and the balance it was lifted off then.
     engine::Vec2 _takenFrom;
     std::shared_ptr<Connector> _liftedOff;
+    // Where the child last took it while it lay loose (not hung).
+    engine::Vec2 _lastLooseAt;
+    bool _wasLoose = false;
 };
 
 // The number rod: `value` log units carried by a bat.

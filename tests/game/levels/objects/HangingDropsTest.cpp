@@ -1,9 +1,9 @@
 // A child hangs a weight by letting it go where it sees the weight lie on
-// the plate it will hang from, and sees a weight the beam will not take
-// refused: on the game's own bundle and launch, on every device profile, in
-// catalogue levels and a lock screen, each touch through the view. The
-// weight follows the finger with its middle, so where the finger lets go is
-// where its middle lies.
+// the plate it will hang from, sees a weight the beam will not take
+// refused, and takes a wrong one off for good: on the game's own bundle and
+// launch, on every device profile, in catalogue levels and a lock screen,
+// each touch through the view. The weight follows the finger with its
+// middle, so where the finger lets go is where its middle lies.
 
 #include "game/levels/board/GameBoard.h"
 #include "game/levels/connectors/BeamBalanceConnector.h"
@@ -255,6 +255,73 @@ TEST_P(HangingDropsTest, AWeightTheBeamRefusesIsSeenRefusedAndEndsClearOfTheHung
             EXPECT_FALSE(over.x > 0.0f && over.y > 0.0f)
                 << "the 5 lies over the hung " << hung->getValue() << "'s number, " << over.x << " x " << over.y;
         }
+        leave();
+    }
+}
+
+// What the child takes off stays off: a wrong weight or balloon hung, then
+// lifted off and let go away from every chain and plate (in the sky over
+// the beam, or on the bank where the loose pieces lie), goes to the bank
+// and is never hung again by itself, however long it floats or lies there.
+TEST_P(HangingDropsTest, AWrongPieceTakenOffTheBeamAndLetGoAwayFromItStaysOffOnTheBank) {
+    struct Off {
+        const char* name;
+        const char* code;
+        int piece;   // the loose weight or balloon hung by mistake
+        int beside;  // a number hanging on the chain it is hung on
+        bool inSky;  // let go in the sky over the beam's middle, else back where it lay
+    };
+    const Off cases[] = {
+        // The 1 of "18 - 1", as a child saw it float back onto the 18.
+        {"the balloon 1 on the 18, let go in the sky", "2-BAL-03", -1, 18, true},
+        {"the weight 3 on the 9 and 6, let go in the sky", "2-BAL-02", 3, 9, true},
+        {"the weight 3 on the 9 and 6, let go on the bank", "2-BAL-02", 3, 9, false},
+    };
+    for (const Off& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Node* level = open(c.code, false);
+        ASSERT_NE(level, nullptr);
+        // Balloons risen to the ceiling, weights on the floor.
+        run(2.0f);
+        BeamBalanceConnector* beam = beamIn(level);
+        UserInputObject* piece = loose(level, c.piece);
+        UserInputObject* plate = beam ? hungOf(beam, c.beside) : nullptr;
+        ASSERT_TRUE(beam && piece && plate);
+        Chain* chain = chainOf(beam, plate);
+        ASSERT_NE(chain, nullptr);
+        const engine::Vec2 lay = level->convertToWorldSpace(piece->getPosition());
+        // Hung where the child sees it on that chain: a balloon on the top
+        // link, a weight under the lowest plate.
+        auto* top = dynamic_cast<engine::Node*>(chain->getLinks()->getObjectAtIndex(0));
+        drag(piece, [&] {
+            if (c.piece < 0) {
+                const engine::Rect link = pictureOf(top);
+                return engine::Vec2(link.getMidX(), link.getMidY());
+            }
+            const engine::Rect lowest = pictureOf(chain->getHangingObjects().back());
+            return engine::Vec2(lowest.getMidX(), lowest.getMinY());
+        });
+        run(1.0f);
+        ASSERT_EQ(chainOf(beam, piece), chain) << "the " << c.piece << " did not hang";
+        // Lifted off and let go high over the beam's middle, under the
+        // window's controls, or back where it lay.
+        const engine::Rect over = pictureOf(beam);
+        const engine::Rect window(engine::Vec2::ZERO, director->getWinSize());
+        const engine::Vec2 sky(over.getMidX(), window.getMaxY() - 2.0f * pictureOf(piece).size.height);
+        drag(piece, [&] { return c.inSky ? sky : lay; });
+        // Several seconds of frames: it floats or lies there, the beam and
+        // its chains swing; it is never hung again.
+        for (int frame = 0; frame < 300; ++frame) {
+            run(1.0f / 60);
+            ASSERT_EQ(chainOf(beam, piece), nullptr) << "hung again " << frame << " frames after it was let go";
+            ASSERT_EQ(piece->getTag(), kTagUserInputObject);
+        }
+        // On the bank: in the window, clear of the beam and what hangs there.
+        const engine::Rect seen = pictureOf(piece);
+        EXPECT_TRUE(window.containsPoint(engine::Vec2(seen.getMidX(), seen.getMidY())))
+            << "out of the window, at " << seen.getMidX() << "," << seen.getMidY();
+        EXPECT_FALSE(beam->spansOver(piece)) << "it lies over or under the beam, at " << seen.getMidX() << ","
+                                             << seen.getMidY();
         leave();
     }
 }
