@@ -648,7 +648,9 @@ std::vector<engine::Rect> BeamBalanceConnector::hangingBoxes(Chain* chain) {
     return boxes;
 }
 
-bool BeamBalanceConnector::hangingPlaceNear(UserInputObject* object, float reach, engine::Vec2* at) {
+bool BeamBalanceConnector::chainWithin(UserInputObject* object, float reach,
+                                       const std::function<std::vector<engine::Rect>(Chain*)>& boxes,
+                                       engine::Vec2* at) {
     if (!object || object->getParent() != getParent()) return false;
     const engine::Rect dropped = grown(object->getBoundingBox(), reach);
     const engine::Vec2 middle(dropped.getMidX(), dropped.getMidY());
@@ -657,7 +659,7 @@ bool BeamBalanceConnector::hangingPlaceNear(UserInputObject* object, float reach
     float best = 0.0f;
     for (ssize_t i = 0; _chains && i < _chains->count(); ++i) {
         Chain* chain = chainAt(i);
-        for (const engine::Rect& box : hangingBoxes(chain)) {
+        for (const engine::Rect& box : boxes(chain)) {
             if (!overlap(dropped, box)) continue;
             const float distance = middle.distance(engine::Vec2(box.getMidX(), box.getMidY()));
             if (!nearest || distance < best) {
@@ -669,6 +671,26 @@ bool BeamBalanceConnector::hangingPlaceNear(UserInputObject* object, float reach
     if (!nearest) return false;
     *at = nearest->getPosition();
     return true;
+}
+
+bool BeamBalanceConnector::hangingPlaceNear(UserInputObject* object, float reach, engine::Vec2* at) {
+    return chainWithin(object, reach, [this](Chain* chain) { return hangingBoxes(chain); }, at);
+}
+
+bool BeamBalanceConnector::restsAgainstItsHangingPlace(UserInputObject* object, float reach, engine::Vec2* at) {
+    return chainWithin(
+        object, reach,
+        [this, object](Chain* chain) {
+            std::vector<engine::Rect> boxes;
+            LevelObject* place = levelObjectOf(anchorOn(chain, object));
+            // A hung weight as drawn (a frozen one's ice and icicles), a
+            // link as its picture.
+            if (place && place->isVisible()) {
+                boxes.push_back(dynamic_cast<UserInputObject*>(place) ? drawnInParent(place) : place->getBoundingBox());
+            }
+            return boxes;
+        },
+        at);
 }
 
 void BeamBalanceConnector::spanAcross(float* left, float* right) {

@@ -268,17 +268,17 @@ void UserInputObject::onTouchEnded(engine::Touch* touch, engine::Event*) {
         PowerUpManager* manager = getGameBoard()->getPowerUpManager();
         LevelConfiguration* configuration = configurationOf(getGameBoard());
         if (travel < _windowSize.width / 50.0f) {
-            resetUserInputObject();
+            letGoWhereItIs();
         } else if (canConsume(touching)) {
             getGameBoard()->incrementStepCount();
             if (manager) manager->decrementJoinCount();
             onConsume(touching);
         } else if (configuration && !configuration->isPowerUpPanelNotShown() && manager && !manager->hasJoinPower()) {
             if (VoiceCounter* counter = getGameBoard()->getVoiceCounter()) counter->playNoGlueLeft();
-            resetUserInputObject();
+            letGoWhereItIs();
         } else {
             ZorvantaUtil::getInstance()->playEffectWithSettings(kBoingSound, 0.5f, 1.0f, 0.0f);
-            resetUserInputObject();
+            letGoWhereItIs();
         }
         return;
     }
@@ -309,7 +309,7 @@ void UserInputObject::onTouchEnded(engine::Touch* touch, engine::Event*) {
             throwBack(spanned);
         }
     } else {
-        resetUserInputObject();
+        letGoWhereItIs();
     }
 }
 

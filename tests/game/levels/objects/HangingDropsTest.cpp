@@ -1,9 +1,10 @@
 // A child hangs a weight by letting it go where it sees the weight lie on
-// the plate it will hang from, sees a weight the beam will not take
-// refused, and takes a wrong one off for good: on the game's own bundle and
-// launch, on every device profile, in catalogue levels and a lock screen,
-// each touch through the view. The weight follows the finger with its
-// middle, so where the finger lets go is where its middle lies.
+// the plate it will hang from (or where it comes to rest against it), sees
+// a weight the beam will not take refused, and takes a wrong one off for
+// good: on the game's own bundle and launch, on every device profile, in
+// catalogue levels and a lock screen, each touch through the view. The
+// weight follows the finger with its middle, so where the finger lets go is
+// where its middle lies.
 
 #include "game/levels/board/GameBoard.h"
 #include "game/levels/connectors/BeamBalanceConnector.h"
@@ -324,6 +325,55 @@ TEST_P(HangingDropsTest, AWrongPieceTakenOffTheBeamAndLetGoAwayFromItStaysOffOnT
                                              << seen.getMidY();
         leave();
     }
+}
+
+// What comes to rest in its place is taken: a weight the child lets go
+// beside the chain, clear of its links and of the plates, falls past them
+// and comes to rest against the lowest plate, the one it would hang from
+// (in 2-BAL-02 the 9 and 6 hang down into the strip the loose weights lie
+// on): it hangs there, as if the child had let it go there.
+TEST_P(HangingDropsTest, AWeightLetGoThatComesToRestAgainstItsPlateHangs) {
+    engine::Node* level = open("2-BAL-02", false);
+    ASSERT_NE(level, nullptr);
+    BeamBalanceConnector* beam = beamIn(level);
+    UserInputObject* three = loose(level, 3);
+    UserInputObject* six = beam ? hungOf(beam, 6) : nullptr;
+    ASSERT_TRUE(beam && three && six);
+    Chain* chain = chainOf(beam, six);
+    ASSERT_EQ(chain->getHangingObjects().back(), six) << "the 6 is not the lowest plate";
+    const float reach = UserInputObject::kHangingReach * Weight::getUnitSize(beam->getGameBoard()).width;
+    // The chain sways a while after the beam has tipped: the child waits
+    // until the 6 hangs all but still (it sways less than a quarter of the
+    // reach in a second).
+    float leftmost = 0.0f;
+    for (int second = 0; second < 60; ++second) {
+        float lo = pictureOf(six).getMinX();
+        float hi = lo;
+        for (int frame = 0; frame < 60; ++frame) {
+            run(1.0f / 60);
+            lo = std::min(lo, pictureOf(six).getMinX());
+            hi = std::max(hi, pictureOf(six).getMinX());
+        }
+        leftmost = lo;
+        if (hi - lo < reach / 4.0f) break;
+    }
+    const engine::Rect plate = pictureOf(six);
+    const engine::Size size = pictureOf(three).size;
+    // Its right side half a reach left of the 6, two and a half of its
+    // heights over it: by no link, plate or span.
+    const engine::Vec2 letGo(leftmost - reach / 2.0f - size.width / 2.0f, plate.getMaxY() + 2.5f * size.height);
+    drag(three, [&] { return letGo; });
+    run(1.0f / 60);
+    ASSERT_EQ(chainOf(beam, three), nullptr) << "hung at once where it was let go";
+    ASSERT_EQ(three->getTag(), kTagUserInputObject);
+    ASSERT_LT(std::fabs(pictureOf(three).getMidX() - letGo.x), 1.0f) << "not let go where the finger lifted";
+    run(3.0f);
+    const engine::Rect rests = pictureOf(three);
+    EXPECT_EQ(chainOf(beam, three), chain) << "the 3 lies by the 6 untaken, at " << rests.getMinX() << ".."
+                                           << rests.getMaxX() << " x " << rests.getMinY() << ".." << rests.getMaxY()
+                                           << "; the 6 at " << plate.getMinX() << ".." << plate.getMaxX() << " x "
+                                           << plate.getMinY() << ".." << plate.getMaxY();
+    leave();
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, HangingDropsTest, ::testing::ValuesIn(kProfiles),
