@@ -648,7 +648,9 @@ std::vector<engine::Rect> BeamBalanceConnector::hangingBoxes(Chain* chain) {
     return boxes;
 }
 
-bool BeamBalanceConnector::hangingPlaceNear(UserInputObject* object, float reach, engine::Vec2* at) {
+bool BeamBalanceConnector::chainWithin(UserInputObject* object, float reach,
+                                       const std::function<std::vector<engine::Rect>(Chain*)>& boxes,
+                                       engine::Vec2* at) {
     if (!object || object->getParent() != getParent()) return false;
     const engine::Rect dropped = grown(object->getBoundingBox(), reach);
     const engine::Vec2 middle(dropped.getMidX(), dropped.getMidY());
@@ -657,7 +659,7 @@ bool BeamBalanceConnector::hangingPlaceNear(UserInputObject* object, float reach
     float best = 0.0f;
     for (ssize_t i = 0; _chains && i < _chains->count(); ++i) {
         Chain* chain = chainAt(i);
-        for (const engine::Rect& box : hangingBoxes(chain)) {
+        for (const engine::Rect& box : boxes(chain)) {
             if (!overlap(dropped, box)) continue;
             const float distance = middle.distance(engine::Vec2(box.getMidX(), box.getMidY()));
             if (!nearest || distance < best) {
@@ -671,18 +673,100 @@ bool BeamBalanceConnector::hangingPlaceNear(UserInputObject* object, float reach
     return true;
 }
 
-bool BeamBalanceConnector::spansOver(UserInputObject* object) {
-    if (!object || object->getParent() != getParent()) return false;
-    float left = getBoundingBox().getMinX();
-    float right = getBoundingBox().getMaxX();
+bool BeamBalanceConnector::hangingPlaceNear(UserInputObject* object, float reach, engine::Vec2* at) {
+    return chainWithin(object, reach, [this](Chain* chain) { return hangingBoxes(chain); }, at);
+}
+
+bool BeamBalanceConnector::restsAgainstItsHangingPlace(UserInputObject* object, float reach, engine::Vec2* at) {
+    return chainWithin(
+        object, reach,
+        [this, object](Chain* chain) {
+            std::vector<engine::Rect> boxes;
+            LevelObject* place = levelObjectOf(anchorOn(chain, object));
+            // A hung weight as drawn (a frozen one's ice and icicles), a
+            // link as its picture.
+            if (place && place->isVisible()) {
+                boxes.push_back(dynamic_cast<UserInputObject*>(place) ? drawnInParent(place) : place->getBoundingBox());
+            }
+            return boxes;
+        },
+        at);
+}
+
+void BeamBalanceConnector::spanAcross(float* left, float* right) {
+    *left = getBoundingBox().getMinX();
+    *right = getBoundingBox().getMaxX();
     for (ssize_t i = 0; _chains && i < _chains->count(); ++i) {
         for (const engine::Rect& box : hangingBoxes(chainAt(i))) {
-            left = std::min(left, box.getMinX());
-            right = std::max(right, box.getMaxX());
+            *left = std::min(*left, box.getMinX());
+            *right = std::max(*right, box.getMaxX());
         }
     }
+}
+
+bool BeamBalanceConnector::spansOver(UserInputObject* object) {
+    if (!object || object->getParent() != getParent()) return false;
+    float left = 0.0f;
+    float right = 0.0f;
+    spanAcross(&left, &right);
     const engine::Rect dropped = object->getBoundingBox();
     return dropped.getMinX() < right && dropped.getMaxX() > left;
+}
+
+bool BeamBalanceConnector::placeAmongTheLoose(UserInputObject* object, const engine::Vec2& wanted, engine::Vec2* at) {
+    engine::Node* parent = getParent();
+    if (!object || object->getParent() != parent) return false;
+    float left = 0.0f;
+    float right = 0.0f;
+    spanAcross(&left, &right);
+    const float room = kLooseRoom * tileWidth();
+    const engine::Rect box = object->getBoundingBox();
+    // From the object's middle to its box's sides.
+    const float toLeft = object->getPositionX() - box.getMinX();
+    const float toRight = box.getMaxX() - object->getPositionX();
+    const float toBottom = object->getPositionY() - box.getMinY();
+    const float toTop = box.getMaxY() - object->getPositionY();
+    // What the other loose pieces take.
+    std::vector<engine::Rect> taken;
+    for (engine::Node* child : parent->getChildren()) {
+        if (child != object && child->getTag() == kTagUserInputObject && child->isVisible() &&
+            dynamic_cast<UserInputObject*>(child)) {
+            taken.push_back(grown(child->getBoundingBox(), room));
+        }
+    }
+    const auto inColumn = [&](float x, const engine::Rect& other) {
+        return x - toLeft < other.getMaxX() && x + toRight > other.getMinX();
+    };
+    const auto clear = [&](float x) {
+        return std::none_of(taken.begin(), taken.end(), [&](const engine::Rect& other) { return inColumn(x, other); });
+    };
+    const bool overSpan = wanted.x - toLeft < right + room && wanted.x + toRight > left - room;
+    if (!overSpan && clear(wanted.x)) {
+        *at = wanted;
+        return true;
+    }
+    // Else right of the beam, where the level lays its loose weights and
+    // balloons (left of it the player stands and takes the touches), within
+    // the window: the nearest column there that no other piece takes.
+    const float from = std::max(wanted.x, right + room + toLeft);
+    const float windowRight = -parent->getPositionX() + _windowSize.width - room - toRight;
+    for (float x = from; x <= windowRight; x += std::max(room, 1.0f)) {
+        if (clear(x)) {
+            *at = engine::Vec2(x, wanted.y);
+            return true;
+        }
+    }
+    // The window has no clear column there: in the nearest, beyond what
+    // lies in it on the side it comes from (under a balloon, over a weight),
+    // so that it comes to lie against them, not into them.
+    const bool rises = object->getGravityScale() < 0.0f;
+    float y = wanted.y;
+    for (const engine::Rect& other : taken) {
+        if (!inColumn(from, other)) continue;
+        y = rises ? std::min(y, other.getMinY() - toTop) : std::max(y, other.getMaxY() + toBottom);
+    }
+    *at = engine::Vec2(from, y);
+    return true;
 }
 
 void BeamBalanceConnector::showLightning(LevelObject* rejected) {

@@ -13,6 +13,7 @@
 #include "game/levels/connectors/Chain.h"
 #include "game/levels/objects/Connectors.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ public:
     void lock() override;
     bool hangingPlaceNear(UserInputObject* object, float reach, engine::Vec2* chain) override;
     bool spansOver(UserInputObject* object) override;
+    bool restsAgainstItsHangingPlace(UserInputObject* object, float reach, engine::Vec2* chain) override;
+    bool placeAmongTheLoose(UserInputObject* object, const engine::Vec2& wanted, engine::Vec2* at) override;
     // Over the half of the beam on the refused object's side.
     void showLightning(LevelObject* rejected) override;
     // What the chain shows the child, in the beam's parent's space: each
@@ -103,6 +106,9 @@ public:
     static constexpr int kLeftLabelTag = 358;
     static constexpr int kRightLabelTag = 359;
     static constexpr float kReadyDelay = 0.05f;
+    // Room between a piece laid among the loose ones and the span or
+    // another piece, in tiles.
+    static constexpr float kLooseRoom = 0.25f;
 
 protected:
     BeamBalanceConnector(GameBoard* board, const engine::Vec2& position, const engine::Vec2& leftPost,
@@ -121,6 +127,14 @@ private:
     // The impulse of applyBalanceImpulse, once the torques are known to
     // cancel; `logged` writes its figures to the log.
     void turnTowardLevel(bool logged);
+    // Of the chains with a box (of those `boxes` gives for a chain) within
+    // `reach` of the object's picture, the one whose box lies nearest: its
+    // point in `at`.
+    bool chainWithin(UserInputObject* object, float reach,
+                     const std::function<std::vector<engine::Rect>(Chain*)>& boxes, engine::Vec2* at);
+    // From the left to the right of what the beam and its chains, with what
+    // hangs there, take across, in the parent's space.
+    void spanAcross(float* left, float* right);
 
     bool _ready = false;
     std::string _question;

@@ -81,6 +81,23 @@ public:
     // from (within the span of all of it, across): let go there, a weight
     // falls through them, a balloon rises through them. False in the base.
     virtual bool spansOver(UserInputObject*) { return false; }
+    // Whether the picture of a weight or balloon that has come to rest lies
+    // within `reach` of the very place it would hang from (a weight: the
+    // lowest of what hangs on a chain, or the chain's lowest link; a
+    // balloon: the chain's top link): the point of that chain in `chain`.
+    // Only that place: one that merely floats or lies by a chain is not
+    // hung. False in the base.
+    virtual bool restsAgainstItsHangingPlace(UserInputObject*, float /*reach*/, engine::Vec2* /*chain*/) {
+        return false;
+    }
+    // Where a weight or balloon taken off the connector goes among the loose
+    // pieces, in `at`: the place nearest `wanted`, at its height, clear of
+    // the span on the side where the loose pieces lie, whose column no other
+    // loose piece takes (a weight falls, a balloon rises, and meets none).
+    // False in the base.
+    virtual bool placeAmongTheLoose(UserInputObject*, const engine::Vec2& /*wanted*/, engine::Vec2* /*at*/) {
+        return false;
+    }
     // Whether its bats fly along the gap as the child plays it (a split the
     // child slides): a piece laid near it keeps clear of their whole way
     // from post to post, not only of where they show now.

@@ -106,6 +106,10 @@ void UserInputObject::onTouchBeganInside(engine::Touch*, const engine::Vec2&, en
     _takenFrom = getPosition();
     Connector* balance = findBeamBalanceConnector(this, engine::__Array::create());
     _liftedOff = balance ? holdReference(balance) : nullptr;
+    if (!balance) {
+        _lastLooseAt = _takenFrom;
+        _wasLoose = true;
+    }
     stopBody();
     setBodySensor(_body, true);
     setCollisionFilter(_body->GetFixtureList(), collision::kDragged);
@@ -264,17 +268,17 @@ void UserInputObject::onTouchEnded(engine::Touch* touch, engine::Event*) {
         PowerUpManager* manager = getGameBoard()->getPowerUpManager();
         LevelConfiguration* configuration = configurationOf(getGameBoard());
         if (travel < _windowSize.width / 50.0f) {
-            resetUserInputObject();
+            letGoWhereItIs();
         } else if (canConsume(touching)) {
             getGameBoard()->incrementStepCount();
             if (manager) manager->decrementJoinCount();
             onConsume(touching);
         } else if (configuration && !configuration->isPowerUpPanelNotShown() && manager && !manager->hasJoinPower()) {
             if (VoiceCounter* counter = getGameBoard()->getVoiceCounter()) counter->playNoGlueLeft();
-            resetUserInputObject();
+            letGoWhereItIs();
         } else {
             ZorvantaUtil::getInstance()->playEffectWithSettings(kBoingSound, 0.5f, 1.0f, 0.0f);
-            resetUserInputObject();
+            letGoWhereItIs();
         }
         return;
     }
@@ -296,9 +300,16 @@ void UserInputObject::onTouchEnded(engine::Touch* touch, engine::Event*) {
         setPositionAndRotation(getPosition() + up, -getRotation());
     } else if (_type == kTypeWeight && moved &&
                (spanned = balanceWhere([this](Connector* each) { return each->spansOver(this); }))) {
-        throwBack(spanned);
+        // What the child takes off stays off: a child who lifts a wrong
+        // piece off the beam and lets it go in the sky over it has undone
+        // the move, not asked for it again.
+        if (_liftedOff) {
+            layLooseAgain(spanned);
+        } else {
+            throwBack(spanned);
+        }
     } else {
-        resetUserInputObject();
+        letGoWhereItIs();
     }
 }
 
@@ -326,6 +337,14 @@ void UserInputObject::throwBack(Connector* balance) {
     if (_liftedOff.get() == balance && balance->canConsume(this)) {
         snapToConnector(balance);
         return;
+    }
+    resetUserInputObject();
+}
+
+void UserInputObject::layLooseAgain(Connector* balance) {
+    engine::Vec2 at;
+    if (balance->placeAmongTheLoose(this, _wasLoose ? _lastLooseAt : getPosition(), &at)) {
+        setPositionAndRotation(at, 0.0f);
     }
     resetUserInputObject();
 }

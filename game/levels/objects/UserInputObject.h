@@ -19,8 +19,15 @@
 //   on a gap that refuses it        - lightning, thrown three heights up
 //   a weight or balloon moved over  - lightning over the beam, back where it
 //     or under a beam's span          was taken (it would fall or rise
-//                                     through what hangs there)
+//                                     through what hangs there); one just
+//                                     taken off the beam goes back among
+//                                     the loose pieces instead, where it
+//                                     last lay loose or as near as is clear:
+//                                     what the child takes off stays off
 //   anything else                   - let go where it is
+// A weight or balloon let go where it is (not one just taken off a beam)
+// that then comes to rest against the place it would hang from is taken as
+// if let go there (Weight).
 
 #include "engine/math/Geometry.h"
 #include "engine/math/Vec2.h"
@@ -97,6 +104,17 @@ public:
 
 protected:
     UserInputObject(GameBoard* board, int value, bool showValueLabel, bool frozen);
+    // The end of a drop that lets the object go where it is.
+    virtual void letGoWhereItIs() { resetUserInputObject(); }
+    // Whether the object was taken off a beam balance by the drag that let
+    // it go last.
+    bool wasTakenOffABeam() const { return _liftedOff != nullptr; }
+    // The drop of a weight or balloon onto a beam balance: hung when the
+    // balance takes it, else thrown back.
+    void hangOrThrowBack(Connector* balance);
+    // The beam balance of this object's level, if any, for which `test`
+    // holds.
+    Connector* balanceWhere(const std::function<bool(Connector*)>& test);
     // A tile-sized object without a picture of its own.
     bool init() override;
     virtual unsigned short collisionMask() const { return 0xFFFF; }
@@ -129,21 +147,23 @@ protected:
     int _type = kTypeBlock;
 
 private:
-    // The drop of a weight or balloon onto a beam balance: hung when the
-    // balance takes it, else thrown back.
-    void hangOrThrowBack(Connector* balance);
     // A weight or balloon the balance refused, or let go where it would
     // pass through what hangs there: lightning over the beam, and back
     // where the child took it (on the beam again, when it was taken off
-    // it), clear of what the child must read.
+    // it and the beam refused it), clear of what the child must read.
     void throwBack(Connector* balance);
-    // The beam balance of this object's level, if any, for which `test`
-    // holds.
-    Connector* balanceWhere(const std::function<bool(Connector*)>& test);
+    // A weight or balloon taken off the beam and let go over or under its
+    // span: back among the loose pieces, where it last lay loose (where it
+    // is, when it never lay loose) or as near there as is clear; let go
+    // there.
+    void layLooseAgain(Connector* balance);
 
     // Where the child took the object, and the balance it was lifted off then.
     engine::Vec2 _takenFrom;
     std::shared_ptr<Connector> _liftedOff;
+    // Where the child last took it while it lay loose (not hung).
+    engine::Vec2 _lastLooseAt;
+    bool _wasLoose = false;
 };
 
 // The number rod: `value` log units carried by a bat.

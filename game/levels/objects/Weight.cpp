@@ -8,6 +8,7 @@
 #include "game/shell/ZorvantaUtil.h"
 #include "game/base/GameLog.h"
 #include "game/levels/board/LevelConfiguration.h"
+#include "game/levels/objects/Connectors.h"
 #include "game/levels/objects/PhysicsQueries.h"
 #include "game/levels/board/PowerUpManager.h"
 
@@ -32,6 +33,10 @@ constexpr float kBalloonPlate = 36.0f / 64.0f;
 // The balloon's round stands above its knot and string: its middle is an
 // eighth of the picture's height above the picture's.
 constexpr float kBalloonRoundRise = 10.0f / 80.0f;
+// Slower than this (metres a second) for this many frames running, a let-go
+// weight has come to rest.
+constexpr float kRestSpeed = 0.1f;
+constexpr int kRestFrames = 10;
 
 } // namespace
 
@@ -148,6 +153,44 @@ void FlyingWeight::activatePhysics() {
 
 void Weight::applyGravityScale() {
     if (_body) _body->SetGravityScale(getGravityScale());
+}
+
+// --- coming to rest -------------------------------------------------------------------
+
+void Weight::letGoWhereItIs() {
+    UserInputObject::letGoWhereItIs();
+    _settling = !wasTakenOffABeam();
+    _stillFrames = 0;
+}
+
+void Weight::update(float dt) {
+    UserInputObject::update(dt);
+    if (!_settling) return;
+    // Taken up again, hung or joined meanwhile: no longer the let-go weight.
+    b2Fixture* first = _body ? _body->GetFixtureList() : nullptr;
+    if (!first || first->IsSensor() || getTag() != kTagUserInputObject || _body->GetType() != b2_dynamicBody) {
+        _settling = false;
+        return;
+    }
+    if (_body->GetLinearVelocity().Length() >= kRestSpeed) {
+        _stillFrames = 0;
+        return;
+    }
+    if (++_stillFrames < kRestFrames) return;
+    _settling = false;
+    hangWhereItRests();
+}
+
+void Weight::hangWhereItRests() {
+    const float reach = kHangingReach * getUnitSize(getGameBoard()).width;
+    engine::Vec2 chain;
+    Connector* balance =
+        balanceWhere([&](Connector* each) { return each->restsAgainstItsHangingPlace(this, reach, &chain); });
+    if (!balance) return;
+    gameLog("A let-go weight came to rest against its place on the beam");
+    // As a drop there: under that chain, hung, or refused in sight.
+    setPositionAndRotation(engine::Vec2(chain.x, getPositionY()), 0.0f);
+    hangOrThrowBack(balance);
 }
 
 void FlyingWeight::snapToConnector(Connector* connector) {

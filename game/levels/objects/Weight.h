@@ -50,6 +50,8 @@ public:
     engine::Rect getTouchRect(engine::Node* target) override;
     float getDefaultRotation() override { return 0.0f; }
     void applyGravityScale() override;
+    // Also watches a weight the child let go until it comes to rest.
+    void update(float dt) override;
 
     static constexpr int kValueLabelTag = 364;
     static constexpr const char* kLandingSound = "Assets/audio/sounds/userInputObject/metal_tin_impacts_soft_01.aac";
@@ -68,6 +70,17 @@ protected:
     virtual Weight* createHalf(int value);
     // The body every weight has: dynamic, upright, one box.
     void createBody();
+    // Let go where it is, it is watched until it comes to rest; one the
+    // child has just taken off a beam is not (what is taken off stays off).
+    void letGoWhereItIs() override;
+
+private:
+    // Come to rest against the place it would hang from, the weight is
+    // taken as if the child had let it go there.
+    void hangWhereItRests();
+
+    bool _settling = false;
+    int _stillFrames = 0;
 };
 
 // A balloon: a weight of negative value that rises.

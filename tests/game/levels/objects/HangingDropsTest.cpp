@@ -1,6 +1,7 @@
 // A child hangs a weight by letting it go where it sees the weight lie on
-// the plate it will hang from, and sees a weight the beam will not take
-// refused: on the game's own bundle and launch, on every device profile, in
+// the plate it will hang from (or where it comes to rest against it), sees
+// a weight the beam will not take refused, and takes a wrong one off for
+// good: on the game's own bundle and launch, on every device profile, in
 // catalogue levels and a lock screen, each touch through the view. The
 // weight follows the finger with its middle, so where the finger lets go is
 // where its middle lies.
@@ -257,6 +258,122 @@ TEST_P(HangingDropsTest, AWeightTheBeamRefusesIsSeenRefusedAndEndsClearOfTheHung
         }
         leave();
     }
+}
+
+// What the child takes off stays off: a wrong weight or balloon hung, then
+// lifted off and let go away from every chain and plate (in the sky over
+// the beam, or on the bank where the loose pieces lie), goes to the bank
+// and is never hung again by itself, however long it floats or lies there.
+TEST_P(HangingDropsTest, AWrongPieceTakenOffTheBeamAndLetGoAwayFromItStaysOffOnTheBank) {
+    struct Off {
+        const char* name;
+        const char* code;
+        int piece;   // the loose weight or balloon hung by mistake
+        int beside;  // a number hanging on the chain it is hung on
+        bool inSky;  // let go in the sky over the beam's middle, else back where it lay
+    };
+    const Off cases[] = {
+        // The 1 of "18 - 1", as a child saw it float back onto the 18.
+        {"the balloon 1 on the 18, let go in the sky", "2-BAL-03", -1, 18, true},
+        {"the weight 3 on the 9 and 6, let go in the sky", "2-BAL-02", 3, 9, true},
+        {"the weight 3 on the 9 and 6, let go on the bank", "2-BAL-02", 3, 9, false},
+    };
+    for (const Off& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Node* level = open(c.code, false);
+        ASSERT_NE(level, nullptr);
+        // Balloons risen to the ceiling, weights on the floor.
+        run(2.0f);
+        BeamBalanceConnector* beam = beamIn(level);
+        UserInputObject* piece = loose(level, c.piece);
+        UserInputObject* plate = beam ? hungOf(beam, c.beside) : nullptr;
+        ASSERT_TRUE(beam && piece && plate);
+        Chain* chain = chainOf(beam, plate);
+        ASSERT_NE(chain, nullptr);
+        const engine::Vec2 lay = level->convertToWorldSpace(piece->getPosition());
+        // Hung where the child sees it on that chain: a balloon on the top
+        // link, a weight under the lowest plate.
+        auto* top = dynamic_cast<engine::Node*>(chain->getLinks()->getObjectAtIndex(0));
+        drag(piece, [&] {
+            if (c.piece < 0) {
+                const engine::Rect link = pictureOf(top);
+                return engine::Vec2(link.getMidX(), link.getMidY());
+            }
+            const engine::Rect lowest = pictureOf(chain->getHangingObjects().back());
+            return engine::Vec2(lowest.getMidX(), lowest.getMinY());
+        });
+        run(1.0f);
+        ASSERT_EQ(chainOf(beam, piece), chain) << "the " << c.piece << " did not hang";
+        // Lifted off and let go high over the beam's middle, under the
+        // window's controls, or back where it lay.
+        const engine::Rect over = pictureOf(beam);
+        const engine::Rect window(engine::Vec2::ZERO, director->getWinSize());
+        const engine::Vec2 sky(over.getMidX(), window.getMaxY() - 2.0f * pictureOf(piece).size.height);
+        drag(piece, [&] { return c.inSky ? sky : lay; });
+        // Several seconds of frames: it floats or lies there, the beam and
+        // its chains swing; it is never hung again.
+        for (int frame = 0; frame < 300; ++frame) {
+            run(1.0f / 60);
+            ASSERT_EQ(chainOf(beam, piece), nullptr) << "hung again " << frame << " frames after it was let go";
+            ASSERT_EQ(piece->getTag(), kTagUserInputObject);
+        }
+        // On the bank: in the window, clear of the beam and what hangs there.
+        const engine::Rect seen = pictureOf(piece);
+        EXPECT_TRUE(window.containsPoint(engine::Vec2(seen.getMidX(), seen.getMidY())))
+            << "out of the window, at " << seen.getMidX() << "," << seen.getMidY();
+        EXPECT_FALSE(beam->spansOver(piece)) << "it lies over or under the beam, at " << seen.getMidX() << ","
+                                             << seen.getMidY();
+        leave();
+    }
+}
+
+// What comes to rest in its place is taken: a weight the child lets go
+// beside the chain, clear of its links and of the plates, falls past them
+// and comes to rest against the lowest plate, the one it would hang from
+// (in 2-BAL-02 the 9 and 6 hang down into the strip the loose weights lie
+// on): it hangs there, as if the child had let it go there.
+TEST_P(HangingDropsTest, AWeightLetGoThatComesToRestAgainstItsPlateHangs) {
+    engine::Node* level = open("2-BAL-02", false);
+    ASSERT_NE(level, nullptr);
+    BeamBalanceConnector* beam = beamIn(level);
+    UserInputObject* three = loose(level, 3);
+    UserInputObject* six = beam ? hungOf(beam, 6) : nullptr;
+    ASSERT_TRUE(beam && three && six);
+    Chain* chain = chainOf(beam, six);
+    ASSERT_EQ(chain->getHangingObjects().back(), six) << "the 6 is not the lowest plate";
+    const float reach = UserInputObject::kHangingReach * Weight::getUnitSize(beam->getGameBoard()).width;
+    // The chain sways a while after the beam has tipped: the child waits
+    // until the 6 hangs all but still (it sways less than a quarter of the
+    // reach in a second).
+    float leftmost = 0.0f;
+    for (int second = 0; second < 60; ++second) {
+        float lo = pictureOf(six).getMinX();
+        float hi = lo;
+        for (int frame = 0; frame < 60; ++frame) {
+            run(1.0f / 60);
+            lo = std::min(lo, pictureOf(six).getMinX());
+            hi = std::max(hi, pictureOf(six).getMinX());
+        }
+        leftmost = lo;
+        if (hi - lo < reach / 4.0f) break;
+    }
+    const engine::Rect plate = pictureOf(six);
+    const engine::Size size = pictureOf(three).size;
+    // Its right side half a reach left of the 6, two and a half of its
+    // heights over it: by no link, plate or span.
+    const engine::Vec2 letGo(leftmost - reach / 2.0f - size.width / 2.0f, plate.getMaxY() + 2.5f * size.height);
+    drag(three, [&] { return letGo; });
+    run(1.0f / 60);
+    ASSERT_EQ(chainOf(beam, three), nullptr) << "hung at once where it was let go";
+    ASSERT_EQ(three->getTag(), kTagUserInputObject);
+    ASSERT_LT(std::fabs(pictureOf(three).getMidX() - letGo.x), 1.0f) << "not let go where the finger lifted";
+    run(3.0f);
+    const engine::Rect rests = pictureOf(three);
+    EXPECT_EQ(chainOf(beam, three), chain) << "the 3 lies by the 6 untaken, at " << rests.getMinX() << ".."
+                                           << rests.getMaxX() << " x " << rests.getMinY() << ".." << rests.getMaxY()
+                                           << "; the 6 at " << plate.getMinX() << ".." << plate.getMaxX() << " x "
+                                           << plate.getMinY() << ".." << plate.getMaxY();
+    leave();
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, HangingDropsTest, ::testing::ValuesIn(kProfiles),
