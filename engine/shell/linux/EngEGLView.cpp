@@ -371,9 +371,13 @@ void EngEGLView::installWindowCallbacks() {
 void EngEGLView::onMouseButton(GLFWwindow* window, int button, int action, int mods) {
     (void)mods;
     if (EngEGLView* view = viewOf(window)) {
+        // Where the events before this one left the pointer; GLFW's own
+        // answer is where the pointer is now, past the events still queued.
         double x = 0.0;
         double y = 0.0;
-        glfwGetCursorPos(window, &x, &y);
+        if (!view->_input.lastCursorPosition(&x, &y)) {
+            glfwGetCursorPos(window, &x, &y);
+        }
         view->_input.mouseButton(button, action, x, y);
     }
 }
