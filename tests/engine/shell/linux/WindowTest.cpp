@@ -5,6 +5,7 @@
 #include "engine/events/EventListenerTouch.h"
 #include "engine/shell/linux/EngEGLView.h"
 #include "engine/shell/linux/GLViewImpl.h"
+#include "engine/shell/linux/Pasteboard.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Touch.h"
@@ -390,6 +391,35 @@ TEST_F(DesktopWindowTest, ASwipeQueuedWithinOneFrameIsMeasuredFromItsPressToItsR
     }
     EXPECT_NEAR(startSeenAtEnd.x, 60.0f, 0.5f);
     EXPECT_NEAR(startSeenAtEnd.y, 40.0f, 0.5f);
+}
+
+// While a window lives, what the game puts on its pasteboard is on the
+// desktop's CLIPBOARD: another program pasting gets it (as UTF-8) for as
+// long as the game's frames run, and the next text replaces it. With no
+// window left, texts are only recorded, as in a headless run.
+TEST_F(DesktopWindowTest, WhileAWindowLivesThePasteboardsTextsGoOnTheDesktopClipboard) {
+    ASSERT_NE(showWindow(480, 320), nullptr);
+    auto pump = [this] { frame(); };
+    Pasteboard::clear();
+    EXPECT_TRUE(Pasteboard::hasDesktopClipboard());
+
+    const std::string first = "Model:Debian GNU/Linux 12\nGr\xc3\xbc\xc3\x9f\xe3\x81\x95\n";
+    EXPECT_TRUE(Pasteboard::setString(first));
+    EXPECT_TRUE(desktop.clipboardOwned());
+    EXPECT_EQ(desktop.readClipboard(pump, 120), first);
+    // Many frames later it is still there.
+    for (int i = 0; i < 30; ++i) {
+        frame();
+    }
+    EXPECT_EQ(desktop.readClipboard(pump, 120), first);
+    EXPECT_TRUE(Pasteboard::setString("second"));
+    EXPECT_EQ(desktop.readClipboard(pump, 120), "second");
+
+    cleanUpShell();
+    EXPECT_FALSE(Pasteboard::hasDesktopClipboard());
+    EXPECT_TRUE(Pasteboard::setString("recorded"));
+    EXPECT_EQ(Pasteboard::history(), (std::vector<std::string>{first, "second", "recorded"}));
+    Pasteboard::clear();
 }
 
 } // namespace
