@@ -93,9 +93,10 @@ std::string formatDeviceInfoText(const DeviceFacts& facts) {
            " \nOS: " + facts.systemName + "\nOS Version: " + facts.systemVersion + "\nModel:" + facts.model + "\n";
 }
 
-std::string getDeviceInfoText() {
+std::string getDeviceInfoText(bool* placed) {
     const std::string text = formatDeviceInfoText(DeviceFacts::current());
-    engine::Pasteboard::setString(text);
+    const bool onPasteboard = engine::Pasteboard::setString(text);
+    if (placed) *placed = onPasteboard;
     return text;
 }
 

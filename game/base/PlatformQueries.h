@@ -19,8 +19,9 @@ struct DeviceFacts {
 
 // The device description for feedback mails: one "Name: value" line per fact.
 std::string formatDeviceInfoText(const DeviceFacts& facts);
-// The description of this device, also placed on the pasteboard.
-std::string getDeviceInfoText();
+// The description of this device, also placed on the pasteboard; `placed`
+// (when given) tells whether a paste now gives it.
+std::string getDeviceInfoText(bool* placed = nullptr);
 
 // The hardware name (uname's machine), such as "x86_64".
 std::string getHardwareMachine();

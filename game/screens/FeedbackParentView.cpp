@@ -15,6 +15,14 @@
 #include "game/screens/ParentAreaSettings.h"
 #include "game/screens/PressState.h"
 
+namespace {
+
+// What a parent reads when the desktop did not take the text, and the way
+// to reach support that still works.
+const char* const kNotCopiedMessage =
+    "The device info could not be put on the clipboard. Tap on 'Write to Us' to send it in an e-mail instead.";
+
+} // namespace
 
 FeedbackParentView* FeedbackParentView::create() {
     return createAutoreleased<FeedbackParentView>();
@@ -86,17 +94,24 @@ void FeedbackParentView::addButton(float xFactor, const std::string& title, cons
     button->setPressSelector(handler);
 }
 
-std::string FeedbackParentView::getDeviceInfo() {
-    const std::string text = getDeviceInfoText();
+std::string FeedbackParentView::getDeviceInfo(bool* placed) {
+    const std::string text = getDeviceInfoText(placed);
     if (!text.empty()) gameLog("Device info: %s", text.c_str());
     return text;
 }
 
 void FeedbackParentView::onCopyDeviceInfoTouched(engine::Ref* state) {
     if (!isPressBegan(state)) return;
-    getDeviceInfo();
-    // Not localised; kept word for word.
-    engine::NativeAlert::show("Copied!", "Device info copied", "Ok");
+    bool placed = false;
+    getDeviceInfo(&placed);
+    if (placed) {
+        // Not localised; kept word for word.
+        engine::NativeAlert::show("Copied!", "Device info copied", "Ok");
+        return;
+    }
+    // A parent told "Copied!" would paste nothing into the mail to support.
+    gameLog("Device info was not copied: the desktop clipboard did not take it");
+    engine::NativeAlert::show("Not copied", kNotCopiedMessage, "Ok");
 }
 
 std::string FeedbackParentView::supportMailLink(const std::string& deviceInfo) {

@@ -18,8 +18,9 @@ public:
     virtual bool setViewSize(const engine::Size& size);
     virtual void addInfoText();
     virtual void addButtons();
-    // The device description, also placed on the pasteboard.
-    virtual std::string getDeviceInfo();
+    // The device description, also placed on the pasteboard; `placed`
+    // (when given) tells whether a paste now gives it.
+    virtual std::string getDeviceInfo(bool* placed = nullptr);
     virtual void onCopyDeviceInfoTouched(engine::Ref* state);
     virtual void onWriteToUsTouched(engine::Ref* state);
     virtual void addButton(float xFactor, const std::string& title, const std::string& icon,

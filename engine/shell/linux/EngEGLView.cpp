@@ -3,6 +3,7 @@
 #include "engine/foundation/Log.h"
 #include "engine/shell/linux/EngDirectorCaller.h"
 #include "engine/shell/linux/HeadlessEGL.h"
+#include "engine/shell/linux/Pasteboard.h"
 #include "engine/shell/linux/PngWriter.h"
 #include "engine/shell/Application.h"
 
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace engine {
 
@@ -46,6 +48,39 @@ bool startGlfw(std::string* error) {
     }
     s_glfwStarted = true;
     return true;
+}
+
+// The windows open now, oldest first. The general pasteboard reaches the
+// desktop clipboard while there is one.
+std::vector<GLFWwindow*> s_openWindows;
+
+// The pasteboard's text on CLIPBOARD. GLFW answers the programs that paste
+// it from its event polling, which the frames run while the game lives.
+bool placeOnDesktopClipboard(const std::string& text) {
+    if (s_openWindows.empty()) {
+        return false;
+    }
+    // An error left from before is not this call's.
+    glfwGetError(nullptr);
+    glfwSetClipboardString(s_openWindows.back(), text.c_str());
+    const char* description = nullptr;
+    if (glfwGetError(&description) != GLFW_NO_ERROR) {
+        log("the text was not put on the desktop clipboard: %s", description ? description : "");
+        return false;
+    }
+    return true;
+}
+
+void windowOpened(GLFWwindow* window) {
+    s_openWindows.push_back(window);
+    Pasteboard::setDesktopClipboard(placeOnDesktopClipboard);
+}
+
+void windowClosing(GLFWwindow* window) {
+    s_openWindows.erase(std::remove(s_openWindows.begin(), s_openWindows.end(), window), s_openWindows.end());
+    if (s_openWindows.empty()) {
+        Pasteboard::setDesktopClipboard(nullptr);
+    }
 }
 
 EngEGLView* viewOf(GLFWwindow* window) {
@@ -194,6 +229,7 @@ EngEGLView* EngEGLView::createWindow(const std::string& title, int width, int he
     }
     glfwSetWindowUserPointer(window, view);
     view->installWindowCallbacks();
+    windowOpened(window);
     int actualWidth = 0;
     int actualHeight = 0;
     glfwGetWindowSize(window, &actualWidth, &actualHeight);
@@ -263,6 +299,7 @@ EngEGLView::~EngEGLView() {
         _renderer.deleteGLObjects();
     }
     if (_window) {
+        windowClosing(_window);
         glfwMakeContextCurrent(nullptr);
         glfwSetWindowUserPointer(_window, nullptr);
         glfwDestroyWindow(_window);
@@ -371,9 +408,13 @@ void EngEGLView::installWindowCallbacks() {
 void EngEGLView::onMouseButton(GLFWwindow* window, int button, int action, int mods) {
     (void)mods;
     if (EngEGLView* view = viewOf(window)) {
+        // Where the events before this one left the pointer; GLFW's own
+        // answer is where the pointer is now, past the events still queued.
         double x = 0.0;
         double y = 0.0;
-        glfwGetCursorPos(window, &x, &y);
+        if (!view->_input.lastCursorPosition(&x, &y)) {
+            glfwGetCursorPos(window, &x, &y);
+        }
         view->_input.mouseButton(button, action, x, y);
     }
 }

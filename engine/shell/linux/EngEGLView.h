@@ -19,7 +19,8 @@ namespace engine {
 //   frame's size and format the engine draws straight into it; otherwise
 //   (a window smaller than the frame) the frame is drawn off screen and
 //   shown scaled to fit. Mouse and keyboard reach the engine through the
-//   view's input mapper;
+//   view's input mapper, each event at the place it happened; while a window
+//   is open the general pasteboard's texts go on the desktop clipboard;
 // - headless: an EGL context with no window (Mesa's surfaceless platform when
 //   there is one); frames are drawn off screen and read back instead of shown.
 // Both run the same frames. Buffer swaps never wait for the monitor.

@@ -66,6 +66,9 @@ void EngInputMapper::mouseButton(int button, int action, double x, double y) {
 }
 
 void EngInputMapper::cursorMoved(double x, double y) {
+    _cursorKnown = true;
+    _cursorX = x;
+    _cursorY = y;
     if (!_touching) {
         return;
     }
@@ -84,6 +87,15 @@ void EngInputMapper::cursorMoved(double x, double y) {
     float force = 0.0f;
     float maxForce = 0.0f;
     glview->handleTouchesMove(1, &id, &fx, &fy, &force, &maxForce);
+}
+
+bool EngInputMapper::lastCursorPosition(double* x, double* y) const {
+    if (!_cursorKnown) {
+        return false;
+    }
+    *x = _cursorX;
+    *y = _cursorY;
+    return true;
 }
 
 void EngInputMapper::cancelTouches() {

@@ -35,7 +35,15 @@ public:
 
     // GLFW mouse button callback values, with the cursor position then.
     void mouseButton(int button, int action, double x, double y);
+    // Every pointer motion the window reports, touching or not: the last
+    // one is where a following press or release happened.
     void cursorMoved(double x, double y);
+    // The window position of the last motion reported, in event order;
+    // false before the first. A button event carries no position of its
+    // own, and asking the window system where the pointer is now gives
+    // where it went after every event still queued: on a slow frame, a
+    // press read that way began a swipe near its end.
+    bool lastCursorPosition(double* x, double* y) const;
     // The window lost the input focus or was hidden: a touch in progress is
     // cancelled.
     void cancelTouches();
@@ -56,6 +64,9 @@ private:
 
     GLView* _target = nullptr;
     bool _touching = false;
+    bool _cursorKnown = false;
+    double _cursorX = 0.0;
+    double _cursorY = 0.0;
     float _lastX = 0.0f;
     float _lastY = 0.0f;
     int _frameWidth = 0;

@@ -19,13 +19,26 @@ std::vector<std::string>& texts() {
     return recorded;
 }
 
+Pasteboard::DesktopClipboard s_desktopClipboard = nullptr;
+
 } // namespace
 
-void Pasteboard::setString(const std::string& text) {
+void Pasteboard::setDesktopClipboard(DesktopClipboard clipboard) {
+    std::lock_guard<std::mutex> lock(pasteboardMutex());
+    s_desktopClipboard = clipboard;
+}
+
+bool Pasteboard::hasDesktopClipboard() {
+    std::lock_guard<std::mutex> lock(pasteboardMutex());
+    return s_desktopClipboard != nullptr;
+}
+
+bool Pasteboard::setString(const std::string& text) {
     std::lock_guard<std::mutex> lock(pasteboardMutex());
     auto& recorded = texts();
     if (recorded.size() == kHistoryLimit) recorded.erase(recorded.begin());
     recorded.push_back(text);
+    return s_desktopClipboard ? s_desktopClipboard(text) : true;
 }
 
 std::string Pasteboard::getString() {

@@ -4,8 +4,9 @@
 // shows any more. A hint that carries another move teaches the child a
 // wrong one. A level whose first move is a tap on the factory shows that
 // tap; a child who pumps and throws as a fire level's hand shows gets a
-// ball the fire takes; and while a hint shows, a child who touches another
-// piece than the hinted one still moves it.
+// ball the fire takes; while a hint shows, a child who touches another
+// piece than the hinted one still moves it; and a cut swiped with the
+// desktop's pointer in a real window cuts however its events are bunched.
 
 #include "engine/foundation/__Array.h"
 #include "game/base/Json.h"
@@ -26,6 +27,9 @@
 #include "game/tips/Tip.h"
 #include "game/tips/TipsBuilder.h"
 #include "tests/assets/levels/CatalogueLevelSupport.h"
+#include "tests/support/DesktopClient.h"
+#include "tests/support/TestDisplay.h"
+#include "tests/support/WindowCapture.h"
 #include "tools/levels/LevelCatalog.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +178,22 @@ protected:
         for (engine::Node* child : level->getChildren()) {
             if (auto* beam = dynamic_cast<BeamBalanceConnector*>(child)) return beam;
         }
+        return nullptr;
+    }
+
+    // KG-ADD-03 opened, and its 6 once the cut's hand shows on it (within
+    // 12 s); null, with a failure, otherwise.
+    Block* kgAdd03sSixWithTheCutShown(BaseLevel** level) {
+        *level = CatalogueBundleTest::open("KG-ADD-03");
+        for (int i = 0; *level && i < 12 * 60; ++i) {
+            frame();
+            auto* block = dynamic_cast<Block*>((*level)->getChildByTag(kTagUserInputObject));
+            engine::Node* hand = block ? block->getChildByTag(SliceBlockTip::kGestureTag) : nullptr;
+            if (!hand || !hand->isVisible()) continue;
+            EXPECT_EQ(block->getValue(), 6);
+            return block->getValue() == 6 ? block : nullptr;
+        }
+        ADD_FAILURE() << "no cut shown in 12 s";
         return nullptr;
     }
 
@@ -674,17 +694,9 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueFireTipsTest, ::testing::ValuesIn(r
 // the play-through: a drawn frame sorts the level's children by depth,
 // which hid the fault.)
 TEST_F(CatalogueTipsTest, AfterTheCutAHalfGoesIntoTheGapWhileTheHintShowsIt) {
-    BaseLevel* level = open(rowByCode("KG-ADD-03"));
-    ASSERT_NE(level, nullptr);
-    Block* six = nullptr;
-    for (int i = 0; i < 12 * 60 && !six; ++i) {
-        frame();
-        auto* block = dynamic_cast<Block*>(level->getChildByTag(kTagUserInputObject));
-        engine::Node* hand = block ? block->getChildByTag(SliceBlockTip::kGestureTag) : nullptr;
-        if (hand && hand->isVisible()) six = block;
-    }
-    ASSERT_NE(six, nullptr) << "no cut shown in 12 s";
-    ASSERT_EQ(six->getValue(), 6);
+    BaseLevel* level = nullptr;
+    Block* six = kgAdd03sSixWithTheCutShown(&level);
+    ASSERT_NE(six, nullptr);
     // A swipe down across its middle, from well above it to well below.
     const engine::Vec2 top = level->convertToWorldSpace(six->getPosition() + engine::Vec2(0.0f, 120.0f));
     touch(Phase::Begin, top);
@@ -781,6 +793,67 @@ TEST_F(CataloguePadTipsTest, ADragOnTheHintsTriangleMovesTheTriangle) {
     // Whole units towards the finger, as a drag on the triangle takes it.
     EXPECT_NE(gap->getLeftValue(), left);
     EXPECT_LE(std::abs(gap->getLeftValue() - 10), 1) << gap->getLeftValue();
+}
+
+// The levels in a real window on the test's display, played with the
+// desktop's own pointer: the events reach the game the way a person's mouse
+// sends them, through the window system. A pad-HD frame is shown scaled
+// into the display's screen.
+class CatalogueWindowTipsTest : public CatalogueTipsTest {
+protected:
+    void SetUp() override {
+        OPEN_TEST_DISPLAY(display);
+        windowed = true;
+        CatalogueTipsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        std::string why;
+        ASSERT_TRUE(desktop.open(&why)) << why;
+    }
+    const char* profile() const override { return "pad-hd"; }
+
+    testsupport::TestDisplay display;
+    testsupport::DesktopClient desktop;
+};
+
+// KG-ADD-03's cut as a child on a busy machine makes it: a swipe of 210
+// screen pixels straight down across the 6 where the hand shows it, whose
+// press, moves and release all reach the window while the game is still in
+// one frame. It is measured from the press to the release and cuts the 6
+// in halves. (Read as the pointer stood when the frame got to the press,
+// the swipe began where it ended and was "not long enough".)
+TEST_F(CatalogueWindowTipsTest, KgAdd03sSwipeWhoseEventsComeWithinOneFrameCutsTheSix) {
+    BaseLevel* level = nullptr;
+    Block* six = kgAdd03sSixWithTheCutShown(&level);
+    ASSERT_NE(six, nullptr);
+    // The screen is drawn once before the swipe, as a child sees it.
+    frames(1);
+
+    int x = 0;
+    int y = 0;
+    testsupport::screenPointOf(view, view->getPlatformView(), level->convertToWorldSpace(six->getPosition()), &x,
+                               &y);
+    const int top = y - 105;
+    desktop.moveTo(x, top);
+    desktop.pressLeft();
+    for (int step = 1; step <= 7; ++step) {
+        desktop.moveTo(x, top + 30 * step);
+    }
+    desktop.releaseLeft();
+    desktop.sync();
+    log.clear();
+    for (int i = 0; i < 60 && !logged("onTouchEnded"); ++i) frames(1);
+    ASSERT_TRUE(logged("onTouchEnded")) << "the swipe never reached the level";
+
+    for (const std::string& line : log) {
+        EXPECT_EQ(line.find("minimum distance not reached"), std::string::npos) << line;
+    }
+    frames(30);
+    int halves = 0;
+    for (engine::Node* child : level->getChildren()) {
+        auto* piece = dynamic_cast<UserInputObject*>(child);
+        if (piece && piece->getTag() == kTagUserInputObject && piece->getValue() == 3) ++halves;
+    }
+    EXPECT_EQ(halves, 2) << "the 6 was not cut in halves";
 }
 
 } // namespace

@@ -18,7 +18,10 @@
 #include "game/screens/SocialView.h"
 #include "game/screens/TabbedPanel.h"
 #include "tests/game/screens/ParentsTestSupport.h"
+#include "tests/support/DesktopClient.h"
 #include "tests/support/NoOpenerOnPath.h"
+#include "tests/support/TestDisplay.h"
+#include "tests/support/WindowCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,19 @@ protected:
         ASSERT_NE(button, nullptr) << name;
         tap(button->getParent()->convertToWorldSpace(button->getPosition()));
         run(0.05f);
+    }
+
+    // The support tab of the area on the profile's view, opened by a tap;
+    // null (a failure) when it does not show.
+    FeedbackParentView* openSupportTab(const char* profile) {
+        start(profile);
+        ParentScene* area = enterArea("Europe/London");
+        EXPECT_NE(area, nullptr);
+        if (!area) return nullptr;
+        tapTab(area, "Support");
+        auto* view = viewIn<FeedbackParentView>(area);
+        EXPECT_NE(view, nullptr);
+        return view;
     }
 
     // A press on an icon widget's picture.
@@ -201,11 +217,7 @@ TEST_F(ParentTabsTest, ThePrintablesPageLoadsWithTokenAndHandsMailLinksOver) {
 }
 
 TEST_F(ParentTabsTest, SupportCopiesTheDeviceTextAndWritesAPrefilledMail) {
-    start("pad-hd");
-    ParentScene* area = enterArea("Europe/London");
-    ASSERT_NE(area, nullptr);
-    tapTab(area, "Support");
-    auto* view = viewIn<FeedbackParentView>(area);
+    FeedbackParentView* view = openSupportTab("pad-hd");
     ASSERT_NE(view, nullptr);
     const std::string device = getDeviceInfoText();
     ASSERT_FALSE(device.empty());
@@ -232,12 +244,81 @@ TEST_F(ParentTabsTest, SupportCopiesTheDeviceTextAndWritesAPrefilledMail) {
     EXPECT_NEAR(copy->getIconSprite()->getBoundingBox().size.width, w / 4, 1e-2f);
 }
 
-TEST_F(ParentTabsTest, WriteToUsSaysSoInANoticeWhenNoProgramTakesTheMail) {
+// The desktop clipboard refuses the text (another program holds on to the
+// selection): the parent is told it was not copied, and how else to send it.
+TEST_F(ParentTabsTest, CopyDeviceInfoSaysSoWhenTheDesktopDidNotTakeTheText) {
+    FeedbackParentView* view = openSupportTab("phone");
+    ASSERT_NE(view, nullptr);
+    engine::Pasteboard::setDesktopClipboard([](const std::string&) { return false; });
+    alerts.shown.clear();
+    tapIcon(dynamic_cast<IconWithText*>(view->getChildByName("Copy device info")));
+    engine::Pasteboard::setDesktopClipboard(nullptr);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].title, "Not copied");
+    EXPECT_EQ(alerts.shown[0].message, "The device info could not be put on the clipboard. Tap on 'Write to Us' to "
+                                       "send it in an e-mail instead.");
+    EXPECT_EQ(alerts.shown[0].buttons, std::vector<std::string>{"Ok"});
+    EXPECT_TRUE(logged("Device info was not copied: the desktop clipboard did not take it"));
+}
+
+// The parents' area in a real window on the test's display, pressed with
+// the desktop's own pointer; another program then pastes from CLIPBOARD.
+class SupportWindowTest : public ParentTabsTest {
+protected:
+    void SetUp() override {
+        OPEN_TEST_DISPLAY(display);
+        windowed = true;
+        ParentTabsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        std::string why;
+        ASSERT_TRUE(desktop.open(&why)) << why;
+    }
+
+    // The pointer pressed and released at a point of the scene, and the
+    // frame that reads the window's events.
+    void click(const engine::Vec2& point) {
+        int x = 0;
+        int y = 0;
+        testsupport::screenPointOf(view, view->getPlatformView(), point, &x, &y);
+        desktop.moveTo(x, y);
+        desktop.pressLeft();
+        desktop.releaseLeft();
+        desktop.sync();
+        frame();
+    }
+
+    testsupport::TestDisplay display;
+    testsupport::DesktopClient desktop;
+};
+
+TEST_F(SupportWindowTest, CopyDeviceInfoPutsTheDeviceTextOnTheDesktopClipboard) {
     start("phone");
     ParentScene* area = enterArea("Europe/London");
     ASSERT_NE(area, nullptr);
-    tapTab(area, "Support");
+    engine::Node* tab = area->getTabbedPanel()->getChildByName("Support");
+    ASSERT_NE(tab, nullptr);
+    click(tab->getParent()->convertToWorldSpace(tab->getPosition()));
+    run(0.05f);
     auto* view = viewIn<FeedbackParentView>(area);
+    ASSERT_NE(view, nullptr);
+    auto* copy = dynamic_cast<IconWithText*>(view->getChildByName("Copy device info"));
+    ASSERT_NE(copy, nullptr);
+    engine::Sprite* icon = copy->getIconSprite();
+    alerts.shown.clear();
+    click(icon->getParent()->convertToWorldSpace(icon->getPosition()));
+
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].title, "Copied!");
+    EXPECT_EQ(alerts.shown[0].message, "Device info copied");
+    const std::string device = formatDeviceInfoText(DeviceFacts::current());
+    EXPECT_EQ(desktop.readClipboard([this] { frame(); }, 120), device);
+    // It stays there while the game runs.
+    run(0.5f);
+    EXPECT_EQ(desktop.readClipboard([this] { frame(); }, 120), device);
+}
+
+TEST_F(ParentTabsTest, WriteToUsSaysSoInANoticeWhenNoProgramTakesTheMail) {
+    FeedbackParentView* view = openSupportTab("phone");
     ASSERT_NE(view, nullptr);
     const std::string expected =
         "No e-mail program on this computer could open it. You can write to support@zorvanta.invalid from the "

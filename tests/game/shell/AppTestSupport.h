@@ -162,8 +162,9 @@ protected:
     std::vector<std::string> log;
 };
 
-// The shell on a headless view of a device profile, running a scene;
-// touches go through the view in its pixels as the window delivers them.
+// The shell on a headless view (or a window) of a device profile, running a
+// scene; touches go through the view in its pixels as the window delivers
+// them.
 class ShellViewTest : public ShellTest {
 protected:
     struct ProbeResult {
@@ -193,13 +194,15 @@ protected:
         engine::ui::Widget::setSmallestTouchPixels(0);
     }
 
-    // Makes the view of the profile and runs a new scene on it.
+    // Makes the view of the profile (a window when `windowed`) and runs a
+    // new scene on it.
     void startView(const char* profile) {
         ASSERT_TRUE(engine::DeviceProfile::setCurrent(profile));
         engine::GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
         engine::GLView::setGLContextAttrs(attrs);
-        std::string error;
-        view = engine::GLViewImpl::createHeadless("shell test", &error);
+        std::string error = "no window could be made on DISPLAY";
+        view = windowed ? engine::GLViewImpl::create("shell test")
+                        : engine::GLViewImpl::createHeadless("shell test", &error);
         ASSERT_NE(view, nullptr) << error;
         director->setOpenGLView(view);
         scene = engine::Scene::create();
@@ -303,6 +306,9 @@ protected:
 
     engine::GLViewImpl* view = nullptr;
     engine::Scene* scene = nullptr;
+    // The views are windows on DISPLAY (a test display the test opened
+    // first), reached by the desktop's own pointer, in place of headless ones.
+    bool windowed = false;
 
 private:
     std::vector<uint8_t> _pixels;

@@ -52,7 +52,12 @@ protected:
         director->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
     }
 
-    void TearDown() override { cleanUpShell(); }
+    // The touch table is the process's: a press left down would keep the
+    // mouse's touch live for the next test's view.
+    void TearDown() override {
+        input.cancelTouches();
+        cleanUpShell();
+    }
 
     Director* director = nullptr;
     PlainView* view = nullptr;

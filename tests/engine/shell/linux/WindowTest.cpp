@@ -2,10 +2,14 @@
 
 #include "engine/scene/EventDispatcher.h"
 #include "engine/events/EventCustom.h"
+#include "engine/events/EventListenerTouch.h"
 #include "engine/shell/linux/EngEGLView.h"
 #include "engine/shell/linux/GLViewImpl.h"
+#include "engine/shell/linux/Pasteboard.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Touch.h"
+#include "tests/support/DesktopClient.h"
 #include "tests/support/GLContext.h"
 #include "tests/support/WindowCapture.h"
 
@@ -292,6 +296,130 @@ TEST(WindowTest, AWindowDrawsAFrameReadsItBackAndCloses) {
     EXPECT_EQ(Director::getInstanceIfExists(), nullptr);
     EXPECT_EQ(EngDirectorCaller::getInstanceIfExists(), nullptr);
     cleanUpShell();
+}
+
+// A window on the test's display with another program beside it: the
+// desktop's pointer and its clipboard.
+class DesktopWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OPEN_TEST_DISPLAY(display);
+        std::string why;
+        ASSERT_TRUE(desktop.open(&why)) << why;
+    }
+    void TearDown() override { cleanUpShell(); }
+
+    // A window of width x height pixels, made the director's view, running
+    // an empty scene; its first frame shows it.
+    GLViewImpl* showWindow(int width, int height) {
+        std::string error;
+        EngEGLView* surface = EngEGLView::createWindow("desktop", width, height, 1.0f, EngEGLView::Format(), &error);
+        EXPECT_NE(surface, nullptr) << error;
+        if (!surface) return nullptr;
+        GLViewImpl* view = GLViewImpl::createWithEAGLView(surface);
+        director = Director::getInstance();
+        director->setOpenGLView(view);
+        director->runWithScene(Scene::create());
+        frame();
+        return view;
+    }
+
+    void frame() { director->mainLoop(1.0f / 60); }
+
+    testsupport::TestDisplay display;
+    testsupport::DesktopClient desktop;
+    TestApplication app;
+    Director* director = nullptr;
+};
+
+// A person's swipe down a window, pressed, moved and released on the
+// desktop while the game is busy in one long frame: every event is queued
+// before the next frame reads them. The touch begins where the button went
+// down, moves through each place in order and ends where it came up; the
+// start the end reports is the press's (the game measures a slicing swipe
+// from it). Asking where the pointer is while the press is read gave the
+// release's place for both, and a whole swipe measured nothing.
+TEST_F(DesktopWindowTest, ASwipeQueuedWithinOneFrameIsMeasuredFromItsPressToItsRelease) {
+    GLViewImpl* view = showWindow(400, 300);
+    ASSERT_NE(view, nullptr);
+    std::vector<std::pair<std::string, Vec2>> seen;
+    Vec2 startSeenAtEnd(-1.0f, -1.0f);
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&seen](Touch* touch, Event*) {
+        seen.emplace_back("began", touch->getLocationInView());
+        return true;
+    };
+    listener->onTouchMoved = [&seen](Touch* touch, Event*) { seen.emplace_back("moved", touch->getLocationInView()); };
+    listener->onTouchEnded = [&](Touch* touch, Event*) {
+        seen.emplace_back("ended", touch->getLocationInView());
+        startSeenAtEnd = touch->getStartLocationInView();
+    };
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+
+    // View pixels, from the top: the design size is the frame's.
+    auto pointAt = [&](float x, float y) {
+        int screenX = 0;
+        int screenY = 0;
+        testsupport::screenPointOf(view, view->getPlatformView(), Vec2(x, 300.0f - y), &screenX, &screenY);
+        desktop.moveTo(screenX, screenY);
+    };
+    pointAt(60.0f, 40.0f);
+    desktop.pressLeft();
+    for (int step = 1; step <= 7; ++step) {
+        pointAt(60.0f, 40.0f + 30.0f * static_cast<float>(step));
+    }
+    desktop.releaseLeft();
+    desktop.sync();
+    for (int i = 0; i < 60 && (seen.empty() || seen.back().first != "ended"); ++i) {
+        frame();
+    }
+
+    std::vector<std::pair<std::string, Vec2>> expected = {{"began", Vec2(60.0f, 40.0f)}};
+    for (int step = 1; step <= 7; ++step) {
+        expected.emplace_back("moved", Vec2(60.0f, 40.0f + 30.0f * static_cast<float>(step)));
+    }
+    expected.emplace_back("ended", Vec2(60.0f, 250.0f));
+    std::string seenText;
+    for (const auto& each : seen) {
+        seenText += each.first + " " + std::to_string(each.second.x) + "," + std::to_string(each.second.y) + "; ";
+    }
+    ASSERT_EQ(seen.size(), expected.size()) << seenText;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].first, expected[i].first) << i;
+        EXPECT_NEAR(seen[i].second.x, expected[i].second.x, 0.5f) << i;
+        EXPECT_NEAR(seen[i].second.y, expected[i].second.y, 0.5f) << i;
+    }
+    EXPECT_NEAR(startSeenAtEnd.x, 60.0f, 0.5f);
+    EXPECT_NEAR(startSeenAtEnd.y, 40.0f, 0.5f);
+}
+
+// While a window lives, what the game puts on its pasteboard is on the
+// desktop's CLIPBOARD: another program pasting gets it (as UTF-8) for as
+// long as the game's frames run, and the next text replaces it. With no
+// window left, texts are only recorded, as in a headless run.
+TEST_F(DesktopWindowTest, WhileAWindowLivesThePasteboardsTextsGoOnTheDesktopClipboard) {
+    ASSERT_NE(showWindow(480, 320), nullptr);
+    auto pump = [this] { frame(); };
+    Pasteboard::clear();
+    EXPECT_TRUE(Pasteboard::hasDesktopClipboard());
+
+    const std::string first = "Model:Debian GNU/Linux 12\nGr\xc3\xbc\xc3\x9f\xe3\x81\x95\n";
+    EXPECT_TRUE(Pasteboard::setString(first));
+    EXPECT_TRUE(desktop.clipboardOwned());
+    EXPECT_EQ(desktop.readClipboard(pump, 120), first);
+    // Many frames later it is still there.
+    for (int i = 0; i < 30; ++i) {
+        frame();
+    }
+    EXPECT_EQ(desktop.readClipboard(pump, 120), first);
+    EXPECT_TRUE(Pasteboard::setString("second"));
+    EXPECT_EQ(desktop.readClipboard(pump, 120), "second");
+
+    cleanUpShell();
+    EXPECT_FALSE(Pasteboard::hasDesktopClipboard());
+    EXPECT_TRUE(Pasteboard::setString("recorded"));
+    EXPECT_EQ(Pasteboard::history(), (std::vector<std::string>{first, "second", "recorded"}));
+    Pasteboard::clear();
 }
 
 } // namespace
