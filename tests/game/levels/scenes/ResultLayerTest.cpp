@@ -346,9 +346,10 @@ TEST_F(ResultLayerTest, AResultStoredWhileAnotherProgramHoldsTheLockIsToldOnceAn
     ASSERT_NO_THROW(layer = DefaultResultLayer::show(levelScene, board));
     ASSERT_NE(layer, nullptr);
     ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_EQ(alerts.shown[0]->getTitle(), "Progress will not be saved");
-    EXPECT_EQ(alerts.shown[0]->getMessage().rfind("Progress made now will not be saved. Another program is using the "
-                                                  "progress file.",
+    // The result is held, and saved once the lock goes.
+    EXPECT_EQ(alerts.shown[0]->getTitle(), "Progress not saved yet");
+    EXPECT_EQ(alerts.shown[0]->getMessage().rfind("Another program is using the progress file. The game keeps the "
+                                                  "progress made meanwhile",
                                                   0),
               0u)
         << alerts.shown[0]->getMessage();
