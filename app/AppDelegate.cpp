@@ -158,6 +158,10 @@ void AppDelegate::applicationWillEnterForeground() {
 
 void AppDelegate::applicationScreenSizeChanged(int, int) {}
 
+void AppDelegate::applicationWillTerminate() {
+    saveHeldProgress();
+}
+
 void AppDelegate::setupBackButtonHandling() {
     setUpBackKeyHandling(engine::Director::getInstance());
 }

@@ -25,6 +25,10 @@ public:
     void applicationWillEnterForeground() override;
     // The window's size does not change the design.
     void applicationScreenSizeChanged(int newWidth, int newHeight) override;
+    // The game ends (the window closed, a termination signal): progress held
+    // since a save was refused is written, waiting for another program's lock
+    // as any save does.
+    void applicationWillTerminate() override;
 
     // The back key's handler on the director's dispatcher.
     void setupBackButtonHandling();

@@ -1,9 +1,10 @@
 // The game: a window showing the first scene on the chosen device profile
 // (--device), or with --headless (or with no display) an off-screen run of
 // --frames frames that writes the first and the last frame as screenshots.
-// Escape is the back key; closing the window quits. When the learner data
-// cannot be prepared the game says so (in the window, an alert) and exits
-// with status 1.
+// Escape is the back key; closing the window quits, and so do SIGTERM,
+// SIGINT and SIGHUP, through the same end (held progress is still saved; a
+// second signal kills at once). When the learner data cannot be prepared the
+// game says so (in the window, an alert) and exits with status 1.
 #include "app/AppDelegate.h"
 #include "app/ProgramShell.h"
 
@@ -193,6 +194,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    EngDirectorCaller::quitOnTerminationSignals();
     AppDelegate app;
     app.setDeveloperLevel(game.level);
     app.initGLContextAttrs();

@@ -836,5 +836,7 @@ int main(int argc, char** argv) {
     SimpleAudioEngine::end();
     director->end();
     director->mainLoop();
+    // The game's own end: what a lock kept from being saved is written now.
+    app.applicationWillTerminate();
     return status;
 }

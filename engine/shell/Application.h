@@ -54,10 +54,15 @@ public:
     static Application* getInstance();
     static Application* sharedApplication();
 
-    // Calls the launch handler; when it succeeds, starts the frame driver and
-    // runs frames until the director is purged (the window closed or the
-    // game ended). Returns 0 either way.
+    // Calls the launch handler; when it succeeds, starts the frame driver,
+    // runs frames until the director is purged (the window closed, the game
+    // ended, a termination signal) and then calls applicationWillTerminate.
+    // Returns 0 either way.
     int run();
+
+    // The frames of a launch that succeeded have ended: the last moment for
+    // what must outlast the process. Nothing by default.
+    virtual void applicationWillTerminate() {}
 
     // The frame driver's interval: seconds rounded to whole refreshes of a
     // 60 Hz screen, at least one. Rebuilds the driver even when frames had

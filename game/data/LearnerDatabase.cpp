@@ -323,9 +323,10 @@ void refuse(const std::string& what, StorageProblem problem, const char* cause, 
     if (refusalListener()) refusalListener()(problem);
 }
 
-} // namespace
-
-bool storeLearnerData(const std::string& what, const std::function<void(const sqlite::database&)>& write) {
+// A write as storeLearnerData runs it. The game's last write (heldAtEnd)
+// waits for another program's lock even in a moment that already met it, and
+// logs its own success.
+bool store(const std::string& what, const std::function<void(const sqlite::database&)>& write, bool heldAtEnd) {
     std::optional<sqlite::database> db;
     try {
         db.emplace(getSharedDatabase());
@@ -344,24 +345,26 @@ bool storeLearnerData(const std::string& what, const std::function<void(const sq
         return false;
     }
     // The seed in memory takes every write: only the file is locked.
-    if (!state().inMemory && lockedThisMoment()) {
+    if (!state().inMemory && !heldAtEnd && lockedThisMoment()) {
         refuse(what, StorageProblem::locked, "database is locked: a write of this moment already met the lock");
         return false;
     }
     try {
         RunningWrite running;
-        // Progress refused earlier in the run goes in first, in the same
-        // transaction: no later change is saved without it. It is read before
-        // it is written, so the write lock is taken first: the write waits
-        // for another program's lock as any write does.
+        // The write lock is taken at the start ("begin immediate"): a
+        // transaction that has read first (a result merged with its row,
+        // the progress held below) gets no busy wait when it comes to write
+        // behind another program's lock, and would be refused at once.
         const bool heldProgress = hasUnsavedProgress();
-        sqlite::transaction transaction(*db, heldProgress);
+        sqlite::transaction transaction(*db, true);
+        // Progress refused earlier in the run goes in first, in the same
+        // transaction: no later change is saved without it.
         if (heldProgress) writeUnsavedProgress(*db);
         write(*db);
         transaction.commit();
         if (heldProgress) {
             forgetUnsavedProgress();
-            gameLog("%s was saved with the progress held since a save was refused", what.c_str());
+            if (!heldAtEnd) gameLog("%s was saved with the progress held since a save was refused", what.c_str());
         }
         return true;
     } catch (const sqlite::sqlite_exception& error) {
@@ -373,6 +376,23 @@ bool storeLearnerData(const std::string& what, const std::function<void(const sq
         refuse(what, error.kind(), error.what(), constraint ? "unchanged: a constraint failed" : nullptr);
         return false;
     }
+}
+
+} // namespace
+
+bool storeLearnerData(const std::string& what, const std::function<void(const sqlite::database&)>& write) {
+    return store(what, write, false);
+}
+
+bool saveHeldProgress() {
+    if (!hasUnsavedProgress()) return true;
+    // Nobody is left to tell of a refusal: the log says what became of it.
+    std::function<void(StorageProblem)> listener = std::move(refusalListener());
+    refusalListener() = nullptr;
+    const bool saved = store("The progress held since a save was refused", [](const sqlite::database&) {}, true);
+    refusalListener() = std::move(listener);
+    if (saved) gameLog("The progress held since a save was refused was saved as the game ended");
+    return saved;
 }
 
 bool readLearnerData(const std::string& what, const std::function<void(const sqlite::database&)>& read) {

@@ -87,8 +87,10 @@ bool workingCopyIsHeld();
 // (read-only, locked past the busy time-out, a full disk, an I/O error, a file
 // gone) reaches the game: the child plays on, unsaved.
 //
-// storeLearnerData runs the write in a transaction of its own: all of it is
-// saved, or none of it (rolled back), and what was stored before stays whole.
+// storeLearnerData runs the write in a transaction of its own, taking the
+// write lock at its start (so it waits for another program's lock the busy
+// time-out, whatever it reads first): all of it is saved, or none of it
+// (rolled back), and what was stored before stays whole.
 // It returns true when the write was saved. A refused write is logged with its
 // cause; the first refusal after a launch that found nothing wrong also goes
 // to the refusal listener, which tells the parent. When the launch found that
@@ -99,6 +101,13 @@ bool workingCopyIsHeld();
 // failure fails the whole, which the outer write reports. `what` names the
 // operation in the log.
 bool storeLearnerData(const std::string& what, const std::function<void(const sqlite::database&)>& write);
+// The game's last write, as it ends (the window closed, a termination
+// signal, any end of its frames): the progress held since a save was refused
+// (StudentLevelFacade.h) is written, waiting the busy time-out for another
+// program's lock as every write does, even in a moment whose writes already
+// met it. True when nothing is held any more. A refusal is only logged (there
+// is no screen left to tell it on): that progress is then lost.
+bool saveHeldProgress();
 // Runs a look-up; false, with a log line, when the database failed it: the
 // caller then gives its empty or absent answer.
 bool readLearnerData(const std::string& what, const std::function<void(const sqlite::database&)>& read);

@@ -16,7 +16,8 @@
 // stars won. The next write the database saves takes all that is held along,
 // in the same transaction and ahead of it (writeUnsavedProgress), so no later
 // result is ever stored without an earlier one; what is still held when the
-// run ends is lost, as the parent was told.
+// game ends is written then (saveHeldProgress), and lost only when the other
+// program still holds the file past the busy time-out, as the parent was told.
 class StudentLevelFacade : public virtual BaseFacade {
 public:
     static StudentLevelFacade* getInstance();

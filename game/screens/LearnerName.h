@@ -23,14 +23,23 @@ enum class LoginCheck { Blank, Existing, Valid };
 
 // Blank when the text, or what cleaning leaves of it, is empty: no learner
 // is made with an empty login. Otherwise Existing when a learner has the
-// text (lower-cased) as login, else Valid.
+// text, or what cleaning leaves of it, as login (each asked lower-cased):
+// the learner is made with the cleaned name, so a name that cleans to
+// another child's login ("Zoë" beside "Zoé", both "Zo") would otherwise be
+// given that child's learner. Else Valid.
 template <class Exists> LoginCheck checkLogin(const std::string& text, Exists&& exists) {
-    if (text.empty() || cleanName(text).empty()) return LoginCheck::Blank;
-    std::string lower = text;
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return exists(lower) ? LoginCheck::Existing : LoginCheck::Valid;
+    const std::string cleaned = cleanName(text);
+    if (text.empty() || cleaned.empty()) return LoginCheck::Blank;
+    const auto lowerCased = [](std::string name) {
+        for (char& c : name) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return name;
+    };
+    const std::string lower = lowerCased(text);
+    const std::string cleanedLower = lowerCased(cleaned);
+    if (exists(lower) || (cleanedLower != lower && exists(cleanedLower))) return LoginCheck::Existing;
+    return LoginCheck::Valid;
 }
 
 // The byte length of the UTF-8 character that starts at text[at]; 0 when no

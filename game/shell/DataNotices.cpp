@@ -2,6 +2,7 @@
 
 #include "engine/platform/NativeAlert.h"
 #include "game/base/GameLog.h"
+#include "game/shell/LocalizationSystem.h"
 
 #include <cstdlib>
 #include <vector>
@@ -60,6 +61,30 @@ std::string notSavedText(StorageProblem problem, const std::string& workingCopy)
            causeAndRemedy(problem, displayPath(folderPart(workingCopy)));
 }
 
+// Behind another program's lock on the file itself the game holds what it
+// could not save and writes it with its next save once the lock is gone, or
+// as it ends: the parent is told that, and what makes it lost. Keys of the
+// language files, in every language.
+const char kHeldTitle[] = "Progress not saved yet";
+const char kHeldWhy[] = "Another program is using the progress file. The game keeps the progress made meanwhile "
+                        "and saves it once that program lets go of the file.";
+const char kHeldRemedy[] = "Close that program (or the other copy of the game) before closing this game, or the "
+                           "progress made meanwhile is lost.";
+
+// A refusal whose progress is held: another program's lock on a file the
+// game reads (not the seed in memory, which keeps nothing for the file).
+bool heldUntilUnlocked(StorageProblem problem, bool inMemory) {
+    return problem == StorageProblem::locked && !inMemory;
+}
+
+DataNotice heldNotice() {
+    DataNotice notice;
+    notice.title = LocalizationSystem::localize(kHeldTitle)->getCString();
+    notice.message = std::string(LocalizationSystem::localize(kHeldWhy)->getCString()) + "\n\n" +
+                     LocalizationSystem::localize(kHeldRemedy)->getCString();
+    return notice;
+}
+
 } // namespace
 
 std::string displayPath(const std::string& path) {
@@ -102,7 +127,12 @@ DataNotice learnerDatabaseNotice(const LearnerDatabaseState& state) {
         // game starts afresh.
         notice.title = saved.total() > 0 ? "Saved progress repaired" : "Saved progress could not be recovered";
     }
-    if (state.writeProblem != StorageProblem::none) {
+    if (heldUntilUnlocked(state.writeProblem, state.inMemory)) {
+        const DataNotice held = heldNotice();
+        if (!text.empty()) text += "\n\n";
+        text += held.message;
+        notice.title = held.title;
+    } else if (state.writeProblem != StorageProblem::none) {
         if (!text.empty()) text += "\n\n";
         text += notSavedText(state.writeProblem, state.workingCopy);
         notice.title = kNotSavedTitle;
@@ -113,6 +143,8 @@ DataNotice learnerDatabaseNotice(const LearnerDatabaseState& state) {
 }
 
 DataNotice saveRefusedNotice(StorageProblem problem, const std::string& workingCopy) {
+    // Only a game on its file is refused later: the seed in memory takes every change.
+    if (heldUntilUnlocked(problem, false)) return heldNotice();
     DataNotice notice;
     notice.title = kNotSavedTitle;
     notice.message = notSavedText(problem == StorageProblem::none ? StorageProblem::other : problem, workingCopy);

@@ -21,12 +21,15 @@ std::string displayPath(const std::string& path);
 // After a launch: a damaged progress file that was replaced (titled "repaired"
 // when something of it came back, "could not be recovered" when the game
 // starts afresh), or progress that cannot be saved. Empty when there is
-// nothing to tell.
+// nothing to tell. Behind another program's lock on the file the game plays
+// on, progress is not saved yet: it is kept, and saved once that program lets
+// go (this notice is in the game's language; the others in English).
 DataNotice learnerDatabaseNotice(const LearnerDatabaseState& state);
 
 // A change after the launch that the learner database refused (the launch
-// had found nothing wrong): progress made now is not saved, why, and what to
-// do; the same words as the launch's notice of the same cause.
+// had found nothing wrong): progress made now is not saved (behind a lock:
+// not yet), why, and what to do; the same words as the launch's notice of the
+// same cause.
 DataNotice saveRefusedNotice(StorageProblem problem, const std::string& workingCopy);
 
 // From now on the first refused change of the process is told in an alert

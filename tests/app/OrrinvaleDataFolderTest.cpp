@@ -7,10 +7,17 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/NativeAlert.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/events/EventCustom.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Scene.h"
+#include "engine/shell/linux/EngDirectorCaller.h"
+#include "engine/shell/linux/MonotonicClock.h"
 #include "game/base/GameLog.h"
 #include "game/data/LearnerDatabase.h"
+#include "game/data/LevelFacade.h"
+#include "game/data/LevelModel.h"
 #include "game/data/Session.h"
+#include "game/data/StudentLevelFacade.h"
 #include "game/shell/NativeAlertLayer.h"
 #include "tests/app/HeadlessDemoTest.h"
 #include "tests/app/ProgramRun.h"
@@ -21,13 +28,17 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <signal.h>
 
 namespace {
 
@@ -338,6 +349,94 @@ TEST_F(OrrinvaleDataFolderTest, AfterALaunchBehindAnExclusiveLockTheNextLaunchOp
     EXPECT_NE(output.find("Adding the existing student to the home page"), std::string::npos) << output;
     EXPECT_EQ(output.find("Showing the prompt for new user"), std::string::npos) << output;
     EXPECT_EQ(learners(), child);
+}
+
+namespace {
+
+// The frame driver's clock: time moves only by the sleeps until each frame.
+class SteppedClock : public engine::MonotonicClock {
+public:
+    double now() override { return _time; }
+    void sleepUntil(double deadline) override {
+        if (deadline > _time) _time = deadline;
+    }
+
+private:
+    double _time = 100.0;
+};
+
+} // namespace
+
+// The game run as the program runs it (its frames driven until they end),
+// and a level won while another program holds the write lock: the result is
+// refused and held. The lock goes, and SIGTERM ends the game (a session
+// logging out, a system shutting down) before it saves again: the game ends
+// through its normal end, and the win is in the file.
+TEST_F(OrrinvaleDataFolderTest, AWinHeldBehindAWriteLockIsInTheFileWhenSIGTERMEndsTheGame) {
+    testsupport::ScopedEnv data("XDG_DATA_HOME", (home.path() + "/data").c_str());
+    const std::string workingCopy = makeWorkingCopy();
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction before[3];
+    for (int i = 0; i < 3; ++i) sigaction(signals[i], nullptr, &before[i]);
+    engine::EngDirectorCaller::sharedDirectorCaller()->setClock(std::make_shared<SteppedClock>());
+    // As the program's main does.
+    engine::EngDirectorCaller::quitOnTerminationSignals();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(workingCopy.c_str(), &other), SQLITE_OK);
+    std::vector<std::string> log;
+    setGameLogSink([&log](const std::string& line) { log.push_back(line); });
+    int frames = 0;
+    int learner = 0;
+    int level = 0;
+    director->getEventDispatcher()->addCustomEventListener(engine::Director::EVENT_AFTER_DRAW, [&](engine::EventCustom*) {
+        ++frames;
+        if (frames == 2) {
+            // The home screen has made the first learner; the first level won behind the lock.
+            EXPECT_EQ(sqlite3_exec(other, "begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
+            engine::__Integer* active = Session::getInstance()->getActiveStudentId();
+            LevelModel* first = LevelFacade::getInstance()->findFirstLevel();
+            if (active && first) {
+                learner = active->getValue();
+                level = first->getEntityId()->getValue();
+                StudentLevelFacade::getInstance()->createStudentLevelEntry(active, first->getEntityId(), "COMPLETED",
+                                                                           5, 3);
+            }
+        }
+        if (frames == 3) {
+            sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
+            std::raise(SIGTERM);
+        }
+        // Without the signal taken the test ends all the same.
+        if (frames == 30) engine::Director::getInstance()->end();
+    });
+    AppDelegate app;
+    EXPECT_EQ(app.run(), 0);
+    setGameLogSink(nullptr);
+    sqlite3_close(other);
+    for (int i = 0; i < 3; ++i) sigaction(signals[i], &before[i], nullptr);
+
+    EXPECT_EQ(frames, 3);
+    ASSERT_GT(learner, 0);
+    const std::string refused = "SQLStudentLevelFacade::createStudentLevelEntry was not saved: the working database "
+                                "is locked by another program (database is locked)";
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&refused](const std::string& l) { return l.rfind(refused, 0) == 0; }));
+    sqlite3* file = nullptr;
+    ASSERT_EQ(sqlite3_open(workingCopy.c_str(), &file), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    std::string row;
+    if (sqlite3_prepare_v2(file,
+                           "select status || ' ' || ifnull(minStepsToSolveLevel, '-') || ' ' || "
+                           "ifnull(maxNumberOfStars, '-') || ' ' || (select count(*) from StudentLevelAttempts a "
+                           "where a.studentLevelId = s.entityId) from StudentLevels s where studentId = ? and "
+                           "levelId = ?",
+                           -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int(statement, 1, learner);
+        sqlite3_bind_int(statement, 2, level);
+        if (sqlite3_step(statement) == SQLITE_ROW) row = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(file);
+    EXPECT_EQ(row, "COMPLETED 5 3 1") << "status, steps, stars and the play";
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, OrrinvaleDataFolderTest, ::testing::ValuesIn(kDataFolderCases),

@@ -85,6 +85,7 @@ int Application::run() {
         caller->startMainLoop();
         EngDirectorCaller::runMainLoop();
     }
+    applicationWillTerminate();
     return 0;
 }
 

@@ -6,7 +6,10 @@
 #include "engine/shell/GLView.h"
 
 #include <cmath>
+#include <csignal>
 #include <new>
+
+#include <signal.h>
 
 namespace engine {
 
@@ -18,7 +21,29 @@ EngDirectorCaller* s_sharedDirectorCaller = nullptr;
 EngDirectorCaller* s_firingCaller = nullptr;
 EngDirectorCaller* s_destroyedWhileFiring = nullptr;
 
+// Set by requestQuit, which a signal handler may call: a lock-free store of
+// this type is all such a handler may do.
+volatile std::sig_atomic_t s_quitRequested = 0;
+
+void onTerminationSignal(int) {
+    EngDirectorCaller::requestQuit();
+}
+
 } // namespace
+
+void EngDirectorCaller::requestQuit() {
+    s_quitRequested = 1;
+}
+
+void EngDirectorCaller::quitOnTerminationSignals() {
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    // Reset to the default after one delivery (a second signal kills); calls
+    // the signal interrupts are restarted rather than failed.
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
 
 EngDirectorCaller* EngDirectorCaller::sharedDirectorCaller() {
     if (!s_sharedDirectorCaller) {
@@ -177,7 +202,10 @@ void EngDirectorCaller::runMainLoop() {
             break;
         }
         GLView* view = director ? director->getOpenGLView() : nullptr;
-        if (view && view->windowShouldClose()) {
+        const bool quit = s_quitRequested != 0;
+        if (quit) s_quitRequested = 0;
+        if (quit && !director) break;
+        if (quit || (view && view->windowShouldClose())) {
             director->end();
             director->mainLoop();
             continue;

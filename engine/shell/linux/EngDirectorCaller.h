@@ -44,9 +44,19 @@ public:
     // director's purge ends the GL view, which destroys the driver). When a
     // firing draws no frame (the application inactive, the animation
     // stopped) the view's events are still polled, so the window can be
-    // restored or closed. A view whose window was asked to close ends the
-    // director, and the purge follows at once.
+    // restored or closed. A view whose window was asked to close, or a quit
+    // request, ends the director, and the purge follows at once.
     static void runMainLoop();
+
+    // Asks the running (or next) main loop to end as a closed window ends it.
+    // Async-signal-safe: it only sets a flag, which the loop takes at its next
+    // turn, so the program ends through its normal path.
+    static void requestQuit();
+    // From now on SIGTERM, SIGINT and SIGHUP request the quit above instead
+    // of killing the process, so what the program does as it ends (saving)
+    // still runs. A second signal of the kind kills as before: a program
+    // asked twice is not kept waiting for.
+    static void quitOnTerminationSignals();
 
     // (Re)starts the firings at the current interval.
     void startMainLoop();

@@ -446,6 +446,94 @@ TEST_F(RefusedWritesTest, BehindAnotherProgramsLockAMomentWaitsForItOnceAndTheNe
     EXPECT_EQ(told.size(), 1u);
 }
 
+// Another program holds the write lock while readers go on (a second copy of
+// the game saving, a backup or sync tool): every write waits the busy
+// time-out for it before it is refused, a level's result too, though it
+// reads its row before it writes.
+TEST_F(RefusedWritesTest, BehindAnotherProgramsWriteLockEveryWriteWaitsTheBusyTimeOut) {
+    makeSeed({1, 2, 3});
+    prepare("write-lock");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(workingPath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin immediate; update Users set isWithOffers = isWithOffers;", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    // The busy time-out's sleeps are counted, not slept.
+    SQLiteFaults::SimulatedSleeps sleeps;
+    for (const WritePath& path : writePaths()) {
+        SCOPED_TRACE(path.name);
+        // Each as the first refusal of a run: nothing held makes it wait.
+        forgetUnsavedProgress();
+        const double before = sleeps.seconds();
+        EXPECT_NO_THROW(path.call());
+        EXPECT_NEAR(sleeps.seconds() - before, 3.0, 0.01);
+        EXPECT_GT(refusals(path.refused, "locked by another program"), 0);
+    }
+    sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+}
+
+// A win refused behind another program's write lock and held, then the game
+// ends: what is held is written as it ends, waiting for the lock as every
+// write does (even in a moment whose writes already met it). Let go of
+// before the end, the win and its play are in the file; still held past the
+// busy time-out, nothing is written and the log says it was not saved.
+TEST_F(RefusedWritesTest, AWinHeldBehindAWriteLockIsWrittenAsTheGameEnds) {
+    const struct {
+        const char* name;
+        bool letGo;
+    } cases[] = {{"the lock let go before the end", true}, {"the lock held past the end", false}};
+    std::uint64_t moment = 1;
+    setDatabaseMomentSource([&moment] { return moment; });
+    makeSeed({1, 2, 3});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(std::string("end-") + std::to_string(&c - cases));
+        const std::vector<std::string> before = stored();
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(workingPath().c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
+        SQLiteFaults::SimulatedSleeps sleeps;
+        ++moment;
+        StudentLevelFacade::getInstance()->createStudentLevelEntry(number(ada), number(2), kLevelStateCompleted, 6, 3);
+        ASSERT_TRUE(hasUnsavedProgress());
+        EXPECT_EQ(stored(), before);
+        if (c.letGo) {
+            sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+            other = nullptr;
+        }
+        log.clear();
+        const double waited = sleeps.seconds();
+        // The game ends in the moment its last save met the lock.
+        EXPECT_EQ(saveHeldProgress(), c.letGo);
+        EXPECT_NEAR(sleeps.seconds() - waited, c.letGo ? 0.0 : 3.0, 0.01);
+        if (other) {
+            sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        }
+        const std::vector<std::string> levelTwo = column(
+            workingPath(), "select status || ' ' || ifnull(minStepsToSolveLevel, '-') || ' ' || "
+                           "ifnull(maxNumberOfStars, '-') from StudentLevels where entityId = " +
+                               std::to_string(adaLevel2));
+        const std::vector<std::string> plays =
+            column(workingPath(), "select status || ' ' || stepsToSolveLevel || ' ' || numberOfStars from "
+                                  "StudentLevelAttempts where studentLevelId = " + std::to_string(adaLevel2));
+        if (c.letGo) {
+            EXPECT_EQ(levelTwo, std::vector<std::string>{"COMPLETED 6 3"});
+            EXPECT_EQ(plays, std::vector<std::string>{"COMPLETED 6 3"});
+            EXPECT_FALSE(hasUnsavedProgress());
+            EXPECT_TRUE(logged("The progress held since a save was refused was saved as the game ended"));
+        } else {
+            EXPECT_EQ(stored(), before);
+            EXPECT_TRUE(logged("The progress held since a save was refused was not saved: the working database is "
+                               "locked by another program (database is locked)"));
+        }
+        EXPECT_EQ(told, std::vector<StorageProblem>{StorageProblem::locked}) << "told once, at the refusal";
+        told.clear();
+    }
+}
+
 TEST_F(RefusedWritesTest, WhenTheLaunchFoundTheDatabaseReadOnlyRefusalsAreOnlyLogged) {
     // A first launch in India's time zone leaves no parent user.
     makeSeed({1, 2});

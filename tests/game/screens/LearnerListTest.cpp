@@ -365,18 +365,65 @@ TEST_F(AddLearnerPopupTest, BlankAndExistingNamesAlertAndKeepTheText) {
     EXPECT_EQ(logins(), (std::vector<std::string>{"Tester", "anna"}));
 }
 
-TEST_F(AddLearnerPopupTest, ANameWithAPunctuationMarkChoosesTheExistingLearner) {
+// A name that cleans to another learner's login would give that child's
+// learner and progress to this one: it is refused as existing.
+TEST_F(AddLearnerPopupTest, ANameThatCleansToAnExistingLoginIsRefused) {
     addLearners({"anna"});
     SelectUserLayer* list = openPopup();
     ASSERT_NE(list, nullptr);
     type("anna!");
     pressGo(list);
     frames(8);
-    EXPECT_EQ(delegate.chosen, std::vector<std::string>{"anna"});
+    EXPECT_EQ(alerts.messages(), std::vector<std::string>{"Make sure that you do not enter an existing login id"});
+    EXPECT_TRUE(delegate.chosen.empty());
     EXPECT_EQ(logins(), (std::vector<std::string>{"Tester", "anna"}));
     for (const std::string& e : events()) EXPECT_EQ(e.find("CreateStudent"), std::string::npos) << e;
     // The name never reaches the log.
     for (const std::string& line : log) EXPECT_EQ(line.find("anna"), std::string::npos) << line;
+}
+
+// One child, one learner: a name typed wholly in another script (the game's
+// own languages among them) or in punctuation cleans to nothing and is
+// refused as blank, so no learner without a name is made for the next such
+// child to be given; of two names that clean alike ("Zoë", "Zoé": "Zo") the
+// first makes its learner and the second is refused as existing.
+TEST_F(AddLearnerPopupTest, NamesThatCleanToNothingOrToAnExistingLoginMakeNoLearner) {
+    const auto refused = [this](SelectUserLayer* list, const std::string& typed, const char* message) {
+        alerts.clear();
+        typeIn(list, typed);
+        pressGo(list);
+        touch(Phase::End, gatetest::iconCentre(list->getGoButton()));
+        frame();
+        EXPECT_EQ(alerts.titles(), std::vector<std::string>{"Invalid Learner Name"});
+        EXPECT_EQ(alerts.messages(), std::vector<std::string>{message});
+        EXPECT_EQ(list->getNameEditBox()->getText(), typed);
+    };
+    SelectUserLayer* list = openPopup();
+    ASSERT_NE(list, nullptr);
+    for (const char* typed : {"\xd0\x9c\xd0\xb0\xd1\x88\xd0\xb0", // Маша
+                              "\xe3\x81\x95\xe3\x81\x8f\xe3\x82\x89", // さくら
+                              "?!.,"}) {
+        SCOPED_TRACE(typed);
+        refused(list, typed, "Login ID cannot be blank");
+    }
+    EXPECT_EQ(logins(), std::vector<std::string>{"Tester"});
+
+    // Zoë is made as "Zo" and chosen; the list closes.
+    alerts.clear();
+    typeIn(list, "Zo\xc3\xab");
+    pressGo(list);
+    touch(Phase::End, gatetest::iconCentre(list->getGoButton()));
+    frames(8);
+    EXPECT_TRUE(alerts.titles().empty());
+    EXPECT_EQ(delegate.chosen, std::vector<std::string>{"Zo"});
+
+    // Then Zoé, on the list opened again.
+    list = openPopup();
+    ASSERT_NE(list, nullptr);
+    refused(list, "Zo\xc3\xa9", "Make sure that you do not enter an existing login id");
+    frames(8);
+    EXPECT_EQ(delegate.chosen, std::vector<std::string>{"Zo"});
+    EXPECT_EQ(logins(), (std::vector<std::string>{"Tester", "Zo"}));
 }
 
 TEST_F(AddLearnerPopupTest, ANewNameIsMadeInTheChosenGradeWhenGoIsPressed) {

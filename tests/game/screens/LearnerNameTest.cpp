@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,13 +54,30 @@ TEST(LearnerNameTest, NamesThatCleanToNothingAreBlank) {
     EXPECT_EQ(learnername::checkLogin("\xd0\x90\xd0\xbd", none), LoginCheck::Blank);
     EXPECT_EQ(learnername::checkLogin("anna!", none), LoginCheck::Valid);
     EXPECT_EQ(learnername::checkLogin("anna", everyone), LoginCheck::Existing);
-    // The look-up sees the raw text lower-cased.
-    std::string seen;
+    // The look-up sees the raw text lower-cased, then what cleaning leaves of it.
+    std::vector<std::string> seen;
     learnername::checkLogin("AnNa!", [&seen](const std::string& login) {
-        seen = login;
+        seen.push_back(login);
         return false;
     });
-    EXPECT_EQ(seen, "anna!");
+    EXPECT_EQ(seen, (std::vector<std::string>{"anna!", "anna"}));
+    seen.clear();
+    EXPECT_EQ(learnername::checkLogin("Zo", [&seen](const std::string& login) {
+        seen.push_back(login);
+        return false;
+    }), LoginCheck::Valid);
+    EXPECT_EQ(seen, std::vector<std::string>{"zo"}) << "a clean name is asked for once";
+}
+
+// The learner is made with the cleaned name: a name that cleans to another
+// learner's login is that learner's, and is refused as existing.
+TEST(LearnerNameTest, NamesThatCleanToAnExistingLoginAreExisting) {
+    const auto onlyZo = [](const std::string& login) { return login == "zo"; };
+    using learnername::LoginCheck;
+    EXPECT_EQ(learnername::checkLogin("Zo\xc3\xab", onlyZo), LoginCheck::Existing); // Zoë
+    EXPECT_EQ(learnername::checkLogin("Zo\xc3\xa9", onlyZo), LoginCheck::Existing); // Zoé
+    EXPECT_EQ(learnername::checkLogin("ZO!", onlyZo), LoginCheck::Existing);
+    EXPECT_EQ(learnername::checkLogin("Zoe", onlyZo), LoginCheck::Valid);
 }
 
 } // namespace

@@ -75,7 +75,6 @@ TEST_F(DataNoticesTest, ProgressThatCannotBeSavedIsSaidWithItsCauseAndWhatToDo) 
     const Case cases[] = {
         {StorageProblem::read_only, "read-only", "Make this folder and the files in it writable, then start the game "
                                                 "again:\n~/.local/share/orrinvale"},
-        {StorageProblem::locked, "Another program is using the progress file.", "Close that program"},
         {StorageProblem::full, "The disk is full.", "Free some space on the disk, then start the game again."},
         {StorageProblem::other, "cannot be written in this folder:\n~/.local/share/orrinvale", "then start"},
     };
@@ -93,11 +92,40 @@ TEST_F(DataNoticesTest, ProgressThatCannotBeSavedIsSaidWithItsCauseAndWhatToDo) 
         EXPECT_EQ(refused.title, notice.title);
         EXPECT_EQ(refused.message, notice.message);
     }
+    // Another program holding a file the game cannot even read: the game
+    // plays on the seed in memory, and nothing of it reaches the file.
+    LearnerDatabaseState inMemory;
+    inMemory.workingCopy = "/home/pat/.local/share/orrinvale/zorvanta-db.sqlite";
+    inMemory.writeProblem = StorageProblem::locked;
+    inMemory.inMemory = true;
+    const DataNotice lost = learnerDatabaseNotice(inMemory);
+    EXPECT_EQ(lost.title, "Progress will not be saved");
+    EXPECT_EQ(lost.message, "Progress made now will not be saved. Another program is using the progress file.\n\n"
+                            "Close that program (or the other copy of the game), then start the game again.");
     EXPECT_TRUE(learnerDatabaseNotice(LearnerDatabaseState()).empty());
     // A refusal whose cause was not told apart reads as the general case.
     EXPECT_NE(saveRefusedNotice(StorageProblem::none, "/srv/orrinvale/zorvanta-db.sqlite")
                   .message.find("cannot be written in this folder:\n/srv/orrinvale"),
               std::string::npos);
+}
+
+// Another program holding the write lock of the file the game plays on: what
+// is not saved is kept and saved once that program lets go, at the start as
+// later in the game.
+TEST_F(DataNoticesTest, ProgressHeldBehindAnotherProgramsLockIsSaidToBeSavedOnceThatProgramLetsGo) {
+    const std::string held =
+        "Another program is using the progress file. The game keeps the progress made meanwhile and saves it once "
+        "that program lets go of the file.\n\nClose that program (or the other copy of the game) before closing "
+        "this game, or the progress made meanwhile is lost.";
+    LearnerDatabaseState state;
+    state.workingCopy = "/home/pat/.local/share/orrinvale/zorvanta-db.sqlite";
+    state.writeProblem = StorageProblem::locked;
+    const DataNotice atLaunch = learnerDatabaseNotice(state);
+    EXPECT_EQ(atLaunch.title, "Progress not saved yet");
+    EXPECT_EQ(atLaunch.message, held);
+    const DataNotice later = saveRefusedNotice(StorageProblem::locked, state.workingCopy);
+    EXPECT_EQ(later.title, atLaunch.title);
+    EXPECT_EQ(later.message, held);
 }
 
 TEST_F(DataNoticesTest, ADataFolderThatFailsTheStartSaysWhatIsWrongAndWhatToDo) {

@@ -5,8 +5,12 @@
 #include "engine/scene/Scene.h"
 
 #include <cmath>
+#include <csignal>
 #include <limits>
 #include <memory>
+#include <string>
+
+#include <signal.h>
 
 namespace engine {
 namespace testing_shell {
@@ -250,6 +254,7 @@ TEST_F(DriverWithDirectorTest, RunReturnsZeroWithoutStartingWhenTheLaunchFails) 
     EXPECT_EQ(app.run(), 0);
     EXPECT_EQ(EngDirectorCaller::getInstanceIfExists(), nullptr);
     EXPECT_EQ(director->getTotalFrames(), 0u);
+    EXPECT_EQ(app.terminateCalls, 0) << "no frames ran: nothing ends";
 }
 
 TEST_F(DriverWithDirectorTest, RunDrivesFramesUntilTheDirectorIsPurged) {
@@ -268,6 +273,56 @@ TEST_F(DriverWithDirectorTest, RunDrivesFramesUntilTheDirectorIsPurged) {
     EXPECT_EQ(deltas.size(), 5u);
     // Five frames, one refresh apart on the fake clock, and no more.
     EXPECT_GE(clock->sleeps.size(), 5u);
+    EXPECT_EQ(app.terminateCalls, 1);
+    EXPECT_TRUE(app.directorGoneAtTerminate);
+}
+
+// A quit request (what a closed window does, and what a termination signal
+// asks for once the program has chosen so) ends the frames through the same
+// end: the director purged, then the application told it terminates, once.
+// A second signal of the kind would kill: the handler is gone after the first.
+TEST_F(DriverWithDirectorTest, AQuitRequestOrATerminationSignalEndsTheFramesThroughTheApplicationsEnd) {
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction before[3];
+    for (int i = 0; i < 3; ++i) sigaction(signals[i], nullptr, &before[i]);
+    // 0: the quit asked for in the program's own code.
+    for (int asked : {0, SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(asked);
+        EngDirectorCaller::quitOnTerminationSignals();
+        cleanUpShell();
+        EngDirectorCaller::sharedDirectorCaller()->setClock(clock);
+        director = Director::getInstance();
+        director->setOpenGLView(PlainView::create(480, 320));
+        app.terminateCalls = 0;
+        int frames = 0;
+        app.onLaunch = [this] {
+            director->runWithScene(Scene::create());
+            return true;
+        };
+        director->getEventDispatcher()->addCustomEventListener(Director::EVENT_AFTER_DRAW, [&](EventCustom*) {
+            ++frames;
+            if (frames == 3) {
+                if (asked == 0) {
+                    EngDirectorCaller::requestQuit();
+                } else {
+                    std::raise(asked);
+                }
+            }
+            // Without the request taken the test ends all the same.
+            if (frames == 20) director->end();
+        });
+        EXPECT_EQ(app.run(), 0);
+        EXPECT_EQ(frames, 3);
+        EXPECT_EQ(Director::getInstanceIfExists(), nullptr);
+        EXPECT_EQ(app.terminateCalls, 1);
+        EXPECT_TRUE(app.directorGoneAtTerminate);
+        for (int signal : signals) {
+            struct sigaction now;
+            sigaction(signal, nullptr, &now);
+            EXPECT_EQ(now.sa_handler == SIG_DFL, signal == asked) << "signal " << signal;
+        }
+    }
+    for (int i = 0; i < 3; ++i) sigaction(signals[i], &before[i], nullptr);
 }
 
 TEST_F(DriverWithDirectorTest, TheApplicationIsTheOneSingleton) {

@@ -32,10 +32,17 @@ public:
     std::function<bool()> onLaunch = [] { return true; };
     int backgroundCalls = 0;
     int foregroundCalls = 0;
+    // Calls of applicationWillTerminate, and whether the director was gone by then.
+    int terminateCalls = 0;
+    bool directorGoneAtTerminate = false;
 
     bool applicationDidFinishLaunching() override { return onLaunch(); }
     void applicationDidEnterBackground() override { ++backgroundCalls; }
     void applicationWillEnterForeground() override { ++foregroundCalls; }
+    void applicationWillTerminate() override {
+        ++terminateCalls;
+        directorGoneAtTerminate = Director::getInstanceIfExists() == nullptr;
+    }
 };
 
 // A monotonic clock that moves only when told to, or when slept on; it

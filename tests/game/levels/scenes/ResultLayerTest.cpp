@@ -317,6 +317,35 @@ public:
     std::vector<engine::NativeAlertView*> shown;
 };
 
+// Another program holding the working copy's lock (the statement given)
+// while the game saves through the lock seam: the busy time-out's sleeps are
+// counted, not slept, a frame's saves wait for the lock once, and refusals
+// are told as the game tells them.
+struct HeldByAnotherProgram {
+    HeldByAnotherProgram(const std::string& working, const char* lock) {
+        bootstrapDatabase(false);
+        waitForLockedSavesOncePerFrame();
+        held = sqlite3_open(working.c_str(), &other) == SQLITE_OK &&
+               sqlite3_exec(other, lock, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~HeldByAnotherProgram() {
+        letGo();
+        setDatabaseMomentSource(nullptr);
+    }
+    void letGo() {
+        if (!other) return;
+        sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        other = nullptr;
+    }
+
+    std::optional<testsupport::SQLiteFaults> seam{testsupport::SQLiteFaults::Fault::None};
+    testsupport::SQLiteFaults::SimulatedSleeps sleeps;
+    ToldRefusals alerts;
+    sqlite3* other = nullptr;
+    bool held = false;
+};
+
 } // namespace
 
 TEST_F(ResultLayerTest, AResultStoredWhileAnotherProgramHoldsTheLockIsToldOnceAndPlayGoesOn) {
@@ -346,9 +375,10 @@ TEST_F(ResultLayerTest, AResultStoredWhileAnotherProgramHoldsTheLockIsToldOnceAn
     ASSERT_NO_THROW(layer = DefaultResultLayer::show(levelScene, board));
     ASSERT_NE(layer, nullptr);
     ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_EQ(alerts.shown[0]->getTitle(), "Progress will not be saved");
-    EXPECT_EQ(alerts.shown[0]->getMessage().rfind("Progress made now will not be saved. Another program is using the "
-                                                  "progress file.",
+    // The result is held, and saved once the lock goes.
+    EXPECT_EQ(alerts.shown[0]->getTitle(), "Progress not saved yet");
+    EXPECT_EQ(alerts.shown[0]->getMessage().rfind("Another program is using the progress file. The game keeps the "
+                                                  "progress made meanwhile",
                                                   0),
               0u)
         << alerts.shown[0]->getMessage();
@@ -372,6 +402,41 @@ TEST_F(ResultLayerTest, AResultStoredWhileAnotherProgramHoldsTheLockIsToldOnceAn
     EXPECT_EQ(learnerRow(1), rowBefore);
 }
 
+// The issue a family met: another program holds the write lock (a backup or
+// sync tool, a second copy of the game saving) as a level is won. The result
+// waits the busy time-out for it, as every save does, is refused and held;
+// the parent is told it will be saved once that program lets go. The lock
+// goes, and the game is ended on the result screen before it saves again:
+// the win and its stars are in the file.
+TEST_F(ResultLayerTest, AWinHeldBehindAWriteLockIsInTheFileWhenTheGameEndsOnTheResultScreen) {
+    BaseLevel* made = level(10);
+    ASSERT_NE(made, nullptr);
+    const std::vector<std::string> rowBefore = learnerRow(1);
+    ASSERT_EQ(rowBefore, std::vector<std::string>{"IN_PROGRESS - -"});
+    HeldByAnotherProgram lock(engine::FileUtils::getInstance()->getWritablePath() + kWorkingDatabaseFileName,
+                              "begin immediate;");
+    ASSERT_TRUE(lock.held);
+
+    GameBoard* board = made->getGameBoard();
+    board->setEndReason(kLevelEndWin);
+    takeSteps(board, 12);
+    ASSERT_NE(DefaultResultLayer::show(director->getRunningScene(), board), nullptr);
+    EXPECT_NEAR(lock.sleeps.seconds(), 3.0, 0.01) << "the result waits the busy time-out";
+    EXPECT_TRUE(logged("SQLStudentLevelFacade::createStudentLevelEntry was not saved: the working database is locked "
+                       "by another program (database is locked)"));
+    ASSERT_EQ(lock.alerts.shown.size(), 1u);
+    EXPECT_EQ(lock.alerts.shown[0]->getTitle(), "Progress not saved yet");
+    // On the result screen, its three stars shown; then the lock goes.
+    until(3.0f);
+    lock.letGo();
+    EXPECT_EQ(learnerRow(1), rowBefore);
+
+    // The game ends here (the window closed): what the application does last.
+    saveHeldProgress();
+    EXPECT_EQ(learnerRow(1), std::vector<std::string>{"COMPLETED 12 3"});
+    EXPECT_EQ(attempts(), std::vector<std::string>{"COMPLETED 12 3"});
+}
+
 // Behind another program's write lock every save of a result and of the move
 // on is refused, and the game holds them: after each of five wins the next
 // level opens (not the one after the last stored), the wins' stars and the
@@ -389,16 +454,8 @@ TEST_F(ResultLayerTest, FiveWinsBehindAWriteLockMoveOnLevelByLevelFromTheProgres
                                   "ifnull(maxNumberOfStars, 0) from StudentLevels order by levelId";
     const std::vector<std::string> rowsBefore = datatest::column(working, rowsQuery);
 
-    // The game's connection through the lock seam: the busy time-out's sleeps
-    // are counted, not slept, and a frame's saves wait for the lock once.
-    std::optional<testsupport::SQLiteFaults> seam(testsupport::SQLiteFaults::Fault::None);
-    testsupport::SQLiteFaults::SimulatedSleeps sleeps;
-    bootstrapDatabase(false);
-    waitForLockedSavesOncePerFrame();
-    ToldRefusals alerts;
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(working.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "begin exclusive;", nullptr, nullptr, nullptr), SQLITE_OK);
+    HeldByAnotherProgram lock(working, "begin exclusive;");
+    ASSERT_TRUE(lock.held);
 
     const auto levelOnScreen = [this]() -> BaseLevel* {
         engine::Scene* scene = director->getRunningScene();
@@ -436,16 +493,14 @@ TEST_F(ResultLayerTest, FiveWinsBehindAWriteLockMoveOnLevelByLevelFromTheProgres
         EXPECT_EQ(row->getMaxNumberOfStars()->getValue(), i < 5 ? 3 : 0);
         EXPECT_EQ(row->isCurrentLevel(), i == 5);
     }
-    EXPECT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(lock.alerts.shown.size(), 1u);
     // The lock was met through the seam, and waited for at most once in each
     // of a win's two frames that save (its result; the next level unlocked
     // and made current).
-    EXPECT_GT(sleeps.seconds(), 0.0);
-    EXPECT_LE(sleeps.seconds(), 5 * 2 * 3.0 + 0.01);
-    seam.reset();
-    setDatabaseMomentSource(nullptr);
-    sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    EXPECT_GT(lock.sleeps.seconds(), 0.0);
+    EXPECT_LE(lock.sleeps.seconds(), 5 * 2 * 3.0 + 0.01);
+    lock.seam.reset();
+    lock.letGo();
     EXPECT_EQ(datatest::column(working, rowsQuery), rowsBefore) << "the table keeps what it held";
 }
 
