@@ -72,7 +72,8 @@ std::set<int> plannedValues(Hands& hands, Connector* gap) {
     } else if (auto* triangle = dynamic_cast<MovingTriangleConnector*>(gap)) {
         bridgeplan::TrianglePlan plan;
         if (bridgeplan::planTriangle(stock, triangle->getTotalValue(), triangle->getLeftValue(),
-                                     triangle->isLeftFilled(), triangle->isRightFilled(), &plan)) {
+                                     triangle->isLeftFilled(), triangle->isRightFilled(), &plan,
+                                     !triangle->isTouchEnabled())) {
             planned.insert(plan.left);
             planned.insert(triangle->getTotalValue() - plan.left);
             add(plan.leftFill);
@@ -455,7 +456,8 @@ std::string wayStillOpen(Hands& hands) {
     } else if (auto* triangle = dynamic_cast<MovingTriangleConnector*>(gap)) {
         bridgeplan::TrianglePlan plan;
         if (bridgeplan::planTriangle(stock, triangle->getTotalValue(), triangle->getLeftValue(),
-                                     triangle->isLeftFilled(), triangle->isRightFilled(), &plan)) {
+                                     triangle->isLeftFilled(), triangle->isRightFilled(), &plan,
+                                     !triangle->isTouchEnabled())) {
             return "the triangle of " + valueText(triangle->getTotalValue()) + " splits " + valueText(plan.left) +
                    "/" + valueText(triangle->getTotalValue() - plan.left);
         }
