@@ -20,8 +20,8 @@
 // those of the --type when one is given. --replay CODE plays that level alone in the game's window at 60 frames a
 // second, with a marker where the finger is. --follow-hints (with --think)
 // does what each hint shows, when it shows; without --from, --count, --type
-// or --replay it plays the levels whose map names a tips file. Exit status 0
-// when every level
+// or --replay it plays the levels whose map names a tips file; beside
+// --mistake it does so after each wrong move. Exit status 0 when every level
 // played was won (or lost on purpose) and stored as it should be.
 #include "app/AppDelegate.h"
 #include "app/ProgramShell.h"
@@ -128,7 +128,12 @@ std::string usage() {
            "                   where the hand's fingertip presses, a drag from where it picks up to where it\n"
            "                   lets go), then play on; the level must be won, and a hint that presses on\n"
            "                   nothing that takes the touch fails it. Without --from, --count, --type or\n"
-           "                   --replay it plays only the levels whose map names a tips file\n"
+           "                   --replay it plays only the levels whose map names a tips file. With\n"
+           "                   --mistake the wrong move comes first, then what the hints show: a hint\n"
+           "                   must count from what the level holds then (a throw it shows that the\n"
+           "                   shield gives back fails the level) and show again while its move is still\n"
+           "                   to be made (a move of the mistake that did not stand, left for the child\n"
+           "                   to make on its own, fails it)\n"
            "  --mistake        play each level once per kind of wrong move it allows, that move first\n"
            "                   (a wrong block dropped or joined, a cut in the wrong place, a wrong\n"
            "                   weight or balloon hung, a pump too many or too few), then on to win;\n"
@@ -231,13 +236,14 @@ bool parseOptions(const std::vector<std::string>& arguments, Options* options) {
             return false;
         }
     }
-    // The hints show while the child looks; a mistake's play has none to follow.
+    // The hints show while the child looks. After a mistake they still lead
+    // to the win; a play meant to be lost has none to follow.
     if (options->followHints && options->thinkSeconds == 0) {
         std::fprintf(stderr, "%s: --follow-hints needs --think: the hints show while the child looks\n", kProgram);
         return false;
     }
-    if (options->followHints && (options->mistake || !options->lose.empty())) {
-        std::fprintf(stderr, "%s: --follow-hints plays to win: not with --mistake or --lose\n", kProgram);
+    if (options->followHints && !options->lose.empty()) {
+        std::fprintf(stderr, "%s: --follow-hints plays to win: not with --lose\n", kProgram);
         return false;
     }
     if (options->followHints && !options->chose) options->choice.tipsOnly = true;
@@ -535,7 +541,10 @@ private:
         std::vector<std::string> failures;
         // A mistake's play names the profile: a level may be left stuck on one alone.
         const std::string where = mistake >= 0 ? " (on the " + _options.profile + " profile)" : "";
-        auto fail = [&](const std::string& text) { failures.push_back(level.code + ": " + text + where); };
+        auto fail = [&](const std::string& text) {
+            const bool named = text.find(" on the " + _options.profile + " profile") != std::string::npos;
+            failures.push_back(level.code + ": " + text + (named ? "" : where));
+        };
         if (!level.mapShipped) {
             if (_options.skipMissing) {
                 std::printf("SKIP %s: its map \"%s\" is not in the bundle\n", level.code.c_str(), level.map.c_str());

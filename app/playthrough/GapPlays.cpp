@@ -230,8 +230,10 @@ bool LevelPlayer::Impl::playTriangle(MovingTriangleConnector* gap) {
     std::vector<UserInputObject*> blocks;
     const BridgeStock stock = bridgeStock(&blocks);
     TrianglePlan plan;
+    // A triangle that takes no touch (a tip locked it at a friendly split)
+    // stays where it stands.
     if (planTriangle(stock, gap->getTotalValue(), gap->getLeftValue(), gap->isLeftFilled(), gap->isRightFilled(),
-                     &plan)) {
+                     &plan, !gap->isTouchEnabled())) {
         if (plan.left != gap->getLeftValue() && !gap->isLeftFilled() && !gap->isRightFilled()) {
             return slide(gap, plan.left - gap->getLeftValue());
         }
@@ -285,7 +287,7 @@ bool LevelPlayer::Impl::layBeside(MovingTriangleConnector* gap, UserInputObject*
 
 bool LevelPlayer::Impl::playTriangleAsBefore(MovingTriangleConnector* gap) {
     const int total = gap->getTotalValue();
-    if (!gap->isLeftFilled() && !gap->isRightFilled()) {
+    if (!gap->isLeftFilled() && !gap->isRightFilled() && gap->isTouchEnabled()) {
         // A friendly split: the side that blocks at hand can make, a
         // multiple of ten first.
         int best = gap->getLeftValue();

@@ -13,6 +13,7 @@
 #include "engine/ui/Widget.h"
 #include "game/shell/ZorvantaLayerBase.h"
 #include "game/levels/board/GameBoard.h"
+#include "game/levels/board/LevelConfiguration.h"
 #include "game/levels/characters/Characters.h"
 #include "game/levels/board/PowerUpManager.h"
 #include "game/levels/characters/CharacterLayer.h"
@@ -26,6 +27,7 @@
 #include "game/levels/objects/Boundaries.h"
 #include "game/levels/objects/Connectors.h"
 #include "game/levels/objects/Factories.h"
+#include "game/levels/objects/PhysicsQueries.h"
 #include "game/levels/objects/Player.h"
 #include "game/levels/objects/UserInputObject.h"
 #include "game/levels/objects/WaterIndicator.h"
@@ -39,6 +41,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace playthrough {
 
@@ -60,6 +63,8 @@ constexpr long kWaitFrames = 60 * 13;
 constexpr int kSettleFrames = 40;
 // A tip followed this often whose hint still shows the move leads nowhere.
 constexpr int kMostFollows = 2;
+// Frames a thrown ball is given to meet the fire or the shield over it.
+constexpr long kBallFrames = 180;
 
 std::string pieceName(LevelObject* object) {
     if (auto* input = dynamic_cast<UserInputObject*>(object)) return valueOf(input);
@@ -466,19 +471,101 @@ bool HintFollower::follow(FollowHands& hands) {
     }
     const Counts before = countsOf(hands.level, hands.scene);
     BeamEvents beams(hands.level);
+    _following = true;
     hands.made(gesture.move);
+    _following = false;
     if (gesture.kind == Kind::Tap) {
         hands.tap(gesture.from);
     } else {
         hands.drag(gesture.from, gesture.to);
     }
-    hands.frames.steps(kSettleFrames);
+    if (gesture.move == Move::Throw) {
+        watchTheBall(hands, gesture);
+    } else {
+        hands.frames.steps(kSettleFrames);
+    }
     _down = false;
     _waitForLift = true;
     hands.countedSteps += stepsBetween(before, countsOf(hands.level, hands.scene)) + beams.count;
     ++_followedCount;
     _last = gesture;
     return true;
+}
+
+int HintFollower::runningIndex() const {
+    for (Tip* tip : Tip::running()) {
+        if (tip->getSourceName() == _path) return tip->getSourceIndex();
+    }
+    return std::numeric_limits<int>::max();
+}
+
+void HintFollower::watchTheBall(FollowHands& hands, const Gesture& gesture) {
+    WaterIndicator* indicator = WaterIndicator::besideLevel(hands.level);
+    GameBoard* board = hands.level->getGameBoard();
+    auto* fire = board ? dynamic_cast<FireConnector*>(
+                             getNextFreeConnectorAhead(board->getLevelConfiguration()->getWorld()))
+                       : nullptr;
+    if (!indicator || !fire) {
+        hands.frames.steps(kSettleFrames);
+        return;
+    }
+    // The throw is made: its water left the dispenser with the pumps.
+    const int thrown = indicator->getProducedWater();
+    const int burning = fire->getIntensity();
+    // Until the ball meets the fire or the shield over it (which gives its
+    // water back a tenth of a second later), or lands elsewhere.
+    hands.frames.until(
+        [&] {
+            return hands.over() || fire->isOccupied() || fire->getIntensity() != burning ||
+                   indicator->getProducedWater() < thrown;
+        },
+        kBallFrames);
+    hands.frames.steps(kSettleFrames);
+    const int given = thrown - indicator->getProducedWater();
+    if (given <= 0) return;
+    _failures.push_back(stepOf(gesture) + " showed a throw of a ball the shield over the fires gave back (" +
+                        std::to_string(given) + " of water, where they burn " + std::to_string(burning) +
+                        ") on the " + _profile + " profile");
+}
+
+void HintFollower::mistakeBegins() { _beforeMistake = runningIndex(); }
+
+void HintFollower::childMoved(const std::vector<Move>& undone) {
+    _seen = false;
+    _down = false;
+    _waitForLift = true;
+    _lineTip = nullptr;
+    if (_path.empty() || _beforeMistake < 0) return;
+    // The chain runs in the file's order: the tips from the one that ran
+    // before the mistake to the one that runs now ended with it.
+    const int after = runningIndex();
+    std::vector<TaughtTip> taught;
+    taughtBy(_path, &taught);
+    for (const TaughtTip& tip : taught) {
+        if (tip.index >= _beforeMistake && tip.index < after &&
+            std::find(undone.begin(), undone.end(), tip.move) != undone.end()) {
+            _owed.push_back(tip);
+        }
+    }
+}
+
+void HintFollower::moveMade(Move move) {
+    for (auto it = _owed.begin(); it != _owed.end(); ++it) {
+        if (it->move != move) continue;
+        // Each move a hint shows again answers one tip the mistake ended.
+        if (_following) {
+            _owed.erase(it);
+            return;
+        }
+        // One line a kind of move: the child makes the rest on its own too.
+        const TaughtTip tip = *it;
+        _owed.erase(std::remove_if(_owed.begin(), _owed.end(), [move](const TaughtTip& t) { return t.move == move; }),
+                    _owed.end());
+        _failures.push_back("the hint of " + _name + ", its tip " + std::to_string(tip.index + 1) + " (" + tip.type +
+                            "), did not show again after the mistake, though its move was still to be made: the "
+                            "child made " + HintWatch::describe(move) + " on its own on the " + _profile + " profile");
+        return;
+    }
 }
 
 void HintFollower::ended(bool lost, const std::string& endReason) {

@@ -22,8 +22,11 @@
 //
 // A hint fails its level when its fingertip comes down on nothing that takes
 // the touch (no piece, factory, pump or launch button: what lay there is
-// named), when its moves lose the level, or when it shows the same move
-// again after the child made it twice.
+// named), when its moves lose the level, when it shows the same move again
+// after the child made it twice, or when it shows a throw whose ball the
+// shield over the fires gives back. After a mistake (Mistakes.h), a tip the
+// mistake ended with a move that did not stand must show that move again:
+// the child left to make it on its own fails the level.
 
 #include "app/playthrough/HintWatch.h"
 
@@ -77,6 +80,17 @@ public:
     // when a move was made; false when no hint leads (the play goes on as
     // usual).
     bool follow(FollowHands& hands);
+    // The child makes a mistake now (before its moves).
+    void mistakeBegins();
+    // The child made a move of its own (a mistake): the gesture seen before
+    // it is past, and a press already down when the child looks again began
+    // out of sight. `undone`: the kinds of move it made that did not stand
+    // (refused, or taken back); a tip of the file that teaches one of them
+    // and ended with the mistake must show its hint again, and the child
+    // must not be left to make that move on its own.
+    void childMoved(const std::vector<Move>& undone);
+    // A move of that kind begins, the child's own or one a hint showed.
+    void moveMade(Move move);
     // The play is over: a loss after a move the hints showed is theirs.
     void ended(bool lost, const std::string& endReason);
 
@@ -119,6 +133,12 @@ private:
     void watchLine(const Tip* tip);
     std::string describe(const Gesture& gesture) const;
     std::string stepOf(const Gesture& gesture) const;
+    // The place in the file of the file's tip that runs (past every tip
+    // once the chain is over).
+    int runningIndex() const;
+    // After a followed throw, the ball on its way: a failure when the
+    // shield over the fires gives it back.
+    void watchTheBall(FollowHands& hands, const Gesture& gesture);
 
     std::string _path; // the tips file in the bundle, as the tips name it
     std::string _name; // "NAME.tips"
@@ -145,6 +165,12 @@ private:
     std::vector<const Tip*> _givenUp;
     int _followedCount = 0;
     Gesture _last;
+    // A gesture of a hint is being made: the move it begins is the hint's.
+    bool _following = false;
+    // The file's tip that ran before the mistake, and the tips the mistake
+    // ended with moves that did not stand, each owing the child its move.
+    int _beforeMistake = -1;
+    std::vector<TaughtTip> _owed;
     std::vector<std::string> _failures;
 };
 

@@ -88,16 +88,12 @@ std::string HintWatch::describe(Move move) {
     return "a move";
 }
 
-void HintWatch::begin(BaseLevel* level) {
-    _path.clear();
-    _name.clear();
-    _taught.clear();
-    _failures.clear();
-    if (!tipsFileOf(level, &_path, &_name)) return;
-    const std::string text = _path.empty() ? "" : engine::FileUtils::getInstance()->getStringFromFile(_path);
+bool taughtBy(const std::string& path, std::vector<TaughtTip>* taught) {
+    taught->clear();
+    const std::string text = path.empty() ? "" : engine::FileUtils::getInstance()->getStringFromFile(path);
     json::value root;
     try {
-        root = json::parse(text.data(), text.data() + text.size(), _path);
+        root = json::parse(text.data(), text.data() + text.size(), path);
     } catch (const json::exception&) {
         root = json::value();
     }
@@ -106,16 +102,31 @@ void HintWatch::begin(BaseLevel* level) {
         auto found = root.members->find("AfterStart");
         if (found != root.members->end()) chain = &found->second;
     }
-    if (!chain || chain->type != json::kind::array || !chain->items) {
+    if (!chain || chain->type != json::kind::array || !chain->items) return false;
+    const json::array& tips = *chain->items;
+    for (size_t i = 0; i < tips.size(); ++i) {
+        TaughtTip tip;
+        if (!HintWatch::taughtMove(tips[i], &tip.move)) continue;
+        tip.index = static_cast<int>(i);
+        tip.type = textOf(tips[i], "type");
+        taught->push_back(tip);
+    }
+    return true;
+}
+
+void HintWatch::begin(BaseLevel* level) {
+    _path.clear();
+    _name.clear();
+    _taught.clear();
+    _failures.clear();
+    if (!tipsFileOf(level, &_path, &_name)) return;
+    std::vector<TaughtTip> tips;
+    if (!taughtBy(_path, &tips)) {
         // The level plays on without its tips: none of its hints can show.
         _failures.push_back("the hints of " + _name + " cannot be read from \"" + _path + "\"");
         return;
     }
-    const json::array& tips = *chain->items;
-    for (size_t i = 0; i < tips.size(); ++i) {
-        Move move;
-        if (taughtMove(tips[i], &move)) _taught.push_back({static_cast<int>(i), move, false, false});
-    }
+    for (const TaughtTip& tip : tips) _taught.push_back({tip.index, tip.move, false, false});
 }
 
 void HintWatch::look() {

@@ -38,6 +38,18 @@ enum class Move {
 // when the map names none.
 bool tipsFileOf(BaseLevel* level, std::string* path, std::string* name);
 
+// A tip of a tips file that shows a move: its place in the file's
+// "AfterStart" list (from 0), its "type", and the move.
+struct TaughtTip {
+    int index = 0;
+    std::string type;
+    Move move = Move::FactoryTap;
+};
+
+// The tips of the file at `path` (in the bundle) that show a move, in the
+// file's order; false when the file cannot be read.
+bool taughtBy(const std::string& path, std::vector<TaughtTip>* taught);
+
 class HintWatch {
 public:
     // Reads the tips file the level's map names; a level without one has
@@ -66,6 +78,9 @@ public:
     // shows none (one that speaks, highlights or sets the level's state).
     static bool taughtMove(const json::value& tip, Move* move);
 
+    // The move in words, as a failure names it ("a weight onto the beam").
+    static std::string describe(Move move);
+
 private:
     struct Taught {
         int index;    // the tip's place in the file's "AfterStart" list
@@ -73,9 +88,6 @@ private:
         bool shown;   // during the look since the last move
         bool settled; // its move was made
     };
-    // The move in words, as a failure names it.
-    static std::string describe(Move move);
-
     std::string _path; // the tips file in the bundle, as the tips name it
     std::string _name; // "NAME.tips", as the failures name it
     std::vector<Taught> _taught;

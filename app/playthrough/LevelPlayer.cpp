@@ -276,7 +276,9 @@ void LevelPlayer::Impl::untilPlayerRests() {
 // A move of that kind begins; a lock screen's moves are none of the
 // level's tips'.
 void LevelPlayer::Impl::made(Move move) {
-    if (!lockScreen()) hints.moveMade(move);
+    if (lockScreen()) return;
+    hints.moveMade(move);
+    if (followHints) follower.moveMade(move);
 }
 
 // Drops the object on the gap; a snap counts no step of its own.
@@ -584,9 +586,11 @@ void LevelPlayer::Impl::run(long budget) {
     outcome.par = board()->getLevelConfiguration()->getMinimumSteps();
     // The hints are checked where the child looks before the moves.
     // Not after a mistake: the tips teach the solution's moves in order,
-    // and a wrong move made first (a cut, a pump) is none of theirs.
+    // and a wrong move made first (a cut, a pump) is none of theirs. They
+    // are still followed then: from what the level holds after the
+    // mistake, they must lead to the win.
     if (thinkFrames > 0 && mistakeIndex < 0) hints.begin(level);
-    followHints = followHints && thinkFrames > 0 && mistakeIndex < 0 && goal == Goal::Win;
+    followHints = followHints && thinkFrames > 0 && goal == Goal::Win;
     if (followHints) follower.begin(level, profile);
     // Weights the map hangs on a beam at the start are taken by the beam
     // like any other, and count as steps of the play.
@@ -702,7 +706,12 @@ void LevelPlayer::Impl::makeTheMistake() {
     for (Mistake each : allowed) outcome.mistakesAllowed.push_back(mistakeName(each));
     if (static_cast<size_t>(mistakeIndex) >= allowed.size()) return;
     const Mistake mistake = allowed[static_cast<size_t>(mistakeIndex)];
-    const std::string done = makeMistake(mistake, lent);
+    if (followHints) follower.mistakeBegins();
+    std::vector<Move> undone;
+    const std::string done = makeMistake(mistake, lent, &undone);
+    // What the hand showed before the child's own move is past; a hint
+    // whose move did not stand must show again.
+    if (followHints) follower.childMoved(undone);
     outcome.mistake = std::string(mistakeName(mistake)) + " (" + (done.empty() ? "could not be made" : done) + ")";
     // One that could not be made leaves the play as it was: a loss then fails.
     if (!done.empty()) mistakeFrame = frames.count();

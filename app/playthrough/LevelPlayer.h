@@ -81,7 +81,7 @@ public:
     void setSeed(uint32_t seed) { _seed = seed; }
     // With looks before the moves, the child does what each hint of the
     // level's tips shows, when it shows, then plays on as usual
-    // (HintFollower.h); not in a play that makes a mistake or aims to lose.
+    // (HintFollower.h); after a mistake too, not in a play that aims to lose.
     void setFollowHints(bool follow) { _followHints = follow; }
     // The device profile, named when a move needs a touch outside the window.
     void setProfile(std::string profile) { _profile = std::move(profile); }

@@ -72,7 +72,8 @@ std::set<int> plannedValues(Hands& hands, Connector* gap) {
     } else if (auto* triangle = dynamic_cast<MovingTriangleConnector*>(gap)) {
         bridgeplan::TrianglePlan plan;
         if (bridgeplan::planTriangle(stock, triangle->getTotalValue(), triangle->getLeftValue(),
-                                     triangle->isLeftFilled(), triangle->isRightFilled(), &plan)) {
+                                     triangle->isLeftFilled(), triangle->isRightFilled(), &plan,
+                                     !triangle->isTouchEnabled())) {
             planned.insert(plan.left);
             planned.insert(triangle->getTotalValue() - plan.left);
             add(plan.leftFill);
@@ -127,7 +128,7 @@ UserInputObject* tapForBlock(Hands& hands, BaseFactory* factory) {
 }
 
 // A free block, or a factory of a value, the gap refuses where it is dropped.
-bool wrongDrop(Hands& hands, Connector* gap, bool make, std::string* done) {
+bool wrongDrop(Hands& hands, Connector* gap, bool make, std::string* done, std::vector<Move>* undone) {
     for (UserInputObject* block : hands.freeObjects(0)) {
         for (const DropSpot& spot : dropSpots(hands, gap, block)) {
             if (block->getValue() == spot.takes) continue;
@@ -137,6 +138,7 @@ bool wrongDrop(Hands& hands, Connector* gap, bool make, std::string* done) {
                             "dropping the block " + valueText(block->getValue()) + " where the gap takes " +
                                 valueText(spot.takes));
             hands.frames.steps(kSettleFrames);
+            undone->push_back(Move::Drop);
             return true;
         }
     }
@@ -152,6 +154,7 @@ bool wrongDrop(Hands& hands, Connector* gap, bool make, std::string* done) {
             hands.frames.steps(kSettleFrames);
             *done = "dropped a " + valueText(factory->getUnitValue()) + " from the factory where the gap takes " +
                     valueText(spot.takes);
+            undone->push_back(Move::Drop);
             return true;
         }
     }
@@ -161,8 +164,14 @@ bool wrongDrop(Hands& hands, Connector* gap, bool make, std::string* done) {
 // Two blocks joined into a value the plan makes nowhere: a factory's with
 // a free one first (the child taps for a block and glues it to the wrong
 // one), else two free ones, else two from the factories.
-bool wrongJoin(Hands& hands, Connector* gap, bool make, std::string* done) {
-    if (powers(hands)->getJoinCount() <= 0) return false;
+bool wrongJoin(Hands& hands, Connector* gap, bool make, std::string* done, std::vector<Move>* undone) {
+    const int glue = powers(hands)->getJoinCount();
+    if (glue <= 0) return false;
+    // A join the level refuses leaves the glue where it was.
+    auto joined = [&](UserInputObject* a, UserInputObject* b) {
+        hands.join(a, b);
+        if (powers(hands)->getJoinCount() == glue) undone->push_back(Move::Join);
+    };
     const int largest = hands.level->getGameBoard()->getLevelConfiguration()->getMaxBlockSize();
     const std::set<int> planned = plannedValues(hands, gap);
     auto wrong = [&](long long sum) { return sum <= largest && planned.count(static_cast<int>(sum)) == 0; };
@@ -177,7 +186,7 @@ bool wrongJoin(Hands& hands, Connector* gap, bool make, std::string* done) {
             // In words before the join: the two blocks leave the level with it.
             *done = "joined a " + valueText(factory->getUnitValue()) + " from the factory with the " +
                     valueText(block->getValue());
-            hands.join(made, block);
+            joined(made, block);
             return true;
         }
     }
@@ -186,7 +195,7 @@ bool wrongJoin(Hands& hands, Connector* gap, bool make, std::string* done) {
             if (!wrong(static_cast<long long>(blocks[i]->getValue()) + blocks[j]->getValue())) continue;
             if (!make) return true;
             *done = "joined the " + valueText(blocks[i]->getValue()) + " with the " + valueText(blocks[j]->getValue());
-            hands.join(blocks[i], blocks[j]);
+            joined(blocks[i], blocks[j]);
             return true;
         }
     }
@@ -199,7 +208,7 @@ bool wrongJoin(Hands& hands, Connector* gap, bool make, std::string* done) {
             if (!second) return false;
             *done = "joined a " + valueText(factories[i]->getUnitValue()) + " and a " +
                     valueText(factories[j]->getUnitValue()) + " from the factories";
-            hands.join(first, second);
+            joined(first, second);
             return true;
         }
     }
@@ -208,8 +217,9 @@ bool wrongJoin(Hands& hands, Connector* gap, bool make, std::string* done) {
 
 // A block cut into two pieces neither of which the plan makes: the block
 // the plan cuts, when it cuts one, else the longest free block.
-bool wrongCut(Hands& hands, Connector* gap, bool make, std::string* done) {
-    if (powers(hands)->getSliceCount() <= 0) return false;
+bool wrongCut(Hands& hands, Connector* gap, bool make, std::string* done, std::vector<Move>* undone) {
+    const int scissors = powers(hands)->getSliceCount();
+    if (scissors <= 0) return false;
     const std::set<int> planned = plannedValues(hands, gap);
     UserInputObject* chosen = nullptr;
     for (UserInputObject* block : hands.freeObjects(0)) {
@@ -233,6 +243,12 @@ bool wrongCut(Hands& hands, Connector* gap, bool make, std::string* done) {
     hands.frames.until([&] { return !block || block->getAge() > 1.2f; }, 120);
     hands.cut(chosen, keep);
     *done = "cut the " + valueText(value) + " into " + valueText(keep) + " and " + valueText(value - keep);
+    // A cut the block refuses (a tip lets only one into halves count)
+    // leaves the scissors where they were.
+    if (powers(hands)->getSliceCount() == scissors) {
+        *done += ", which the block refused";
+        undone->push_back(Move::Cut);
+    }
     return true;
 }
 
@@ -278,7 +294,8 @@ engine::Vec2 awayFrom(Hands& hands, BeamBalanceConnector* beam, const engine::Ve
 // A free weight (a balloon when `balloon`) hung on a chain where the beam
 // does not balance, then lifted off again, as a child who sees the beam
 // tip the wrong way does.
-bool wrongHang(Hands& hands, BeamBalanceConnector* beam, bool balloon, bool make, std::string* done) {
+bool wrongHang(Hands& hands, BeamBalanceConnector* beam, bool balloon, bool make, std::string* done,
+               std::vector<Move>* undone) {
     engine::__Array* chains = beam->getChains();
     const std::vector<float>& levers = beam->getChainOffsets();
     for (UserInputObject* weight : hands.freeObjects(1)) {
@@ -320,6 +337,8 @@ bool wrongHang(Hands& hands, BeamBalanceConnector* beam, bool balloon, bool make
             *done = "hung the " + valueText(weight->getValue()) + " on the " + side + " chain, then lifted it off" +
                     (lifts > 1 ? " (" + std::to_string(lifts) + " tries)" : "") +
                     (hangsOn(beam, weight) ? " (it stayed on)" : "");
+            // Taken off again, the hang is still to be made.
+            if (!hangsOn(beam, weight)) undone->push_back(Move::Hang);
             weight->release();
             return true;
         }
@@ -353,7 +372,8 @@ long long pumpsFor(FireConnector* fire, const Pump& pump) {
     return (static_cast<long long>(fire->getIntensity()) + unit - 1) / unit;
 }
 
-bool wrongPumps(Hands& hands, FireConnector* fire, int shift, bool make, std::string* done) {
+bool wrongPumps(Hands& hands, FireConnector* fire, int shift, bool make, std::string* done,
+                std::vector<Move>* undone) {
     const Pump pump = pumpOf(hands);
     if (!pump.factory || !pump.button || !pump.launch || !pump.indicator) return false;
     const long long needed = pumpsFor(fire, pump);
@@ -376,30 +396,37 @@ bool wrongPumps(Hands& hands, FireConnector* fire, int shift, bool make, std::st
         ++hands.countedSteps;
     }
     hands.frames.steps(5);
+    const int pumped = pump.indicator->getProducedWater();
     hands.tap(centreOf(pump.launch), "tapping the launch button");
     hands.frames.until([&] { return fire->isOccupied(); }, 150);
     hands.frames.steps(10);
     *done = "gave the fire of " + valueText(intensity) + " " + std::to_string(given) +
             (given == 1 ? " pump" : " pumps") + " of " + std::to_string(unit) + " where it takes " +
             std::to_string(needed);
+    // A ball the shield over a row gave back, with its water: its pumps
+    // and its throw are still to be made.
+    if (pump.indicator->getProducedWater() < pumped) {
+        *done += ", the ball given back";
+        undone->insert(undone->end(), {Move::Pump, Move::Throw});
+    }
     return true;
 }
 
 // Whether the mistake can be made now, and makes it when asked.
-bool attempt(Mistake mistake, Hands& hands, bool make, std::string* done) {
+bool attempt(Mistake mistake, Hands& hands, bool make, std::string* done, std::vector<Move>* undone) {
     Connector* gap = nextGap(hands);
     if (!gap) return false;
     auto* fire = dynamic_cast<FireConnector*>(gap);
     auto* beam = dynamic_cast<BeamBalanceConnector*>(gap);
     const bool bridge = dynamic_cast<SimpleConnector*>(gap) || dynamic_cast<MovingTriangleConnector*>(gap);
     switch (mistake) {
-    case Mistake::WrongDrop: return bridge && wrongDrop(hands, gap, make, done);
-    case Mistake::WrongJoin: return bridge && wrongJoin(hands, gap, make, done);
-    case Mistake::WrongCut: return bridge && wrongCut(hands, gap, make, done);
-    case Mistake::WrongWeight: return beam && wrongHang(hands, beam, false, make, done);
-    case Mistake::WrongBalloon: return beam && wrongHang(hands, beam, true, make, done);
-    case Mistake::PumpMore: return fire && wrongPumps(hands, fire, 1, make, done);
-    case Mistake::PumpFewer: return fire && wrongPumps(hands, fire, -1, make, done);
+    case Mistake::WrongDrop: return bridge && wrongDrop(hands, gap, make, done, undone);
+    case Mistake::WrongJoin: return bridge && wrongJoin(hands, gap, make, done, undone);
+    case Mistake::WrongCut: return bridge && wrongCut(hands, gap, make, done, undone);
+    case Mistake::WrongWeight: return beam && wrongHang(hands, beam, false, make, done, undone);
+    case Mistake::WrongBalloon: return beam && wrongHang(hands, beam, true, make, done, undone);
+    case Mistake::PumpMore: return fire && wrongPumps(hands, fire, 1, make, done, undone);
+    case Mistake::PumpFewer: return fire && wrongPumps(hands, fire, -1, make, done, undone);
     }
     return false;
 }
@@ -424,14 +451,16 @@ std::vector<Mistake> mistakesAllowed(Hands& hands) {
     for (Mistake mistake : {Mistake::WrongDrop, Mistake::WrongJoin, Mistake::WrongCut, Mistake::WrongWeight,
                             Mistake::WrongBalloon, Mistake::PumpMore, Mistake::PumpFewer}) {
         std::string unused;
-        if (attempt(mistake, hands, false, &unused)) allowed.push_back(mistake);
+        std::vector<Move> none;
+        if (attempt(mistake, hands, false, &unused, &none)) allowed.push_back(mistake);
     }
     return allowed;
 }
 
-std::string makeMistake(Mistake mistake, Hands& hands) {
+std::string makeMistake(Mistake mistake, Hands& hands, std::vector<Move>* undone) {
     std::string done;
-    if (!attempt(mistake, hands, true, &done)) return "";
+    undone->clear();
+    if (!attempt(mistake, hands, true, &done, undone)) return "";
     return done;
 }
 
@@ -455,7 +484,8 @@ std::string wayStillOpen(Hands& hands) {
     } else if (auto* triangle = dynamic_cast<MovingTriangleConnector*>(gap)) {
         bridgeplan::TrianglePlan plan;
         if (bridgeplan::planTriangle(stock, triangle->getTotalValue(), triangle->getLeftValue(),
-                                     triangle->isLeftFilled(), triangle->isRightFilled(), &plan)) {
+                                     triangle->isLeftFilled(), triangle->isRightFilled(), &plan,
+                                     !triangle->isTouchEnabled())) {
             return "the triangle of " + valueText(triangle->getTotalValue()) + " splits " + valueText(plan.left) +
                    "/" + valueText(triangle->getTotalValue() - plan.left);
         }

@@ -11,6 +11,8 @@
 // The moves are made with the player's own hands (LevelPlayer.cpp gives
 // them), so they are touches on the view like every other move.
 
+#include "app/playthrough/HintWatch.h"
+
 #include "engine/math/Vec2.h"
 #include "game/levels/objects/BridgePlan.h"
 
@@ -83,7 +85,9 @@ std::vector<Mistake> mistakesAllowed(Hands& hands);
 
 // Makes the mistake (and undoes it where a child can: a weight lifted off
 // again); what was done, in words, or empty when it could not be made.
-std::string makeMistake(Mistake mistake, Hands& hands);
+// `undone` gets the kinds of move the mistake made that did not stand (the
+// level refused them, or the child took them back): moves still to be made.
+std::string makeMistake(Mistake mistake, Hands& hands, std::vector<Move>* undone);
 
 // After a loss: the way the player still sees to fill the gap ahead, in
 // words (a loss then is a level ended that could still be won), or empty.

@@ -60,7 +60,9 @@ DragDropTip::~DragDropTip() { stopWatchingGaps(); }
 
 void DragDropTip::start() {
     Tip::start();
-    observe(getStopNotification(), [this](engine::Ref*) { finish(); });
+    observe(getStopNotification(), [this](engine::Ref*) {
+        if (moveStands()) finish();
+    });
     if (engine::EventDispatcher* dispatcher = engine::services().eventDispatcher) {
         _gapBuilt = dispatcher->addCustomEventListener(Connector::kBridgeBuilt,
                                                        [work = guarded([this] { onGapBuilt(); })](engine::EventCustom*) {
@@ -338,7 +340,12 @@ void DragDropTip::show() {
         putAway(level);
         return;
     }
-    if (_showCount % 2 == 1) playVoice({dragTag == dropTag ? kJoinVoice : moveVoice(target)});
+    // Spoken on every other showing, and as the move shown changes (a
+    // weight off the beam instead of one onto it): its first showing.
+    const std::string voice = dragTag == dropTag ? kJoinVoice : moveVoice(target);
+    if (!_lastVoice.empty() && voice != _lastVoice) _showCount = 1;
+    _lastVoice = voice;
+    if (_showCount % 2 == 1) playVoice({voice});
     if (dragTag == dropTag) rightOntoLeft(dragged, target);
     showGesture(level, dragged, target);
 }
@@ -381,6 +388,8 @@ void DragDropWeightTip::choose(engine::Node* level, int dragTag, int dropTag, en
         }
     }
     bestX = kFarRight;
+    BeamBalanceConnector* beam = nullptr;
+    Chain* preferred = nullptr;
     // A copy: a marker for the resting floor joins the level during the walk.
     const engine::Vector<engine::Node*> children = level->getChildren();
     for (engine::Node* child : children) {
@@ -405,18 +414,149 @@ void DragDropWeightTip::choose(engine::Node* level, int dragTag, int dropTag, en
             if (!last) continue;
             target = last;
             bestX = last->getPositionX();
+            beam = balance;
+            preferred = chosen;
         } else if (dynamic_cast<UserInputObjectRestingFloor*>(child)) {
-            engine::Node* marker = engine::Node::create();
-            marker->setPosition(_winSize.width * 0.25f, _winSize.height * 0.25f);
-            marker->setTag(kFloorMarkerTag);
-            level->addChild(marker);
-            target = marker;
+            target = floorMarker(level);
+            beam = nullptr;
             break;
         } else {
             target = child;
             bestX = child->getPositionX();
+            beam = nullptr;
         }
     }
+    if (!beam) return;
+    // The beam turning level with its sides weighing the same needs no
+    // move: none is shown.
+    if (beam->sidesWeighTheSame()) {
+        dragged = nullptr;
+        target = nullptr;
+        return;
+    }
+    towardBalance(level, beam, dragTag, preferred, dragged, target);
+}
+
+namespace {
+
+// Whether the beam's sides would weigh the same with `lifted` taken off it
+// and `added` hung on its chain `onto` (either may be null): the torques
+// summed as the beam sums them.
+bool balancesWith(BeamBalanceConnector* beam, UserInputObject* lifted, UserInputObject* added, Chain* onto) {
+    engine::__Array* chains = beam->getChains();
+    const std::vector<float>& levers = beam->getChainOffsets();
+    float left = 0.0f;
+    float right = 0.0f;
+    for (ssize_t i = 0; chains && i < chains->count() && i < static_cast<ssize_t>(levers.size()); ++i) {
+        auto* chain = dynamic_cast<Chain*>(chains->getObjectAtIndex(i));
+        if (!chain) continue;
+        long long total = chain->getTotalHangingValue();
+        const std::vector<UserInputObject*> hanging = chain->getHangingObjects();
+        if (lifted && std::find(hanging.begin(), hanging.end(), lifted) != hanging.end()) total -= lifted->getValue();
+        if (added && chain == onto) total += added->getValue();
+        const float torque = levers[static_cast<size_t>(i)] * static_cast<float>(total);
+        if (chain->getPositionX() < beam->getPositionX()) {
+            left += torque;
+        } else if (chain->getPositionX() > beam->getPositionX()) {
+            right += torque;
+        }
+    }
+    return left + right == 0.0f && right != 0.0f;
+}
+
+// Whether the chain takes one more object, `lifted` taken off it first.
+bool hasRoom(Chain* chain, UserInputObject* lifted) {
+    const std::vector<UserInputObject*> hanging = chain->getHangingObjects();
+    const bool freed = lifted && std::find(hanging.begin(), hanging.end(), lifted) != hanging.end();
+    return static_cast<int>(hanging.size()) - (freed ? 1 : 0) < chain->getMaxObjects();
+}
+
+engine::Node* lastLinkOf(Chain* chain) {
+    engine::__Array* links = chain->getLinks();
+    return links && links->count() > 0 ? dynamic_cast<engine::Node*>(links->getObjectAtIndex(links->count() - 1))
+                                       : nullptr;
+}
+
+} // namespace
+
+bool DragDropWeightTip::towardBalance(engine::Node* level, BeamBalanceConnector* beam, int dragTag, Chain* preferred,
+                                      engine::Node*& dragged, engine::Node*& target) {
+    // The chains, the one the hint prefers first.
+    std::vector<Chain*> chains;
+    if (preferred) chains.push_back(preferred);
+    engine::__Array* all = beam->getChains();
+    for (ssize_t i = 0; all && i < all->count(); ++i) {
+        auto* chain = dynamic_cast<Chain*>(all->getObjectAtIndex(i));
+        if (chain && chain != preferred) chains.push_back(chain);
+    }
+    // The loose weights the child can carry, left to right.
+    std::vector<UserInputObject*> loose;
+    for (engine::Node* child : level->getChildren()) {
+        auto* object = dynamic_cast<UserInputObject*>(child);
+        if (object && child->getTag() == dragTag && matchesWeight(child) && movable(child)) loose.push_back(object);
+    }
+    std::stable_sort(loose.begin(), loose.end(), [](UserInputObject* a, UserInputObject* b) {
+        return a->getPositionX() < b->getPositionX();
+    });
+    for (Chain* chain : chains) {
+        engine::Node* link = lastLinkOf(chain);
+        if (!link || !hasRoom(chain, nullptr)) continue;
+        for (UserInputObject* object : loose) {
+            if (!balancesWith(beam, nullptr, object, chain)) continue;
+            dragged = object;
+            target = link;
+            return true;
+        }
+    }
+    // A weight hanging that tips the beam the wrong way: off, when once it
+    // is a weight the child holds (it among them) balances the beam.
+    for (Chain* from : chains) {
+        for (UserInputObject* hung : from->getHangingObjects()) {
+            if (!movable(hung)) continue;
+            std::vector<UserInputObject*> candidates = loose;
+            candidates.push_back(hung);
+            for (Chain* chain : chains) {
+                if (!hasRoom(chain, hung)) continue;
+                for (UserInputObject* object : candidates) {
+                    if (!balancesWith(beam, hung, object, chain)) continue;
+                    engine::Node* marker = floorMarker(level);
+                    if (!marker) return false;
+                    dragged = hung;
+                    target = marker;
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+engine::Node* DragDropWeightTip::floorMarker(engine::Node* level) const {
+    bool floor = false;
+    for (engine::Node* child : level->getChildren()) floor = floor || dynamic_cast<UserInputObjectRestingFloor*>(child);
+    if (!floor) return nullptr;
+    engine::Node* marker = engine::Node::create();
+    marker->setPosition(_winSize.width * 0.25f, _winSize.height * 0.25f);
+    marker->setTag(kFloorMarkerTag);
+    level->addChild(marker);
+    return marker;
+}
+
+BeamBalanceConnector* DragDropWeightTip::beamAimedAt(engine::Node* level, int dropTag) {
+    BeamBalanceConnector* beam = nullptr;
+    for (engine::Node* child : level->getChildren()) {
+        auto* balance = dynamic_cast<BeamBalanceConnector*>(child);
+        if (balance && child->getTag() == dropTag && (!beam || child->getPositionX() < beam->getPositionX())) {
+            beam = balance;
+        }
+    }
+    return beam;
+}
+
+bool DragDropWeightTip::moveStands() {
+    engine::Node* level = levelLayer();
+    BeamBalanceConnector* beam = level ? beamAimedAt(level, getDropNodeTag()) : nullptr;
+    return !beam || beam->isOccupied() || beam->sidesWeighTheSame();
 }
 
 std::string DragDropWeightTip::moveVoice(engine::Node* target) const {

@@ -16,6 +16,8 @@ namespace engine {
 class EventListenerCustom;
 class Node;
 }
+class BeamBalanceConnector;
+class Chain;
 class UserInputObject;
 
 // What both drag tips share; the subclasses choose the object and target.
@@ -26,7 +28,9 @@ class UserInputObject;
 // on a beam whose sides already weigh the same is left alone too: the beam
 // is turning level, which can take seconds, and locks once it is. Once a
 // gap is built the tip looks again at once, so that a level solved under a
-// hint is not left dimmed while the player walks on.
+// hint is not left dimmed while the player walks on. The stop notification
+// ends the tip once the move it waits for stands (moveStands): a move the
+// level did not keep is still to be made, and its hint shows again.
 class DragDropTip : public Tip {
 public:
     ~DragDropTip() override;
@@ -56,6 +60,9 @@ protected:
                         engine::Node*& target) = 0;
     // The voice of a move to another kind of target (not a join).
     virtual std::string moveVoice(engine::Node* target) const = 0;
+    // Whether the move the tip waits for stands, now that its stop
+    // notification came: then the tip ends.
+    virtual bool moveStands() { return true; }
     // The hand carries dragged onto target (both children of level).
     void showGesture(engine::Node* level, engine::Node* dragged, engine::Node* target);
     // The fingertip's way (the level's space): it presses on the dragged
@@ -79,11 +86,12 @@ protected:
     std::vector<engine::Vec2> dropPoints(engine::Node* level, engine::Node* dragged, engine::Node* target,
                                          float step) const;
 
-private:
-    void firstStep();
     // Whether a hint may move the node: a level object that takes touches,
     // is not frozen and does not hang on a beam whose sides weigh the same.
     static bool movable(engine::Node* node);
+
+private:
+    void firstStep();
     static bool onBalancedBeam(UserInputObject* object);
     // The hand and the mask put away: nothing to show.
     void putAway(engine::Node* level);
@@ -91,6 +99,8 @@ private:
     void stopWatchingGaps();
 
     engine::EventListenerCustom* _gapBuilt = nullptr;
+    // The voice of the last showing.
+    std::string _lastVoice;
 };
 
 class DragDropBlockTip : public DragDropTip {
@@ -103,6 +113,14 @@ protected:
     std::string moveVoice(engine::Node* target) const override;
 };
 
+// A weight tip aimed at a beam teaches balancing it, so it counts from
+// what the beam and the bank hold at each showing: a loose weight that
+// balances the beam on one of its chains is carried there (the lighter or,
+// with "isInverse", the heavier pan's first); while none does and a weight
+// hangs whose lifting lets one, that weight is carried off to the floor;
+// only when neither helps, the choice of before. It ends when the beam's
+// sides weigh the same: a weight hung that tips the beam the wrong way,
+// and is taken off again, leaves its hint to show again.
 class DragDropWeightTip : public DragDropTip {
 public:
     DragDropWeightTip() = default;
@@ -119,4 +137,17 @@ protected:
     void choose(engine::Node* level, int dragTag, int dropTag, engine::Node*& dragged,
                 engine::Node*& target) override;
     std::string moveVoice(engine::Node* target) const override;
+    bool moveStands() override;
+
+private:
+    // The beam among the level's children with the drop tag (the leftmost),
+    // or null.
+    static BeamBalanceConnector* beamAimedAt(engine::Node* level, int dropTag);
+    // A weight to hang or to lift that leads to the beam's balance, from
+    // what the beam and the bank hold; false when none does.
+    bool towardBalance(engine::Node* level, BeamBalanceConnector* beam, int dragTag, Chain* preferred,
+                       engine::Node*& dragged, engine::Node*& target);
+    // A new marker over the resting floor, in the level (null when the
+    // level has no resting floor).
+    engine::Node* floorMarker(engine::Node* level) const;
 };

@@ -116,20 +116,36 @@ TEST_F(PlaythroughOptionsTest, AnOptionIsNeverTakenForTheValueOfAnother) {
 }
 
 // Following the hints needs a child who looks (the hints show meanwhile) and
-// plays to win: it is refused without --think, and beside a mistake or a
-// loss on purpose, before anything is played.
-TEST_F(PlaythroughOptionsTest, FollowingTheHintsIsRefusedWithoutALookOrBesideAMistakeOrALoss) {
+// plays to win: it is refused without --think, and beside a loss on
+// purpose, before anything is played.
+TEST_F(PlaythroughOptionsTest, FollowingTheHintsIsRefusedWithoutALookOrBesideALoss) {
     const struct {
         std::vector<std::string> arguments;
         const char* message;
     } cases[] = {
         {{"--follow-hints"}, "--follow-hints needs --think"},
-        {{"--follow-hints", "--think", "0"}, "--follow-hints needs --think"},
-        {{"--follow-hints", "--think", "1", "--mistake"}, "--follow-hints plays to win: not with --mistake or --lose"},
-        {{"--think", "1", "--lose", "KG-FIR-01=water", "--follow-hints"},
-         "--follow-hints plays to win: not with --mistake or --lose"},
+        {{"--follow-hints", "--think", "0", "--mistake"}, "--follow-hints needs --think"},
+        {{"--think", "1", "--lose", "KG-FIR-01=water", "--follow-hints"}, "--follow-hints plays to win: not with --lose"},
     };
     for (const auto& c : cases) expectRefused(c.arguments, c.message);
+}
+
+// Beside --mistake the child still follows the hints: the level (the
+// scissors' first, KG-ADD-03, sixth in the sequence) is played once per
+// kind of wrong move it allows, each from a fresh start and that move
+// first, then as the hints show; each play is won with a move made as a
+// hint showed it after the mistake.
+TEST_F(PlaythroughOptionsTest, FollowingTheHintsAfterAMistakePlaysEachWrongMoveThenWhatTheHintsShow) {
+    const Outcome run = play({"--from", "6", "--count", "1", "--think", "8", "--follow-hints", "--mistake"});
+    EXPECT_EQ(run.status, 0) << run.output << run.errors;
+    std::vector<std::string> mistakes;
+    const std::regex played(R"(PASS KG-ADD-03: Win, [^\n]*; after (wrong-\w+) \([^\n]*\); (\d+) moves as the hints showed\n)");
+    for (std::sregex_iterator it(run.output.begin(), run.output.end(), played), end; it != end; ++it) {
+        mistakes.push_back((*it)[1]);
+        EXPECT_GE(std::stoi((*it)[2]), 1) << it->str();
+    }
+    EXPECT_EQ(mistakes, (std::vector<std::string>{"wrong-drop", "wrong-cut"})) << run.output;
+    EXPECT_NE(run.output.find("1 levels played, 0 failed"), std::string::npos) << run.output;
 }
 
 // A child whose first look alone takes each level's whole --budget could

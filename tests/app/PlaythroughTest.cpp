@@ -363,12 +363,55 @@ TEST_P(PlaythroughCatalogueTest, EveryShippedLevelWithTipsIsWonByAChildWhoFollow
 }
 
 // Test names take no hyphen: "phone-hd" is named phone_hd.
+std::string profileName(const ::testing::TestParamInfo<const char*>& info) {
+    std::string name = info.param;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Profiles, PlaythroughCatalogueTest, ::testing::Values("phone", "phone-hd", "pad", "pad-hd"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+                         profileName);
+
+// The levels with tips played once per wrong move each allows, that move
+// first, by a child who then does what each hint shows: after the mistake
+// every hint counts from what the level holds (a hint that shows a throw
+// the shield gives back fails it) and shows again while its move is still
+// to be made (a move the mistake made that did not stand, which the child
+// then has to make on its own, fails it); each play is won, or ends lost by
+// itself within 30 s of the mistake. On the smallest and the largest
+// screen, one process each (its own CTest entry).
+class PlaythroughHintsAfterAMistakeTest : public PlaythroughCatalogueTest {};
+
+TEST_P(PlaythroughHintsAfterAMistakeTest, EveryShippedLevelWithTipsIsWonOrEndsLostByItselfByAChildWhoFollowsItsHintsAfterAMistake) {
+    SCOPED_TRACE("on the " + profile() + " profile");
+    const ProgramResult run = play({"--device", profile(), "--think", "8", "--follow-hints", "--mistake", "--out",
+                                    keptFolder(profile() + "/hints-after-a-mistake")});
+    for (const std::string& failure : linesStarting(run.output, "FAIL")) ADD_FAILURE() << failure;
+    EXPECT_EQ(run.status, 0) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\n\\d+ levels played, 0 failed\\n"))) << run.output;
+    // Hints followed after a mistake the level forgives: the hang the
+    // balances' tips show again once the wrong weight is off.
+    EXPECT_TRUE(std::regex_search(
+        run.output, std::regex("PASS \\S+: Win, [^\\n]*; after wrong-weight [^\\n]*; [1-9]\\d* moves as the hints showed\\n")))
+        << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, PlaythroughHintsAfterAMistakeTest, ::testing::Values("phone", "pad-hd"), profileName);
+
+// After a wrong weight hung and lifted off again (KG-BAL-01, fourth in the
+// sequence), the first balance's hint shows the weight that balances the
+// beam once more, and the child who follows it wins. Its hint used to end
+// with the wrong hang, the next (a weight off) with the lifting, and the
+// child was left to find the balance alone.
+TEST_F(PlaythroughTest, AHintAfterAMistakeStillShowsTheMoveItTeachesAndLeadsToTheWin) {
+    const ProgramResult run =
+        play({"--device", "phone", "--from", "4", "--count", "1", "--think", "8", "--follow-hints", "--mistake"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(std::regex_search(run.output,
+                                  std::regex("PASS KG-BAL-01: Win, [^\\n]*; after wrong-weight \\(hung the 2 on the \\w+ "
+                                             "chain, then lifted it off\\); 1 moves as the hints showed\\n")))
+        << run.output;
+}
 
 // The fire-and-water levels again, as the fire-and-water edition plays them
 // (its own backgrounds, player and star limits), on the default profile.

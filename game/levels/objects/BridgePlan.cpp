@@ -229,7 +229,7 @@ bool planFill(const BridgeStock& stock, int value, const std::vector<bool>& take
 }
 
 bool planTriangle(const BridgeStock& stock, int total, int currentLeft, bool leftFilled, bool rightFilled,
-                  TrianglePlan* plan) {
+                  TrianglePlan* plan, bool splitFixed) {
     if (leftFilled || rightFilled) {
         plan->left = currentLeft;
         plan->leftFill = Fill();
@@ -242,7 +242,9 @@ bool planTriangle(const BridgeStock& stock, int total, int currentLeft, bool lef
     }
     bool found = false;
     bool bestFriendly = false;
-    for (int left = 1; left < total; ++left) {
+    const int first = splitFixed ? currentLeft : 1;
+    const int last = splitFixed ? currentLeft : total - 1;
+    for (int left = first; left <= last; ++left) {
         const int right = total - left;
         Fill a, b, c, d;
         const bool leftFirst = planSides(stock, left, right, &a, &b);

@@ -82,9 +82,10 @@ struct TrianglePlan {
 // The split of `total` the child aims at: the fewest steps for both sides
 // together, a multiple of ten on one side when one can be had at that cost,
 // then the one nearest to `currentLeft`. Sides already filled keep their
-// value (`leftFilled`, `rightFilled`), and then the split stays. False when
-// no split can be filled.
+// value (`leftFilled`, `rightFilled`), and then the split stays; so does a
+// split the triangle is locked at (`splitFixed`). False when no split can
+// be filled.
 bool planTriangle(const BridgeStock& stock, int total, int currentLeft, bool leftFilled, bool rightFilled,
-                  TrianglePlan* plan);
+                  TrianglePlan* plan, bool splitFixed = false);
 
 } // namespace bridgeplan

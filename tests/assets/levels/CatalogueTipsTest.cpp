@@ -349,6 +349,29 @@ protected:
         return false;
     }
 
+    // The catalogue's level of that code, run until its first drag hint
+    // has shown; null (a failure) when none shows or it carries another move.
+    BaseLevel* openAtFirstShowing(const std::string& code, const std::string& move) {
+        BaseLevel* level = CatalogueBundleTest::open(code);
+        Showing shown;
+        if (!level || !nextShowing(level, 6.0f, &shown)) {
+            ADD_FAILURE() << code << ": no drag hint showed";
+            return nullptr;
+        }
+        EXPECT_EQ(shown.move, move) << code;
+        return shown.move == move ? level : nullptr;
+    }
+
+    // The (last) loose object of that value in the level, or null.
+    static UserInputObject* looseOf(BaseLevel* level, int value) {
+        UserInputObject* loose = nullptr;
+        for (engine::Node* child : level->getChildren()) {
+            auto* object = dynamic_cast<UserInputObject*>(child);
+            if (object && object->getTag() == kTagUserInputObject && object->getValue() == value) loose = object;
+        }
+        return loose;
+    }
+
     // A beam step played as a child plays it: the loose object of that value
     // dragged to that side's pan and let go there.
     void hang(BaseLevel* level, const std::string& step) {
@@ -362,12 +385,7 @@ protected:
         }
         ASSERT_NE(chain, nullptr);
         const int value = std::stoi(step.substr(2));
-        UserInputObject* loose = nullptr;
-        for (engine::Node* child : level->getChildren()) {
-            auto* object = dynamic_cast<UserInputObject*>(child);
-            if (object && object->getTag() == kTagUserInputObject && object->getValue() == value)
-                loose = object;
-        }
+        UserInputObject* loose = looseOf(level, value);
         ASSERT_NE(loose, nullptr) << "no loose " << value;
         engine::__Array* links = chain->getLinks();
         ASSERT_TRUE(links && links->count() > 0);
@@ -474,6 +492,58 @@ TEST_F(CatalogueTipsTest, TheFirstBalanceShowsTheTwoOntoTheLightPanThenAWeightOf
     ASSERT_TRUE(nextShowing(level, 6.0f, &shown));
     EXPECT_EQ(shown.voice, "RemoveThisWeight");
     EXPECT_NE(shown.move.find(" off the beam"), std::string::npos) << shown.move;
+}
+
+// A wrong weight taken off again leaves the balance still to be made: the
+// first balance's hint, which counts from what the beam and the bank hold,
+// shows the 2 onto the light pan once more. (It used to end with the wrong
+// hang, and the hint of a weight off with its lifting: the child was left
+// with no hint.)
+TEST_F(CatalogueTipsTest, AWrongWeightTakenOffAgainLeavesTheFirstBalanceShowingTheWeightThatBalances) {
+    BaseLevel* level = openAtFirstShowing("KG-BAL-01", "2 onto the right pan");
+    ASSERT_NE(level, nullptr);
+    UserInputObject* two = looseOf(level, 2);
+    ASSERT_NE(two, nullptr);
+    const engine::Vec2 lay = level->convertToWorldSpace(two->getPosition());
+    hang(level, "+l2");
+    ASSERT_FALSE(HasFatalFailure());
+    Showing shown;
+    ASSERT_TRUE(nextShowing(level, 6.0f, &shown));
+    // (Taken where it hung a moment before: it still swings.)
+    EXPECT_NE(shown.move.find(" off the beam"), std::string::npos) << shown.move;
+    EXPECT_EQ(shown.voice, "RemoveThisWeight");
+    // Lifted off and laid back where it lay.
+    EXPECT_GT(carry(level, two, lay - level->convertToWorldSpace(two->getPosition())), 0.0f);
+    frames(60);
+    ASSERT_EQ(two->getTag(), kTagUserInputObject) << "the 2 stayed on the beam";
+    // Said again as the move it shows changes, then on every other showing.
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE("showing " + std::to_string(showing) + " after the 2 came off");
+        ASSERT_TRUE(nextShowing(level, 6.0f, &shown));
+        EXPECT_EQ(shown.move, "2 onto the right pan");
+        EXPECT_EQ(shown.voice, showing == 1 ? "AddThisWeight" : "");
+    }
+}
+
+// The hint shows the weight that balances the beam, wherever it lies: in
+// 1-BAL-01 (6 + 4 against 5, a 5 and a 2 loose) the 5 carried to the far
+// side of the 2 is still the one the hand takes to the right pan.
+TEST_F(CatalogueTipsTest, TheBalanceHintCarriesTheWeightThatBalancesNotTheNearest) {
+    BaseLevel* level = openAtFirstShowing("1-BAL-01", "5 onto the right pan");
+    ASSERT_NE(level, nullptr);
+    UserInputObject* five = looseOf(level, 5);
+    UserInputObject* two = looseOf(level, 2);
+    ASSERT_TRUE(five && two);
+    // The hint took the leftmost weight: the 5 lies left of the 2.
+    ASSERT_LT(five->getPositionX(), two->getPositionX());
+    const engine::Vec2 past = level->convertToWorldSpace(two->getPosition()) + engine::Vec2(120.0f, 0.0f);
+    EXPECT_GT(carry(level, five, past - level->convertToWorldSpace(five->getPosition())), 0.0f);
+    frames(60);
+    ASSERT_EQ(five->getTag(), kTagUserInputObject) << "the 5 was hung";
+    ASSERT_GT(five->getPositionX(), two->getPositionX()) << "the 5 did not come to lie past the 2";
+    Showing shown;
+    ASSERT_TRUE(nextShowing(level, 6.0f, &shown));
+    EXPECT_EQ(shown.move, "5 onto the right pan");
 }
 
 // The balloon tips raise the loose pieces over their shade; a loose

@@ -128,6 +128,23 @@ TEST(BridgePlan, ATriangleIsSplitWhereBothSidesCanBeMadeAFriendlySplitFirst) {
     }
 }
 
+// A triangle locked where it stands (a tip locks a friendly split) keeps
+// its split: both sides are planned there, even where another split would
+// cost fewer steps, and a split the stock cannot fill has no plan.
+TEST(BridgePlan, ALockedTriangleKeepsItsSplit) {
+    TrianglePlan plan;
+    // Free, 11 and 9 would fill 11/9 at once; locked at 10/10 it takes the factory's tens.
+    ASSERT_TRUE(bridgeplan::planTriangle(stockOf({11, 9}, {10}, 0, 0), 20, 10, false, false, &plan, true));
+    EXPECT_EQ(plan.left, 10);
+    EXPECT_EQ(textOf(stockOf({11, 9}, {10}, 0, 0), plan.leftFill), "f10");
+    EXPECT_EQ(textOf(stockOf({11, 9}, {10}, 0, 0), plan.rightFill), "f10");
+    EXPECT_FALSE(bridgeplan::planTriangle(stockOf({11, 9}, {}, 0, 0), 20, 10, false, false, &plan, true));
+    // Free to slide, the triangle goes where the loose blocks fit (the nearer
+    // of 9/11 and 11/9, the first on a tie).
+    ASSERT_TRUE(bridgeplan::planTriangle(stockOf({11, 9}, {}, 0, 0), 20, 10, false, false, &plan));
+    EXPECT_EQ(plan.left, 9);
+}
+
 TEST(BridgePlan, AFilledSideKeepsTheSplit) {
     TrianglePlan plan;
     ASSERT_TRUE(bridgeplan::planTriangle(stockOf({7}, {}, 0, 0), 20, 13, true, false, &plan));
