@@ -260,6 +260,18 @@ struct Fonts {
     float ascender() const { return float(primary->ascender) * scale(primary); }
 };
 
+// The faces a text in the named font is drawn with; no primary face when not
+// even the default face is installed.
+Fonts fontsForName(const std::string& name) {
+    Fonts fonts;
+    ResolvedFace chosen = faceForName(name);
+    if (!chosen.face) return fonts;
+    fonts.primary = chosen.face;
+    ResolvedFace fallback = defaultFace();
+    if (fallback.face != chosen.face) fonts.fallback = fallback.face;
+    return fonts;
+}
+
 struct PlacedGlyph {
     FT_Face face;
     FT_UInt index;
@@ -290,6 +302,22 @@ struct Shaped {
     bool drawn;
 };
 
+// The face that draws the character and its glyph there: the chosen face,
+// else the face that fills in for it; index 0 (the chosen face's placeholder
+// glyph) when neither has one.
+bool findGlyph(const Fonts& fonts, char32_t ch, FT_Face& face, FT_UInt& index) {
+    face = fonts.primary;
+    index = FT_Get_Char_Index(fonts.primary, ch);
+    if (index == 0 && fonts.fallback) {
+        const FT_UInt other = FT_Get_Char_Index(fonts.fallback, ch);
+        if (other != 0) {
+            face = fonts.fallback;
+            index = other;
+        }
+    }
+    return index != 0;
+}
+
 bool isParagraphBreak(char32_t ch) {
     return ch == U'\n' || ch == U'\r' || ch == 0x2028 || ch == 0x2029;
 }
@@ -310,15 +338,7 @@ std::vector<Shaped> shape(const std::u32string& text, size_t begin, size_t end, 
             continue;
         }
         // Tabs advance like a space.
-        char32_t lookup = ch == U'\t' ? U' ' : ch;
-        s.index = FT_Get_Char_Index(fonts.primary, lookup);
-        if (s.index == 0 && fonts.fallback) {
-            FT_UInt other = FT_Get_Char_Index(fonts.fallback, lookup);
-            if (other != 0) {
-                s.face = fonts.fallback;
-                s.index = other;
-            }
-        }
+        findGlyph(fonts, ch == U'\t' ? U' ' : ch, s.face, s.index);
         FT_Fixed advance = 0;
         if (FT_Get_Advance(s.face, s.index, FT_LOAD_NO_SCALE, &advance) == 0) {
             s.advance = float(advance) * fonts.scale(s.face);
@@ -578,6 +598,22 @@ std::string TextRendererLinux::fontFileForName(const std::string& fontName) {
     return faceForName(fontName).file;
 }
 
+std::u32string TextRendererLinux::charactersWithoutGlyph(const std::string& fontName, const std::string& text) {
+    std::u32string missing;
+    std::u32string chars;
+    if (!StringUtils::UTF8ToUTF32(text, chars)) return missing;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    trimFaceCache();
+    const Fonts fonts = fontsForName(fontName);
+    for (char32_t ch : chars) {
+        if (isControl(ch) || StringUtils::isUnicodeSpace(ch) || missing.find(ch) != std::u32string::npos) continue;
+        FT_Face face = nullptr;
+        FT_UInt index = 0;
+        if (!fonts.primary || !findGlyph(fonts, ch, face, index)) missing.push_back(ch);
+    }
+    return missing;
+}
+
 Data TextRendererLinux::render(const char* text, const FontDefinition& definition, int alignCode, int& width,
                                int& height, bool& hasPremultipliedAlpha) {
     Data result;
@@ -586,12 +622,8 @@ Data TextRendererLinux::render(const char* text, const FontDefinition& definitio
     std::lock_guard<std::mutex> lock(g_mutex);
     trimFaceCache();
 
-    Fonts fonts;
-    ResolvedFace chosen = faceForName(definition._fontName);
-    if (!chosen.face) return result;
-    fonts.primary = chosen.face;
-    ResolvedFace fallback = defaultFace();
-    if (fallback.face != chosen.face) fonts.fallback = fallback.face;
+    Fonts fonts = fontsForName(definition._fontName);
+    if (!fonts.primary) return result;
     if (definition._fontSize <= 0 || definition._fontSize > kMaxFontSize) return result;
 
     std::u32string chars;

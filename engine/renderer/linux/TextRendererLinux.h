@@ -27,6 +27,12 @@ public:
     // name's last path component without extension, else the default face.
     // Empty when not even the default face is installed.
     static std::string fontFileForName(const std::string& fontName);
+
+    // The characters of the UTF-8 text, in order and each once, that no face
+    // a text in the named font is drawn with has a glyph for: they show as
+    // a placeholder. White space and control characters do not count. Empty
+    // as well for text that is not UTF-8.
+    static std::u32string charactersWithoutGlyph(const std::string& fontName, const std::string& text);
 };
 
 } // namespace engine
