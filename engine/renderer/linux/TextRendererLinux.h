@@ -10,7 +10,9 @@ namespace engine {
 
 // Renders system-font text into RGBA bitmaps with FreeType, finding fonts
 // through fontconfig. DejaVu Sans is the default face and also supplies glyphs
-// that the chosen face lacks. Calls are serialised; any thread may call.
+// that the chosen face lacks; a character neither has (Japanese, Chinese) is
+// drawn from the installed face fontconfig finds for it. Calls are
+// serialised; any thread may call.
 class TextRendererLinux {
 public:
     // See Device::getTextureDataForText; `alignCode` is a Device::TextAlign value.
