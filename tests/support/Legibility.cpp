@@ -770,6 +770,13 @@ void checkTextAlone(const ShownText& shown, const std::vector<PixelBox>& glyphs,
         }
         return;
     }
+    // Kept for the picture of a failing screen, which frames the faulty texts.
+    TextMeasure measure;
+    measure.label = label;
+    measure.subject = subject;
+    measure.pixels = Rect(static_cast<float>(all.x0), static_cast<float>(all.y0), static_cast<float>(all.width()),
+                          static_cast<float>(all.height()));
+    report->texts.push_back(measure);
     checkInsideWindow(subject, glyphs, map.frame(), report);
 
     Rect button;
