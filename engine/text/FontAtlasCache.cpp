@@ -48,6 +48,25 @@ template <class F> FontAtlas* atlasOf(F* font) {
     return font ? font->createFontAtlas() : nullptr;
 }
 
+std::string& standIn() {
+    static std::string* file = new std::string();
+    return *file;
+}
+
+FontAtlas* trueTypeAtlas(const TTFConfig& config, const std::string& fontPath) {
+    const std::string realFontFilename = FileUtils::getInstance()->getNewFilename(fontPath);
+    const bool useDistanceField = config.distanceFieldEnabled && config.outlineSize <= 0;
+    const std::string key =
+        StringUtils::format(useDistanceField ? "df %.2f %d " : "%.2f %d ", static_cast<double>(config.fontSize),
+                            config.outlineSize) +
+        realFontFilename;
+    return lookup(key, [&] {
+        return atlasOf(FontFreeType::create(realFontFilename, config.fontSize, config.glyphs,
+                                            config.customGlyphs.c_str(), useDistanceField,
+                                            static_cast<float>(config.outlineSize)));
+    });
+}
+
 // The director's reset frees what this class caches.
 const bool kResetHookAdded = addDirectorResetHook(kResetOrderFontAtlases, &FontAtlasCache::purgeCachedData);
 
@@ -57,18 +76,17 @@ FontAtlas* FontAtlasCache::getFontAtlasTTF(const TTFConfig* config, const std::s
     if (!config) {
         return nullptr;
     }
-    const std::string realFontFilename = FileUtils::getInstance()->getNewFilename(fontPath);
-    const bool useDistanceField = config->distanceFieldEnabled && config->outlineSize <= 0;
-    const std::string key =
-        StringUtils::format(useDistanceField ? "df %.2f %d " : "%.2f %d ", static_cast<double>(config->fontSize),
-                            config->outlineSize) +
-        realFontFilename;
-    return lookup(key, [&] {
-        return atlasOf(FontFreeType::create(realFontFilename, config->fontSize, config->glyphs,
-                                            config->customGlyphs.c_str(), useDistanceField,
-                                            static_cast<float>(config->outlineSize)));
-    });
+    if (!standIn().empty() && standIn() != fontPath) {
+        if (FontAtlas* atlas = trueTypeAtlas(*config, standIn())) {
+            return atlas;
+        }
+    }
+    return trueTypeAtlas(*config, fontPath);
 }
+
+void FontAtlasCache::setStandInFont(const std::string& fontFile) { standIn() = fontFile; }
+
+const std::string& FontAtlasCache::getStandInFont() { return standIn(); }
 
 FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fontFileName, const Vec2& imageOffset) {
     const std::string realFontFilename = FileUtils::getInstance()->getNewFilename(fontFileName);

@@ -21,8 +21,17 @@ struct TTFConfig;
 class FontAtlasCache {
 public:
     // Null when the font file cannot be opened. Distance fields are used only
-    // without an outline.
+    // without an outline. While a stand-in font is set, the atlas is the
+    // stand-in's (the named file's only when the stand-in cannot be opened).
     static FontAtlas* getFontAtlasTTF(const TTFConfig* config, const std::string& fontPath);
+
+    // A font file that answers every TrueType request in place of the file
+    // the request names, whatever label or widget makes it: the game sets
+    // the font of a language whose letters its other faces lack. Empty (the
+    // start) answers each request with its own file. Labels made before a
+    // change keep their atlases until their font is set again.
+    static void setStandInFont(const std::string& fontFile);
+    static const std::string& getStandInFont();
     static FontAtlas* getFontAtlasFNT(const std::string& fontFileName, const Vec2& imageOffset = Vec2::ZERO);
     static FontAtlas* getFontAtlasCharMap(const std::string& plistFile);
     static FontAtlas* getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);

@@ -323,6 +323,10 @@ int FontFreeType::getHorizontalKerningForChars(uint32_t firstChar, uint32_t seco
     return static_cast<int>(kerning.x >> 6);
 }
 
+bool FontFreeType::hasGlyph(uint32_t charCode) const {
+    return _face && FT_Get_Char_Index(_face, charCode) != 0;
+}
+
 // ---------------------------------------------------------------------------
 // Glyphs
 

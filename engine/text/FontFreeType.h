@@ -48,6 +48,10 @@ public:
     int* getHorizontalKerningForTextUTF32(const std::u32string& text, int& outNumLetters) const override;
     int getFontMaxHeight() const override { return _lineHeight; }
     int getFontAscender() const;
+    // Whether the face has a glyph of its own for the character code (in the
+    // face's encoding, as getGlyphBitmap takes it). A code without one is
+    // drawn as the face's placeholder glyph, often an empty one.
+    bool hasGlyph(uint32_t charCode) const;
 
     // Renders one glyph. Returns its bitmap (8-bit coverage, or two bytes per
     // pixel, outline then glyph, when the font has an outline) with its size

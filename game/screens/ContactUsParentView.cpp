@@ -78,6 +78,8 @@ void ContactUsParentView::addRateUsButton() {
         return;
     }
     button->setTag(kRateUsTag);
+    // A longer title than the English one is set smaller to stay on the picture.
+    button->setLabelScale(getLabelScale(button));
     button->addToParent(this, 2);
     button->setTarget(this);
     button->setPressSelector(static_cast<engine::SEL_CallFuncO>(&ContactUsParentView::onRateUsTouched));

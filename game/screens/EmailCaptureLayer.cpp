@@ -73,6 +73,10 @@ bool EmailCaptureLayer::init() {
     if (engine::Label* privacy =
             createGameLabel(LocalizationSystem::localize(note)->getCString(), kPageFont, size.width * 15 / 1024)) {
         privacy->setPosition(engine::Vec2(size.width * 0.5f, size.height * 0.25f));
+        // One line in English; a longer translation wraps inside the window
+        // rather than running past both its edges.
+        privacy->setMaxLineWidth(size.width * 0.95f);
+        privacy->setAlignment(engine::TextHAlignment::CENTER);
         addChild(privacy, 3, kPrivacyNoteTag);
     }
     setTouchEnabled(true);

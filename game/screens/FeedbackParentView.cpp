@@ -22,6 +22,9 @@ namespace {
 const char* const kNotCopiedMessage =
     "The device info could not be put on the clipboard. Tap on 'Write to Us' to send it in an e-mail instead.";
 
+// How much of its button's picture a title may take, across and down.
+constexpr float kTitleShareOfIcon = 0.9f;
+
 } // namespace
 
 FeedbackParentView* FeedbackParentView::create() {
@@ -73,7 +76,10 @@ void FeedbackParentView::addButton(float xFactor, const std::string& title, cons
                                    engine::SEL_CallFuncO handler) {
     const engine::Size visible = getVisibleSize();
     engine::__String* key = engine::__String::create(title);
-    const int size = static_cast<int>(LocalizationSystem::textScaleFor(key)) * fontSizeNormal();
+    // The normal size, fitted to the picture below: the whole part of the
+    // text scale times the normal size was 0 for every title longer than its
+    // key, which left these buttons without a title in other languages.
+    const int size = fontSizeNormal();
     IconWithText* button = IconWithText::create();
     if (!button ||
         !button->initWithIconLabelAndColor(LocalizationSystem::localizeString(key), fontCaveatBrush(), size,
@@ -89,6 +95,7 @@ void FeedbackParentView::addButton(float xFactor, const std::string& title, cons
         if (sprite->getTexture()) sprite->getTexture()->setAliasTexParameters();
     }
     if (engine::Label* label = button->getLabel()) label->enableOutline(engine::Color4B::BLACK, 1);
+    button->fitLabelToIcon(kTitleShareOfIcon);
     button->addToParent(this, 2);
     button->setTarget(this);
     button->setPressSelector(handler);

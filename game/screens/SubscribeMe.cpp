@@ -33,6 +33,7 @@
 #include "game/screens/UnderlinedLabel.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 
@@ -122,6 +123,20 @@ bool EmailSubscriptionManager::sendSubscriptionFor(const std::string& email, boo
 
 // --- the form ----------------------------------------------------------------------
 
+namespace {
+
+const char* const kButtonPictureFormat = "Assets/image/zorvanta/report/%s.png";
+const char* const kButtonPictureName = "student-Button";
+// The button stands this share of the width right of the form's origin.
+constexpr float kButtonOffset = 0.675f;
+
+// The height the button's picture is shown at.
+float buttonPictureHeight(const engine::Size& visible) {
+    return visible.height / (ZorvantaUtil::getInstance()->isTablet() ? 10.0f : 8.5f);
+}
+
+} // namespace
+
 SubscribeMe* SubscribeMe::create() {
     return createAutoreleased<SubscribeMe>();
 }
@@ -149,6 +164,7 @@ void SubscribeMe::onEnter() {
     ZorvantaLayerBase::onEnter();
     setTouchEnabled(true);
     const engine::Size visible = getVisibleSize();
+    keepButtonInWindow();
     removeChildByTag(kContainerTag);
     engine::Node* container = engine::Node::create();
     container->setTag(kContainerTag);
@@ -156,6 +172,21 @@ void SubscribeMe::onEnter() {
     container->setContentSize(engine::Size(visible.width * 0.6f, visible.height / 3));
     addChild(container);
     refresh();
+}
+
+void SubscribeMe::keepButtonInWindow() {
+    char path[128];
+    std::snprintf(path, sizeof path, kButtonPictureFormat, kButtonPictureName);
+    engine::Sprite* picture = engine::Sprite::create(path);
+    if (!picture || picture->getContentSize().height <= 0) return;
+    const engine::Size visible = getVisibleSize();
+    const float halfWidth = picture->getContentSize().width * buttonPictureHeight(visible) /
+                            picture->getContentSize().height / 2;
+    // The origin a short heading gives (another language's) would put the
+    // button past the window's right edge: the form moves left as far as
+    // that needs, keeping the margin "Maybe Later" keeps.
+    const float margin = visible.width / 50;
+    _formOrigin.x = std::min(_formOrigin.x, visible.width - margin - halfWidth - kButtonOffset * visible.width);
 }
 
 void SubscribeMe::onExit() {
@@ -275,19 +306,18 @@ void SubscribeMe::addButton(engine::__String* title, engine::SEL_CallFuncO handl
     IconWithText* button = IconWithText::create();
     if (!button ||
         !button->initWithIconAndLabel(title, fontLatoBlack(), static_cast<int>(scaleToDesignWidth(38)),
-                                      engine::Vec2(_formOrigin.x + 0.675f * visible.width,
+                                      engine::Vec2(_formOrigin.x + kButtonOffset * visible.width,
                                                    _formOrigin.y - visible.height / 48),
                                       kButtonTag, engine::Color3B::WHITE, ZorvantaColor::createBlack(), 1,
-                                      engine::__String::create("student-Button"),
-                                      engine::__String::create("Assets/image/zorvanta/report/%s.png"))) {
+                                      engine::__String::create(kButtonPictureName),
+                                      engine::__String::create(kButtonPictureFormat))) {
         return;
     }
     button->addToParent(this, 1);
     float iconScale = 1.0f;
     if (engine::Sprite* icon = button->getIconSprite()) {
         const float height = icon->getContentSize().height;
-        const float wanted = visible.height / (ZorvantaUtil::getInstance()->isTablet() ? 10.0f : 8.5f);
-        if (height > 0) iconScale = wanted / height;
+        if (height > 0) iconScale = buttonPictureHeight(visible) / height;
     }
     button->setScales(iconScale, 0.75f);
     engine::Sprite* icon = button->getIconSprite();

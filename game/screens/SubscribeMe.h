@@ -112,6 +112,8 @@ private:
     void addEditBox(engine::Node* container);
     void addOptions(engine::Node* container);
     void addButton(engine::__String* title, engine::SEL_CallFuncO handler);
+    // Moves the form's origin left where its button would run past the window.
+    void keepButtonInWindow();
     void openKeyboardLater();
     void onAnswer(int status);
     void callOnParent(SEL_CallFunc selector);

@@ -15,6 +15,7 @@
 #include "game/base/GameLog.h"
 #include "game/base/ZorvantaColor.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -212,6 +213,16 @@ void IconWithText::setLabelDimensions(const engine::Size& size) {
     if (!label) return;
     label->setDimensions(size.width, size.height);
     label->setAlignment(engine::TextHAlignment::CENTER, engine::TextVAlignment::CENTER);
+}
+
+void IconWithText::fitLabelToIcon(float share) {
+    engine::Sprite* icon = getIconSprite();
+    engine::Label* label = getLabel();
+    if (!icon || !label || label->getScaleX() == 0.0f || label->getScaleY() == 0.0f) return;
+    const engine::Size picture = icon->getContentSize();
+    setLabelDimensions(engine::Size(picture.width * std::fabs(icon->getScaleX() / label->getScaleX()) * share,
+                                    picture.height * std::fabs(icon->getScaleY() / label->getScaleY()) * share));
+    label->setOverflow(engine::Label::Overflow::SHRINK);
 }
 
 void IconWithText::setOpacities(float iconOpacity, float labelOpacity) {

@@ -92,6 +92,10 @@ public:
     engine::Rect getTouchArea() const;
     // The label's dimensions, its text centred both ways.
     virtual void setLabelDimensions(const engine::Size& size);
+    // Keeps the label on the icon's picture as it is scaled now: the text
+    // wraps between words within that share of the picture's width and
+    // height, centred, and shrinks where it must. Nothing without an icon.
+    void fitLabelToIcon(float share);
     // Moves the icon there (the node stays) and the label to it plus the offset.
     void setPosition(const engine::Vec2& position) override;
     // The parts leave the node first, then the node its parent.

@@ -3,6 +3,7 @@
 #include "engine/renderer/EngineServices.h"
 #include "engine/foundation/NestingLimit.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/text/FontAtlasCache.h"
 #include "game/shell/ZorvantaUtil.h"
 #include "game/base/GameLog.h"
 #include "game/data/Session.h"
@@ -24,12 +25,20 @@ std::string languageFilePath(const std::string& code) {
     return kLanguagesFolder + code + kLanguageFolderSuffix + kLanguageFileName;
 }
 
+// The font that has the letters of a language the decorative faces lack:
+// Lato Black for Russian, the Chinese face for the others.
+const char* otherLanguageFont(engine::__String* language) {
+    const bool russian = language && std::string(language->getCString()) == "ru";
+    return russian ? "Lato-Black.ttf" : "YuppySC-Regular.otf";
+}
+
 } // namespace
 
 LocalizationSystem* LocalizationSystem::getInstance() { return ProcessInstance<LocalizationSystem>::get(); }
 
 LocalizationSystem::~LocalizationSystem() {
     if (_strings) _strings->release();
+    engine::FontAtlasCache::setStandInFont("");
     if (_otherFontLanguages) _otherFontLanguages->release();
     ProcessInstance<LocalizationSystem>::forget(this);
 }
@@ -171,10 +180,12 @@ engine::__String* LocalizationSystem::getCurrentLanguage() { return Session::get
 void LocalizationSystem::updateFontFlag() {
     engine::__String* current = getCurrentLanguage();
     _defaultFonts = true;
-    if (!current || !_otherFontLanguages) return;
-    for (ssize_t i = 0; i < _otherFontLanguages->count(); ++i) {
+    for (ssize_t i = 0; current && _otherFontLanguages && i < _otherFontLanguages->count(); ++i) {
         if (current->isEqual(_otherFontLanguages->getObjectAtIndex(i))) _defaultFonts = false;
     }
+    // Every font request of such a language is answered with its font, the
+    // files screens name themselves as well as the font roles below.
+    engine::FontAtlasCache::setStandInFont(_defaultFonts ? "" : otherLanguageFont(current));
 }
 
 bool LocalizationSystem::usesDefaultFonts() { return _defaultFonts; }
@@ -208,9 +219,7 @@ namespace {
 engine::__String* fontFor(const char* defaultFont) {
     LocalizationSystem* localization = LocalizationSystem::getInstance();
     if (localization->usesDefaultFonts()) return engine::__String::create(defaultFont);
-    engine::__String* language = localization->getCurrentLanguage();
-    const bool russian = language && std::string(language->getCString()) == "ru";
-    return engine::__String::create(russian ? "Lato-Black.ttf" : "YuppySC-Regular.otf");
+    return engine::__String::create(otherLanguageFont(localization->getCurrentLanguage()));
 }
 
 } // namespace

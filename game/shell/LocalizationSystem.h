@@ -11,7 +11,10 @@
 
 // Text keys to the texts of the selected language, read from
 // "localizations/<code>.lproj/Localizable.json", and whether the decorative
-// fonts can show that language. One instance for the process.
+// fonts can show that language. Where they cannot, every TrueType font
+// request (a font role's or a file a screen names) is answered with the
+// language's font, through the engine's stand-in font. One instance for the
+// process.
 class LocalizationSystem : public engine::Ref {
 public:
     // The one instance, made (and the selected language loaded) on the first call.

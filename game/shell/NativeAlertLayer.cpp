@@ -7,6 +7,7 @@
 #include "engine/events/EventListenerTouch.h"
 #include "engine/events/EventTouch.h"
 #include "engine/foundation/Scheduler.h"
+#include "engine/foundation/StringUtils.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Touch.h"
 #include "engine/shell/GLView.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,18 +32,36 @@ const engine::Color3B kText(20, 20, 20);
 // Below this a message is no longer readable; a word wider still is broken.
 constexpr float kSmallestFontSize = 8.0f;
 
+// The words of the text as the text renderer wraps it: the runs between
+// white space, each ideograph and kana a word of its own (a line may break
+// on either side of one, so Japanese and Chinese need no spaces).
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::u32string chars;
+    if (!engine::StringUtils::UTF8ToUTF32(text, chars)) return {text};
+    std::vector<std::string> words;
+    std::u32string word;
+    const auto finish = [&words, &word] {
+        std::string utf8;
+        if (!word.empty() && engine::StringUtils::UTF32ToUTF8(word, utf8)) words.push_back(utf8);
+        word.clear();
+    };
+    for (char32_t c : chars) {
+        const bool ideograph = engine::StringUtils::isCJKUnicode(c);
+        if (ideograph || engine::StringUtils::isUnicodeSpace(c)) finish();
+        if (!engine::StringUtils::isUnicodeSpace(c)) word.push_back(c);
+        if (ideograph) finish();
+    }
+    finish();
+    return words;
+}
+
 // The largest size up to `fontSize` at which every word of the text fits in
 // `width`: a long word (a file's path) is shown smaller rather than broken.
 float sizeKeepingWordsWhole(const std::string& text, float fontSize, float width) {
     float widest = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = std::min(text.find_first_of(" \n\t", start), text.size());
-        if (end > start) {
-            engine::Label* word = engine::Label::createWithSystemFont(text.substr(start, end - start), kFont, fontSize);
-            if (word) widest = std::max(widest, word->getContentSize().width);
-        }
-        start = end + 1;
+    for (const std::string& each : wordsOf(text)) {
+        engine::Label* word = engine::Label::createWithSystemFont(each, kFont, fontSize);
+        if (word) widest = std::max(widest, word->getContentSize().width);
     }
     if (widest <= width || widest <= 0) return fontSize;
     // Glyph widths do not scale exactly with the size: a little to spare.

@@ -1,6 +1,8 @@
 #include "tests/support/Legibility.h"
 
+#include "engine/foundation/StringUtils.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/renderer/linux/TextRendererLinux.h"
 #include "engine/renderer/TextureAtlas.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Layer.h"
@@ -9,6 +11,8 @@
 #include "engine/scene/SpriteBatchNode.h"
 #include "engine/shell/linux/EngEGLView.h"
 #include "engine/shell/linux/GLViewImpl.h"
+#include "engine/text/FontAtlas.h"
+#include "engine/text/FontFreeType.h"
 #include "engine/text/Label.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
@@ -417,7 +421,10 @@ void walk(Node* node, bool underRoot, bool clipped, Rect clip, const Settings& s
     }
     if (underRoot) {
         auto* label = dynamic_cast<Label*>(node);
-        if (label && !blank(label->getString()) && !ruleLine(label->getString()) && label->getDisplayedOpacity() > 0) {
+        const bool lost = label && blank(label->getString()) && settings.textsOnly && settings.textMeantFor &&
+                          !blank(settings.textMeantFor(label));
+        if (label && (lost || !blank(label->getString())) && !ruleLine(label->getString()) &&
+            label->getDisplayedOpacity() > 0) {
             // Asking the size lays the text out, so that its glyph quads are
             // current: frames that ran undrawn left changes waiting for a visit.
             const Rect box = worldBox(label, Rect(Vec2::ZERO, label->getContentSize()));
@@ -537,6 +544,25 @@ std::string rgb(const std::array<uint8_t, 3>& c) {
     return "(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + ")";
 }
 
+// How far glyphs, touch areas and pieces may reach past an edge: the
+// rounding of their boxes to whole pixels and a pixel of anti-aliasing.
+constexpr int kReach = 2;
+
+// The window's rule: no glyph box reaches past its edges.
+void checkInsideWindow(const std::string& subject, const std::vector<PixelBox>& glyphs, const PixelBox& frame,
+                       Report* report) {
+    for (const PixelBox& raw : glyphs) {
+        if (raw.x0 < -kReach || raw.y0 < -kReach || raw.x1 > frame.x1 + kReach || raw.y1 > frame.y1 + kReach) {
+            report->problems.push_back({Rule::OutsideWindow, subject,
+                                        "glyphs reach pixels (" + std::to_string(raw.x0) + "," + std::to_string(raw.y0) +
+                                            ")-(" + std::to_string(raw.x1) + "," + std::to_string(raw.y1) +
+                                            ") of a " + std::to_string(frame.x1) + "x" + std::to_string(frame.y1) +
+                                            " window"});
+            return;
+        }
+    }
+}
+
 TextPixels measureText(const ShownText& shown, std::vector<PixelBox> raw, const PixelMap& map, float pointsPerUnit,
                        const Frame& whole, const Frame& behind, const Frame& onBlack, const Frame& onWhite,
                        Report* report) {
@@ -641,18 +667,7 @@ TextPixels measureText(const ShownText& shown, std::vector<PixelBox> raw, const 
                               static_cast<float>(inked.width()), static_cast<float>(inked.height()));
     out.measure.visibleShare = core ? static_cast<double>(visible) / static_cast<double>(core) : 0.0;
 
-    // The window.
-    const int reach = 2;
-    for (const PixelBox& raw : out.raw) {
-        if (raw.x0 < -reach || raw.y0 < -reach || raw.x1 > frame.x1 + reach || raw.y1 > frame.y1 + reach) {
-            report->problems.push_back({Rule::OutsideWindow, out.measure.subject,
-                                        "glyphs reach pixels (" + std::to_string(raw.x0) + "," + std::to_string(raw.y0) +
-                                            ")-(" + std::to_string(raw.x1) + "," + std::to_string(raw.y1) +
-                                            ") of a " + std::to_string(frame.x1) + "x" + std::to_string(frame.y1) +
-                                            " window"});
-            break;
-        }
-    }
+    checkInsideWindow(out.measure.subject, out.raw, frame, report);
     if (!inWindow) return out;
 
     if (core > 0 && out.measure.visibleShare < 0.95) {
@@ -692,6 +707,98 @@ void checkTextSize(const TextMeasure& text, Report* report) {
     std::snprintf(detail, sizeof detail, "%.1f pt, needs %.0f pt", static_cast<double>(text.points),
                   static_cast<double>(kSmallestTextPoints));
     report->problems.push_back({Rule::SmallText, text.subject, detail});
+}
+
+// The characters of the label's text that the face drawing it has no glyph
+// of its own for, each once.
+std::u32string charactersWithoutGlyph(Label* label) {
+    std::u32string text;
+    std::u32string missing;
+    if (!engine::StringUtils::UTF8ToUTF32(label->getString(), text)) return missing;
+    if (label->getLabelType() == engine::LabelType::SYSTEM_FONT) {
+        return engine::TextRendererLinux::charactersWithoutGlyph(label->getSystemFontName(), label->getString());
+    }
+    engine::FontAtlas* atlas = label->getFontAtlas();
+    auto* face = atlas ? dynamic_cast<engine::FontFreeType*>(atlas->getFont()) : nullptr;
+    // A face with another character map than Unicode is asked in its own codes.
+    if (face && face->getEncoding() != engine::FontFreeType::kEncodingUnicode) return missing;
+    for (char32_t ch : text) {
+        if (ch < 0x20 || engine::StringUtils::isUnicodeSpace(ch) || missing.find(ch) != std::u32string::npos) continue;
+        engine::LetterDefinition letter;
+        const bool has = face ? face->hasGlyph(ch) : atlas && atlas->getLetterDefinitionForChar(ch, letter);
+        if (!has) missing.push_back(ch);
+    }
+    return missing;
+}
+
+// "\"С\" (U+0421), \"м\" (U+043C) ..." for the first few characters.
+std::string characterList(const std::u32string& chars) {
+    std::string list;
+    const size_t shown = std::min<size_t>(chars.size(), 6);
+    for (size_t i = 0; i < shown; ++i) {
+        std::string utf8;
+        engine::StringUtils::UTF32ToUTF8(std::u32string(1, chars[i]), utf8);
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(chars[i]));
+        list += (i ? ", \"" : "\"") + utf8 + "\" (" + code + ")";
+    }
+    if (chars.size() > shown) list += " and " + std::to_string(chars.size() - shown) + " more";
+    return list;
+}
+
+// The rules of a text measured without frames: its glyphs, the window and
+// the button it stands on.
+void checkTextAlone(const ShownText& shown, const std::vector<PixelBox>& glyphs, const PixelMap& map,
+                    const Settings& settings, Report* report) {
+    Label* label = shown.label;
+    const bool lost = blank(label->getString());
+    const std::string subject = quoted(lost ? settings.textMeantFor(label) : label->getString());
+    const std::u32string missing = charactersWithoutGlyph(label);
+    if (!missing.empty()) {
+        report->problems.push_back(
+            {Rule::MissingGlyph, subject, "font " + fontName(label) + " has no glyph for " + characterList(missing)});
+    }
+    PixelBox all;
+    for (const PixelBox& glyph : glyphs) all = all.join(glyph);
+    if (all.empty()) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%g", static_cast<double>(fontSize(label)));
+        if (missing.empty()) {
+            report->problems.push_back({Rule::NothingDrawn, subject,
+                                        lost ? "its label holds none of it: its font could not be opened"
+                                             : "no glyph is drawn in font " + fontName(label) + " at size " + size});
+        }
+        return;
+    }
+    // Kept for the picture of a failing screen, which frames the faulty texts.
+    TextMeasure measure;
+    measure.label = label;
+    measure.subject = subject;
+    measure.pixels = Rect(static_cast<float>(all.x0), static_cast<float>(all.y0), static_cast<float>(all.width()),
+                          static_cast<float>(all.height()));
+    report->texts.push_back(measure);
+    checkInsideWindow(subject, glyphs, map.frame(), report);
+
+    Rect button;
+    const bool found = (settings.findButton && settings.findButton(label, &button)) || findWidgetButton(label, &button);
+    if (!found) return;
+    const PixelBox picture = map.cover(worldCorners(engine::Mat4::IDENTITY, button));
+    const int middleX = (all.x0 + all.x1) / 2;
+    const int middleY = (all.y0 + all.y1) / 2;
+    if (middleX < picture.x0 || middleX >= picture.x1 || middleY < picture.y0 || middleY >= picture.y1) return;
+    std::string past;
+    const auto side = [&past](int pixels, const char* edge) {
+        if (pixels > kReach) past += (past.empty() ? "" : ", ") + std::to_string(pixels) + " pixels past its " + edge;
+    };
+    side(picture.x0 - all.x0, "left edge");
+    side(all.x1 - picture.x1, "right edge");
+    side(all.y1 - picture.y1, "top edge");
+    side(picture.y0 - all.y0, "bottom edge");
+    if (!past.empty()) {
+        report->problems.push_back({Rule::PastButton, subject,
+                                    past + " (button " + std::to_string(picture.width()) + " pixels wide, text " +
+                                        std::to_string(all.width()) + "; font " + fontName(label) + ")"});
+    }
 }
 
 bool overlaps(const PixelBox& a, const PixelBox& b) {
@@ -742,8 +849,52 @@ const char* ruleName(Rule rule) {
     case Rule::PieceOutsideWindow: return "piece outside the window";
     case Rule::PieceCut: return "piece cut by the window's edge";
     case Rule::PieceCovered: return "piece covered";
+    case Rule::MissingGlyph: return "character without a glyph";
+    case Rule::PastButton: return "past its button's edge";
+    case Rule::NothingDrawn: return "shows nothing";
     }
     return "?";
+}
+
+bool measuredWithoutFrames(Rule rule) {
+    return rule == Rule::MissingGlyph || rule == Rule::PastButton || rule == Rule::NothingDrawn ||
+           rule == Rule::OutsideWindow;
+}
+
+bool findWidgetButton(Label* label, Rect* box) {
+    for (Node* node = label ? label->getParent() : nullptr; node; node = node->getParent()) {
+        if (auto* button = dynamic_cast<engine::ui::Button*>(node)) {
+            *box = worldBox(button, Rect(Vec2::ZERO, button->getContentSize()));
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+std::string fileName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+std::string fontName(Label* label) {
+    switch (label->getLabelType()) {
+    case engine::LabelType::TRUE_TYPE: {
+        const std::string named = fileName(label->getFontFilePath());
+        engine::FontAtlas* atlas = label->getFontAtlas();
+        auto* face = atlas ? dynamic_cast<engine::FontFreeType*>(atlas->getFont()) : nullptr;
+        const std::string drawn = face ? fileName(face->getFontName()) : named;
+        return "\"" + named + "\"" + (drawn == named ? "" : " drawn with \"" + drawn + "\"");
+    }
+    case engine::LabelType::SYSTEM_FONT:
+        return "system font \"" + label->getSystemFontName() + "\" (" +
+               fileName(engine::TextRendererLinux::fontFileForName(label->getSystemFontName())) + ")";
+    case engine::LabelType::BITMAP_FONT: return "bitmap font \"" + label->getBMFontFilePath() + "\"";
+    default: return "character map";
+    }
 }
 
 bool Report::has(Rule rule, const std::string& subject) const {
@@ -865,7 +1016,6 @@ void measurePieces(engine::Scene* scene, const Settings& settings, const PixelMa
         return std::any_of(roots.begin(), roots.end(), [node](Node* root) { return inside(node, root); });
     };
     const PixelBox window = map.frame();
-    const int reach = 2;
     for (const Piece& piece : settings.pieces) {
         PixelBox box;
         std::vector<PixelBox> parts;
@@ -883,9 +1033,9 @@ void measurePieces(engine::Scene* scene, const Settings& settings, const PixelMa
         measure.piece = piece;
         measure.pixels = toRect(box);
         const PixelBox seen = box.meet(window);
-        measure.shows = seen.width() > reach && seen.height() > reach;
-        const bool whole = box.x0 >= -reach && box.y0 >= -reach && box.x1 <= window.x1 + reach &&
-                           box.y1 <= window.y1 + reach;
+        measure.shows = seen.width() > kReach && seen.height() > kReach;
+        const bool whole = box.x0 >= -kReach && box.y0 >= -kReach && box.x1 <= window.x1 + kReach &&
+                           box.y1 <= window.y1 + kReach;
         const std::string extent = "its box reaches pixels (" + std::to_string(box.x0) + "," + std::to_string(box.y0) +
                                    ")-(" + std::to_string(box.x1) + "," + std::to_string(box.y1) + ") of a " +
                                    std::to_string(window.x1) + "x" + std::to_string(window.y1) + " window";
@@ -910,7 +1060,7 @@ void measurePieces(engine::Scene* scene, const Settings& settings, const PixelMa
                     const PixelBox inWindow = part.meet(window);
                     const PixelBox shared = inWindow.meet(over);
                     partsArea += static_cast<double>(inWindow.width()) * inWindow.height();
-                    if (shared.width() <= reach || shared.height() <= reach) continue;
+                    if (shared.width() <= kReach || shared.height() <= kReach) continue;
                     hit = true;
                     sharedArea += static_cast<double>(shared.width()) * shared.height();
                 }
@@ -977,6 +1127,10 @@ Report inspect(engine::Director* director, const Settings& settings) {
     map.origin = view->getViewPortRect().origin;
     map.width = view->getPlatformView()->getWidth();
     map.height = view->getPlatformView()->getHeight();
+    if (settings.textsOnly) {
+        for (const ShownText& t : found.texts) checkTextAlone(t, glyphBoxes(t.label, map), map, settings, &report);
+        return report;
+    }
     const PixelBox window = map.frame();
     const float pointsPerUnit = map.scaleY / settings.pixelsPerPoint;
     if (!settings.pieces.empty()) {
@@ -1074,9 +1228,8 @@ Report inspect(engine::Director* director, const Settings& settings) {
         m.points = box.empty() ? 0.0f : static_cast<float>(std::min(box.width(), box.height())) / settings.pixelsPerPoint;
         // Where the whole touch area lies, the window's edges aside.
         const PixelBox area = map.cover(worldCorners(engine::Mat4::IDENTITY, target.box));
-        const int reach = 2;
-        if (!area.empty() && (area.x0 < -reach || area.y0 < -reach || area.x1 > window.x1 + reach ||
-                              area.y1 > window.y1 + reach)) {
+            if (!area.empty() && (area.x0 < -kReach || area.y0 < -kReach || area.x1 > window.x1 + kReach ||
+                              area.y1 > window.y1 + kReach)) {
             report.problems.push_back({Rule::TargetOutsideWindow, target.name,
                                        "its touch area reaches pixels (" + std::to_string(area.x0) + "," +
                                            std::to_string(area.y0) + ")-(" + std::to_string(area.x1) + "," +

@@ -89,6 +89,16 @@
 //   the scene's drawing order and outside the piece, shares more than 2 x 2
 //   pixels with the box of one of the piece's drawn nodes (node by node: a
 //   turned beam's box holds much that it does not draw).
+// - Texts alone (Settings::textsOnly), measured on the scene graph without
+//   drawing a frame, for a screen in each language: every character of a
+//   text has a glyph of its own in the face that draws it (a character the
+//   face lacks shows as its placeholder glyph, often an empty one); and the
+//   text's glyph boxes (as laid out, a pixel of padding included) lie inside
+//   the window and, where the text stands on a button (its middle inside
+//   the button's picture), inside that button's picture, both with 2 pixels
+//   of reach. A text that draws no glyph at all (its size 0, or its label
+//   emptied because its font could not be opened: Settings::textMeantFor
+//   tells what it was given) shows nothing.
 
 #include "engine/director/Director.h"
 #include "engine/math/Geometry.h"
@@ -141,11 +151,17 @@ enum class Rule {
     SmallText,
     PieceOutsideWindow,
     PieceCut,
-    PieceCovered
+    PieceCovered,
+    MissingGlyph,
+    PastButton,
+    NothingDrawn
 };
 
 // "outside the window", "covered", ...
 const char* ruleName(Rule rule);
+
+// The rules measured for texts alone (Settings::textsOnly).
+bool measuredWithoutFrames(Rule rule);
 
 struct Problem {
     Rule rule;
@@ -195,6 +211,11 @@ struct Report {
 // when the node is taken care of (the default finder then skips it).
 using TargetFinder = std::function<bool(engine::Node*, std::vector<Target>*)>;
 
+// The picture (its box in the scene, design units) of the button a text is
+// part of, when the finder knows the text's button; false when it does not
+// (the default finder is then asked).
+using ButtonFinder = std::function<bool(engine::Label*, engine::Rect*)>;
+
 struct Settings {
     // The subtrees whose texts and targets are checked (the top layer: a
     // popup, a gate, an alert); empty for the whole running scene. What
@@ -219,6 +240,16 @@ struct Settings {
     std::function<bool(engine::Node*)> coversPieces;
     // Only the pieces are measured: no frames are drawn for texts and targets.
     bool piecesOnly = false;
+    // Only the texts' glyphs and edges are measured: no frames are drawn and
+    // no targets or pieces measured.
+    bool textsOnly = false;
+    // Asked first for the button of each text. The default finder takes the
+    // nearest ui::Button holding the text.
+    ButtonFinder findButton;
+    // The text a label was given by what made it, where the label may have
+    // lost it (one whose font could not be opened is reset empty); empty
+    // when unknown. Such a label counts as a text of that text.
+    std::function<std::string(engine::Label*)> textMeantFor;
     // When not empty, the parts of the six frames the check read go to
     // this review sheet ("whole.png", "behind.png", "texts-on-black.png"...).
     std::string framesFolder;
@@ -235,6 +266,13 @@ void keepPicture(engine::Director* director, const Report& report, const std::st
 // The default finder's verdict for one node: a ui::Widget other than a
 // layout that is enabled and takes touches; its area is its touch area.
 bool findWidgetTarget(engine::Node* node, std::vector<Target>* targets);
+
+// The default button finder: the box of the nearest ui::Button holding the label.
+bool findWidgetButton(engine::Label* label, engine::Rect* box);
+
+// The font a label is drawn with, for reports: the file or system font it
+// names, and the face that draws it where that is another.
+std::string fontName(engine::Label* label);
 
 // A name for a node in reports: its name, or its class and tag.
 std::string nodeName(engine::Node* node);

@@ -66,6 +66,9 @@ FcConfig* g_fcConfig = nullptr;
 std::map<std::string, FT_Face> g_faces;
 // Font name -> file found by fontconfig ("" when nothing matched).
 std::map<std::string, std::string> g_fileByName;
+// Character -> the file fontconfig finds with a glyph for it ("" when none).
+std::map<char32_t, std::string> g_fileByCharacter;
+constexpr size_t kMaxCachedCharacters = 4096;
 
 FT_Library library() {
     if (!g_library && FT_Init_FreeType(&g_library) != 0) {
@@ -186,6 +189,37 @@ std::string fileForFontName(const std::string& name) {
     return file;
 }
 
+// The installed font fontconfig offers for a character, as the desktop
+// fills in glyphs its chosen font lacks; empty when no installed font has one.
+std::string fileForCharacter(char32_t ch) {
+    auto found = g_fileByCharacter.find(ch);
+    if (found != g_fileByCharacter.end()) return found->second;
+    std::string file;
+    FcConfig* config = fontConfig();
+    FcPattern* pattern = config ? FcPatternCreate() : nullptr;
+    FcCharSet* wanted = pattern ? FcCharSetCreate() : nullptr;
+    if (wanted && FcCharSetAddChar(wanted, FcChar32(ch)) && FcPatternAddCharSet(pattern, FC_CHARSET, wanted) &&
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue)) {
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        // Coverage weighs with the other properties: the best match may still lack it.
+        if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+            FcCharSet* has = nullptr;
+            if (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch && has &&
+                FcCharSetHasChar(has, FcChar32(ch))) {
+                file = patternFile(match);
+            }
+            FcPatternDestroy(match);
+        }
+    }
+    if (wanted) FcCharSetDestroy(wanted);
+    if (pattern) FcPatternDestroy(pattern);
+    if (g_fileByCharacter.size() >= kMaxCachedCharacters) g_fileByCharacter.clear();
+    g_fileByCharacter.emplace(ch, file);
+    return file;
+}
+
 // A cached scalable face for a file, or null when the file is no usable font.
 FT_Face faceForFile(const std::string& file) {
     if (file.empty()) return nullptr;
@@ -245,10 +279,13 @@ void trimFaceCache() {
 // ---------------------------------------------------------------------------
 // Layout
 
-// The chosen face and the default face that fills in missing glyphs.
+// The chosen face, the default face that fills in missing glyphs, and the
+// faces found for the glyphs neither has.
 struct Fonts {
     FT_Face primary = nullptr;
     FT_Face fallback = nullptr;
+    // Found while shaping, which only reads the rest.
+    mutable std::vector<FT_Face> found;
     int size = 0;
 
     float scale(FT_Face face) const { return float(size) / float(face->units_per_EM); }
@@ -259,6 +296,18 @@ struct Fonts {
     }
     float ascender() const { return float(primary->ascender) * scale(primary); }
 };
+
+// The faces a text in the named font is drawn with; no primary face when not
+// even the default face is installed.
+Fonts fontsForName(const std::string& name) {
+    Fonts fonts;
+    ResolvedFace chosen = faceForName(name);
+    if (!chosen.face) return fonts;
+    fonts.primary = chosen.face;
+    ResolvedFace fallback = defaultFace();
+    if (fallback.face != chosen.face) fonts.fallback = fallback.face;
+    return fonts;
+}
 
 struct PlacedGlyph {
     FT_Face face;
@@ -298,6 +347,34 @@ bool isControl(char32_t ch) {
     return ch < 0x20 || (ch >= 0x7F && ch < 0xA0);
 }
 
+// The face that draws the character and its glyph there: the chosen face,
+// else the default face that fills in for it, else the installed face
+// fontconfig finds for the character (a script neither covers: Japanese or
+// Chinese under DejaVu Sans); index 0 (the chosen face's placeholder glyph)
+// when no face has one.
+bool findGlyph(const Fonts& fonts, char32_t ch, FT_Face& face, FT_UInt& index) {
+    face = fonts.primary;
+    index = FT_Get_Char_Index(fonts.primary, ch);
+    if (index == 0 && fonts.fallback) {
+        const FT_UInt other = FT_Get_Char_Index(fonts.fallback, ch);
+        if (other != 0) {
+            face = fonts.fallback;
+            index = other;
+        }
+    }
+    if (index != 0 || isControl(ch)) return index != 0;
+    FT_Face covering = faceForFile(fileForCharacter(ch));
+    const FT_UInt other = covering ? FT_Get_Char_Index(covering, ch) : 0;
+    if (other == 0) return false;
+    if (std::find(fonts.found.begin(), fonts.found.end(), covering) == fonts.found.end()) {
+        if (fonts.size > 0 && FT_Set_Pixel_Sizes(covering, 0, FT_UInt(fonts.size)) != 0) return false;
+        fonts.found.push_back(covering);
+    }
+    face = covering;
+    index = other;
+    return true;
+}
+
 std::vector<Shaped> shape(const std::u32string& text, size_t begin, size_t end, const Fonts& fonts) {
     std::vector<Shaped> out;
     out.reserve(end - begin);
@@ -310,15 +387,7 @@ std::vector<Shaped> shape(const std::u32string& text, size_t begin, size_t end, 
             continue;
         }
         // Tabs advance like a space.
-        char32_t lookup = ch == U'\t' ? U' ' : ch;
-        s.index = FT_Get_Char_Index(fonts.primary, lookup);
-        if (s.index == 0 && fonts.fallback) {
-            FT_UInt other = FT_Get_Char_Index(fonts.fallback, lookup);
-            if (other != 0) {
-                s.face = fonts.fallback;
-                s.index = other;
-            }
-        }
+        findGlyph(fonts, ch == U'\t' ? U' ' : ch, s.face, s.index);
         FT_Fixed advance = 0;
         if (FT_Get_Advance(s.face, s.index, FT_LOAD_NO_SCALE, &advance) == 0) {
             s.advance = float(advance) * fonts.scale(s.face);
@@ -417,6 +486,7 @@ bool setSize(Fonts& fonts, int size) {
     if (size <= 0 || size > kMaxFontSize) return false;
     if (FT_Set_Pixel_Sizes(fonts.primary, 0, FT_UInt(size)) != 0) return false;
     if (fonts.fallback && FT_Set_Pixel_Sizes(fonts.fallback, 0, FT_UInt(size)) != 0) fonts.fallback = nullptr;
+    for (FT_Face face : fonts.found) FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
     fonts.size = size;
     return true;
 }
@@ -578,6 +648,22 @@ std::string TextRendererLinux::fontFileForName(const std::string& fontName) {
     return faceForName(fontName).file;
 }
 
+std::u32string TextRendererLinux::charactersWithoutGlyph(const std::string& fontName, const std::string& text) {
+    std::u32string missing;
+    std::u32string chars;
+    if (!StringUtils::UTF8ToUTF32(text, chars)) return missing;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    trimFaceCache();
+    const Fonts fonts = fontsForName(fontName);
+    for (char32_t ch : chars) {
+        if (isControl(ch) || StringUtils::isUnicodeSpace(ch) || missing.find(ch) != std::u32string::npos) continue;
+        FT_Face face = nullptr;
+        FT_UInt index = 0;
+        if (!fonts.primary || !findGlyph(fonts, ch, face, index)) missing.push_back(ch);
+    }
+    return missing;
+}
+
 Data TextRendererLinux::render(const char* text, const FontDefinition& definition, int alignCode, int& width,
                                int& height, bool& hasPremultipliedAlpha) {
     Data result;
@@ -586,12 +672,8 @@ Data TextRendererLinux::render(const char* text, const FontDefinition& definitio
     std::lock_guard<std::mutex> lock(g_mutex);
     trimFaceCache();
 
-    Fonts fonts;
-    ResolvedFace chosen = faceForName(definition._fontName);
-    if (!chosen.face) return result;
-    fonts.primary = chosen.face;
-    ResolvedFace fallback = defaultFace();
-    if (fallback.face != chosen.face) fonts.fallback = fallback.face;
+    Fonts fonts = fontsForName(definition._fontName);
+    if (!fonts.primary) return result;
     if (definition._fontSize <= 0 || definition._fontSize > kMaxFontSize) return result;
 
     std::u32string chars;

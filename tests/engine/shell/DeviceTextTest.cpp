@@ -465,6 +465,25 @@ TEST(DeviceText, MissingFontRendersWithTheDefault) {
     EXPECT_FALSE(samePixels(byDefault, bySerif));
 }
 
+// Kana and ideographs: neither a Latin face nor DejaVu Sans, which fills in
+// for it, has them; the desktop's font that has them draws them.
+TEST(DeviceText, CharactersNoChosenFaceHasAreDrawnFromAnInstalledFaceThatHasThem) {
+    // The face the game's Chinese font comes from, installed with its dependencies.
+    struct stat st;
+    if (stat("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", &st) != 0) GTEST_SKIP() << "no face with kana installed";
+    for (const char* name : {"DejaVu Sans", "Liberation Sans", kSerifFile}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(TextRendererLinux::charactersWithoutGlyph(name, "がくしゅう 学习者 ok"), std::u32string());
+        // A code point no font maps is named, once.
+        EXPECT_EQ(TextRendererLinux::charactersWithoutGlyph(name, "a\u0378b\u0378"), std::u32string(U"\u0378"));
+        FontDefinition def = font(20);
+        def._fontName = name;
+        const Bitmap kana = render("あ", def);
+        ASSERT_FALSE(kana.empty());
+        EXPECT_FALSE(samePixels(kana, render("\u0378", def))) << "drawn as the placeholder";
+    }
+}
+
 class FontFileTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -71,6 +71,37 @@ TEST_F(FontAtlasCacheTest, NamesThatMapToOneFileShareAnAtlas) {
     FileUtils::getInstance()->setFilenameLookupDictionary(ValueMap());
 }
 
+// The game sets the font of a language its other faces cannot show.
+TEST_F(FontAtlasCacheTest, AStandInFontAnswersEveryTrueTypeRequest) {
+    const std::string named = testFont("boxes.ttf");
+    const std::string standIn = testFont("macroman.ttf");
+    const auto fontFileOf = [](FontAtlas* atlas) {
+        auto* font = atlas ? dynamic_cast<FontFreeType*>(atlas->getFont()) : nullptr;
+        return font ? font->getFontName() : std::string("(no atlas)");
+    };
+    struct Case {
+        const char* label;
+        std::string standIn;
+        std::string drawnWith;
+    };
+    const std::vector<Case> cases = {
+        {"no stand-in", "", named},
+        {"a stand-in", standIn, standIn},
+        {"a stand-in that cannot be opened", ::testing::TempDir() + "no-such-font.ttf", named},
+        {"no stand-in again", "", named},
+    };
+    for (const Case& c : cases) {
+        FontAtlasCache::setStandInFont(c.standIn);
+        EXPECT_EQ(FontAtlasCache::getStandInFont(), c.standIn) << c.label;
+        EXPECT_EQ(fontFileOf(ttf(24.0f)), c.drawnWith) << c.label;
+        EXPECT_EQ(fontFileOf(ttf(24.0f, 2)), c.drawnWith) << c.label << ", outlined";
+    }
+    // Every file asked for shares the stand-in's atlas of the size and style.
+    FontAtlasCache::setStandInFont(standIn);
+    EXPECT_EQ(ttf(24.0f, 0, false, testFont("gb2312.ttf")), ttf(24.0f));
+    FontAtlasCache::setStandInFont("");
+}
+
 TEST_F(FontAtlasCacheTest, FontsThatCannotBeOpenedGiveNoAtlas) {
     EXPECT_EQ(ttf(24.0f, 0, false, ::testing::TempDir() + "no-such-font.ttf"), nullptr);
     EXPECT_EQ(FontAtlasCache::getFontAtlasTTF(nullptr, testFont("boxes.ttf")), nullptr);

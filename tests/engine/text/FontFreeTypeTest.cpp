@@ -66,6 +66,21 @@ TEST_F(FontFreeTypeTest, RendersAGlyphWithItsRectangleAndAdvance) {
     }
 }
 
+TEST_F(FontFreeTypeTest, AFaceTellsWhichCharactersHaveAGlyphOfTheirOwn) {
+    FontFreeType* font = open(testFont("boxes.ttf"), 20.0f);
+    ASSERT_NE(font, nullptr);
+    struct Case {
+        uint32_t code;
+        bool has;
+    };
+    // The face maps A, V, W, N, H, K, E, I and the space; the rest fall to its
+    // empty placeholder glyph.
+    for (const Case& c : {Case{'A', true}, Case{' ', true}, Case{'B', false}, Case{0x0421, false},
+                          Case{0x3042, false}, Case{0, false}}) {
+        EXPECT_EQ(font->hasGlyph(c.code), c.has) << "U+" << std::hex << c.code;
+    }
+}
+
 TEST_F(FontFreeTypeTest, SpaceKeepsItsAdvanceWithoutAPicture) {
     for (float outline : {0.0f, 1.0f}) {
         SCOPED_TRACE(testing::Message() << "outline " << outline);

@@ -61,6 +61,35 @@ inline bool findGameTargets(engine::Node* node, std::vector<legibility::Target>*
     return false;
 }
 
+// The picture of the button a text stands on: an icon widget's icon for its
+// label, and an alert's button for a caption that lies on it.
+inline bool findGameButton(engine::Label* label, engine::Rect* box) {
+    engine::Node* parent = label ? label->getParent() : nullptr;
+    if (auto* widget = dynamic_cast<IconWithText*>(parent)) {
+        engine::Sprite* icon = widget->getIconSprite();
+        if (!icon || widget->getLabel() != label) return false;
+        *box = engine::RectApplyTransform(icon->getBoundingBox(), widget->getNodeToWorldTransform());
+        return true;
+    }
+    if (auto* alert = dynamic_cast<NativeAlertLayer*>(parent)) {
+        for (size_t i = 0; i < alert->getButtonCount(); ++i) {
+            const engine::Rect rect = alert->getButtonRect(i);
+            if (!rect.containsPoint(label->getPosition())) continue;
+            *box = engine::RectApplyTransform(rect, alert->getNodeToWorldTransform());
+            return true;
+        }
+    }
+    return false;
+}
+
+// The text an icon widget's label was given: the widget keeps it when the
+// label loses it (a font that cannot be opened at the size asked).
+inline std::string textMeantFor(engine::Label* label) {
+    auto* widget = dynamic_cast<IconWithText*>(label ? label->getParent() : nullptr);
+    if (!widget || widget->getLabel() != label || !widget->getLabelText()) return std::string();
+    return widget->getLabelText()->getCString();
+}
+
 // Whether a "|"-separated list of patterns holds the text; a pattern ending
 // in "*" matches by its start, and `whole` asks for equal texts rather than
 // a part (an empty pattern matches everything).
@@ -82,10 +111,16 @@ inline bool listed(const std::string& patterns, const std::string& text, bool wh
 
 // The screens of one case on one profile, checked one after another: a
 // problem that no known fault explains fails the case (naming the screen,
-// the profile and the text); the known ones are kept for the case's end.
+// the profile, the language when one is given, and the text); the known
+// ones are kept for the case's end. A ledger of texts alone measures only
+// their glyphs and edges, without frames (legibility::Settings::textsOnly).
 class Ledger {
 public:
-    explicit Ledger(std::string profile) : _profile(std::move(profile)), _seen(knownFaults().size(), false) {}
+    enum class Measure { Everything, TextsAlone };
+
+    explicit Ledger(std::string profile, Measure measure = Measure::Everything, std::string language = std::string())
+        : _profile(std::move(profile)), _language(std::move(language)), _measure(measure),
+          _seen(knownFaults().size(), false) {}
 
     // Checks the running scene's subtrees `roots` (the whole scene when
     // empty) as the screen of that name.
@@ -124,7 +159,7 @@ public:
     void expectNoMendedFaults() const {
         for (size_t i = 0; i < knownFaults().size(); ++i) {
             const KnownFault& fault = knownFaults()[i];
-            if (_seen[i] || !onProfile(fault)) continue;
+            if (_seen[i] || !onProfile(fault) || !measured(fault.rule)) continue;
             const bool applies = std::any_of(_screens.begin(), _screens.end(),
                                              [&](const std::string& screen) { return listed(fault.screens, screen, true); });
             if (applies) {
@@ -147,6 +182,9 @@ private:
                float pixelsPerPoint) {
         settings.pixelsPerPoint = pixelsPerPoint;
         settings.findTargets = &findGameTargets;
+        settings.findButton = &findGameButton;
+        settings.textMeantFor = &textMeantFor;
+        settings.textsOnly = _measure == Measure::TextsAlone;
         settings.modal = _modal;
         // LEGIBILITY_FRAMES=SCREEN keeps the frames the check reads of that screen.
         const char* frames = std::getenv("LEGIBILITY_FRAMES");
@@ -154,8 +192,9 @@ private:
         const legibility::Report report = legibility::inspect(director, settings);
         bool unknown = false;
         for (const legibility::Problem& problem : report.problems) {
-            const std::string line = screen + " on " + _profile + ": " + legibility::ruleName(problem.rule) + ": " +
-                                     problem.subject + " (" + problem.detail + ")";
+            const std::string line = screen + " on " + _profile + (_language.empty() ? "" : " in " + _language) +
+                                     ": " + legibility::ruleName(problem.rule) + ": " + problem.subject + " (" +
+                                     problem.detail + ")";
             const size_t known = knownFaultOf(screen, problem);
             if (known < knownFaults().size()) {
                 _seen[known] = true;
@@ -168,9 +207,15 @@ private:
         // The screen with what is wrong framed, for a case that fails (or for
         // every screen with a fault, known or not, when LEGIBILITY_SHEET is set).
         if (unknown || (!report.problems.empty() && std::getenv("LEGIBILITY_SHEET"))) {
-            legibility::keepPicture(director, report, "legibility", screen + "_" + _profile);
+            legibility::keepPicture(director, report, "legibility",
+                                    screen + "_" + _profile + (_language.empty() ? "" : "_" + _language));
         }
         _screens.push_back(screen);
+    }
+
+    // Whether this ledger measures the rule.
+    bool measured(legibility::Rule rule) const {
+        return _measure == Measure::Everything || legibility::measuredWithoutFrames(rule);
     }
 
     bool onProfile(const KnownFault& fault) const {
@@ -182,7 +227,7 @@ private:
     size_t knownFaultOf(const std::string& screen, const legibility::Problem& problem) const {
         for (size_t i = 0; i < knownFaults().size(); ++i) {
             const KnownFault& fault = knownFaults()[i];
-            if (onProfile(fault) && problem.rule == fault.rule && listed(fault.screens, screen, true) &&
+            if (onProfile(fault) && measured(fault.rule) && problem.rule == fault.rule && listed(fault.screens, screen, true) &&
                 listed(fault.subjects, problem.subject, false)) {
                 return i;
             }
@@ -191,6 +236,8 @@ private:
     }
 
     std::string _profile;
+    std::string _language;
+    Measure _measure;
     std::vector<bool> _seen;
     std::function<bool(engine::Node*)> _modal;
     std::vector<std::string> _known;

@@ -5,6 +5,7 @@
 #include "engine/text/Label.h"
 #include "game/base/ZorvantaColor.h"
 #include "tests/game/shell/AppTestSupport.h"
+#include "tests/game/shell/GameLegibility.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,25 @@ TEST_F(IconWithTextTest, AWidgetThatNeverEnteredReleasesItsObjectsInItsDestructo
         engine::PoolManager::getInstance()->getCurrentPool()->clear();
     }
     EXPECT_EQ(recorder->getReferenceCount(), before);
+}
+
+// A title wider than its picture (a translation, say) is kept on it:
+// wrapped between words and set smaller where it must be.
+TEST_F(IconWithTextTest, ALabelFittedToItsIconStaysOnThePicture) {
+    IconWithText* icon = show("go", "%s.png", true);
+    ASSERT_NE(icon, nullptr);
+    legibility::Settings settings;
+    settings.textsOnly = true;
+    settings.roots = {icon};
+    settings.findButton = &gamelegibility::findGameButton;
+    const std::string title = "\"a label much wider than its icon\"";
+    EXPECT_TRUE(legibility::inspect(director, settings).has(legibility::Rule::PastButton, title));
+    icon->fitLabelToIcon(0.9f);
+    frame();
+    const legibility::Report report = legibility::inspect(director, settings);
+    EXPECT_TRUE(report.problems.empty()) << report.describe();
+    EXPECT_EQ(icon->getLabel()->getDimensions(), engine::Size(72, 72));
+    EXPECT_EQ(icon->getLabel()->getOverflow(), engine::Label::Overflow::SHRINK);
 }
 
 TEST_F(IconWithTextTest, InitialisersPlaceTheLabelAndPickTheFont) {

@@ -1,5 +1,6 @@
 #include "game/shell/LocalizationSystem.h"
 
+#include "engine/text/FontAtlasCache.h"
 #include "tests/game/shell/AppTestSupport.h"
 #include "tests/support/DeepNesting.h"
 
@@ -174,6 +175,24 @@ TEST_F(LocalizationSystemTest, FontsFollowTheLanguage) {
             EXPECT_STREQ(font->getCString(), c.font) << c.code;
         }
     }
+}
+
+// A screen that names a font file rather than a role (the learner list's
+// title) is answered with the language's font as well: the engine's
+// stand-in font, which goes with the localisation.
+TEST_F(LocalizationSystemTest, EveryFontRequestOfALanguageTheDecorativeFontsLackGetsItsFont) {
+    for (const char* code : {"en-US", "ru", "ja", "zh-Hans"}) writeLanguage(code, R"({"k": "v"})");
+    struct Case {
+        const char* code;
+        const char* standIn;
+    };
+    for (const Case& c : {Case{"ru", "Lato-Black.ttf"}, Case{"en-US", ""}, Case{"ja", "YuppySC-Regular.otf"},
+                          Case{"zh-Hans", "YuppySC-Regular.otf"}}) {
+        localization()->loadLanguage(engine::__String::create(c.code));
+        EXPECT_EQ(engine::FontAtlasCache::getStandInFont(), c.standIn) << c.code;
+    }
+    apptest::dropShellSingletons();
+    EXPECT_EQ(engine::FontAtlasCache::getStandInFont(), "");
 }
 
 TEST_F(LocalizationSystemTest, LongerTextsAreScaledDownAndSizesAreEven) {

@@ -106,6 +106,10 @@ TEST_F(NativeAlertLayerTest, AWordWiderThanThePanelIsShownSmallerAndNeverBroken)
          "/home/a-rather-long-user-name/.local/share/orrinvale",
          4, true},
         {"Short words only", 1, false},
+        // Japanese and Chinese set no spaces: a line may break around each
+        // kana and ideograph, so none of it is a word too wide.
+        {"さいしんのプライバシーポリシーをみるには、インターネットにつないでください", 1, false},
+        {"你输入的登录名似乎无效。如果是第一次登录，请确认网络连接正常。", 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -7,28 +7,18 @@
 // a beam swings from one end of its range to the other, and at the win. A
 // screen with a fault goes to the review sheet "legibility".
 
-#include "engine/foundation/NotificationCenter.h"
 #include "engine/scene/Scene.h"
-#include "game/shell/ButtonsPanelScene.h"
-#include "game/data/LevelModel.h"
-#include "game/data/Session.h"
-#include "game/data/StudentLevelFacade.h"
-#include "game/data/StudentLevelModel.h"
 #include "game/levels/level/BaseLevel.h"
 #include "game/levels/objects/Boundaries.h"
 #include "game/levels/board/GameBoard.h"
-#include "game/levels/board/LevelConfiguration.h"
-#include "game/levels/lockscreens/LockScreens.h"
-#include "game/levels/connectors/MovingTriangleConnector.h"
-#include "game/levels/scenes/ResultLayer.h"
 #include "game/tips/Tip.h"
 #include "game/levels/connectors/SimpleConnector.h"
 #include "game/levels/objects/ObjectBuilders.h"
 #include "game/levels/connectors/Chain.h"
 #include "tests/game/levels/DrawnShapes.h"
 #include "tests/game/levels/scenes/LevelPieces.h"
-#include "tests/game/shell/BundleGameSupport.h"
 #include "tests/game/shell/GameLegibility.h"
+#include "tests/game/shell/ScreenTour.h"
 #include "tests/support/ParamNames.h"
 
 #include <box2d/box2d.h>
@@ -38,11 +28,14 @@
 
 namespace {
 
-class LevelLegibilityTest : public bundlegame::ProfileGameTest {
+class LevelLegibilityTest : public screentour::ScreenTourTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
-        ProfileGameTest::SetUp();
+        ScreenTourTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        launch(GetParam());
+        if (HasFatalFailure()) return;
+        chooseLearner("Ana", 6);
         // A tip dims the level under its mask and raises what it shows above it.
         ledger.setModal([](engine::Node* node) {
             return node->getTag() == Tip::kMaskTag && dynamic_cast<Mask*>(node) != nullptr;
@@ -57,6 +50,16 @@ protected:
     void checkLevel(const std::string& screen, BaseLevel* level) {
         ledger.check(director, screen, levelpieces::piecesOf(level, levelpieces::Moment::Play),
                      &levelpieces::coversPieces, pixelsPerPoint());
+    }
+
+    // A screen of the tour: a level's whole screen with its pieces, else the
+    // screen's subtrees.
+    void look(const screentour::Screen& screen) {
+        if (screen.level) {
+            checkLevel(screen.name, screen.level);
+        } else {
+            check(screen.name, screen.roots);
+        }
     }
 
     // Only the level's pieces of the moment, as a level played through shows them.
@@ -169,75 +172,13 @@ protected:
         loose[0]->snapToConnector(beam);
     }
 
-    // A board of the level of that code, as a lock screen takes it once
-    // the level is won; the lock's puzzle is the board's own.
-    GameBoard* wonBoard(const std::string& code) {
-        StudentLevelModel* record = recordOf(code);
-        GameBoard* board = record ? GameBoard::create(record) : nullptr;
-        EXPECT_NE(board, nullptr) << code;
-        if (board) board->setEndReason(kLevelEndWin);
-        return board;
-    }
-
-    // The level ended for that reason, its result shown as the level shows
-    // it, its points counted and its first star shown.
-    DefaultResultLayer* showResult(BaseLevel* level, int reason) {
-        level->getGameBoard()->setEndReason(reason);
-        DefaultResultLayer* result = DefaultResultLayer::show(level->getParent(), level->getGameBoard());
-        run(2.0f);
-        return result;
-    }
-
-    template <class T> T* show(T* lock, BaseLevel* level) {
-        if (lock) level->getParent()->addChild(lock, 801);
-        run(1.0f);
-        return lock;
-    }
-
     gamelegibility::Ledger ledger{GetParam()};
 };
 
 // A bridge level with its first tip, its pause menu, its result on a win,
 // then the friendly-numbers lock of a later bridge at both stages.
 TEST_P(LevelLegibilityTest, ABridgeLevelItsPauseMenuAWinAndTheFriendlyNumbersLock) {
-    BaseLevel* level = openLevel("KG-BND-01");
-    ASSERT_NE(level, nullptr);
-    checkLevel("bridge level", level);
-    engine::Node* pause = nullptr;
-    for (engine::Node* child : level->getParent()->getChildren()) {
-        if (!pause) pause = child->getChildByTag(ZorvantaLayerBase::kPauseButtonTag);
-    }
-    ASSERT_NE(pause, nullptr);
-    tap(pause->getParent()->convertToWorldSpace(pause->getPosition()));
-    run(0.5f);
-    auto* menu = dynamic_cast<ButtonsPanelScene*>(level->getParent()->getChildByTag(ZorvantaLayerBase::kPauseMenuTag));
-    ASSERT_NE(menu, nullptr);
-    check("pause menu", {menu});
-    engine::Node* resume = menu->getChildByTag(ButtonsPanelScene::kMenuTag)->getChildByTag(ButtonsPanelScene::kResumeTag);
-    ASSERT_NE(resume, nullptr);
-    tap(resume->getParent()->convertToWorldSpace(resume->getPosition()));
-    run(0.5f);
-    DefaultResultLayer* result = showResult(level, kLevelEndWin);
-    ASSERT_NE(result, nullptr);
-    check("result won", {result});
-    result->removeFromParentAndCleanup(true);
-    // The lock of a later bridge, over this one: its popup covers the level.
-    BridgingLockScene* friendly = show(BridgingLockScene::create(wonBoard("2-FRN-01")), level);
-    ASSERT_NE(friendly, nullptr);
-    check("friendly numbers lock", {friendly});
-    // The triangle slid from 8 to 10 (10 + 5), then the sum asked.
-    MovingTriangleConnector* gap = friendly->getConnector();
-    ASSERT_NE(gap, nullptr);
-    const engine::Vec2 from = gap->convertToWorldSpace(gap->getTriangle()->getPosition()) - engine::Vec2(0, 2);
-    const engine::Vec2 to = from + engine::Vec2(2.5f * gap->getUnitLength(), 0);
-    touch(Phase::Begin, from);
-    frame();
-    touch(Phase::Move, to);
-    frame();
-    touch(Phase::End, to);
-    run(3.0f);
-    ASSERT_NE(friendly->getChildByTag(BaseLockScreen::kCountDownTag), nullptr);
-    check("friendly numbers lock question", {friendly});
+    tourBridgeLevelAndFriendlyLock([this](const screentour::Screen& screen) { look(screen); });
     GAME_LEGIBILITY_SKIP_KNOWN(ledger);
 }
 
@@ -302,29 +243,7 @@ void expectSumsApartAndNumbersOnPlates(engine::Director* director, BaseLevel* le
 // A balancing level with its first tip and its result on a loss, a fire
 // and water level with its first tip, and the beam-balance lock.
 TEST_P(LevelLegibilityTest, ABalancingLevelALossAFireLevelAndTheBeamBalanceLock) {
-    BaseLevel* level = openLevel("KG-BAL-01");
-    ASSERT_NE(level, nullptr);
-    checkLevel("balancing level", level);
-    DefaultResultLayer* result = showResult(level, kLevelEndPowerExhausted);
-    ASSERT_NE(result, nullptr);
-    check("result lost", {result});
-    director->popScene();
-    run(0.1f);
-
-    level = openLevel("KG-FIR-01");
-    ASSERT_NE(level, nullptr);
-    checkLevel("fire and water level", level);
-    // The lock of a later balancing level, over this one: its popup covers
-    // the level. A won level's tips are gone when its lock opens, and its
-    // puzzle plays in its landscape.
-    engine::__NotificationCenter::getInstance()->postNotification(Tip::kExitLevel);
-    GameBoard* puzzle = wonBoard("1-BAL-03");
-    ASSERT_NE(puzzle, nullptr);
-    puzzle->getLevelConfiguration()->setBackgroundTheme(
-        level->getGameBoard()->getLevelConfiguration()->getBackgroundTheme());
-    BeamBalanceLockScreen* beam = show(BeamBalanceLockScreen::create(puzzle), level);
-    ASSERT_NE(beam, nullptr);
-    check("beam balance lock", {beam});
+    tourBalancingAndFireLevelsAndBeamLock([this](const screentour::Screen& screen) { look(screen); });
     GAME_LEGIBILITY_SKIP_KNOWN(ledger);
 }
 
