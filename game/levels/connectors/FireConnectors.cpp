@@ -613,6 +613,9 @@ bool MultipleFireConnectorShield::beginContact(LevelObject* other) {
     auto* input = dynamic_cast<UserInputObject*>(other);
     auto* fire = dynamic_cast<FireConnector*>(getParent());
     if (!input || !fire) return false;
+    // Refused already: its body goes only after the next step, and until
+    // then it may touch the dome again.
+    if (_givenBack.contains(input)) return true;
     if (input->getValue() + 4 >= fire->getIntensity()) {
         // Enough to put the rest out: the shield opens for good, in this
         // very step, so that the water meeting it flies on to the fire
@@ -632,6 +635,7 @@ bool MultipleFireConnectorShield::beginContact(LevelObject* other) {
         [this](float) {
             LevelObject* refused = _pendingRemoval;
             if (!refused) return;
+            _givenBack.pushBack(refused);
             refused->deactivatePhysicsAfterUpdate();
             refused->setVisible(false);
             if (PowerUpManager* manager = getGameBoard() ? getGameBoard()->getPowerUpManager() : nullptr) {

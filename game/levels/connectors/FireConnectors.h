@@ -11,6 +11,7 @@
 // built. A row of fires under a dome shield lets water through only when it
 // can put the rest out; a group of fires sways sideways once lit.
 
+#include "engine/foundation/Vector.h"
 #include "engine/foundation/__Array.h"
 #include "game/levels/objects/Connectors.h"
 
@@ -101,6 +102,10 @@ private:
     void holdPending(LevelObject* object);
 
     LevelObject* _pendingRemoval = nullptr;
+    // The balls given back so far, held: one still bouncing on the dome, or
+    // met again by a swaying row, before its body is gone is the same ball,
+    // and its water and balloon come back once.
+    engine::Vector<LevelObject*> _givenBack;
 };
 
 // Several fires side by side: intensities as texts of whole numbers, put

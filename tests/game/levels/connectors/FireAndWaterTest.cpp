@@ -1,6 +1,8 @@
 #include "engine/foundation/NotificationCenter.h"
+#include "engine/foundation/__Integer.h"
 #include "engine/foundation/__String.h"
 #include "engine/renderer/EngineServices.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/text/Label.h"
 #include "engine/ui/Button.h"
 #include "engine/math/AffineTransform.h"
@@ -79,6 +81,10 @@ protected:
         BaseLevel* level = playFire(fireMap(60, {{4, 2, type, intensity}, {50, 2, "FIRE", "9"}}, {{"balloonPower", "5"}}));
         if (level) frames(2);
         return level;
+    }
+    static MultipleFireConnectorShield* shieldOf(FireConnector* row) {
+        engine::Node* shield = row ? row->getChildByTag(MultipleFireConnector::kShieldTag) : nullptr;
+        return dynamic_cast<MultipleFireConnectorShield*>(shield);
     }
     FireConnector* fireAt(BaseLevel* level, int tile) {
         for (FireConnector* fire : all<FireConnector>(level)) {
@@ -277,8 +283,7 @@ TEST_F(FiresTest, TheShieldLetsThroughOnlyWaterThatCanPutTheRestOut) {
     BaseLevel* level = fires("MULTIPLE_FIRE", "4,5");
     ASSERT_NE(level, nullptr);
     auto* fire = dynamic_cast<MultipleFireConnector*>(fireAt(level, 4));
-    ASSERT_NE(fire, nullptr);
-    auto* shield = dynamic_cast<MultipleFireConnectorShield*>(fire->getChildByTag(MultipleFireConnector::kShieldTag));
+    MultipleFireConnectorShield* shield = shieldOf(fire);
     ASSERT_NE(shield, nullptr);
     b2Body* body = shield->getBody();
     ASSERT_NE(body, nullptr);
@@ -313,6 +318,42 @@ TEST_F(FiresTest, TheShieldLetsThroughOnlyWaterThatCanPutTheRestOut) {
     for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) EXPECT_TRUE(f->IsSensor());
     EXPECT_FALSE(shield->beginContact(player(level)));
     EXPECT_FALSE(shield->beginContact(nullptr));
+}
+
+// A ball too small bounces on the dome, and a swaying row meets it again:
+// each touch is a new contact, also one in the step before its body goes.
+// Its water and its balloon come back once.
+TEST_F(FiresTest, ARefusedBallGivesBackItsWaterAndBalloonOnceHoweverOftenItTouchesTheShield) {
+    BaseLevel* level = fires("MULTIPLE_FIRE", "4,5");
+    ASSERT_NE(level, nullptr);
+    auto* fire = dynamic_cast<MultipleFireConnector*>(fireAt(level, 4));
+    MultipleFireConnectorShield* shield = shieldOf(fire);
+    ASSERT_NE(shield, nullptr);
+    WaterIndicator* water = indicator(level);
+    ASSERT_NE(water, nullptr);
+    level->getEventDispatcher()->dispatchCustomEvent(WaterIndicator::kWaterProduced, engine::__Integer::create(10));
+    ASSERT_EQ(water->getProducedWater(), 10);
+    PowerUpManager* manager = level->getGameBoard()->getPowerUpManager();
+    const int balloons = manager->getBalloonCount();
+
+    Water* ball = waterAt(level, 4, fire->getPosition() + engine::Vec2(0, 200));
+    ASSERT_NE(ball, nullptr);
+    // Its first touch, and a bounce within the tenth of a second.
+    EXPECT_TRUE(shield->beginContact(ball));
+    frames(3);
+    EXPECT_TRUE(shield->beginContact(ball));
+    frames(8);
+    EXPECT_FALSE(ball->isVisible());
+    EXPECT_EQ(manager->getBalloonCount(), balloons + 1);
+    EXPECT_EQ(water->getProducedWater(), 6);
+    // Touches after it was given back.
+    for (int touch = 0; touch < 2; ++touch) {
+        EXPECT_TRUE(shield->beginContact(ball));
+        frames(8);
+    }
+    EXPECT_EQ(manager->getBalloonCount(), balloons + 1);
+    EXPECT_EQ(water->getProducedWater(), 6);
+    EXPECT_EQ(shield->getPendingRemoval(), nullptr);
 }
 
 TEST_F(FiresTest, WaterThrownFromInsideTheShieldGoesOnToTheFireWhenItCarriesEnough) {
