@@ -260,7 +260,8 @@ void FireConnector::onConsume(LevelObject* object) {
     reduceIntensity(amount);
     unschedule(kAutoExtinguishKey);
     const int left = getIntensity();
-    if (left >= 1 && left <= 4) {
+    _goingOut = !_occupied && left >= 1 && left <= kRestGoingOut;
+    if (_goingOut) {
         // A small rest goes out by itself a second later.
         scheduleOnce([this](float) { reduceIntensity(getIntensity()); }, 1.0f, kAutoExtinguishKey);
     }
@@ -341,6 +342,11 @@ int MultipleFireConnector::getIntensity() {
         total += entryValue(_intensities->getObjectAtIndex(i));
     }
     return total;
+}
+
+bool MultipleFireConnector::canConsume(LevelObject* object) {
+    auto* water = dynamic_cast<UserInputObject*>(object);
+    return FireConnector::canConsume(object) && water && putsOut(water->getValue());
 }
 
 void MultipleFireConnector::showFire() {
@@ -616,7 +622,7 @@ bool MultipleFireConnectorShield::beginContact(LevelObject* other) {
     // Refused already: its body goes only after the next step, and until
     // then it may touch the dome again.
     if (_givenBack.contains(input)) return true;
-    if (input->getValue() + 4 >= fire->getIntensity()) {
+    if (fire->putsOut(input->getValue())) {
         // Enough to put the rest out: the shield opens for good, in this
         // very step, so that the water meeting it flies on to the fire
         // (a sensor flag is no change of the world's make-up and may be set

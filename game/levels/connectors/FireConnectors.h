@@ -37,6 +37,12 @@ public:
     // Takes the water object that touches the fire now, if any.
     void snapTouchingObject();
     int getIgniteCount() const { return _igniteCount; }
+    // A rest of 1 to 4 left by the last water, which goes out by itself a
+    // second later: the fire asks for no more water.
+    bool isGoingOut() const { return _goingOut; }
+    // Whether that much water puts the fire out, at once or by the rest
+    // going out by itself (a row's shield lets through only such water).
+    bool putsOut(int water) { return water + kRestGoingOut >= getIntensity(); }
 
     void onEnter() override;
     void onExit() override;
@@ -60,6 +66,8 @@ public:
     static constexpr float kStaggerTiles = 2.5f;
     static constexpr int kHiddenBatTag = 1347;
     static constexpr const char* kAutoExtinguishKey = "FIRE_AUTO_EXTINGUISH";
+    // The most a fire may burn with after water and still go out by itself.
+    static constexpr int kRestGoingOut = 4;
 
 protected:
     FireConnector(GameBoard* board, const engine::Vec2& leftPost, const engine::Vec2& rightPost, int intensity);
@@ -73,6 +81,7 @@ protected:
     int _intensity;
     int _igniteCount = 0;
     int _initialIntensity;
+    bool _goingOut = false;
 };
 
 // The dome over a row of fires: water that cannot put the rest out bursts
@@ -122,6 +131,10 @@ public:
     virtual void setIntensities(engine::__Array* intensities);
 
     int getIntensity() override;
+    // Only water its shield lets through: a ball that meets the fires before
+    // its bounce off the dome has come is still the shield's to refuse (and
+    // give back), not theirs to take as well.
+    bool canConsume(LevelObject* object) override;
     void showFire() override;
     void removeFire() override;
     void reduceIntensity(int amount) override;

@@ -183,6 +183,7 @@ void FactoryNozzle::onLaunchButtonClicked() {
 void FactoryNozzle::throwAttachedObject(engine::Ref*) {
     engine::__NotificationCenter::getInstance()->removeObserver(this, kAfterPhysicsUpdate);
     gameLog("Got notificaton to throw water!");
+    _lastThrownValue = 0;
     b2World* world = getWorld();
     LevelObject* thrown = nullptr;
     for (b2JointEdge* edge = _body ? _body->GetJointList() : nullptr; edge && world;) {
@@ -193,7 +194,8 @@ void FactoryNozzle::throwAttachedObject(engine::Ref*) {
     }
     if (thrown) {
         auto* input = dynamic_cast<UserInputObject*>(thrown);
-        gameLog("Already attached weight: %d", input ? input->getValue() : 0);
+        _lastThrownValue = input ? input->getValue() : 0;
+        gameLog("Already attached weight: %d", _lastThrownValue);
         if (b2Body* body = thrown->getBody()) {
             setCollisionFilter(body->GetFixtureList(), collision::kFreeObject);
             setBodySensor(body, false);

@@ -31,6 +31,9 @@ public:
     void throwAttachedObject(engine::Ref* sender = nullptr);
     // The water welded at the mouth, or null.
     UserInputObject* getAttachedObject();
+    // The amount of the water the last throw carried (0 before any, or when
+    // it threw nothing).
+    int getLastThrownValue() const { return _lastThrownValue; }
 
     void onEnter() override;
     void onExit() override;
@@ -48,4 +51,6 @@ protected:
 
 private:
     engine::Node* findLevel();
+
+    int _lastThrownValue = 0;
 };

@@ -312,8 +312,17 @@ TEST_F(FiresTest, TheShieldLetsThroughOnlyWaterThatCanPutTheRestOut) {
     EXPECT_EQ(shield->getPendingRemoval(), nullptr);
     EXPECT_TRUE(body->GetFixtureList()->GetNext()->IsSensor() != body->GetFixtureList()->IsSensor());
 
+    // What the shield refuses the fires do not take either, should it reach
+    // them before its bounce: refused, it is given back.
+    Water* small = waterAt(level, 4, fire->getPosition());
+    EXPECT_FALSE(fire->canConsume(small));
+    small->snapToConnector(fire);
+    EXPECT_EQ(fire->getIntensity(), 9);
+    EXPECT_TRUE(small->isVisible());
+
     // 5 + 4 >= 9: through, and the shield opens for good.
     Water* enough = waterAt(level, 5, fire->getPosition() + engine::Vec2(0, 200));
+    EXPECT_TRUE(fire->canConsume(enough));
     EXPECT_FALSE(shield->beginContact(enough));
     for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) EXPECT_TRUE(f->IsSensor());
     EXPECT_FALSE(shield->beginContact(player(level)));
