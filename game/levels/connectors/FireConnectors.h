@@ -141,8 +141,8 @@ public:
     using Connector::setPosition;
     void setPosition(const engine::Vec2& position) override;
     void onExit() override;
-    // Keeps the question clear of the pumps, which stay on screen while
-    // the row scrolls under them.
+    // Keeps the question clear of the pumps and the launch button, which
+    // stay on screen while the row scrolls and sways under them.
     void update(float dt) override;
     std::string getClassName() override { return "MultipleFireConnector"; }
 
@@ -167,9 +167,10 @@ protected:
     // little under `upperBats` (the lowest belly of the bats at the upper
     // height); none for one fire.
     void showSumQuestion(float upperBats);
-    // `at`, moved along the row as far as a plate of `size` (both in this
-    // node's space) needs to keep clear of the level's pumps.
-    engine::Vec2 clearOfThePumps(const engine::Vec2& at, const engine::Size& size);
+    // `at`, moved along the row as little as a plate of `size` (both in
+    // this node's space) needs to keep clear of the level's pumps and its
+    // launch button.
+    engine::Vec2 clearOfTheControls(const engine::Vec2& at, const engine::Size& size);
     void removeSumQuestion();
 
 private:
