@@ -233,10 +233,10 @@ TEST_F(FiresTest, ARowAsksForTheSumOfItsFiresUntilOneFireIsLeft) {
     EXPECT_EQ(fire->getChildByTag(MultipleFireConnector::kSumQuestionTag), nullptr);
 }
 
-// The pumps stay on the screen while the row scrolls under them: the
-// question moves along the row, clear of a pump as big as it grows under a
-// finger, and comes back once the pump has gone by.
-TEST_F(FiresTest, TheRowsQuestionKeepsClearOfThePumpItScrollsUnder) {
+// The pump and the launch button stay on the screen while the row scrolls
+// and sways under them: the question moves along the row, clear of each as
+// big as it grows under a finger, and comes back once it has gone by.
+TEST_F(FiresTest, TheRowsQuestionKeepsClearOfThePumpAndTheLaunchButton) {
     BaseLevel* level = fires("MULTIPLE_FIRE", "20,30,10");
     ASSERT_NE(level, nullptr);
     auto* fire = dynamic_cast<MultipleFireConnector*>(fireAt(level, 4));
@@ -247,35 +247,46 @@ TEST_F(FiresTest, TheRowsQuestionKeepsClearOfThePumpItScrollsUnder) {
     ASSERT_NE(question, nullptr);
     ASSERT_NE(plate, nullptr);
     ASSERT_NE(factory, nullptr);
-    auto* button = dynamic_cast<engine::ui::Button*>(factory->getChildByTag(WaterFactory::kPumpButtonTag));
-    ASSERT_NE(button, nullptr);
+    auto* launch = dynamic_cast<engine::ui::Button*>(level->getParent()->getChildByTag(FactoryNozzle::kLaunchButtonTag));
+    ASSERT_NE(launch, nullptr);
     const engine::Vec2 home = question->getPosition();
     const auto worldBox = [](engine::Node* node) {
         return engine::RectApplyTransform(engine::Rect(engine::Vec2::ZERO, node->getContentSize()),
                                           node->getNodeToWorldTransform());
     };
-    const engine::Vec2 pumpAt = factory->getPosition();
-    for (const float side : {-1.0f, 1.0f}) {
-        SCOPED_TRACE(side < 0 ? "the pump on the left" : "the pump on the right");
-        // The pump's middle a third of the plate's width in from its end.
-        const engine::Rect box = worldBox(plate);
-        const engine::Rect pumpBox = worldBox(button);
-        const engine::Vec2 aim(side < 0 ? box.getMinX() + box.size.width / 3.0f : box.getMaxX() - box.size.width / 3.0f,
-                               box.getMidY());
-        factory->setPosition(factory->getPosition() + factory->getParent()->convertToNodeSpace(aim) -
-                             factory->getParent()->convertToNodeSpace(engine::Vec2(pumpBox.getMidX(), pumpBox.getMidY())));
-        frames(2);
-        engine::Rect grown = worldBox(button);
-        grown.origin -= engine::Vec2(grown.size.width, grown.size.height) * (button->getZoomScale() / 2.0f);
-        grown.size = grown.size * (1.0f + button->getZoomScale());
-        const engine::Rect moved = worldBox(plate);
-        EXPECT_FALSE(moved.intersectsRect(grown));
-        EXPECT_EQ(question->getPosition(), plate->getPosition());
-        EXPECT_NEAR(question->getPositionY(), home.y, 1e-3f) << "moved along the row only";
-        EXPECT_EQ(question->getPositionX() > home.x, side < 0) << "away from the pump";
-        factory->setPosition(pumpAt);
-        frames(2);
-        EXPECT_EQ(question->getPosition(), home);
+    struct Control {
+        const char* name;
+        engine::Node* moved;       // what stands on the screen
+        engine::ui::Button* button; // what a finger presses
+    };
+    for (const Control& control : {Control{"the pump", factory, dynamic_cast<engine::ui::Button*>(
+                                                                    factory->getChildByTag(WaterFactory::kPumpButtonTag))},
+                                   Control{"the launch button", launch, launch}}) {
+        ASSERT_NE(control.button, nullptr) << control.name;
+        const engine::Vec2 standsAt = control.moved->getPosition();
+        for (const float side : {-1.0f, 1.0f}) {
+            SCOPED_TRACE(std::string(control.name) + (side < 0 ? " on the left" : " on the right"));
+            // Its middle a third of the plate's width in from the plate's end.
+            const engine::Rect box = worldBox(plate);
+            const engine::Rect controlBox = worldBox(control.button);
+            const engine::Vec2 aim(side < 0 ? box.getMinX() + box.size.width / 3.0f
+                                            : box.getMaxX() - box.size.width / 3.0f,
+                                   box.getMidY());
+            engine::Node* screen = control.moved->getParent();
+            control.moved->setPosition(control.moved->getPosition() + screen->convertToNodeSpace(aim) -
+                                       screen->convertToNodeSpace(engine::Vec2(controlBox.getMidX(), controlBox.getMidY())));
+            frames(2);
+            engine::Rect grown = worldBox(control.button);
+            grown.origin -= engine::Vec2(grown.size.width, grown.size.height) * (control.button->getZoomScale() / 2.0f);
+            grown.size = grown.size * (1.0f + control.button->getZoomScale());
+            EXPECT_FALSE(worldBox(plate).intersectsRect(grown));
+            EXPECT_EQ(question->getPosition(), plate->getPosition());
+            EXPECT_NEAR(question->getPositionY(), home.y, 1e-3f) << "moved along the row only";
+            EXPECT_EQ(question->getPositionX() > home.x, side < 0) << "away from it";
+            control.moved->setPosition(standsAt);
+            frames(2);
+            EXPECT_EQ(question->getPosition(), home);
+        }
     }
 }
 
