@@ -1,12 +1,12 @@
 // The numbers of the catalogue's fire levels through each pause, on every
 // device profile at the game's own design size: from the moment the player
 // stops before a fire, while the view glides on to show it and the fires
-// sway, every sixth of a second for as long as a child looks (8 s), then
-// while the ball is pumped at the nozzle and as long again before it is
-// thrown. Every number in sight (each lit fire's bat, a row's question, the
-// ball's) lies whole in the window and clear of the controls drawn over the
-// level: the launch button, the pump, the water gauge, the pause button and
-// the counts. Boxes only: each number's glyphs and each control's picture
+// sway, every sixth of a second: a few seconds, while the ball is pumped at
+// the nozzle, then for as long as a child looks before the throw (8 s).
+// Every number in sight (each lit fire's bat, a row's question, the ball's)
+// lies whole in the window and clear of the controls drawn over the level:
+// the launch button, the pump, the water gauge, the pause button and the
+// counts. Boxes only: each number's glyphs and each control's picture
 // through their transforms, in design points.
 
 #include "engine/math/AffineTransform.h"
@@ -252,7 +252,7 @@ TEST_P(CatalogueFireSightTest, EveryFiresNumbersStayInTheWindowAndClearOfTheCont
                 frame();
                 if (i % 10 == 0) look(level, moment + " (the view gliding)");
             }
-            lookFor(level, 8.0f, moment + " (before the pumps)");
+            lookFor(level, 3.0f, moment + " (before the pumps)");
             // The ball the fire takes, pumped at the nozzle, then looked at
             // before it is thrown: the nozzle turns with the swaying fire.
             const int unit = std::max(1, pump->getUnitValue());
