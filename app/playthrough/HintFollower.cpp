@@ -272,7 +272,7 @@ const Tip* HintFollower::leading() const {
     if (_path.empty()) return nullptr;
     for (Tip* tip : Tip::running()) {
         if (tip->getSourceName() != _path) continue;
-        if (std::find(_givenUp.begin(), _givenUp.end(), tip) != _givenUp.end()) continue;
+        if (std::find(_givenUp.begin(), _givenUp.end(), tip->getSerial()) != _givenUp.end()) continue;
         Move move;
         if (HintWatch::taughtMove(tip->getJson(), &move)) return tip;
     }
@@ -283,7 +283,7 @@ void HintFollower::watch() {
     const Tip* tip = leading();
     if (!tip) {
         _down = false;
-        _lineTip = nullptr;
+        _lineTip = 0;
         return;
     }
     if (dynamic_cast<const SliceBlockTip*>(tip)) {
@@ -294,7 +294,7 @@ void HintFollower::watch() {
 }
 
 void HintFollower::watchHand(const Tip* tip) {
-    if (_down && _stroke.tip != tip) _down = false;
+    if (_down && _stroke.tip != tip->getSerial()) _down = false;
     engine::Vec2 at;
     bool pressing = false;
     const bool shown = tip->fingertip(&at, &pressing);
@@ -307,7 +307,7 @@ void HintFollower::watchHand(const Tip* tip) {
             _down = true;
             _pressedFrames = 0;
             _stroke = Gesture();
-            _stroke.tip = tip;
+            _stroke.tip = tip->getSerial();
             _stroke.index = tip->getSourceIndex();
             _stroke.type = tip->getTypeName();
             HintWatch::taughtMove(tip->getJson(), &_stroke.move);
@@ -342,11 +342,11 @@ void HintFollower::watchLine(const Tip* tip) {
     engine::Node* line = block ? block->getChildByTag(SliceBlockTip::kStreakTag) : nullptr;
     if (!line || !shows(line) || !line->getParent()) return;
     const engine::Vec2 at = line->getParent()->convertToWorldSpace(line->getPosition());
-    if (_lineTip != tip || at.y > _lineEnd.y + 0.5f) {
+    if (_lineTip != tip->getSerial() || at.y > _lineEnd.y + 0.5f) {
         // A new line from the top: the one before was whole.
-        if (_lineTip == tip && _lineSteps >= kLineFrames && _lineTop.y - _lineEnd.y > kTapReach) {
+        if (_lineTip == tip->getSerial() && _lineSteps >= kLineFrames && _lineTop.y - _lineEnd.y > kTapReach) {
             Gesture swipe;
-            swipe.tip = tip;
+            swipe.tip = tip->getSerial();
             swipe.index = tip->getSourceIndex();
             swipe.type = tip->getTypeName();
             swipe.move = Move::Cut;
@@ -357,7 +357,7 @@ void HintFollower::watchLine(const Tip* tip) {
             _shown = swipe;
             _seen = true;
         }
-        _lineTip = tip;
+        _lineTip = tip->getSerial();
         _lineTop = at;
         _lineSteps = 0;
     }
@@ -434,7 +434,7 @@ int stepsBetween(const Counts& before, const Counts& after) {
 bool HintFollower::follow(FollowHands& hands) {
     if (_path.empty()) return false;
     // The gesture seen while the child looked, or the next one its hint shows.
-    for (long waited = 0; !(_seen && leading() == _shown.tip); ++waited) {
+    for (long waited = 0; !(_seen && leading() && leading()->getSerial() == _shown.tip); ++waited) {
         if (!leading() || waited >= kWaitFrames || hands.over()) return false;
         hands.frames.step();
         if (hands.look) hands.look();

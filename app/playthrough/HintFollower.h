@@ -114,7 +114,9 @@ public:
 private:
     enum class Kind { Tap, Drag, Swipe };
     struct Gesture {
-        const Tip* tip = nullptr; // only compared: the tip may be gone
+        // The tip's serial: it may be gone, and a tip made in its place may
+        // have its address.
+        unsigned long tip = 0;
         int index = -1;           // the tip's place in the file, from 0
         std::string type;
         Move move = Move::FactoryTap;
@@ -153,7 +155,7 @@ private:
     Gesture _stroke;
     int _pressedFrames = 0;
     // The scissors' line being drawn: its top and where it has come to.
-    const Tip* _lineTip = nullptr;
+    unsigned long _lineTip = 0; // the serial of the tip drawing it
     engine::Vec2 _lineTop;
     engine::Vec2 _lineEnd;
     int _lineSteps = 0;
@@ -161,8 +163,8 @@ private:
     bool _seen = false;
     Gesture _shown;
     // How often each tip was followed, and the tips given up on.
-    std::map<const Tip*, int> _followed;
-    std::vector<const Tip*> _givenUp;
+    std::map<unsigned long, int> _followed;
+    std::vector<unsigned long> _givenUp;
     int _followedCount = 0;
     Gesture _last;
     // A gesture of a hint is being made: the move it begins is the hint's.

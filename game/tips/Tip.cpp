@@ -56,7 +56,10 @@ std::vector<Tip*>& startedTips() {
 }
 } // namespace
 
-Tip::Tip() = default;
+Tip::Tip() {
+    static unsigned long made = 0;
+    _serial = ++made;
+}
 
 Tip::~Tip() {
     std::vector<Tip*>& started = startedTips();

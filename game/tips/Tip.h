@@ -81,6 +81,9 @@ public:
     virtual void cleanUp();
 
     bool wasStarted() const { return _started; }
+    // Told apart from every other tip made while the program runs: a tip
+    // made in place of one that is gone may take its address.
+    unsigned long getSerial() const { return _serial; }
     int getShowCount() const { return _showCount; }
     // Where the tip was read from, for the log line of a reading error: the
     // file, and the tip's place in its "AfterStart" list (from 0).
@@ -195,6 +198,7 @@ private:
     std::vector<Relay*> _relays;
     std::string _sourceName;
     int _sourceIndex = -1;
+    unsigned long _serial;
     // The voice-over the tip played last.
     Retained<VoiceOver> _voice;
     // The key read last, named by the log line of a reading error.

@@ -7,6 +7,7 @@
 #include "game/levels/board/GameBoard.h"
 #include "game/levels/board/LevelConfiguration.h"
 #include "game/levels/board/LevelLimits.h"
+#include "game/levels/objects/LevelObject.h"
 #include "game/tips/DragDropTips.h"
 #include "game/tips/DragTriangleTip.h"
 #include "game/tips/SliceBlockTip.h"
@@ -114,12 +115,23 @@ Tip* TipsBuilder::buildTips(GameBoard* board) {
     Tip* previous = nullptr;
     try {
         int index = 0;
+        // The file's last pump tip so far: a throw tip gives way to one like
+        // it while the ball is short of the fire.
+        const json::value* pump = nullptr;
+        int pumpIndex = -1;
         for (const json::value& element : *tips.items) {
             Tip* tip = createTip(board, element, previous);
             ++index;
             if (!tip) continue;
             tip->setSourceName(path);
             tip->setSourceIndex(index - 1);
+            if (auto* tap = dynamic_cast<TapFactoryTip*>(tip); tap && tap->getFactoryTag() == kTagWaterFactory) {
+                pump = &element;
+                pumpIndex = index - 1;
+            }
+            if (auto* throwTip = dynamic_cast<TapShootButtonTip*>(tip); throwTip && pump) {
+                throwTip->setPumpHint(*pump, pumpIndex);
+            }
             previous = tip;
             if (!first) first = tip;
         }

@@ -22,6 +22,7 @@
 #include "game/levels/objects/UserInputObject.h"
 #include "game/levels/objects/Factories.h"
 #include "game/levels/objects/WaterIndicator.h"
+#include "game/levels/objects/WaterNozzle.h"
 
 #include <box2d/box2d.h>
 
@@ -260,7 +261,8 @@ void FireConnector::onConsume(LevelObject* object) {
     reduceIntensity(amount);
     unschedule(kAutoExtinguishKey);
     const int left = getIntensity();
-    if (left >= 1 && left <= 4) {
+    _goingOut = !_occupied && left >= 1 && left <= kRestGoingOut;
+    if (_goingOut) {
         // A small rest goes out by itself a second later.
         scheduleOnce([this](float) { reduceIntensity(getIntensity()); }, 1.0f, kAutoExtinguishKey);
     }
@@ -343,6 +345,11 @@ int MultipleFireConnector::getIntensity() {
     return total;
 }
 
+bool MultipleFireConnector::canConsume(LevelObject* object) {
+    auto* water = dynamic_cast<UserInputObject*>(object);
+    return FireConnector::canConsume(object) && water && putsOut(water->getValue());
+}
+
 void MultipleFireConnector::showFire() {
     removeFire();
     hideBat();
@@ -406,7 +413,7 @@ void MultipleFireConnector::showSumQuestion(float upperBats) {
     const float width = std::max(text.height, text.width + text.height / 3.0f);
     _questionHome = engine::Vec2(getContentSize().width / 2.0f, upperBats - kSumQuestionDropTiles * t / sy);
     _questionSize = engine::Size(width / sx, text.height / sy);
-    const engine::Vec2 at = clearOfThePumps(_questionHome, _questionSize);
+    const engine::Vec2 at = clearOfTheControls(_questionHome, _questionSize);
     label->setPosition(at);
     if (engine::Sprite* plate = engine::Sprite::create(kPlatePicture)) {
         const engine::Size own = plate->getContentSize();
@@ -423,42 +430,59 @@ void MultipleFireConnector::update(float dt) {
     FireConnector::update(dt);
     engine::Node* label = getChildByTag(kSumQuestionTag);
     if (!label) return;
-    const engine::Vec2 at = clearOfThePumps(_questionHome, _questionSize);
+    const engine::Vec2 at = clearOfTheControls(_questionHome, _questionSize);
     label->setPosition(at);
     if (engine::Node* plate = getChildByTag(kSumPlateTag)) plate->setPosition(at);
 }
 
-engine::Vec2 MultipleFireConnector::clearOfThePumps(const engine::Vec2& at, const engine::Size& size) {
+engine::Vec2 MultipleFireConnector::clearOfTheControls(const engine::Vec2& at, const engine::Size& size) {
     if (!getParent()) return at;
-    // The pumps stand on the screen the level lies on, not in the level.
-    std::vector<WaterFactory*> pumps;
+    // The controls stand on the screen the level lies on, not in the level:
+    // the pumps and the launch button, as big as they grow under a finger (a
+    // pump a child presses beside the row swelled over the question's first
+    // number).
+    std::vector<engine::Rect> controls;
+    const auto add = [&controls](engine::ui::Button* button) {
+        if (!button || !button->isVisible()) return;
+        engine::Rect box = engine::RectApplyTransform(engine::Rect(engine::Vec2::ZERO, button->getContentSize()),
+                                                      button->getNodeToWorldTransform());
+        const float grow = button->getZoomScale();
+        box.origin -= engine::Vec2(box.size.width, box.size.height) * (grow / 2.0f);
+        box.size = box.size * (1.0f + grow);
+        controls.push_back(box);
+    };
     for (engine::Node* holder = getParent(); holder; holder = holder->getParent()) {
         for (engine::Node* child : holder->getChildren()) {
-            if (auto* factory = dynamic_cast<WaterFactory*>(child)) pumps.push_back(factory);
+            if (auto* factory = dynamic_cast<WaterFactory*>(child)) {
+                add(dynamic_cast<engine::ui::Button*>(factory->getChildByTag(WaterFactory::kPumpButtonTag)));
+            } else if (child->getTag() == FactoryNozzle::kLaunchButtonTag) {
+                add(dynamic_cast<engine::ui::Button*>(child));
+            }
         }
     }
-    if (pumps.empty()) return at;
+    if (controls.empty()) return at;
     const engine::Mat4 toWorld = getNodeToWorldTransform();
     const engine::Rect plate = engine::RectApplyTransform(
         engine::Rect(at.x - size.width / 2.0f, at.y - size.height / 2.0f, size.width, size.height), toWorld);
+    // Along the row, a little apart from each control beside it: the least
+    // shift that leaves none of them over the plate (none beside it, none).
+    const float apart = plate.size.height / 5.0f;
+    std::vector<float> shifts = {0.0f};
+    for (const engine::Rect& control : controls) {
+        shifts.push_back(control.getMaxX() + apart - plate.getMinX());
+        shifts.push_back(control.getMinX() - apart - plate.getMaxX());
+    }
+    std::sort(shifts.begin(), shifts.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); });
     float shift = 0.0f;
-    for (WaterFactory* factory : pumps) {
-        auto* button = dynamic_cast<engine::ui::Button*>(factory->getChildByTag(WaterFactory::kPumpButtonTag));
-        if (!button || !button->isVisible()) continue;
-        // As big as it grows under a finger: a pump a child presses beside
-        // the row swelled over the question's first number.
-        engine::Rect pump = engine::RectApplyTransform(
-            engine::Rect(engine::Vec2::ZERO, button->getContentSize()), button->getNodeToWorldTransform());
-        const float grow = button->getZoomScale();
-        pump.origin -= engine::Vec2(pump.size.width, pump.size.height) * (grow / 2.0f);
-        pump.size = pump.size * (1.0f + grow);
+    for (const float each : shifts) {
         engine::Rect moved = plate;
-        moved.origin.x += shift;
-        if (!moved.intersectsRect(pump)) continue;
-        // Along the row, away from the pump, a little apart from it.
-        const float apart = plate.size.height / 5.0f;
-        shift += pump.getMidX() < moved.getMidX() ? pump.getMaxX() + apart - moved.getMinX()
-                                                  : pump.getMinX() - apart - moved.getMaxX();
+        moved.origin.x += each;
+        const bool clear = std::none_of(controls.begin(), controls.end(),
+                                        [&moved](const engine::Rect& control) { return moved.intersectsRect(control); });
+        if (clear) {
+            shift = each;
+            break;
+        }
     }
     if (shift == 0.0f) return at;
     return convertToNodeSpace(convertToWorldSpace(at) + engine::Vec2(shift, 0.0f));
@@ -613,7 +637,10 @@ bool MultipleFireConnectorShield::beginContact(LevelObject* other) {
     auto* input = dynamic_cast<UserInputObject*>(other);
     auto* fire = dynamic_cast<FireConnector*>(getParent());
     if (!input || !fire) return false;
-    if (input->getValue() + 4 >= fire->getIntensity()) {
+    // Refused already: its body goes only after the next step, and until
+    // then it may touch the dome again.
+    if (_givenBack.contains(input)) return true;
+    if (fire->putsOut(input->getValue())) {
         // Enough to put the rest out: the shield opens for good, in this
         // very step, so that the water meeting it flies on to the fire
         // (a sensor flag is no change of the world's make-up and may be set
@@ -632,6 +659,7 @@ bool MultipleFireConnectorShield::beginContact(LevelObject* other) {
         [this](float) {
             LevelObject* refused = _pendingRemoval;
             if (!refused) return;
+            _givenBack.pushBack(refused);
             refused->deactivatePhysicsAfterUpdate();
             refused->setVisible(false);
             if (PowerUpManager* manager = getGameBoard() ? getGameBoard()->getPowerUpManager() : nullptr) {

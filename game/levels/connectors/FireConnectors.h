@@ -11,6 +11,7 @@
 // built. A row of fires under a dome shield lets water through only when it
 // can put the rest out; a group of fires sways sideways once lit.
 
+#include "engine/foundation/Vector.h"
 #include "engine/foundation/__Array.h"
 #include "game/levels/objects/Connectors.h"
 
@@ -36,6 +37,12 @@ public:
     // Takes the water object that touches the fire now, if any.
     void snapTouchingObject();
     int getIgniteCount() const { return _igniteCount; }
+    // A rest of 1 to 4 left by the last water, which goes out by itself a
+    // second later: the fire asks for no more water.
+    bool isGoingOut() const { return _goingOut; }
+    // Whether that much water puts the fire out, at once or by the rest
+    // going out by itself (a row's shield lets through only such water).
+    bool putsOut(int water) { return water + kRestGoingOut >= getIntensity(); }
 
     void onEnter() override;
     void onExit() override;
@@ -59,6 +66,8 @@ public:
     static constexpr float kStaggerTiles = 2.5f;
     static constexpr int kHiddenBatTag = 1347;
     static constexpr const char* kAutoExtinguishKey = "FIRE_AUTO_EXTINGUISH";
+    // The most a fire may burn with after water and still go out by itself.
+    static constexpr int kRestGoingOut = 4;
 
 protected:
     FireConnector(GameBoard* board, const engine::Vec2& leftPost, const engine::Vec2& rightPost, int intensity);
@@ -72,6 +81,7 @@ protected:
     int _intensity;
     int _igniteCount = 0;
     int _initialIntensity;
+    bool _goingOut = false;
 };
 
 // The dome over a row of fires: water that cannot put the rest out bursts
@@ -101,6 +111,10 @@ private:
     void holdPending(LevelObject* object);
 
     LevelObject* _pendingRemoval = nullptr;
+    // The balls given back so far, held: one still bouncing on the dome, or
+    // met again by a swaying row, before its body is gone is the same ball,
+    // and its water and balloon come back once.
+    engine::Vector<LevelObject*> _givenBack;
 };
 
 // Several fires side by side: intensities as texts of whole numbers, put
@@ -117,14 +131,18 @@ public:
     virtual void setIntensities(engine::__Array* intensities);
 
     int getIntensity() override;
+    // Only water its shield lets through: a ball that meets the fires before
+    // its bounce off the dome has come is still the shield's to refuse (and
+    // give back), not theirs to take as well.
+    bool canConsume(LevelObject* object) override;
     void showFire() override;
     void removeFire() override;
     void reduceIntensity(int amount) override;
     using Connector::setPosition;
     void setPosition(const engine::Vec2& position) override;
     void onExit() override;
-    // Keeps the question clear of the pumps, which stay on screen while
-    // the row scrolls under them.
+    // Keeps the question clear of the pumps and the launch button, which
+    // stay on screen while the row scrolls and sways under them.
     void update(float dt) override;
     std::string getClassName() override { return "MultipleFireConnector"; }
 
@@ -149,9 +167,10 @@ protected:
     // little under `upperBats` (the lowest belly of the bats at the upper
     // height); none for one fire.
     void showSumQuestion(float upperBats);
-    // `at`, moved along the row as far as a plate of `size` (both in this
-    // node's space) needs to keep clear of the level's pumps.
-    engine::Vec2 clearOfThePumps(const engine::Vec2& at, const engine::Size& size);
+    // `at`, moved along the row as little as a plate of `size` (both in
+    // this node's space) needs to keep clear of the level's pumps and its
+    // launch button.
+    engine::Vec2 clearOfTheControls(const engine::Vec2& at, const engine::Size& size);
     void removeSumQuestion();
 
 private:

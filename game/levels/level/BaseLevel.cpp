@@ -468,16 +468,29 @@ float BaseLevel::shownViewX(float levelX, float left, float right, float windowW
 
 void BaseLevel::lookAtTheGapAhead() {
     auto* player = dynamic_cast<Player*>(getChildByTag(kTagPlayer));
-    if (!player || player->getState() != Player::kStopped) {
+    const int state = player ? player->getState() : static_cast<int>(Player::kMoving);
+    // Standing: stopped before a gap, or not yet set off where the level
+    // rests its view before that too.
+    if (state != Player::kStopped && !(state == Player::kIdle && restsBeforeSettingOff())) {
         _restingViewKnown = false;
         return;
     }
-    if (!_restingViewKnown) {
+    // Worked out again while he still settles where he stands (as the
+    // level opens his picture catches up with his body) and once he stops.
+    if (!_restingViewKnown || state != _restingState || player->getPosition().distance(_restingFor) > kStandingReach) {
         _restingViewX = restingViewX();
+        _restingFor = player->getPosition();
+        _restingState = state;
         _restingViewKnown = true;
     }
     const float remaining = _restingViewX - getPositionX();
     if (remaining == 0.0f) return;
+    // Not yet set off, the level has only just opened (under its fading
+    // dark): the view is put there at once.
+    if (player->getState() == Player::kIdle) {
+        placeView(_restingViewX);
+        return;
+    }
     // An easing glide: a share of the way each frame, never less than a
     // couple of points; the last step lands on the mark.
     if (std::fabs(remaining) <= kViewGlideLeast) {

@@ -121,16 +121,21 @@ public:
     void addControlsLayer();
     void updateLeftBoundary();
     void updateRightBoundary();
-    // While the player stands stopped before an open gap, the view glides
-    // on (right) as far as it takes to show the whole gap and half a tile
-    // beyond each post; a gap wider than the window is centred in it. The
-    // walk's view (a fifth of the window behind the player) cannot hold a
-    // gap longer than four fifths of the window less the player's stop, and
-    // the child must see and reach both its ends (a moving triangle's far
-    // part, a wide gap's number over its middle). Settled once the glide is
-    // over.
+    // While the player stands before an open gap (stopped there, or, where
+    // restsBeforeSettingOff, not yet set off), the view glides on (right) as
+    // far as it takes to show the whole gap and half a tile beyond each
+    // post; a gap wider than the window is centred in it (before he sets
+    // off, as the level opens, it is put there at once). The walk's view (a fifth of the window behind the player)
+    // cannot hold a gap longer than four fifths of the window less the
+    // player's stop, and the child must see and reach both its ends (a
+    // moving triangle's far part, a wide gap's number over its middle).
+    // Settled once the glide is over.
     void lookAtTheGapAhead();
     bool isViewSettled() const;
+    // Whether the view also rests before the player has set off: in a level
+    // whose first gap may lie within his reach from the start, what it
+    // shows there may want the view moved.
+    virtual bool restsBeforeSettingOff() const { return false; }
 
     int getRanOutCount() const { return _ranOutCount; }
     int getBridgesBuilt() const { return _bridgesBuilt; }
@@ -158,6 +163,9 @@ public:
     // The room shown beyond each post of that gap, in tiles: a number over a
     // part of it stands half a tile or more from the posts.
     static constexpr float kGapViewRoom = 0.5f;
+    // How far a standing player may still move (points) before the view's
+    // resting place is worked out again.
+    static constexpr float kStandingReach = 0.5f;
     static constexpr const char* kRanOutKey = "RanOutOfPower";
     // Kept word for word: other parts of the game post and observe these.
     static constexpr const char* kPlayerReachedExit = "player_reached_exit";
@@ -212,6 +220,9 @@ private:
     float _walkViewX = 0.0f;
     float _restingViewX = 0.0f;
     bool _restingViewKnown = false;
+    // Where the player stood, and how, when it was worked out.
+    engine::Vec2 _restingFor;
+    int _restingState = 0;
     int _bridgesBuilt = 0;
     engine::Vec2 _rayStart;
     engine::Vec2 _rayEnd;

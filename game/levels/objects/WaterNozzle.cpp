@@ -115,30 +115,47 @@ void FactoryNozzle::aimAtNextConnector(engine::Ref*) {
     engine::Node* level = findLevel();
     auto* player = level ? dynamic_cast<Player*>(level->getChildByTag(kTagPlayer)) : nullptr;
     if (!player) return;
-    // The grip: up and behind the player's centre, turned with the player.
+    const engine::Vec2 grip = gripOf(player);
+    setPositionAndRotation(grip, computeLaunchAngle(grip));
+}
+
+engine::Vec2 FactoryNozzle::gripOf(Player* player) {
     const double height = player->getContentSize().height * 0.9;
     const double ox = -0.25 * height;
     const double oy = 0.5 * height;
     const double length = std::sqrt(ox * ox + oy * oy);
     const double a = std::atan(oy / ox);
     const double phi = a + kPi - player->getRotation() * kDegreesToRadians;
-    const engine::Vec2 grip = player->getPosition() + engine::Vec2(static_cast<float>(length * std::cos(phi)),
-                                                                   static_cast<float>(length * std::sin(phi)));
-    setPositionAndRotation(grip, computeLaunchAngle(grip));
+    return player->getPosition() + engine::Vec2(static_cast<float>(length * std::cos(phi)),
+                                                static_cast<float>(length * std::sin(phi)));
 }
 
 float FactoryNozzle::computeLaunchAngle(const engine::Vec2& grip) {
     b2World* world = getWorld();
     Connector* target = world ? getNextFreeConnectorAhead(world) : nullptr;
     if (!target) return 90.0f;
+    return computeLaunchAngle(grip, target->getPosition());
+}
+
+engine::Vec2 FactoryNozzle::mouthFor(const engine::Vec2& grip, float angle) {
+    // The picture hangs from its anchor along its own downward axis, which
+    // the angle turns: at 90 the mouth points right, at 180 straight up.
+    const double length = getContentSize().height * getScaleY();
+    const double r = -angle * kDegreesToRadians;
+    return grip + engine::Vec2(static_cast<float>(-length * std::sin(r)), static_cast<float>(-length * std::cos(r)));
+}
+
+float FactoryNozzle::computeLaunchAngle(const engine::Vec2& grip, const engine::Vec2& target) {
+    b2World* world = getWorld();
+    if (!world) return 90.0f;
     const double length = getContentSize().height * getScaleY();
     const double gravity = world->GetGravity().y * -kPixelsPerMetre;
     const double v2 = static_cast<double>(kLaunchSpeed) * kLaunchSpeed;
     // The flatter arc from the mouth of a nozzle turned to `angle`.
     auto arcFrom = [&](double angle) {
         const double r = -angle * kDegreesToRadians; // the sprite shows the angle negated
-        const double dx = target->getPositionX() - grip.x + length * std::sin(r);
-        const double dy = target->getPositionY() - grip.y + length * std::cos(r);
+        const double dx = target.x - grip.x + length * std::sin(r);
+        const double dy = target.y - grip.y + length * std::cos(r);
         const double d = v2 * v2 - gravity * (2.0 * dy * v2 + gravity * dx * dx);
         // Out of reach, or no arc to speak of (no gravity, straight above).
         if (d < 0.0 || gravity * dx == 0.0) return 90.0;
@@ -183,6 +200,7 @@ void FactoryNozzle::onLaunchButtonClicked() {
 void FactoryNozzle::throwAttachedObject(engine::Ref*) {
     engine::__NotificationCenter::getInstance()->removeObserver(this, kAfterPhysicsUpdate);
     gameLog("Got notificaton to throw water!");
+    _lastThrownValue = 0;
     b2World* world = getWorld();
     LevelObject* thrown = nullptr;
     for (b2JointEdge* edge = _body ? _body->GetJointList() : nullptr; edge && world;) {
@@ -193,7 +211,8 @@ void FactoryNozzle::throwAttachedObject(engine::Ref*) {
     }
     if (thrown) {
         auto* input = dynamic_cast<UserInputObject*>(thrown);
-        gameLog("Already attached weight: %d", input ? input->getValue() : 0);
+        _lastThrownValue = input ? input->getValue() : 0;
+        gameLog("Already attached weight: %d", _lastThrownValue);
         if (b2Body* body = thrown->getBody()) {
             setCollisionFilter(body->GetFixtureList(), collision::kFreeObject);
             setBodySensor(body, false);

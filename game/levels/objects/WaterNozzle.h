@@ -14,6 +14,7 @@
 
 #include <string>
 
+class Player;
 class UserInputObject;
 
 class FactoryNozzle : public LevelObject {
@@ -23,14 +24,24 @@ public:
 
     // Rides with the player and turns toward the next gap.
     virtual void aimAtNextConnector(engine::Ref* sender = nullptr);
+    // Where the player holds the nozzle: up and behind his middle, turned
+    // with him.
+    static engine::Vec2 gripOf(Player* player);
     // Degrees for a grip point g: the flatter of the two arcs that reach
     // the next free gap ahead, 90 without one or out of reach.
     float computeLaunchAngle(const engine::Vec2& grip);
+    // The same for a gap at `target` (level points).
+    float computeLaunchAngle(const engine::Vec2& grip, const engine::Vec2& target);
+    // Where the mouth lies for a grip point and an angle (level points).
+    engine::Vec2 mouthFor(const engine::Vec2& grip, float angle);
     void addLaunchButton();
     void onLaunchButtonClicked();
     void throwAttachedObject(engine::Ref* sender = nullptr);
     // The water welded at the mouth, or null.
     UserInputObject* getAttachedObject();
+    // The amount of the water the last throw carried (0 before any, or when
+    // it threw nothing).
+    int getLastThrownValue() const { return _lastThrownValue; }
 
     void onEnter() override;
     void onExit() override;
@@ -48,4 +59,6 @@ protected:
 
 private:
     engine::Node* findLevel();
+
+    int _lastThrownValue = 0;
 };

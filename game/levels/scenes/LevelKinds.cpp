@@ -24,6 +24,7 @@
 #include "game/levels/objects/Player.h"
 #include "game/levels/objects/PowerUps.h"
 #include "game/levels/objects/WaterNozzle.h"
+#include "game/levels/scenes/FireWaterView.h"
 #include "game/levels/scenes/OutOfPower.h"
 #include "engine/foundation/__Array.h"
 
@@ -96,6 +97,7 @@ bool FireWaterLevel::loadLevel(GameBoard* board) {
             ->addUserInputObjects(this)
             ->addPowerUps(this)
             ->addWaterFactories(getParent());
+        leaveOutScissorsAndGlue(getGameBoard());
         if (!builder->hasFailed() && !_countdownListener) {
             _countdownListener = engine::EventListenerCustom::create(
                 "countdownTimerFinished", [this](engine::EventCustom* event) { onCountdownTimerFinished(event); });
@@ -289,6 +291,25 @@ WaterStock waterStockOf(BaseLevel* level) {
 bool BridgeLevel::hasRunOutOfPower() { return nextGapCannotBeCompleted(this); }
 
 bool BalancingLevel::hasRunOutOfPower() { return nextGapCannotBeCompleted(this); }
+
+void FireWaterLevel::leaveOutScissorsAndGlue(GameBoard* board) {
+    PowerUpManager* powers = board ? board->getPowerUpManager() : nullptr;
+    if (!powers) return;
+    bool slicePickup = false;
+    bool joinPickup = false;
+    for (engine::Node* child : getChildren()) {
+        slicePickup = slicePickup || dynamic_cast<SlicePower*>(child);
+        joinPickup = joinPickup || dynamic_cast<JoinPower*>(child);
+    }
+    // A count below zero: the kind is absent, and the counts show no icon
+    // for it.
+    if (powers->getSliceCount() == 0 && !slicePickup) powers->setSliceCount(-1);
+    if (powers->getJoinCount() == 0 && !joinPickup) powers->setJoinCount(-1);
+}
+
+float FireWaterLevel::restingViewX() {
+    return firewaterview::clearOfTheControls(this, BaseLevel::restingViewX());
+}
 
 bool FireWaterLevel::hasRunOutOfPower() {
     GameBoard* board = getGameBoard();

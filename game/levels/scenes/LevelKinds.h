@@ -48,6 +48,10 @@ public:
     void playerReachedFinishLine(engine::Ref* sender) override;
     std::string getClassName() override { return "FireWaterLevel"; }
     bool spendsBalloons() const override { return true; }
+    // Where the gap is shown, moved where no fire's number lies under a
+    // control while the fires sway (FireWaterView.h).
+    float restingViewX() override;
+    bool restsBeforeSettingOff() const override { return true; }
     void onCountdownTimerFinished(engine::EventCustom*) { _countdownFinished = true; }
 
 protected:
@@ -55,6 +59,12 @@ protected:
     template <class T> friend T* createAutoreleased();
 
 private:
+    // Nothing in a fire level is cut or glued: without scissors or glue of
+    // its own or on its way, they are absent from it, and the counts along
+    // the top show the balloons alone (where the two counts stood, the ball
+    // at the nozzle rises under them as the nozzle turns).
+    void leaveOutScissorsAndGlue(GameBoard* board);
+
     bool _countdownFinished = false;
     engine::EventListenerCustom* _countdownListener = nullptr;
 };

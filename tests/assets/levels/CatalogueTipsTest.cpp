@@ -21,6 +21,8 @@
 #include "game/levels/objects/PhysicsQueries.h"
 #include "game/levels/objects/UserInputObject.h"
 #include "game/levels/objects/WaterNozzle.h"
+#include "game/levels/objects/WaterIndicator.h"
+#include "game/levels/board/PowerUpManager.h"
 #include "game/tips/DragDropTips.h"
 #include "game/tips/DragTriangleTip.h"
 #include "game/tips/SliceBlockTip.h"
@@ -667,7 +669,7 @@ std::vector<size_t> rowsWithPumpTips() {
     return indices;
 }
 
-class CatalogueFireTipsTest : public CatalogueTipsTest, public ::testing::WithParamInterface<size_t> {
+class CatalogueFireTipsBase : public CatalogueTipsTest {
 protected:
     // The running tip whose hint shows now, of that type, if any.
     static bool hintShows(const std::string& type) {
@@ -698,7 +700,61 @@ protected:
         return dynamic_cast<FireConnector*>(
             getNextFreeConnectorAhead(level->getGameBoard()->getLevelConfiguration()->getWorld()));
     }
+    static int ballAtNozzle(BaseLevel* level) {
+        auto* nozzle = dynamic_cast<FactoryNozzle*>(level->getChildByTag(kTagWaterNozzle));
+        UserInputObject* ball = nozzle ? nozzle->getAttachedObject() : nullptr;
+        return ball ? ball->getValue() : 0;
+    }
+    // The hand, followed until it shows the throw (made too) or the level
+    // ends: a tap on the pump each time it taps the pump. The pumps made;
+    // the ball thrown, 0 when no throw showed, and what the fire ahead burned
+    // with then.
+    void followTheHand(BaseLevel* level, const std::string& what, int* pumps, int* thrown, int* asked) {
+        *pumps = 0;
+        *thrown = 0;
+        *asked = 0;
+        for (int i = 0; i < 90 * 60 && !*thrown && *pumps < 20 && !level->hasFinished(); ++i) {
+            frame();
+            if (hintShows("TapWaterFactory")) {
+                tapPump(level);
+                ++*pumps;
+            } else if (hintShows("TapShootButton")) {
+                ASSERT_GT(ballAtNozzle(level), 0) << what << ": the throw shown with nothing at the nozzle";
+                *thrown = ballAtNozzle(level);
+                FireConnector* fire = fireAhead(level);
+                *asked = fire ? fire->getIntensity() : 0;
+                tapLaunch(level);
+            }
+            if (HasFatalFailure()) return;
+        }
+    }
+    // Played on: at each fire the player stops before, as many pumps as leave
+    // at most 4 burning (one at least), thrown; the level must be won.
+    void playOnToAWin(BaseLevel* level) {
+        WaterFactory* pump = pumpOf(level);
+        ASSERT_NE(pump, nullptr);
+        for (int i = 0; i < 120 * 60 && !level->hasFinished(); ++i) {
+            frame();
+            FireConnector* next = fireAhead(level);
+            auto* nozzle = dynamic_cast<FactoryNozzle*>(level->getChildByTag(kTagWaterNozzle));
+            if (!next || level->isPlayerMoving() || !nozzle || nozzle->getAttachedObject() || i % 120 != 0) continue;
+            // A rest of 1 to 4 left by a throw goes out by itself.
+            if (next->getIntensity() <= 4 && next->getIntensity() < next->getInitialIntensity()) continue;
+            const int unit = pump->getUnitValue();
+            const int need = std::max(1, (next->getIntensity() - 4 + unit - 1) / unit);
+            for (int k = 0; k < need; ++k) {
+                tapPump(level);
+                frames(12);
+            }
+            tapLaunch(level);
+            if (HasFatalFailure()) return;
+        }
+        ASSERT_TRUE(level->hasFinished()) << "not finished in 120 s of play";
+        EXPECT_EQ(level->getGameBoard()->getEndReason(), kLevelEndWin);
+    }
 };
+
+class CatalogueFireTipsTest : public CatalogueFireTipsBase, public ::testing::WithParamInterface<size_t> {};
 
 TEST_P(CatalogueFireTipsTest, AChildWhoFollowsTheHandWins) {
     const CatalogueRow& row = allRows().at(GetParam());
@@ -707,20 +763,12 @@ TEST_P(CatalogueFireTipsTest, AChildWhoFollowsTheHandWins) {
     // The hand, followed: a tap on the pump each time it taps the pump,
     // the throw when it shows the throw.
     int pumps = 0;
-    bool thrown = false;
-    for (int i = 0; i < 90 * 60 && !thrown && pumps < 20; ++i) {
-        frame();
-        if (hintShows("TapWaterFactory")) {
-            tapPump(level);
-            ++pumps;
-        } else if (hintShows("TapShootButton")) {
-            ASSERT_GT(pumps, 0) << row.onboarding << ": the throw shown before any pump";
-            tapLaunch(level);
-            thrown = true;
-        }
-        if (HasFatalFailure()) return;
-    }
-    ASSERT_TRUE(thrown) << row.onboarding << ": no throw shown in 90 s, after " << pumps << " pumps";
+    int thrown = 0;
+    int asked = 0;
+    followTheHand(level, row.onboarding, &pumps, &thrown, &asked);
+    if (HasFatalFailure()) return;
+    ASSERT_GT(pumps, 0) << row.onboarding << ": the throw shown before any pump";
+    ASSERT_GT(thrown, 0) << row.onboarding << ": no throw shown in 90 s, after " << pumps << " pumps";
     FireConnector* fire = fireAhead(level);
     ASSERT_NE(fire, nullptr);
     const int before = fire->getIntensity();
@@ -728,33 +776,80 @@ TEST_P(CatalogueFireTipsTest, AChildWhoFollowsTheHandWins) {
     EXPECT_TRUE(fire->isOccupied() || fire->getIntensity() < before)
         << row.onboarding << ": the ball of " << pumps << " pumps the hand showed did not reach the fire of "
         << before;
-    // Played on: at each fire the player stops before, as many pumps as leave
-    // at most 4 burning (one at least), thrown.
-    WaterFactory* pump = pumpOf(level);
-    ASSERT_NE(pump, nullptr);
-    for (int i = 0; i < 120 * 60 && !level->hasFinished(); ++i) {
-        frame();
-        FireConnector* next = fireAhead(level);
-        auto* nozzle = dynamic_cast<FactoryNozzle*>(level->getChildByTag(kTagWaterNozzle));
-        if (!next || level->isPlayerMoving() || !nozzle || nozzle->getAttachedObject() || i % 120 != 0) continue;
-        // A rest of 1 to 4 left by a throw goes out by itself.
-        if (next->getIntensity() <= 4 && next->getIntensity() < next->getInitialIntensity()) continue;
-        const int unit = pump->getUnitValue();
-        const int need = std::max(1, (next->getIntensity() - 4 + unit - 1) / unit);
-        for (int k = 0; k < need; ++k) {
-            tapPump(level);
-            frames(12);
-        }
-        tapLaunch(level);
-        if (HasFatalFailure()) return;
-    }
-    ASSERT_TRUE(level->hasFinished()) << "not finished in 120 s of play";
-    EXPECT_EQ(level->getGameBoard()->getEndReason(), kLevelEndWin);
+    playOnToAWin(level);
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueFireTipsTest, ::testing::ValuesIn(rowsWithPumpTips()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                              return cataloguetest::parameterName(allRows().at(info.param));
+                         });
+
+// A child who throws a wrong ball first, then follows the hand. A ball the
+// shield refuses comes back, water and balloon, and the hand pumps from the
+// empty nozzle up to the row's sum before it shows the throw; a ball too
+// small for a lone fire lowers it, and the hand pumps what it still burns
+// with; a ball too big puts it out and leaves the hand nothing to show.
+// Played on from there, the level is won.
+struct WrongBall {
+    const char* code;
+    int pumps; // thrown at the first fire, before any hint is followed
+};
+
+class CatalogueFireMistakeTipsTest : public CatalogueFireTipsBase, public ::testing::WithParamInterface<WrongBall> {};
+
+TEST_P(CatalogueFireMistakeTipsTest, AfterAWrongBallTheHandPumpsWhatTheFireStillAsksAndLeadsToTheWin) {
+    const WrongBall wrong = GetParam();
+    const std::string what = std::string(wrong.code) + " after a ball of " + std::to_string(wrong.pumps) + " pumps";
+    BaseLevel* level = CatalogueBundleTest::open(wrong.code);
+    ASSERT_NE(level, nullptr);
+    FireConnector* fire = nullptr;
+    for (int i = 0; i < 60 * 30 && !fire; ++i) {
+        frame();
+        FireConnector* ahead = fireAhead(level);
+        if (!level->isPlayerMoving() && ahead && ahead->getIgniteCount() > 0) fire = ahead;
+    }
+    ASSERT_NE(fire, nullptr) << what << ": the player never stood before a lit fire";
+    for (int k = 0; k < wrong.pumps; ++k) {
+        tapPump(level);
+        frames(12);
+    }
+    const int ball = ballAtNozzle(level);
+    const int burned = fire->getIntensity();
+    PowerUpManager* powers = level->getGameBoard()->getPowerUpManager();
+    WaterIndicator* gauge = WaterIndicator::besideLevel(level);
+    ASSERT_NE(gauge, nullptr);
+    const int produced = gauge->getProducedWater();
+    const int balloons = powers->getBalloonCount();
+    tapLaunch(level);
+    if (HasFatalFailure()) return;
+    // It lands: taken, or refused and given back, never both.
+    frames(3 * 60);
+    const bool taken = fire->getIntensity() < burned;
+    EXPECT_EQ(fire->getIntensity(), taken ? std::max(0, burned - ball) : burned) << what;
+    EXPECT_EQ(gauge->getProducedWater(), taken ? produced : produced - ball) << what;
+    EXPECT_EQ(powers->getBalloonCount(), taken ? balloons - 1 : balloons) << what;
+    const bool burns = !fire->isOccupied();
+    int pumps = 0;
+    int thrown = 0;
+    int asked = 0;
+    followTheHand(level, what, &pumps, &thrown, &asked);
+    if (HasFatalFailure()) return;
+    // What the fire still burned with, pumped whole: for a row, its sum.
+    if (burns) {
+        EXPECT_GT(thrown, 0) << what << ": no throw shown, after " << pumps << " pumps as the hand showed";
+        EXPECT_EQ(thrown, asked) << what << ", after " << pumps << " pumps as the hand showed";
+    }
+    playOnToAWin(level);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueFireMistakeTipsTest,
+                         ::testing::Values(WrongBall{"3-FIR-01", 2}, WrongBall{"4-FIR-01", 2},
+                                           WrongBall{"5-FIR-01", 2}, WrongBall{"KG-FIR-01", 1},
+                                           WrongBall{"KG-FIR-01", 3}, WrongBall{"1-FIR-01", 1}),
+                         [](const ::testing::TestParamInfo<WrongBall>& info) {
+                             std::string name = info.param.code;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return "L" + name + "_" + std::to_string(info.param.pumps) + "pumps";
                          });
 
 // The scissors' level: the hand cuts the 6, then carries a 3 into the gap;

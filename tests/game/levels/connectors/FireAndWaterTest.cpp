@@ -1,6 +1,8 @@
 #include "engine/foundation/NotificationCenter.h"
+#include "engine/foundation/__Integer.h"
 #include "engine/foundation/__String.h"
 #include "engine/renderer/EngineServices.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/text/Label.h"
 #include "engine/ui/Button.h"
 #include "engine/math/AffineTransform.h"
@@ -79,6 +81,10 @@ protected:
         BaseLevel* level = playFire(fireMap(60, {{4, 2, type, intensity}, {50, 2, "FIRE", "9"}}, {{"balloonPower", "5"}}));
         if (level) frames(2);
         return level;
+    }
+    static MultipleFireConnectorShield* shieldOf(FireConnector* row) {
+        engine::Node* shield = row ? row->getChildByTag(MultipleFireConnector::kShieldTag) : nullptr;
+        return dynamic_cast<MultipleFireConnectorShield*>(shield);
     }
     FireConnector* fireAt(BaseLevel* level, int tile) {
         for (FireConnector* fire : all<FireConnector>(level)) {
@@ -227,10 +233,10 @@ TEST_F(FiresTest, ARowAsksForTheSumOfItsFiresUntilOneFireIsLeft) {
     EXPECT_EQ(fire->getChildByTag(MultipleFireConnector::kSumQuestionTag), nullptr);
 }
 
-// The pumps stay on the screen while the row scrolls under them: the
-// question moves along the row, clear of a pump as big as it grows under a
-// finger, and comes back once the pump has gone by.
-TEST_F(FiresTest, TheRowsQuestionKeepsClearOfThePumpItScrollsUnder) {
+// The pump and the launch button stay on the screen while the row scrolls
+// and sways under them: the question moves along the row, clear of each as
+// big as it grows under a finger, and comes back once it has gone by.
+TEST_F(FiresTest, TheRowsQuestionKeepsClearOfThePumpAndTheLaunchButton) {
     BaseLevel* level = fires("MULTIPLE_FIRE", "20,30,10");
     ASSERT_NE(level, nullptr);
     auto* fire = dynamic_cast<MultipleFireConnector*>(fireAt(level, 4));
@@ -241,35 +247,46 @@ TEST_F(FiresTest, TheRowsQuestionKeepsClearOfThePumpItScrollsUnder) {
     ASSERT_NE(question, nullptr);
     ASSERT_NE(plate, nullptr);
     ASSERT_NE(factory, nullptr);
-    auto* button = dynamic_cast<engine::ui::Button*>(factory->getChildByTag(WaterFactory::kPumpButtonTag));
-    ASSERT_NE(button, nullptr);
+    auto* launch = dynamic_cast<engine::ui::Button*>(level->getParent()->getChildByTag(FactoryNozzle::kLaunchButtonTag));
+    ASSERT_NE(launch, nullptr);
     const engine::Vec2 home = question->getPosition();
     const auto worldBox = [](engine::Node* node) {
         return engine::RectApplyTransform(engine::Rect(engine::Vec2::ZERO, node->getContentSize()),
                                           node->getNodeToWorldTransform());
     };
-    const engine::Vec2 pumpAt = factory->getPosition();
-    for (const float side : {-1.0f, 1.0f}) {
-        SCOPED_TRACE(side < 0 ? "the pump on the left" : "the pump on the right");
-        // The pump's middle a third of the plate's width in from its end.
-        const engine::Rect box = worldBox(plate);
-        const engine::Rect pumpBox = worldBox(button);
-        const engine::Vec2 aim(side < 0 ? box.getMinX() + box.size.width / 3.0f : box.getMaxX() - box.size.width / 3.0f,
-                               box.getMidY());
-        factory->setPosition(factory->getPosition() + factory->getParent()->convertToNodeSpace(aim) -
-                             factory->getParent()->convertToNodeSpace(engine::Vec2(pumpBox.getMidX(), pumpBox.getMidY())));
-        frames(2);
-        engine::Rect grown = worldBox(button);
-        grown.origin -= engine::Vec2(grown.size.width, grown.size.height) * (button->getZoomScale() / 2.0f);
-        grown.size = grown.size * (1.0f + button->getZoomScale());
-        const engine::Rect moved = worldBox(plate);
-        EXPECT_FALSE(moved.intersectsRect(grown));
-        EXPECT_EQ(question->getPosition(), plate->getPosition());
-        EXPECT_NEAR(question->getPositionY(), home.y, 1e-3f) << "moved along the row only";
-        EXPECT_EQ(question->getPositionX() > home.x, side < 0) << "away from the pump";
-        factory->setPosition(pumpAt);
-        frames(2);
-        EXPECT_EQ(question->getPosition(), home);
+    struct Control {
+        const char* name;
+        engine::Node* moved;       // what stands on the screen
+        engine::ui::Button* button; // what a finger presses
+    };
+    for (const Control& control : {Control{"the pump", factory, dynamic_cast<engine::ui::Button*>(
+                                                                    factory->getChildByTag(WaterFactory::kPumpButtonTag))},
+                                   Control{"the launch button", launch, launch}}) {
+        ASSERT_NE(control.button, nullptr) << control.name;
+        const engine::Vec2 standsAt = control.moved->getPosition();
+        for (const float side : {-1.0f, 1.0f}) {
+            SCOPED_TRACE(std::string(control.name) + (side < 0 ? " on the left" : " on the right"));
+            // Its middle a third of the plate's width in from the plate's end.
+            const engine::Rect box = worldBox(plate);
+            const engine::Rect controlBox = worldBox(control.button);
+            const engine::Vec2 aim(side < 0 ? box.getMinX() + box.size.width / 3.0f
+                                            : box.getMaxX() - box.size.width / 3.0f,
+                                   box.getMidY());
+            engine::Node* screen = control.moved->getParent();
+            control.moved->setPosition(control.moved->getPosition() + screen->convertToNodeSpace(aim) -
+                                       screen->convertToNodeSpace(engine::Vec2(controlBox.getMidX(), controlBox.getMidY())));
+            frames(2);
+            engine::Rect grown = worldBox(control.button);
+            grown.origin -= engine::Vec2(grown.size.width, grown.size.height) * (control.button->getZoomScale() / 2.0f);
+            grown.size = grown.size * (1.0f + control.button->getZoomScale());
+            EXPECT_FALSE(worldBox(plate).intersectsRect(grown));
+            EXPECT_EQ(question->getPosition(), plate->getPosition());
+            EXPECT_NEAR(question->getPositionY(), home.y, 1e-3f) << "moved along the row only";
+            EXPECT_EQ(question->getPositionX() > home.x, side < 0) << "away from it";
+            control.moved->setPosition(standsAt);
+            frames(2);
+            EXPECT_EQ(question->getPosition(), home);
+        }
     }
 }
 
@@ -277,8 +294,7 @@ TEST_F(FiresTest, TheShieldLetsThroughOnlyWaterThatCanPutTheRestOut) {
     BaseLevel* level = fires("MULTIPLE_FIRE", "4,5");
     ASSERT_NE(level, nullptr);
     auto* fire = dynamic_cast<MultipleFireConnector*>(fireAt(level, 4));
-    ASSERT_NE(fire, nullptr);
-    auto* shield = dynamic_cast<MultipleFireConnectorShield*>(fire->getChildByTag(MultipleFireConnector::kShieldTag));
+    MultipleFireConnectorShield* shield = shieldOf(fire);
     ASSERT_NE(shield, nullptr);
     b2Body* body = shield->getBody();
     ASSERT_NE(body, nullptr);
@@ -307,12 +323,57 @@ TEST_F(FiresTest, TheShieldLetsThroughOnlyWaterThatCanPutTheRestOut) {
     EXPECT_EQ(shield->getPendingRemoval(), nullptr);
     EXPECT_TRUE(body->GetFixtureList()->GetNext()->IsSensor() != body->GetFixtureList()->IsSensor());
 
+    // What the shield refuses the fires do not take either, should it reach
+    // them before its bounce: refused, it is given back.
+    Water* small = waterAt(level, 4, fire->getPosition());
+    EXPECT_FALSE(fire->canConsume(small));
+    small->snapToConnector(fire);
+    EXPECT_EQ(fire->getIntensity(), 9);
+    EXPECT_TRUE(small->isVisible());
+
     // 5 + 4 >= 9: through, and the shield opens for good.
     Water* enough = waterAt(level, 5, fire->getPosition() + engine::Vec2(0, 200));
+    EXPECT_TRUE(fire->canConsume(enough));
     EXPECT_FALSE(shield->beginContact(enough));
     for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) EXPECT_TRUE(f->IsSensor());
     EXPECT_FALSE(shield->beginContact(player(level)));
     EXPECT_FALSE(shield->beginContact(nullptr));
+}
+
+// A ball too small bounces on the dome, and a swaying row meets it again:
+// each touch is a new contact, also one in the step before its body goes.
+// Its water and its balloon come back once.
+TEST_F(FiresTest, ARefusedBallGivesBackItsWaterAndBalloonOnceHoweverOftenItTouchesTheShield) {
+    BaseLevel* level = fires("MULTIPLE_FIRE", "4,5");
+    ASSERT_NE(level, nullptr);
+    auto* fire = dynamic_cast<MultipleFireConnector*>(fireAt(level, 4));
+    MultipleFireConnectorShield* shield = shieldOf(fire);
+    ASSERT_NE(shield, nullptr);
+    WaterIndicator* water = indicator(level);
+    ASSERT_NE(water, nullptr);
+    level->getEventDispatcher()->dispatchCustomEvent(WaterIndicator::kWaterProduced, engine::__Integer::create(10));
+    ASSERT_EQ(water->getProducedWater(), 10);
+    PowerUpManager* manager = level->getGameBoard()->getPowerUpManager();
+    const int balloons = manager->getBalloonCount();
+
+    Water* ball = waterAt(level, 4, fire->getPosition() + engine::Vec2(0, 200));
+    ASSERT_NE(ball, nullptr);
+    // Its first touch, and a bounce within the tenth of a second.
+    EXPECT_TRUE(shield->beginContact(ball));
+    frames(3);
+    EXPECT_TRUE(shield->beginContact(ball));
+    frames(8);
+    EXPECT_FALSE(ball->isVisible());
+    EXPECT_EQ(manager->getBalloonCount(), balloons + 1);
+    EXPECT_EQ(water->getProducedWater(), 6);
+    // Touches after it was given back.
+    for (int touch = 0; touch < 2; ++touch) {
+        EXPECT_TRUE(shield->beginContact(ball));
+        frames(8);
+    }
+    EXPECT_EQ(manager->getBalloonCount(), balloons + 1);
+    EXPECT_EQ(water->getProducedWater(), 6);
+    EXPECT_EQ(shield->getPendingRemoval(), nullptr);
 }
 
 TEST_F(FiresTest, WaterThrownFromInsideTheShieldGoesOnToTheFireWhenItCarriesEnough) {
