@@ -66,7 +66,12 @@ bool ChildFinger::dropOffset(const engine::Rect& place, const engine::Size& piec
     bottom = std::max(bottom, reach.getMinY());
     top = std::min(top, reach.getMaxY());
     if (left > right || bottom > top) return false;
-    const engine::Vec2 middle(place.getMidX(), place.getMidY());
+    drawIn(left, right, bottom, top, engine::Vec2(place.getMidX(), place.getMidY()), exact, from, travel, offset);
+    return true;
+}
+
+void ChildFinger::drawIn(float left, float right, float bottom, float top, const engine::Vec2& middle,
+                         const engine::Vec2& exact, const engine::Vec2& from, float travel, engine::Vec2* offset) {
     engine::Vec2 best;
     float farthest = -1.0f;
     // A few draws at most: the region is wider than a point unless it is a
@@ -92,6 +97,23 @@ bool ChildFinger::dropOffset(const engine::Rect& place, const engine::Size& piec
     }
     if (farthest < 0.0f) best = engine::Vec2((left + right) / 2.0f, (bottom + top) / 2.0f);
     *offset = best - middle;
+}
+
+bool ChildFinger::letsGoAbove() { return !_exact && draw() < 1.0f / 3.0f; }
+
+bool ChildFinger::aboveOffset(const engine::Rect& place, const engine::Size& piece, float rise,
+                              const engine::Rect& reach, const engine::Vec2& from, float travel,
+                              engine::Vec2* offset) {
+    // The middle over the place; the lower edge a little above its top.
+    const float left = std::max(place.getMinX(), reach.getMinX());
+    const float right = std::min(place.getMaxX(), reach.getMaxX());
+    const float bottom = std::max(place.getMaxY() + kLeastOverlap + piece.height / 2.0f, reach.getMinY());
+    const float top = std::min(place.getMaxY() + rise + piece.height / 2.0f, reach.getMaxY());
+    if (left > right || bottom > top) return false;
+    // Nothing to keep clear of but where the finger took the piece: the
+    // computed point lies over the place, not above it.
+    const engine::Vec2 middle(place.getMidX(), place.getMidY());
+    drawIn(left, right, bottom, top, middle, middle, from, travel, offset);
     return true;
 }
 

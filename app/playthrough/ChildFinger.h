@@ -5,8 +5,9 @@
 // on the chain's lowest link: it presses anywhere the piece takes the touch,
 // and lets go anywhere the piece, which follows the finger with its middle,
 // visibly lies over its place (the plate or link it will hang from, the
-// gap's part, the block it is glued to). Each point is drawn, seeded by the
-// level and the move, so a level's touches are the same on every run. The
+// gap's part, the block it is glued to), or, now and then, a little above a
+// gap's part, for the block to fall onto it. Each point is drawn, seeded by
+// the level and the move, so a level's touches are the same on every run. The
 // exact finger (`--exact`) takes each piece at its middle and lets it go on
 // the computed point, for diagnosis.
 //
@@ -60,7 +61,26 @@ public:
     bool dropOffset(const engine::Rect& place, const engine::Size& piece, const engine::Rect& reach,
                     const engine::Vec2& exact, const engine::Vec2& from, float travel, engine::Vec2* offset);
 
+    // Whether the child lets this drop go a little above its place (a gap's
+    // part), for the piece to fall onto it: drawn for the move, about one
+    // drop in three; never for the exact finger.
+    bool letsGoAbove();
+    // Where to let go a piece of that size a little above `place`: its
+    // middle over the place (between its ends), its lower edge from
+    // kLeastOverlap to `rise` above the place's top, with the finger inside
+    // `reach`; drawn as dropOffset draws (never within `travel` of `from`
+    // where it can be helped), and given as the offset from the place's
+    // middle. False when no such point lies in `reach`.
+    bool aboveOffset(const engine::Rect& place, const engine::Size& piece, float rise, const engine::Rect& reach,
+                     const engine::Vec2& from, float travel, engine::Vec2* offset);
+
 private:
+    // A point drawn evenly in the region (left, bottom)-(right, top), not
+    // within a point of `exact` nor within `travel` of `from` (else the
+    // farthest from `from` the draws found), as the offset from `middle`.
+    void drawIn(float left, float right, float bottom, float top, const engine::Vec2& middle,
+                const engine::Vec2& exact, const engine::Vec2& from, float travel, engine::Vec2* offset);
+
     bool _exact = false;
     uint64_t _seed = 0;
     uint64_t _move = 0;

@@ -278,6 +278,7 @@ bool LevelPlayer::Impl::layBeside(MovingTriangleConnector* gap, UserInputObject*
     // The gap gives a block to the side of the triangle its middle lies on.
     const engine::Rect span = onTheScreen(stripBetween(t.x, post.x, middle.y));
     place.middleIn = engine::Rect(span.getMinX(), -1e9f, span.size.width, 2e9f);
+    place.fallFrom = fallFrom();
     place.name = std::string("on the ") + (left ? "left" : "right") + " part of the triangle's gap of " +
                  std::to_string(gap->getTotalValue()) + " (" +
                  std::to_string(left ? gap->getLeftValue() : gap->getTotalValue() - gap->getLeftValue()) + ")";

@@ -24,6 +24,8 @@ namespace {
 constexpr float kMoveStep = 12.0f;
 // Frames of nothing to do before the play is given up as stuck.
 constexpr long kIdleLimit = 60 * 60;
+// Frames a block let go above its gap is given to land on it.
+constexpr long kFallFrames = 120;
 
 } // namespace
 
@@ -144,8 +146,15 @@ void LevelPlayer::Impl::dropOnto(LevelObject* object, const Place& place) {
         reach = engine::Rect(left, reach.getMinY(), right - left, reach.size.height);
     }
     engine::Vec2 offset;
-    if (child.exact() || !place.box || reach.size.width < 0.0f ||
-        !child.dropOffset(place.box(), draggedSize(object), reach, exact, from, leastTravel(), &offset)) {
+    // Now and then a little above a gap's part: the block falls onto it.
+    // (Not where it would lie on another piece: it would be glued to it or
+    // let go there.)
+    const bool above = place.fallFrom > 0.0f && place.box && reach.size.width >= 0.0f && child.letsGoAbove() &&
+                       child.aboveOffset(place.box(), draggedSize(object), place.fallFrom, reach, from, leastTravel(),
+                                         &offset) &&
+                       !onAnotherPiece(object, place.box(), offset);
+    if (!above && (child.exact() || !place.box || reach.size.width < 0.0f ||
+                   !child.dropOffset(place.box(), draggedSize(object), reach, exact, from, leastTravel(), &offset))) {
         dragPath(from, exact);
     } else {
         dragFollowing(from, [&] {
@@ -154,6 +163,18 @@ void LevelPlayer::Impl::dropOnto(LevelObject* object, const Place& place) {
         });
     }
     outcome.countedSteps += std::max(0, glue - joins());
+}
+
+// Whether the object, let go with its middle at `offset` from the place's
+// middle, would lie on another loose piece (design points).
+bool LevelPlayer::Impl::onAnotherPiece(LevelObject* object, const engine::Rect& place, const engine::Vec2& offset) {
+    const engine::Size size = draggedSize(object);
+    const engine::Vec2 at = engine::Vec2(place.getMidX(), place.getMidY()) + offset;
+    const engine::Rect dropped(at.x - size.width / 2.0f, at.y - size.height / 2.0f, size.width, size.height);
+    for (UserInputObject* other : getUserInputObjectsWithTag(level, kTagUserInputObject)) {
+        if (other && other != object && other->isVisible() && dropped.intersectsRect(Grip::boxOf(other))) return true;
+    }
+    return false;
 }
 
 // A drop the child makes, then, when it did not take, once more; one
@@ -169,6 +190,13 @@ bool LevelPlayer::Impl::dropTaking(UserInputObject* object, const Place& place,
         dropOnto(object, place);
         traceDrop(object, place);
         frames.steps(kSettleFrames);
+        // Let go above its gap, it is taken as it lands.
+        frames.until(
+            [&] {
+                auto* block = dynamic_cast<Block*>(object);
+                return took() || !block || !block->isFallingOntoAGap() || result();
+            },
+            kFallFrames);
         if (took()) {
             // Said on the play's line: the first drop should have taken.
             if (attempt > 0) {
@@ -239,6 +267,14 @@ engine::Vec2 LevelPlayer::Impl::withinReach(const engine::Vec2& point, const eng
     if (inside == point || over.size.width <= 0.0f) return point;
     return over.containsPoint(inside) ? inside : point;
 }
+// How far above a gap's part the child lets a block go for it to fall onto
+// it: up to half as far as the game lets such a block fall.
+float LevelPlayer::Impl::fallFrom() {
+    const float tile = board()->getLevelConfiguration()->getTileSize().height /
+                       engine::Director::getInstance()->getContentScaleFactor();
+    return Block::kFallOntoGapReach * tile / 2.0f;
+}
+
 // A rectangle of level space in design points (empty stays empty).
 engine::Rect LevelPlayer::Impl::onTheScreen(const engine::Rect& area) {
     if (area.size.width <= 0.0f) return area;
@@ -291,6 +327,7 @@ bool LevelPlayer::Impl::snap(UserInputObject* object, SimpleConnector* gap) {
     place.over = onTheScreen(stripBetween(gap->getLeftPost().x, gap->getRightPost().x, point.y));
     place.box = [this, gap] { return partOfGap(gap, kLeftBarTag); };
     place.name = "into the gap of " + std::to_string(gap->getRequiredValue());
+    place.fallFrom = fallFrom();
     dropTaking(object, place, [gap] { return gap->isOccupied(); });
     return true;
 }

@@ -162,12 +162,16 @@ struct LevelPlayer::Impl {
         engine::Rect over;
         // Where the piece's middle must lie besides (empty: anywhere).
         engine::Rect middleIn;
+        // How far above the place (design points) the child's finger may
+        // let a block go for it to fall onto it (a gap's part); 0: never.
+        float fallFrom = 0.0f;
     };
 
     static engine::Size draggedSize(LevelObject* object);
     static float leastTravel();
     static engine::Rect reachable();
     void dropOnto(LevelObject* object, const Place& place);
+    bool onAnotherPiece(LevelObject* object, const engine::Rect& place, const engine::Vec2& offset);
     bool dropTaking(UserInputObject* object, const Place& place, const std::function<bool()>& took);
     void traceDrop(LevelObject* object, const Place& place);
     static engine::Rect drawnBox(engine::Node* node);
@@ -175,6 +179,7 @@ struct LevelPlayer::Impl {
     static engine::Vec2 withinReach(const engine::Vec2& point, const engine::Rect& over);
     engine::Rect onTheScreen(const engine::Rect& area);
     engine::Rect stripBetween(float a, float b, float y);
+    float fallFrom();
 
     // --- waiting ----------------------------------------------------------
     void untilPlayerRests();

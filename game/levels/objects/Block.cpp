@@ -172,6 +172,149 @@ void Block::update(float dt) {
     if (_age == 0.0f && getTag() == kTagUserInputObject) looseroom::layClearInWindow(this);
     _age += dt;
     placeBat();
+    watchRest(dt);
+}
+
+// --- where it comes to rest ---------------------------------------------------------
+
+namespace {
+
+// Frames without moving (by more than a tenth of a point) that make a block
+// at rest, and how long it is watched at most.
+constexpr int kStillFrames = 10;
+constexpr float kStillDistance = 0.1f;
+constexpr float kWatchSeconds = 5.0f;
+
+// The gaps of the block's level it could still fill (a beam hangs weights).
+std::vector<Connector*> openGapsOf(Block* block) {
+    std::vector<Connector*> gaps;
+    for (Connector* gap : getAllConnectors(block->getWorld())) {
+        if (gap->getParent() == block->getParent() && !gap->isOccupied() && !gap->holdsHangingObjects() &&
+            gap->getBody() && gap->getBody()->GetFixtureList()) {
+            gaps.push_back(gap);
+        }
+    }
+    return gaps;
+}
+
+bool middleOver(Block* block, Connector* gap) {
+    const float x = block->getPositionX();
+    return x >= std::min(gap->getLeftPost().x, gap->getRightPost().x) &&
+           x <= std::max(gap->getLeftPost().x, gap->getRightPost().x);
+}
+
+// The box of the body's first shape where the body is now, in metres.
+b2AABB boxOf(b2Body* body) {
+    b2AABB box;
+    body->GetFixtureList()->GetShape()->ComputeAABB(&box, body->GetTransform(), 0);
+    return box;
+}
+
+// Its shape over the gap's place (the shape that takes what is dropped
+// there), whatever the two bodies meet, its middle between the posts.
+bool reaches(Block* block, Connector* gap) {
+    b2Body* mine = block->getBody();
+    b2Body* place = gap->getBody();
+    if (!mine || !mine->GetFixtureList() || !middleOver(block, gap)) return false;
+    return b2TestOverlap(mine->GetFixtureList()->GetShape(), 0, place->GetFixtureList()->GetShape(), 0,
+                         mine->GetTransform(), place->GetTransform());
+}
+
+// Lying in the gap as a block it took lies: its middle in the gap's place.
+// (One whose edge only reaches into it from below or above does not look
+// placed there.)
+bool liesIn(Block* block, Connector* gap) {
+    if (!reaches(block, gap)) return false;
+    const b2AABB place = boxOf(gap->getBody());
+    const float y = block->getPositionY() / kPixelsPerMetre;
+    return y >= place.lowerBound.y && y <= place.upperBound.y;
+}
+
+} // namespace
+
+void Block::watchWhereItComesToRest() {
+    _watched = 0.0f;
+    _stillFrames = 0;
+    _lastPosition = getPosition();
+}
+
+void Block::onLetGo(bool moved) {
+    watchWhereItComesToRest();
+    // Pressed and let go where it lay, it stays there; a turned block falls
+    // anyway.
+    if (!moved || !_body || !_body->GetFixtureList() || getRotation() != 0.0f) return;
+    const float reach = kFallOntoGapReach * getTileSize().height / contentScale() / kPixelsPerMetre;
+    const b2AABB mine = boxOf(_body);
+    Connector* below = nullptr;
+    float nearest = reach;
+    for (Connector* gap : openGapsOf(this)) {
+        if (!middleOver(this, gap)) continue;
+        const float above = mine.lowerBound.y - boxOf(gap->getBody()).upperBound.y;
+        if (above >= 0.0f && above <= nearest) {
+            nearest = above;
+            below = gap;
+        }
+    }
+    if (!below) return;
+    gameLog("A block let go a little above a gap falls onto it");
+    _fallingOnto = holdReference(below);
+    _body->SetGravityScale(getGravityScale());
+    _body->SetAwake(true);
+}
+
+void Block::stopFalling() {
+    _fallingOnto.reset();
+    stopBody();
+}
+
+void Block::watchRest(float dt) {
+    if (_watched < 0.0f) return;
+    b2Fixture* first = _body ? _body->GetFixtureList() : nullptr;
+    // Taken up again, or gone into a gap, a join or the floor.
+    if (!first || first->IsSensor() || getTag() != kTagUserInputObject || !getParent()) {
+        if (_fallingOnto) stopFalling();
+        _watched = -1.0f;
+        return;
+    }
+    _watched += dt;
+    _stillFrames = getPosition().distance(_lastPosition) <= kStillDistance ? _stillFrames + 1 : 0;
+    _lastPosition = getPosition();
+    Connector* gap = _fallingOnto.get();
+    if (gap && !gap->isOccupied() && gap->getParent() == getParent() && reaches(this, gap)) {
+        // Landed on it: it comes to rest there.
+        const auto held = _fallingOnto;
+        stopFalling();
+        _watched = -1.0f;
+        cameToRestIn(gap);
+        return;
+    }
+    // Filled meanwhile, or held up by something on the way: it stops
+    // where it is.
+    if (gap && (gap->isOccupied() || _stillFrames >= kStillFrames)) stopFalling();
+    if (_fallingOnto) return;
+    if (_stillFrames >= kStillFrames) {
+        _watched = -1.0f;
+        for (Connector* each : openGapsOf(this)) {
+            if (liesIn(this, each)) {
+                cameToRestIn(each);
+                return;
+            }
+        }
+        return;
+    }
+    if (_watched > kWatchSeconds) _watched = -1.0f;
+}
+
+void Block::cameToRestIn(Connector* gap) {
+    const auto self = holdReference(this);
+    stopBody();
+    if (gap->acceptsObject(this)) {
+        gameLog("A block come to rest over its gap is taken");
+        snapToConnector(gap);
+    } else {
+        gameLog("A block come to rest in a gap that refuses it is thrown back");
+        refusedBy(gap);
+    }
 }
 
 void Block::activatePhysics() {
@@ -233,6 +376,7 @@ void Block::onConsume(LevelObject* object) {
     // past its sides (a sum may be longer than the window is wide), or where
     // its bat, longer than the two it joins, stood over a neighbour's.
     looseroom::layMadeClear(joined);
+    joined->watchWhereItComesToRest();
     engine::__NotificationCenter::getInstance()->postNotification(kBlockJoined);
     ZorvantaUtil::getInstance()->playEffect(kJoinSound);
 }
@@ -366,6 +510,7 @@ float Block::onRayCast(const engine::Vec2& point, const engine::Vec2&, const eng
                 held->setPositionAndRotation(start, std::fabs(r));
                 if (held->getBody()) held->getBody()->SetGravityScale(0.0f);
                 looseroom::layClear(held.get());
+                held->watchWhereItComesToRest();
             })));
     }
     engine::__NotificationCenter::getInstance()->postNotification(kBlockSliced);

@@ -187,6 +187,7 @@ void BlockFactory::produceUserInputObject() {
             deliver(block, 0.0f);
             if (block->getBody()) block->getBody()->SetGravityScale(0.0f);
             looseroom::layMadeClear(block);
+            block->watchWhereItComesToRest();
         }
         _producedTotal += _unitValue;
     } else {

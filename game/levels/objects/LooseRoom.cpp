@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace looseroom {
@@ -31,8 +32,18 @@ constexpr float kTouching = 0.5f;
 // Room left between two pictures, and between a picture and the ground, in
 // tiles: more than the bodies' skins, which would push them apart.
 constexpr float kPictureRoom = 0.1f;
+// Room left between two loose pieces side by side, in log units: a log
+// laid end to end with another, a tenth of a tile apart, reads as one long
+// log.
+constexpr float kRowRoom = 1.0f;
+// Two pictures whose heights share more than this part of the lower one
+// lie in one row.
+constexpr float kSameRow = 2.0f / 3.0f;
 // Kept between a piece and the window's edge, in tiles.
 constexpr float kEdgeRoom = 0.25f;
+// Where a block laid over another's picture is drawn: with the map's tiles,
+// after them, under every other loose piece (the map's lie at 1).
+constexpr int kBeneathZ = 0;
 
 engine::Rect unite(const engine::Rect& a, const engine::Rect& b) {
     const float left = std::min(a.getMinX(), b.getMinX());
@@ -60,9 +71,15 @@ struct Drawn {
     engine::Rect picture, bat, number;
     // The player's touch area: a touch there goes to the player.
     bool playersReach = false;
-    // Where the child takes it: its middle. The block laid last is drawn
-    // over the others: its picture must leave their middles uncovered.
-    engine::Rect grip;
+    // A piece the child takes (a log laid beside it must not read as one
+    // with it), and where a touch goes to it.
+    bool loose = false;
+    engine::Rect touchArea;
+    // A gap's place: no picture lies there in any room, where it would look
+    // placed in the gap.
+    bool place = false;
+    // Drawn over the level (a factory's pipe beside it).
+    bool over = false;
 };
 
 void addBat(engine::Node* layer, engine::Node* space, Drawn* drawn) {
@@ -90,8 +107,6 @@ void addBat(engine::Node* layer, engine::Node* space, Drawn* drawn) {
 Drawn drawnOf(engine::Node* object, engine::Node* space) {
     Drawn drawn;
     drawn.picture = object->getBoundingBox();
-    const float side = std::min(drawn.picture.size.width, drawn.picture.size.height) * 0.5f;
-    drawn.grip = engine::Rect(drawn.picture.getMidX() - side / 2.0f, drawn.picture.getMidY() - side / 2.0f, side, side);
     engine::Node* bat = object->getChildByTag(Block::kBatTag);
     if (bat && bat->isVisible() && dynamic_cast<CharacterLayer*>(bat)) addBat(bat, space, &drawn);
     return drawn;
@@ -100,21 +115,70 @@ Drawn drawnOf(engine::Node* object, engine::Node* space) {
 // How strictly a place must be clear, from the first choice to the last.
 enum class Room {
     Apart,                   // nothing meets
-    PicturesMeet,            // a picture may lie over another
+    PicturesMeet,            // a picture may lie beneath another
     PicturesInPlayersReach,  // a picture may also reach into the player's touch area (a made block only)
-    NumbersOnly,             // and over another's middle: only the numbers are kept clear
+    EndToEnd,                // and, last, lie end to end with another
 };
 
-// No number of the one lies under what the other draws, nor (as far as
-// the room asks) does a picture lie over another or in the player's reach.
-bool clear(const Drawn& a, const Drawn& b, Room room, bool intoPlayersReach, float margin) {
-    const engine::Rect roomy(a.picture.origin - engine::Vec2(margin, margin),
-                             engine::Size(a.picture.size.width + 2.0f * margin, a.picture.size.height + 2.0f * margin));
+// Where a block laid lies among the level's pieces when drawn: beneath
+// them all (laid over a loose piece's picture), over them all (one the
+// level makes, meeting none: the last come), or among them (one the map
+// placed; or in a level whose tips raise the pieces they show, over or
+// under the level's others).
+enum class Layer { Beneath, OnTop, Among };
+
+// No picture lies in a gap's place, no number of the one under what the
+// other draws over it, no two numbers side by side, nor (as far as the
+// room asks) does a picture lie over another, end to end with a loose one,
+// or in the player's reach.
+bool clear(const Drawn& a, const Drawn& b, Room room, Layer layer, bool intoPlayersReach, float margin,
+           float across) {
+    if (b.place) return !meet(a.picture, b.picture);
+    const float side = b.loose ? across : margin;
+    const engine::Rect roomy(a.picture.origin - engine::Vec2(side, margin),
+                             engine::Size(a.picture.size.width + 2.0f * side, a.picture.size.height + 2.0f * margin));
     const bool picturesApart =
         room == Room::Apart || (b.playersReach && (room == Room::PicturesMeet || !intoPlayersReach));
-    return !(picturesApart && meet(roomy, b.picture)) && !meet(a.number, b.picture) && !meet(a.number, b.bat) &&
-           !meet(b.number, a.picture) && !meet(b.number, a.bat) &&
-           (room == Room::NumbersOnly || !meet(b.grip, a.picture));
+    // Where pictures may meet, one in a row with a loose piece lies a row's
+    // room away from it, never end to end with it nor half under it (which
+    // reads the same): one laid over it lies higher or lower.
+    const float inRow = std::min(a.picture.getMaxY(), b.picture.getMaxY()) -
+                        std::max(a.picture.getMinY(), b.picture.getMinY());
+    const bool endToEnd = room != Room::EndToEnd && b.loose &&
+                          inRow > kSameRow * std::min(a.picture.size.height, b.picture.size.height) &&
+                          meet(roomy, b.picture);
+    const bool bOver = b.over || layer != Layer::OnTop;
+    const bool aOver = !b.over && layer != Layer::Beneath;
+    // Side by side, two numbers read as one ("27" by "0" reads "027").
+    const engine::Rect spaced(a.number.origin - engine::Vec2(margin, 0.0f),
+                              engine::Size(a.number.size.width + 2.0f * margin, a.number.size.height));
+    // Nothing goes under a pipe beside the level (its number is its box).
+    return !(picturesApart && meet(roomy, b.picture)) && !endToEnd &&
+           !(bOver && (meet(a.number, b.picture) || meet(a.number, b.bat))) &&
+           !((aOver || b.over) && (meet(b.number, a.picture) || meet(b.number, a.bat))) &&
+           !meet(spaced, b.number);
+}
+
+// Whether a stretch of the picture `least` long lies in the view with no
+// loose piece's touch area across its middle: there the child takes a
+// block laid beneath every loose piece.
+bool takeableStretch(const engine::Rect& picture, const std::vector<Drawn>& taken, const engine::Rect& view,
+                     float least) {
+    const float y = picture.getMidY();
+    std::vector<std::pair<float, float>> covered;
+    for (const Drawn& other : taken) {
+        if (other.loose && other.touchArea.getMinY() <= y && other.touchArea.getMaxY() >= y) {
+            covered.emplace_back(other.touchArea.getMinX(), other.touchArea.getMaxX());
+        }
+    }
+    std::sort(covered.begin(), covered.end());
+    float from = std::max(picture.getMinX(), view.getMinX());
+    const float to = std::min(picture.getMaxX(), view.getMaxX());
+    for (const auto& [left, right] : covered) {
+        if (std::min(left, to) - from >= least) return true;
+        from = std::max(from, right);
+    }
+    return to - from >= least;
 }
 
 // What the other pieces of the level draw: the loose and held objects,
@@ -124,12 +188,33 @@ std::vector<Drawn> takenBoxes(engine::Node* level, engine::Node* except, float v
     for (engine::Node* child : level->getChildren()) {
         if (child == except || !child->isVisible()) continue;
         if (dynamic_cast<UserInputObject*>(child)) {
-            taken.push_back(drawnOf(child, level));
+            Drawn piece = drawnOf(child, level);
+            piece.loose = true;
+            auto* object = static_cast<LevelObject*>(child);
+            piece.touchArea = boxIn(object, level, object->getTouchRect(object));
+            taken.push_back(piece);
         } else if (auto* player = dynamic_cast<LevelObject*>(child); player && child->getTag() == kTagPlayer) {
             // Where a touch goes to the player, not to what lies there.
-            taken.push_back({boxIn(player, level, player->getTouchRect(player)), {}, {}, true, {}});
+            Drawn reach;
+            reach.picture = boxIn(player, level, player->getTouchRect(player));
+            reach.playersReach = true;
+            taken.push_back(reach);
         } else if (auto* gap = dynamic_cast<Connector*>(child)) {
             if (gap->isOccupied()) continue;
+            // Where a block lying would look placed in the gap: the shape
+            // that takes what is dropped there (the level's space is the
+            // world's, in points).
+            b2Body* body = gap->getBody();
+            if (!gap->holdsHangingObjects() && body && body->GetFixtureList()) {
+                b2AABB box;
+                body->GetFixtureList()->GetShape()->ComputeAABB(&box, body->GetTransform(), 0);
+                Drawn place;
+                place.picture = engine::Rect(box.lowerBound.x * kPixelsPerMetre, box.lowerBound.y * kPixelsPerMetre,
+                                             (box.upperBound.x - box.lowerBound.x) * kPixelsPerMetre,
+                                             (box.upperBound.y - box.lowerBound.y) * kPixelsPerMetre);
+                place.place = true;
+                taken.push_back(place);
+            }
             const bool travel = gap->numbersTravelAlongTheGap();
             const float from = std::min(gap->getLeftPost().x, gap->getRightPost().x);
             const float to = std::max(gap->getLeftPost().x, gap->getRightPost().x);
@@ -161,7 +246,11 @@ std::vector<Drawn> takenBoxes(engine::Node* level, engine::Node* except, float v
             if (part->isVisible()) box = unite(box, boxIn(part, level, engine::Rect(0, 0, part->getContentSize().width, part->getContentSize().height)));
         }
         box.origin.x += viewShift;
-        taken.push_back({box, {}, box, false, {}});
+        Drawn pipe;
+        pipe.picture = box;
+        pipe.number = box;
+        pipe.over = true;
+        taken.push_back(pipe);
     }
     return taken;
 }
@@ -245,10 +334,42 @@ engine::Vec2 intoWindow(const engine::Rect& box, const engine::Rect& window) {
     return offset;
 }
 
-void settle(Block* block, const engine::Vec2& at) {
+// The node at that z order, drawn (and touched) after the others of it: a
+// node's new z order makes it the last come, so it goes through another.
+void drawLastOfItsOrder(engine::Node* node, int z) {
+    node->setLocalZOrder(z + 1);
+    node->setLocalZOrder(z);
+}
+
+void settle(Block* block, const engine::Vec2& at, const std::vector<Drawn>& taken) {
     // (The angle is the body's; the node shows it negated.)
     block->setPositionAndRotation(at, -block->getRotation());
     block->placeBat();
+    // Over another loose piece's picture, it is drawn beneath every loose
+    // piece, which shows their whole logs: a log the child counts is never
+    // covered by one the level lays. The map lays its pieces just over its
+    // tiles, the level's at 40, and a tip raises what it shows over its
+    // mask: beneath them all lies the map's own z order, and there, the
+    // pieces laid beneath before stay over it, in their order.
+    const engine::Rect picture = block->getBoundingBox();
+    const bool beneath = std::any_of(taken.begin(), taken.end(), [&picture](const Drawn& other) {
+        return other.loose && meet(picture, other.picture);
+    });
+    engine::Node* level = block->getParent();
+    if (beneath && level) {
+        std::vector<engine::Node*> alsoBeneath;
+        for (engine::Node* child : level->getChildren()) {
+            if (child != block && dynamic_cast<UserInputObject*>(child) && child->getLocalZOrder() <= kBeneathZ) {
+                alsoBeneath.push_back(child);
+            }
+        }
+        std::stable_sort(alsoBeneath.begin(), alsoBeneath.end(), [](engine::Node* a, engine::Node* b) {
+            return a->getLocalZOrder() != b->getLocalZOrder() ? a->getLocalZOrder() < b->getLocalZOrder()
+                                                              : a->getOrderOfArrival() < b->getOrderOfArrival();
+        });
+        drawLastOfItsOrder(block, kBeneathZ);
+        for (engine::Node* each : alsoBeneath) drawLastOfItsOrder(each, each->getLocalZOrder());
+    }
     // It stays where it is laid until the child takes it: it meets only
     // what the child drags onto it, as a joined block does.
     if (block->getBody() && block->getBody()->GetFixtureList()) {
@@ -297,11 +418,30 @@ void lay(Block* block, bool onlyWhenNotClear, bool intoPlayersReach) {
     std::vector<engine::Rect> held = heldIn(window);
     if (onlyWhenNotClear) held.resize(1);
     const float margin = kPictureRoom * tile;
+    const float rowRoom = kRowRoom * Block::getUnitSize(board).width;
+    // A level's tips raise the pieces they show over their mask, whatever
+    // lay over or under them.
+    const bool tipsRaisePieces = !configuration->getOnboardingName().empty();
     const auto clearAt = [&](const engine::Vec2& offset, Room room) {
-        const Drawn there{moved(drawn.picture, offset), moved(drawn.bat, offset), moved(drawn.number, offset), false,
-                          moved(drawn.grip, offset)};
+        Drawn there;
+        there.picture = moved(drawn.picture, offset);
+        there.bat = moved(drawn.bat, offset);
+        there.number = moved(drawn.number, offset);
+        // Over a loose piece's picture it lies beneath every loose piece
+        // (settle), and is taken where none takes the touch.
+        const bool beneath = std::any_of(taken.begin(), taken.end(), [&](const Drawn& other) {
+            return other.loose && meet(there.picture, other.picture);
+        });
+        const Layer layer = tipsRaisePieces ? Layer::Among
+                            : beneath           ? Layer::Beneath
+                            : onlyWhenNotClear  ? Layer::Among
+                                                : Layer::OnTop;
+        if (beneath && !takeableStretch(there.picture, taken, engine::Rect(view, block->getWindowSize()),
+                                        Block::getUnitSize(board).width)) {
+            return false;
+        }
         return std::all_of(taken.begin(), taken.end(), [&](const Drawn& other) {
-            return clear(there, other, room, intoPlayersReach, margin);
+            return clear(there, other, room, layer, intoPlayersReach, margin, rowRoom);
         });
     };
     if (onlyWhenNotClear) {
@@ -325,13 +465,16 @@ void lay(Block* block, bool onlyWhenNotClear, bool intoPlayersReach) {
     std::stable_sort(offsets.begin(), offsets.end(),
                      [](const engine::Vec2& a, const engine::Vec2& b) { return a.lengthSquared() < b.lengthSquared(); });
     // Apart from every other piece if the window has room for that, else
-    // with its picture over another's (whose middle, where the child takes
-    // it, stays uncovered), else (a made block) reaching into the player's
-    // touch area too (the rest of it is the child's to take), else over
-    // another's middle: its number and theirs always clear. At each, whole
-    // in the window first, else by its bat.
-    const auto layIn = [&](const engine::Rect& room, const std::vector<engine::Rect>& boxes) {
-        for (Room how : {Room::Apart, Room::PicturesMeet, Room::PicturesInPlayersReach, Room::NumbersOnly}) {
+    // with its picture over another's (beneath it, a stretch of it where a
+    // touch goes to it), else (a made block) reaching into the player's
+    // touch area too (the rest of it is the child's to take), else end to
+    // end with another: its number and theirs always clear, and never in a
+    // gap. At each, whole in the window first, else by its bat.
+    const std::vector<Room> numbersClear = {Room::Apart, Room::PicturesMeet, Room::PicturesInPlayersReach,
+                                            Room::EndToEnd};
+    const auto layIn = [&](const engine::Rect& room, const std::vector<engine::Rect>& boxes,
+                           const std::vector<Room>& rooms) {
+        for (Room how : rooms) {
             if (how == Room::PicturesInPlayersReach && !intoPlayersReach) continue;
             for (const engine::Rect& box : boxes) {
                 for (const engine::Vec2& offset : offsets) {
@@ -342,14 +485,14 @@ void lay(Block* block, bool onlyWhenNotClear, bool intoPlayersReach) {
                                                                               picture.size.height + 2.0f * margin)))) {
                         continue;
                     }
-                    settle(block, at + offset);
+                    settle(block, at + offset, taken);
                     return true;
                 }
             }
         }
         return false;
     };
-    if (layIn(window, held)) return;
+    if (layIn(window, held, numbersClear)) return;
     // Nowhere clear: a block the map placed stays where it is. One the level
     // made shows its number all the same: clear of the rest in a window too
     // low for it below the controls, its top among them; else in the
@@ -359,7 +502,7 @@ void lay(Block* block, bool onlyWhenNotClear, bool intoPlayersReach) {
     const engine::Rect full(view + engine::Vec2(edge, edge),
                             engine::Size(block->getWindowSize().width - 2.0f * edge,
                                          block->getWindowSize().height - 2.0f * edge));
-    if (layIn(full, heldIn(full))) return;
+    if (layIn(full, heldIn(full), numbersClear)) return;
     engine::Vec2 offset = intoWindow(held.back(), window);
     // Nothing is laid below the window's foot, nor in the ground under it:
     // where the window has no room for its bat below the controls as well,
@@ -367,7 +510,7 @@ void lay(Block* block, bool onlyWhenNotClear, bool intoPlayersReach) {
     if (whole.size.height <= full.size.height) {
         offset.y = std::max(offset.y, window.getMinY() - drawn.picture.getMinY());
     }
-    settle(block, at + offset);
+    settle(block, at + offset, taken);
 }
 
 } // namespace

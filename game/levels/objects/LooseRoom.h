@@ -9,9 +9,13 @@
 // readable: the nearest place to where the block would go at which its bat
 // lies in the window, below the controls along its top and the factory's
 // pipe, clear of every other number (the other loose objects' bats, a gap's
-// bat, and where a triangle the child slides takes a gap's bats), and, as
-// far as the window has room, its log too, clear of the other pieces, of
-// the player and of the ground. A block longer than the window, or one for
+// bat, and where a triangle the child slides takes a gap's bats), never in
+// a gap's place (where it would look placed), and, as far as the window
+// has room, its log too, clear of the other pieces (a log unit away
+// from one beside it, never end to end with it), of the player and of the
+// ground. Where its log must lie over another's, it is drawn beneath every
+// loose piece, its middle where a touch still reaches it: the logs the
+// child counts stay whole. A block longer than the window, or one for
 // which the window has no clear place whole, is held to it by its bat
 // alone: its log reaches past the window's sides. Made where the game's
 // design puts them (all at the pipe's mouth, the pieces of a cut one over

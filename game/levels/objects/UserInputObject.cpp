@@ -263,27 +263,26 @@ void UserInputObject::onTouchEnded(engine::Touch* touch, engine::Event*) {
     auto* level = dynamic_cast<LevelPlayState*>(getParent());
     const bool playerMoving = level && level->isPlayerMoving();
     UserInputObject* touching = playerMoving ? nullptr : getTouchingUserInputObject(this);
+    // Moved, not only pressed and let go where it lay.
+    const bool moved = touch->getStartLocation().distance(touch->getLocation()) >= _windowSize.width / 50.0f;
     if (touching) {
-        const float travel = touch->getStartLocation().distance(touch->getLocation());
         PowerUpManager* manager = getGameBoard()->getPowerUpManager();
         LevelConfiguration* configuration = configurationOf(getGameBoard());
-        if (travel < _windowSize.width / 50.0f) {
-            letGoWhereItIs();
+        if (!moved) {
+            letGo(moved);
         } else if (canConsume(touching)) {
             getGameBoard()->incrementStepCount();
             if (manager) manager->decrementJoinCount();
             onConsume(touching);
         } else if (configuration && !configuration->isPowerUpPanelNotShown() && manager && !manager->hasJoinPower()) {
             if (VoiceCounter* counter = getGameBoard()->getVoiceCounter()) counter->playNoGlueLeft();
-            letGoWhereItIs();
+            letGo(moved);
         } else {
             ZorvantaUtil::getInstance()->playEffectWithSettings(kBoingSound, 0.5f, 1.0f, 0.0f);
-            letGoWhereItIs();
+            letGo(moved);
         }
         return;
     }
-    // Moved, not only pressed and let go where it lay.
-    const bool moved = touch->getStartLocation().distance(touch->getLocation()) >= _windowSize.width / 50.0f;
     Connector* spanned = nullptr;
     Connector* refusing = getTouchingConnector(this);
     // Let go with its middle over a gap low in the map, a piece reaches the
@@ -295,9 +294,7 @@ void UserInputObject::onTouchEnded(engine::Touch* touch, engine::Event*) {
     if (!overRefusingGap && other && !dynamic_cast<UserInputObject*>(other) && other->canConsume(this)) {
         other->onConsume(this);
     } else if (refusing) {
-        refusing->showLightning(this);
-        const engine::Vec2 up(0.0f, 3.0f * getContentSize().height * getScaleY());
-        setPositionAndRotation(getPosition() + up, -getRotation());
+        refusedBy(refusing);
     } else if (_type == kTypeWeight && moved &&
                (spanned = balanceWhere([this](Connector* each) { return each->spansOver(this); }))) {
         // What the child takes off stays off: a child who lifts a wrong
@@ -309,8 +306,19 @@ void UserInputObject::onTouchEnded(engine::Touch* touch, engine::Event*) {
             throwBack(spanned);
         }
     } else {
-        letGoWhereItIs();
+        letGo(moved);
     }
+}
+
+void UserInputObject::letGo(bool moved) {
+    resetUserInputObject();
+    onLetGo(moved);
+}
+
+void UserInputObject::refusedBy(Connector* gap) {
+    gap->showLightning(this);
+    const engine::Vec2 up(0.0f, 3.0f * getContentSize().height * getScaleY());
+    setPositionAndRotation(getPosition() + up, -getRotation());
 }
 
 Connector* UserInputObject::balanceWhere(const std::function<bool(Connector*)>& test) {

@@ -24,7 +24,12 @@
 //                                     the loose pieces instead, where it
 //                                     last lay loose or as near as is clear:
 //                                     what the child takes off stays off
-//   anything else                   - let go where it is
+//   anything else                   - let go where it is; a block moved
+//                                     there a little above an open gap
+//                                     falls onto it
+// A block let go is watched until it comes to rest: landed on a gap, or
+// come to rest lying in one (pushed there), it is taken as if dropped
+// there, or refused as a drop is (Block::watchWhereItComesToRest).
 // A weight or balloon let go where it is (not one just taken off a beam)
 // that then comes to rest against the place it would hang from is taken as
 // if let go there (Weight).
@@ -104,8 +109,6 @@ public:
 
 protected:
     UserInputObject(GameBoard* board, int value, bool showValueLabel, bool frozen);
-    // The end of a drop that lets the object go where it is.
-    virtual void letGoWhereItIs() { resetUserInputObject(); }
     // Whether the object was taken off a beam balance by the drag that let
     // it go last.
     bool wasTakenOffABeam() const { return _liftedOff != nullptr; }
@@ -139,6 +142,12 @@ protected:
     // A child that carries the object's number turned back against the
     // object: it reads upright whichever way the object is turned.
     void keepUpright(engine::Node* child) const;
+    // The child let it go where it is (no gap, beam, floor or glue took
+    // it): called once it is let go, with whether the finger moved it.
+    virtual void onLetGo(bool /*moved*/) {}
+    // A gap refused it: lightning over the gap, and it is thrown three of
+    // its heights up, out of the gap.
+    void refusedBy(Connector* gap);
 
     int _value;
     float _length;
@@ -147,6 +156,8 @@ protected:
     int _type = kTypeBlock;
 
 private:
+    // Let go where it is, then onLetGo.
+    void letGo(bool moved);
     // A weight or balloon the balance refused, or let go where it would
     // pass through what hangs there: lightning over the beam, and back
     // where the child took it (on the beam again, when it was taken off
@@ -202,6 +213,20 @@ public:
     // the swipe has no point beyond one of the block's two edges.
     bool getCutPoint(const std::vector<engine::Vec2>& swipePoints, engine::Vec2* cut);
 
+    // Watches where the block comes to rest, for a few seconds: lying over
+    // an open gap then, with its middle between the posts, it is taken
+    // when the gap takes it, as if let go there, and refused (lightning,
+    // thrown up out of the gap) when not, so that nothing lies in a gap
+    // looking placed. Every block the child lets go is watched, and every
+    // block the level makes (a factory's, a join's, a cut's).
+    void watchWhereItComesToRest();
+    // Falling onto the gap below it, let go a little above it.
+    bool isFallingOntoAGap() const { return _fallingOnto != nullptr; }
+    // How far above an open gap, in tiles (from the top of the gap's place
+    // to the block's lower edge), a block the child moves and lets go over
+    // it falls onto it: the child meant it for the gap.
+    static constexpr float kFallOntoGapReach = 2.0f;
+
     // "Log_1.png" for units 0-4, 10-14, ...; "Log.png" for 5-9, 15-19, ...
     static std::string logPictureName(int index);
     static engine::Sprite* createLogSprite(GameBoard* board, int index);
@@ -225,9 +250,28 @@ protected:
     // Rescales to the gap, rebuilds the body and lets the gap take it; the
     // world is free.
     virtual void snapRebuilt(Connector* connector);
+    // Watched where it comes to rest; a little above an open gap, it falls
+    // onto it.
+    void onLetGo(bool moved) override;
 
     float _age = 0.0f;
     int _minimumPieceValue = 1;
+
+private:
+    // One frame of the watch: landed on the gap it falls onto, or come to
+    // rest, it is taken or refused where it lies.
+    void watchRest(float dt);
+    void stopFalling();
+    // At rest lying over the open gap: taken when the gap takes it, else
+    // refused.
+    void cameToRestIn(Connector* gap);
+
+    // Seconds watched so far; below 0 when not watched.
+    float _watched = -1.0f;
+    // Frames in a row it has not moved, and where it lay at the last one.
+    int _stillFrames = 0;
+    engine::Vec2 _lastPosition;
+    std::shared_ptr<Connector> _fallingOnto;
 };
 
 // A block above 100: stacked ten-rods with the ones on top; one row once

@@ -157,8 +157,7 @@ void Weight::applyGravityScale() {
 
 // --- coming to rest -------------------------------------------------------------------
 
-void Weight::letGoWhereItIs() {
-    UserInputObject::letGoWhereItIs();
+void Weight::onLetGo(bool) {
     _settling = !wasTakenOffABeam();
     _stillFrames = 0;
 }

@@ -72,7 +72,7 @@ protected:
     void createBody();
     // Let go where it is, it is watched until it comes to rest; one the
     // child has just taken off a beam is not (what is taken off stays off).
-    void letGoWhereItIs() override;
+    void onLetGo(bool moved) override;
 
 private:
     // Come to rest against the place it would hang from, the weight is

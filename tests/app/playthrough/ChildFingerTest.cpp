@@ -78,6 +78,56 @@ TEST(ChildFingerTest, APieceIsLetGoAnywhereItVisiblyLiesOverItsPlaceWithinReach)
                                    &offset));
 }
 
+// Now and then the child lets a block go a little above its gap's part,
+// for it to fall onto it: its middle over the part, its lower edge above
+// the part's top by no more than asked, the finger in the window and moved.
+TEST(ChildFingerTest, ABlockIsSometimesLetGoALittleAboveItsPlaceOverIt) {
+    const Rect window(4, 4, 472, 312);
+    const Rect part(100, 40, 200, 30);
+    const Size piece(90, 30);
+    const float rise = 30.0f;
+    ChildFinger finger;
+    finger.startPlay(playthrough::levelSeed(21));
+    const Vec2 middle(part.getMidX(), part.getMidY());
+    const Vec2 from(400, 250);
+    int above = 0;
+    float lowest = 1e9f;
+    float highest = -1e9f;
+    const int moves = 300;
+    for (int move = 0; move < moves; ++move) {
+        finger.nextMove();
+        if (!finger.letsGoAbove()) continue;
+        ++above;
+        Vec2 offset;
+        ASSERT_TRUE(finger.aboveOffset(part, piece, rise, window, from, 40.0f, &offset));
+        const Vec2 at = middle + offset;
+        EXPECT_TRUE(window.containsPoint(at));
+        EXPECT_GE(at.x, part.getMinX());
+        EXPECT_LE(at.x, part.getMaxX());
+        const float gapBelow = at.y - piece.height / 2 - part.getMaxY();
+        EXPECT_GE(gapBelow, ChildFinger::kLeastOverlap - 0.01f);
+        EXPECT_LE(gapBelow, rise + 0.01f);
+        EXPECT_GE(at.distance(from), 40.0f);
+        lowest = std::min(lowest, gapBelow);
+        highest = std::max(highest, gapBelow);
+    }
+    // About one drop in three, over the whole height allowed.
+    EXPECT_GT(above, moves / 5);
+    EXPECT_LT(above, moves / 2);
+    EXPECT_LT(lowest, ChildFinger::kLeastOverlap + 0.1f * rise);
+    EXPECT_GT(highest, 0.9f * rise);
+    // The exact finger never does; a part above the window gives no point.
+    ChildFinger exact;
+    exact.setExact(true);
+    exact.startPlay(1);
+    for (int move = 0; move < 20; ++move) {
+        exact.nextMove();
+        EXPECT_FALSE(exact.letsGoAbove());
+    }
+    Vec2 offset;
+    EXPECT_FALSE(finger.aboveOffset(Rect(100, 300, 200, 30), piece, rise, window, from, 0.0f, &offset));
+}
+
 TEST(ChildFingerTest, TheSameLevelAndMoveDrawTheSamePointsAndAnotherMoveOthers) {
     const std::vector<Vec2> points = {Vec2(1, 1), Vec2(2, 2), Vec2(3, 3), Vec2(4, 4), Vec2(5, 5), Vec2(6, 6)};
     auto play = [&](int level) {

@@ -1,6 +1,7 @@
 #include "engine/foundation/NotificationCenter.h"
 #include "engine/scene/Touch.h"
 #include "engine/shell/linux/MainBundle.h"
+#include "game/levels/objects/Factories.h"
 #include "game/levels/objects/PhysicsQueries.h"
 #include "game/levels/board/PowerUpManager.h"
 #include "game/levels/board/VoiceOver.h"
@@ -8,6 +9,8 @@
 #include "tests/game/levels/BridgeTestSupport.h"
 
 #include <box2d/box2d.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -136,6 +139,95 @@ TEST_F(UserInputObjectsTest, ADropEndsInTheFirstCaseThatApplies) {
             EXPECT_FLOAT_EQ(body->GetGravityScale(), 0.0f); // a level block stays weightless
             EXPECT_FALSE(body->GetFixtureList()->IsSensor());
             EXPECT_FLOAT_EQ(dragged->getRotation(), 0.0f);
+        }
+        leave();
+    }
+}
+
+// A gap's required value, and whether it takes the block that comes to rest
+// in it.
+struct GapCase {
+    const char* name;
+    std::string required;
+    bool taken;
+};
+
+// A block the child lets go a little above a gap, its middle between the
+// posts, falls onto the gap; landed, it is taken when the gap takes it and
+// thrown back up with lightning when not, as if let go there.
+TEST_F(UserInputObjectsTest, ABlockLetGoALittleAboveAGapFallsOntoItAndIsTakenOrThrownBack) {
+    const GapCase cases[] = {{"the gap takes it", "1", true}, {"the gap refuses it", "5", false}};
+    for (const GapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        BaseLevel* made = settled(bridgetest::bridgeMap(20, {Gap{3, 2, c.required}}, {blockAt(1, 600, 250)}, {}));
+        ASSERT_NE(made, nullptr);
+        Block* block = blockOf(made, 1);
+        SimpleConnector* place = gap(made);
+        ASSERT_TRUE(block && place);
+        const auto held = holdReference(block);
+        const ssize_t gapChildren = place->getChildrenCount();
+        // The gap's place reaches a unit above its posts (y 100): let go
+        // with its lower edge 20 above that, over the gap's middle.
+        dropAt(block, {400, 270});
+        EXPECT_EQ(block->getTag(), kTagUserInputObject) << "taken at once, let go above the gap";
+        float lowest = block->getPositionY();
+        for (int i = 0; i < 120 && block->getTag() == kTagUserInputObject && place->getChildrenCount() == gapChildren;
+             ++i) {
+            frame();
+            lowest = std::min(lowest, block->getPositionY());
+        }
+        EXPECT_LT(lowest, 250.0f) << "it never fell";
+        EXPECT_EQ(place->isOccupied(), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(block->getTag(), kTagHeldUserInputObject);
+            EXPECT_NEAR(block->getPositionY(), place->getSnapPosition(block).y, 0.05f);
+        } else {
+            // Lightning over the gap, and three heights up from where it
+            // landed (below where it was let go), out of the gap for good.
+            EXPECT_GT(place->getChildrenCount(), gapChildren);
+            EXPECT_EQ(block->getTag(), kTagUserInputObject);
+            const float thrownTo = block->getPositionY();
+            EXPECT_GT(thrownTo, 400.0f);
+            EXPECT_LT(thrownTo, 570.0f);
+            for (int i = 0; i < 30; ++i) frame();
+            EXPECT_FLOAT_EQ(block->getPositionY(), thrownTo) << "it falls again";
+        }
+        EXPECT_EQ(made->getGameBoard()->getStepCount(), 0);
+        leave();
+    }
+}
+
+// A block the level makes that comes to rest in a gap (a factory's, where
+// the window left it no other room) is taken by a gap that takes it and
+// thrown back up out of one that refuses it, lightning over the gap:
+// nothing lies in a gap looking placed.
+TEST_F(UserInputObjectsTest, AFactorysLogComeToRestInAGapIsTakenOrThrownBack) {
+    const GapCase cases[] = {{"a gap that refuses it", "5", false}, {"a gap that takes it", "2", true}};
+    for (const GapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        BaseLevel* made = settled(bridgetest::bridgeMap(20, {Gap{3, 2, c.required}}, {}, {}));
+        ASSERT_NE(made, nullptr);
+        SimpleConnector* place = gap(made);
+        BlockFactory* factory = BlockFactory::create(made->getGameBoard(), 2);
+        ASSERT_TRUE(place && factory);
+        factory->setPosition(engine::Vec2(250, 280));
+        made->getParent()->addChild(factory, 50);
+        const ssize_t gapChildren = place->getChildrenCount();
+        factory->onTapped();
+        Block* block = blockOf(made, 2);
+        ASSERT_NE(block, nullptr);
+        const auto held = holdReference(block);
+        // Where it lands: over the gap, lying on its bar.
+        const engine::Vec2 landed = place->getSnapPosition(block);
+        block->setPositionAndRotation(landed, 0.0f);
+        for (int i = 0; i < 30; ++i) frame();
+        EXPECT_EQ(place->isOccupied(), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(block->getTag(), kTagHeldUserInputObject);
+        } else {
+            EXPECT_GT(place->getChildrenCount(), gapChildren);
+            EXPECT_EQ(block->getTag(), kTagUserInputObject);
+            EXPECT_NEAR(block->getPositionY(), landed.y + 300.0f, 1.0f);
         }
         leave();
     }
