@@ -534,7 +534,7 @@ void HintFollower::childMoved(const std::vector<Move>& undone) {
     _seen = false;
     _down = false;
     _waitForLift = true;
-    _lineTip = nullptr;
+    _lineTip = 0;
     if (_path.empty() || _beforeMistake < 0) return;
     // The chain runs in the file's order: the tips from the one that ran
     // before the mistake to the one that runs now ended with it.
